@@ -1,0 +1,54 @@
+# qx_add_module(NAME SOURCES src... [LIBS lib...])
+#
+# Builds the native module NAME.qxe in ${CMAKE_BINARY_DIR}/modules. A module carries
+# its own copy of the core (qx_core_mod, static) and exports only the three entry
+# symbols, so none of its core globals can bind to the host's or another module's.
+# libstdc++ and glibc stay shared: exceptions and heap blocks cross the boundary.
+
+set(QX_MODULE_OUTPUT_DIR "${CMAKE_BINARY_DIR}/modules")
+set(QX_MODULE_VERSION_SCRIPT "${CMAKE_BINARY_DIR}/qx_module.map")
+file(WRITE "${QX_MODULE_VERSION_SCRIPT}.in"
+"{
+  global:
+    __QX_ABI_COMPATIBLE__;
+    __QX_EXTENSION_MAIN__;
+    qx_extension_main;
+  local:
+    *;
+};
+")
+# configure_file only touches the map when its text changes, so modules relink only then.
+configure_file("${QX_MODULE_VERSION_SCRIPT}.in" "${QX_MODULE_VERSION_SCRIPT}" COPYONLY)
+
+# Builds every module; `cmake --build <dir> --target qx_modules`.
+if(NOT TARGET qx_modules)
+  add_custom_target(qx_modules)
+endif()
+
+function(qx_add_module name)
+  cmake_parse_arguments(PARSE_ARGV 1 QXM "" "" "SOURCES;LIBS")
+  if(NOT QXM_SOURCES)
+    message(FATAL_ERROR "qx_add_module(${name}): no SOURCES given")
+  endif()
+  if(QXM_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "qx_add_module(${name}): unknown arguments ${QXM_UNPARSED_ARGUMENTS}")
+  endif()
+
+  set(target "qx_module_${name}")
+  add_library(${target} SHARED ${QXM_SOURCES})
+  target_link_libraries(${target} PRIVATE qx_core_mod ${QXM_LIBS})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME "${name}"
+    PREFIX ""
+    SUFFIX ".qxe"
+    LIBRARY_OUTPUT_DIRECTORY "${QX_MODULE_OUTPUT_DIR}"
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS "${QX_MODULE_VERSION_SCRIPT}")
+  target_link_options(${target} PRIVATE
+    "LINKER:--version-script=${QX_MODULE_VERSION_SCRIPT}"
+    "LINKER:-Bsymbolic")
+  qx_target_warnings(${target})
+  add_dependencies(qx_modules ${target})
+endfunction()

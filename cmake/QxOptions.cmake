@@ -1,0 +1,32 @@
+# Compiler settings shared by all of our targets.
+
+# Warnings apply to our own targets only, never to the dependencies.
+# -Wno-psabi: the note on how long double unions are passed concerns only mixing with
+# objects from GCC older than 4.4. -Wrestrict: GCC 12 reports false overlaps inside
+# std::string concatenation at -O3 (GCC bug 105329).
+function(qx_target_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-psabi)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
+endfunction()
+
+# The sanitizers instrument every object and every link, modules included, so that
+# memory handed across the host/module boundary is tracked on both sides.
+if(QX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  # The instrumentation defeats GCC's flow analysis: std::regex alone gives a screenful of
+  # false "may be used uninitialized" reports. The release build keeps the warning.
+  add_compile_options(-Wno-maybe-uninitialized)
+endif()
+
+# Environment for every test. LeakSanitizer runs in this sandbox (checked with a
+# deliberately leaking program), so leaks fail the sanitizer run. Keep this to one
+# variable: gtest_discover_tests (CMake 3.25) splits a list value of ENVIRONMENT.
+# UBSan needs no options: -fno-sanitize-recover already makes every report fatal.
+set(QX_TEST_ENVIRONMENT "")
+if(QX_SANITIZE)
+  set(QX_TEST_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
+endif()

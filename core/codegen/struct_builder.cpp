@@ -1,0 +1,91 @@
+#include "codegen/struct_builder.h"
+
+#include <utility>
+
+#include "quenscript/errors.h"
+#include "quenscript/stack_guard.h"
+#include "runtime/domain_manager.h"
+#include "runtime/structure.h"
+
+namespace qx {
+
+namespace {
+
+[[noreturn]] void missing_hook(const char* what) {
+    throw internal_error(std::string("Struct builder has no ") + what + ".");
+}
+
+// Removes the builder's scope on every way out.
+struct scope_guard {
+    domain_manager& dm;
+    ~scope_guard() { dm.remove_domain(); }
+};
+
+}  // namespace
+
+struct_builder::struct_builder(std::shared_ptr<context_type> context, std::string name, tree parent, body_type body)
+    : mContext(std::move(context)),
+      mTypeId(typeid(structure), ++mCount),
+      mName(std::move(name)),
+      mParent(std::move(parent)),
+      mBody(std::move(body)) {}
+
+domain_manager& struct_builder::scopes() const {
+    if (!hooks.scopes || !mContext) missing_hook("scope stack");
+    return hooks.scopes(*mContext);
+}
+
+any struct_builder::parent_type() const {
+    if (!hooks.evaluate || !mContext) missing_hook("evaluator");
+    any t = hooks.evaluate(*mContext, mParent);
+    if (!t.is<type_t>()) throw runtime_error("Target is not a type.");
+    if (mTypeId == t.unsafe_val<type_t>().id) throw runtime_error("Can not inherit itself.");
+    return t;
+}
+
+void struct_builder::do_inherit() const {
+    if (mParent.empty()) return;
+    const any t = parent_type();
+    const std::uint64_t parent_id = t.unsafe_val<type_t>().id.id;
+    if (parent_id == 0) throw runtime_error("Target is not a struct.");
+    // Every ancestor lists the new struct. Parent types are evaluated at run time,
+    // so the chain may loop; each ancestor is visited once.
+    flat_hash_set<std::uint64_t> seen;
+    for (std::uint64_t a = parent_id; seen.insert(a).second;) {
+        type_id::inherit_map[a].insert(mTypeId.id);
+        auto up = mParentMap.find(a);
+        if (up == mParentMap.end()) break;
+        a = up->second;
+    }
+    mParentMap[mTypeId.id] = parent_id;
+}
+
+any struct_builder::operator()() const {
+    // A parent expression may name a type whose parent is this one again.
+    qx_impl::check_stack();
+    domain_manager& dm = scopes();
+    dm.add_domain();
+    scope_guard guard{dm};
+
+    if (!mParent.empty()) {
+        const any t = parent_type();
+        const type_t& type = t.unsafe_val<type_t>();
+        any parent = type.constructor();
+        if (!parent.is<structure>()) throw runtime_error("Target is not a struct.");
+        parent.protect();
+        const domain_type& members = *parent.unsafe_val<structure>().scope;
+        domain_type& here = dm.innermost();
+        for (const auto& [member, index] : members.entries())
+            if (!here.add_var_optimal(member, members.slot(index), false))
+                throw runtime_error("Target domain exist variable \"" + member + "\".");
+        dm.add_var_no_return("parent", parent, true);
+    }
+
+    if (!mBody.empty()) {
+        if (!hooks.run_body) missing_hook("statement runner");
+        hooks.run_body(*mContext, mBody);
+    }
+    return any::make<structure>(mTypeId, mName, dm.innermost());
+}
+
+}  // namespace qx

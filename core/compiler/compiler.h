@@ -1,0 +1,136 @@
+// The compiler of one context, and the vocabulary tables all compilers share.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compiler/qsym.h"
+#include "compiler/translator.h"
+#include "compiler/tree.h"
+#include "lexer/charset.h"
+#include "lexer/tokens.h"
+#include "lexer/vocabulary.h"
+#include "quenscript/any.h"
+#include "quenscript/hash_map.h"
+
+namespace qx {
+
+class context_type;
+class name_space;
+
+class compiler_type {
+public:
+    using char_buff = std::deque<char>;
+    using token_factory = token_base* (*)();
+
+    // Literal-constant list: protected while compiling, constant afterwards.
+    std::vector<qx_impl::any> constants;
+    bool in_lambda_args = false;
+    bool suspend_optimizer = false;
+    std::shared_ptr<context_type> context;
+    // The grammar rules and the matcher.
+    translator_type translator;
+    flat_hash_map<std::string, std::shared_ptr<name_space>> import_cache;
+    flat_hash_map<std::string, qsym_info> line_maps;
+    bool disable_optimizer = false;
+    // When set, a line whose whole expression is one value makes no statement.
+    bool ignore_constant_lines = true;
+
+    compiler_type() = default;
+    explicit compiler_type(std::shared_ptr<context_type> ctx) : context(std::move(ctx)) {}
+    compiler_type(const compiler_type&) = delete;
+    compiler_type& operator=(const compiler_type&) = delete;
+
+    // --- vocabulary ---------------------------------------------------------
+    static const mapping<std::string, signal_types> signal_map;
+    static const mapping<std::string, action_types> action_map;
+    static const mapping<std::string, token_factory> reserved_map;
+    static const mapping<char32_t, char32_t> escape_map;
+    static const mapping<signal_types, std::int32_t> signal_level_map;
+    static const flat_hash_set<signal_types> signal_left_associative;
+    static const flat_hash_set<char32_t> signals;
+
+    // Text of a signal in token dumps; empty for codes outside the table.
+    static const char* signal_dump_text(signal_types s) noexcept;
+
+    // --- lexer --------------------------------------------------------------
+    // Appends the tokens of one line (no endline token).
+    void process_char_buff(const char_buff& line, token_line& out, charset cs);
+    // Reads a whole script: comments, commands, one endline per logical line.
+    void translate_into_tokens(const char_buff& text, token_line& out, charset cs);
+
+    class preprocessor {
+    public:
+        std::uint64_t last_code_line = 1;
+        std::uint64_t current_line = 1;
+        bool in_comment = false;
+        bool in_command = false;
+        bool in_block = false;
+        bool at_line_start = true;
+        char_buff line_buffer;
+        std::string command;
+        std::string line_text;
+
+        void process_endline(const std::shared_ptr<context_type>& ctx, compiler_type& compiler,
+                             token_line& out, charset& cs);
+
+    private:
+        void run_command(const std::shared_ptr<context_type>& ctx, token_line& out, charset& cs);
+    };
+
+    // --- token lines and single lines -----------------------------------------
+    // Cuts a token sequence into statement lines, marking keywords on the way.
+    void process_token_buff(token_line& tokens, token_lines& lines);
+    // One source line into finished token lines, ready for match and translate
+    // (not raw); lines must be empty on entry.
+    void build_line(const char_buff& text, token_lines& lines, std::uint64_t line_num, charset cs);
+
+    // --- literal constants --------------------------------------------------
+    token_value* new_value(const qx_impl::any& v);
+    // Records a value as new_value does, without making a token.
+    void record_constant(const qx_impl::any& v);
+    void utilize_metadata();
+
+    // --- qSYM ---------------------------------------------------------------
+    void import_qsym(const std::string& key, const std::string& path);
+
+    // --- dump ---------------------------------------------------------------
+    static void dump_expr(expr_tree::iterator node, std::ostream& os);
+
+    // --- bracket grouping (grouping.cpp) ------------------------------------
+    void process_empty_brackets(token_line& line);
+    void process_brackets(token_line& line);
+    void kill_brackets(token_line& line, std::uint64_t line_number);
+
+    // --- expression parser (parser.cpp) -------------------------------------
+    static std::int32_t signal_level_of(const token_base* t);
+    void split_token(const token_line& run, token_line& operators, token_line& operands);
+    void build_tree(expr_tree& tree, token_line& operators, token_line& operands);
+    // Builds, normalises and (unless switched off) optimizes the tree of a run.
+    void gen_tree(expr_tree& tree, const token_line& run);
+    // Collapses every run between keywords and endlines into one expression token.
+    void kill_expr(token_line& line);
+    // Constant folding of a freshly normalised tree (parser.cpp).
+    void optimize(expr_tree& tree);
+
+    // --- constant folding (optimizer.cpp) -----------------------------------
+    enum class optm_type : std::uint8_t { normal = 0, fold_namespaces = 1 };
+    void opt_expr(expr_tree& tree, expr_tree::iterator it, optm_type mode);
+    void fold_call(expr_tree::node* n);
+    void fold_array(expr_tree& tree, expr_tree::node* n, optm_type mode);
+
+    // --- tree normaliser (normaliser/) --------------------------------------
+    enum class trim_type : std::uint8_t { normal, keep_groups, keep_names };
+    void trim_expr(expr_tree& tree, expr_tree::iterator it, trim_type mode);
+    static bool find_id_ref(expr_tree::iterator it, const std::string& name);
+    static void try_fix_this_deduction(expr_tree::iterator it);
+
+    // --- entry points (build_expr.cpp) --------------------------------------
+    // Compiles one expression text (no keywords, no endline) into tree.
+    void build_expr(const char_buff& text, expr_tree& tree, charset cs);
+};
+
+}  // namespace qx

@@ -1,0 +1,306 @@
+// Bracket grouping: pairs brackets, folds each outermost pair into a group token,
+// then turns the groups into what the parser consumes (argument lists, index
+// expressions, array lists) and inserts the declaration and lambda markers.
+#include "compiler/grouping.h"
+
+#include <vector>
+
+#include "compiler/compiler.h"
+#include "quenscript/stack_guard.h"
+
+namespace qx {
+
+namespace {
+
+using namespace grouping;
+
+enum class bracket : std::uint8_t { none, small, middle, large };
+
+bracket opening_kind(const token_base* t) noexcept {
+    switch (signal_of(t)) {
+    case signal_types::slb: return bracket::small;
+    case signal_types::mlb: return bracket::middle;
+    case signal_types::llb: return bracket::large;
+    default: return bracket::none;
+    }
+}
+
+bracket closing_kind(const token_base* t) noexcept {
+    switch (signal_of(t)) {
+    case signal_types::srb: return bracket::small;
+    case signal_types::mrb: return bracket::middle;
+    case signal_types::lrb: return bracket::large;
+    default: return bracket::none;
+    }
+}
+
+signal_types opening_signal(bracket k) noexcept {
+    return k == bracket::small ? signal_types::slb : k == bracket::middle ? signal_types::mlb : signal_types::llb;
+}
+
+signal_types empty_signal(bracket k) noexcept {
+    return k == bracket::small ? signal_types::sb : k == bracket::middle ? signal_types::mb : signal_types::lb;
+}
+
+[[noreturn]] void throw_mismatch(bracket closer) {
+    switch (closer) {
+    case bracket::small: throw compile_error("The parentheses type does not match.(Request Small Bracket)");
+    case bracket::middle: throw compile_error("The parentheses type does not match.(Request Middle Bracket)");
+    default: throw compile_error("The parentheses type does not match.(Request Large Bracket)");
+    }
+}
+
+// Pops the kind a closer closes, refusing a closer without opener or of another kind.
+void close_bracket(std::vector<bracket>& stack, bracket closer) {
+    if (stack.empty()) throw compile_error("Parentheses do not match.");
+    if (stack.back() != closer) throw_mismatch(closer);
+    stack.pop_back();
+}
+
+[[noreturn]] void throw_empty_buffer() { throw compile_error("Received empty token buffer."); }
+
+token_group* new_group(bracket k, token_lines parts) {
+    switch (k) {
+    case bracket::small: return new token_sblist(std::move(parts));
+    case bracket::middle: return new token_mblist(std::move(parts));
+    default: return new token_lblist(std::move(parts));
+    }
+}
+
+// Whether an `as` keyword follows position i before the next endline.
+bool as_follows(const token_line& in, std::size_t i) noexcept {
+    for (++i; i < in.size(); ++i) {
+        if (has_kind(in[i], token_types::endline)) return false;
+        if (is_action(in[i], action_types::kw_as)) return true;
+    }
+    return false;
+}
+
+// Keeps the optimizer away from parameter lists; restored even when a tree fails.
+class optimizer_pause {
+public:
+    optimizer_pause(bool& flag, bool pause) noexcept : flag(flag), saved(flag) {
+        if (pause) flag = true;
+    }
+    ~optimizer_pause() { flag = saved; }
+    optimizer_pause(const optimizer_pause&) = delete;
+    optimizer_pause& operator=(const optimizer_pause&) = delete;
+
+private:
+    bool& flag;
+    bool saved;
+};
+
+}  // namespace
+
+void compiler_type::process_empty_brackets(token_line& line) {
+    if (line.empty()) throw_empty_buffer();
+    token_line in;
+    in.swap(line);
+    std::vector<bracket> stack;
+    bool pending = false;
+    for (token_base* t : in) {
+        if (bracket k = opening_kind(t); k != bracket::none) {
+            if (pending) line.push_back(new token_signal(opening_signal(stack.back())));
+            stack.push_back(k);
+            pending = true;
+        } else if (bracket c = closing_kind(t); c != bracket::none) {
+            close_bracket(stack, c);
+            line.push_back(pending ? new token_signal(empty_signal(c)) : t);
+            pending = false;
+        } else {
+            if (pending) line.push_back(new token_signal(opening_signal(stack.back())));
+            pending = false;
+            line.push_back(t);
+        }
+    }
+    if (!stack.empty()) throw compile_error("Parentheses do not match.");
+}
+
+void compiler_type::process_brackets(token_line& line) {
+    qx_impl::check_stack();
+    if (line.empty()) throw_empty_buffer();
+    process_empty_brackets(line);
+    token_line in;
+    in.swap(line);
+    std::vector<bracket> stack;
+    token_line part;
+    token_lines parts;
+    for (token_base* t : in) {
+        if (stack.size() == 1 && is_signal(t, signal_types::comma)) {
+            process_brackets(part);
+            parts.push_back(std::move(part));
+            part.clear();
+        } else if (bracket k = opening_kind(t); k != bracket::none) {
+            stack.push_back(k);
+            if (stack.size() > 1) part.push_back(t);
+        } else if (bracket c = closing_kind(t); c != bracket::none) {
+            close_bracket(stack, c);
+            if (!stack.empty()) {
+                part.push_back(t);
+                continue;
+            }
+            process_brackets(part);
+            parts.push_back(std::move(part));
+            part.clear();
+            line.push_back(new_group(c, std::move(parts)));
+            parts.clear();
+        } else {
+            (stack.empty() ? line : part).push_back(t);
+        }
+    }
+    if (!stack.empty()) throw compile_error("Parentheses do not match.");
+}
+
+void compiler_type::kill_brackets(token_line& line, std::uint64_t line_number) {
+    qx_impl::check_stack();
+    token_line in;
+    in.swap(line);
+    bool operand = false;
+    bool lambda_pending = false;
+    bool declaration_list = false;
+    bool import_list = false;
+    bool function_header = false;
+
+    auto marker = [&](signal_types s) { line.push_back(new token_signal(s)); };
+    auto build_trees = [&](token_tree_list& into, token_lines& parts) {
+        for (token_line& part : parts) {
+            expr_tree work;
+            gen_tree(work, part);
+            into.trees.push_back(std::move(work));
+        }
+    };
+
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        token_base* t = in[i];
+        switch (t->get_type()) {
+        case token_types::id:
+            line.push_back(t);
+            operand = true;
+            break;
+        case token_types::value:
+            line.push_back(t);
+            operand = false;
+            break;
+        case token_types::action: {
+            line.push_back(t);
+            operand = false;
+            switch (static_cast<token_action*>(t)->action) {
+            case action_types::kw_import:
+                if (!as_follows(in, i)) {
+                    marker(signal_types::vardef);
+                    import_list = true;
+                }
+                break;
+            case action_types::kw_as:
+            case action_types::kw_namespace:
+            case action_types::kw_struct:
+            case action_types::kw_catch: marker(signal_types::vardef); break;
+            case action_types::kw_function:
+                marker(signal_types::vardef);
+                function_header = true;
+                break;
+            case action_types::kw_var:
+            case action_types::kw_constant:
+                marker(signal_types::varchk);
+                declaration_list = true;
+                break;
+            case action_types::kw_for:
+            case action_types::kw_foreach: marker(signal_types::varprt); break;
+            default: break;
+            }
+            break;
+        }
+        case token_types::signal:
+            switch (static_cast<token_signal*>(t)->signal) {
+            case signal_types::comma:
+                line.push_back(t);
+                if (import_list) {
+                    marker(signal_types::vardef);
+                } else if (declaration_list) {
+                    marker(signal_types::varchk);
+                } else {
+                    operand = false;
+                    lambda_pending = false;
+                }
+                break;
+            case signal_types::sb:
+                if (!operand) throw compile_error("Do not allow standalone empty small parentheses.");
+                if (!lambda_pending) marker(signal_types::fcall);
+                line.push_back(new token_arglist());
+                operand = false;
+                break;
+            case signal_types::mb:
+                line.push_back(t);
+                operand = true;
+                lambda_pending = true;
+                break;
+            case signal_types::lb:
+                line.push_back(new token_array());
+                operand = false;
+                break;
+            case signal_types::arrow:
+                if (lambda_pending) {
+                    token_signal* mark = new token_signal(signal_types::lambda);
+                    mark->line_num = line_number;
+                    line.push_back(mark);
+                    lambda_pending = false;
+                } else {
+                    line.push_back(t);
+                }
+                operand = false;
+                break;
+            default:
+                line.push_back(t);
+                operand = false;
+                lambda_pending = false;
+                break;
+            }
+            break;
+        case token_types::sblist: {
+            auto* group = static_cast<token_sblist*>(t);
+            for (token_line& part : group->parts) kill_brackets(part, line_number);
+            if (!operand) {
+                line.push_back(group);
+                operand = true;
+                break;
+            }
+            if (!lambda_pending) marker(signal_types::fcall);
+            auto* args = new token_arglist();
+            {
+                // Parameter names of a function or lambda must stay names.
+                optimizer_pause pause(suspend_optimizer, function_header || lambda_pending);
+                function_header = false;
+                build_trees(*args, group->parts);
+            }
+            line.push_back(args);
+            break;
+        }
+        case token_types::mblist: {
+            auto* group = static_cast<token_mblist*>(t);
+            if (group->parts.size() != 1) throw compile_error("There are no more elements in middle bracket.");
+            kill_brackets(group->parts.front(), line_number);
+            marker(signal_types::access);
+            auto* index = new token_expr();
+            gen_tree(index->tree, group->parts.front());
+            line.push_back(index);
+            operand = true;
+            break;
+        }
+        case token_types::lblist: {
+            auto* group = static_cast<token_lblist*>(t);
+            for (token_line& part : group->parts) kill_brackets(part, line_number);
+            auto* array = new token_array();
+            build_trees(*array, group->parts);
+            line.push_back(array);
+            operand = false;
+            break;
+        }
+        default:
+            line.push_back(t);
+            break;
+        }
+    }
+}
+
+}  // namespace qx

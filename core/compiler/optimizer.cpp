@@ -1,0 +1,283 @@
+// Constant folding: parts of a tree whose value is known while the line compiles
+// are evaluated by the run-time evaluator and replaced by value tokens.
+#include "compiler/compiler.h"
+#include "instance/context.h"
+#include "instance/instance.h"
+#include "runtime/name_space.h"
+
+namespace qx {
+
+namespace {
+
+using node = expr_tree::node;
+using optm_type = compiler_type::optm_type;
+
+// While a fold runs no value may be modified, so a fold can never change a
+// constant (a mutating member called on a literal, say).
+struct fold_lock {
+    std::int16_t saved = qx_impl::write_limit;
+    fold_lock() noexcept { qx_impl::write_limit = -1; }
+    ~fold_lock() { qx_impl::write_limit = saved; }
+};
+
+bool is_value(const node* n) noexcept { return n && n->data && n->data->get_type() == token_types::value; }
+
+// An operand that exists and is either absent (no token) or a value.
+bool is_foldable_operand(const node* n) noexcept { return n && (!n->data || is_value(n)); }
+
+bool is_signal(const node* n, signal_types s) noexcept {
+    return n && n->data && n->data->get_type() == token_types::signal &&
+           static_cast<token_signal*>(n->data)->signal == s;
+}
+
+const any& value_of(const node* n) { return static_cast<token_value*>(n->data)->data; }
+
+void cut_children(node* n) {
+    expr_tree::cut_left(n);
+    expr_tree::cut_right(n);
+}
+
+// Puts the subtree `by` (a descendant of n) in n's place and frees the rest of n.
+void replace_node(expr_tree& tree, node* n, node* by) {
+    node* up = by->parent;
+    (up->left == by ? up->left : up->right) = nullptr;
+    node* parent = n->parent;
+    by->parent = parent;
+    if (!parent)
+        tree.root = by;
+    else
+        (parent->left == n ? parent->left : parent->right) = by;
+    expr_tree::free_tree_nodes(n);
+}
+
+bool is_script_namespace(const any& v) {
+    if (!v.is<std::shared_ptr<name_space>>()) return false;
+    const auto& ns = v.unsafe_val<std::shared_ptr<name_space>>();
+    return ns && ns->scope && ns->scope->contains(std::string(namespace_marker));
+}
+
+// Signals whose evaluation changes a value: never evaluated at compile time.
+bool is_mutation(signal_types s) noexcept {
+    switch (s) {
+        case signal_types::assign:
+        case signal_types::add_assign:
+        case signal_types::sub_assign:
+        case signal_types::mul_assign:
+        case signal_types::div_assign:
+        case signal_types::mod_assign:
+        case signal_types::pow_assign:
+        case signal_types::link:
+        case signal_types::increase:
+        case signal_types::decrease:
+        case signal_types::bind:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void compiler_type::opt_expr(expr_tree& tree, expr_tree::iterator it, optm_type mode) {
+    node* n = it.get();
+    if (!n || !n->data) return;
+    runtime_type& rt = *context->instance;
+    const bool enabled = !disable_optimizer && !suspend_optimizer;
+    token_base* tok = n->data;
+
+    auto general_fold = [&](bool evaluate) {
+        opt_expr(tree, n->left, mode);
+        opt_expr(tree, n->right, mode);
+        if (!evaluate || !is_foldable_operand(n->left) || !is_foldable_operand(n->right)) return;
+        try {
+            any v;
+            {
+                fold_lock lock;
+                v = rt.parse_expr(n);
+            }
+            n->data = new_value(v);
+            cut_children(n);
+        } catch (...) {
+            // Left for run time, where it fails again if it is reached.
+        }
+    };
+
+    switch (tok->get_type()) {
+        case token_types::id: {
+            any v = rt.scopes.get_var_optimizable(static_cast<token_id*>(tok)->id);
+            if (!v.content || v.content->protect_level < 1) return;
+            if (mode == optm_type::normal && is_script_namespace(v)) return;
+            n->data = new_value(v);
+            return;
+        }
+        case token_types::literal: {
+            auto* lit = static_cast<token_literal*>(tok);
+            try {
+                any v;
+                {
+                    fold_lock lock;
+                    v = rt.get_string_literal(lit->literal, lit->suffix);
+                }
+                n->data = new_value(v);
+            } catch (...) {
+            }
+            return;
+        }
+        case token_types::expand:
+            opt_expr(static_cast<token_expand*>(tok)->tree, static_cast<token_expand*>(tok)->tree.begin(), mode);
+            return;
+        case token_types::parallel:
+            for (expr_tree& t : static_cast<token_parallel*>(tok)->trees) {
+                trim_expr(t, t.begin(), trim_type::normal);
+                if (enabled) opt_expr(t, t.begin(), mode);
+            }
+            return;
+        case token_types::array:
+            fold_array(tree, n, mode);
+            return;
+        case token_types::signal:
+            break;
+        default:
+            general_fold(true);
+            return;
+    }
+
+    const signal_types s = static_cast<token_signal*>(tok)->signal;
+    switch (s) {
+        case signal_types::dot: {
+            node* backup = expr_tree::copy(n->left, nullptr);
+            opt_expr(tree, n->left, optm_type::fold_namespaces);
+            if (!n->right || !n->right->data || n->right->data->get_type() != token_types::id) {
+                if (backup) expr_tree::free_tree_nodes(backup);
+                throw compile_error("Wrong member access.");
+            }
+            if (is_value(n->left)) {
+                try {
+                    any r;
+                    {
+                        fold_lock lock;
+                        r = rt.parse_dot(value_of(n->left), n->right->data);
+                    }
+                    if (r.content && r.content->protect_level >= 1) n->data = new_value(r);
+                } catch (...) {
+                    expr_tree::splice_copy(n->left, backup);
+                }
+            }
+            if (backup) expr_tree::free_tree_nodes(backup);
+            return;
+        }
+        case signal_types::choice: {
+            opt_expr(tree, n->left, mode);
+            node* colon = n->right;
+            if (!is_signal(colon, signal_types::pair)) throw compile_error("Wrong choice expression.");
+            opt_expr(tree, colon->left, mode);
+            opt_expr(tree, colon->right, mode);
+            if (!is_value(n->left)) return;
+            const any& cond = value_of(n->left);
+            if (!cond.is<bool>()) throw compile_error("Choice condition must be boolean.");
+            node* chosen = cond.unsafe_val<bool>() ? colon->left : colon->right;
+            if (!chosen) return;
+            replace_node(tree, n, chosen);
+            return;
+        }
+        case signal_types::fcall:
+            opt_expr(tree, n->left, mode);
+            opt_expr(tree, n->right, mode);
+            fold_call(n);
+            return;
+        case signal_types::new_object:
+            return;
+        case signal_types::gcnew_object:
+            opt_expr(tree, n->right, mode);
+            return;
+        case signal_types::arrow:
+            opt_expr(tree, n->left, mode);
+            return;
+        default:
+            general_fold(!is_mutation(s));
+            return;
+    }
+}
+
+void compiler_type::fold_call(expr_tree::node* n) {
+    if (!is_value(n->left) || !n->right || !n->right->data || n->right->data->get_type() != token_types::arglist)
+        return;
+    const any& f = value_of(n->left);
+    const bool foldable = (f.is<callable>() && f.unsafe_val<callable>().kind == callable::foldable) ||
+                          (f.is<object_method>() && f.unsafe_val<object_method>().foldable);
+    if (!foldable) return;
+    const expr_list& trees = static_cast<token_arglist*>(n->right->data)->trees;
+    for (const expr_tree& t : trees) {
+        const node* root = t.root;
+        if (!root || !root->data || is_value(root)) continue;
+        if (root->data->get_type() == token_types::expand &&
+            is_foldable_operand(static_cast<token_expand*>(root->data)->tree.root))
+            continue;
+        return;
+    }
+    runtime_type& rt = *context->instance;
+    try {
+        any result;
+        {
+            fold_lock lock;
+            args_type args;
+            const callable* fn;
+            if (f.is<object_method>()) {
+                args.push_back(f.unsafe_val<object_method>().object);
+                fn = &f.unsafe_val<object_method>().method.const_val<callable>();
+            } else {
+                fn = &f.unsafe_val<callable>();
+            }
+            for (const expr_tree& t : trees) {
+                const node* root = t.root;
+                if (root && root->data && root->data->get_type() == token_types::expand) {
+                    any arr = rt.parse_expr(static_cast<token_expand*>(root->data)->tree.root);
+                    for (const any& e : arr.const_val<array_type>()) args.push_back(qx::lvalue(e));
+                } else {
+                    args.push_back(qx::lvalue(rt.parse_expr(root)));
+                }
+            }
+            result = fn->func(args);
+        }
+        n->data = new_value(result);
+    } catch (...) {
+    }
+}
+
+void compiler_type::fold_array(expr_tree& tree, expr_tree::node* n, optm_type mode) {
+    (void)tree;
+    const bool enabled = !disable_optimizer && !suspend_optimizer;
+    auto& trees = static_cast<token_array*>(n->data)->trees;
+    for (expr_tree& t : trees) {
+        if (t.root && t.root->data && t.root->data->get_type() == token_types::expand) {
+            expr_tree& inner = static_cast<token_expand*>(t.root->data)->tree;
+            trim_expr(inner, inner.begin(), trim_type::normal);
+            if (enabled) opt_expr(inner, inner.begin(), mode);
+            if (!is_foldable_operand(inner.root)) return;
+        } else {
+            trim_expr(t, t.begin(), trim_type::normal);
+            if (enabled) opt_expr(t, t.begin(), mode);
+            if (!is_foldable_operand(t.root)) return;
+        }
+    }
+    runtime_type& rt = *context->instance;
+    try {
+        array_type out;
+        {
+            fold_lock lock;
+            for (expr_tree& t : trees) {
+                if (t.root->data && t.root->data->get_type() == token_types::expand) {
+                    any arr = rt.parse_expr(static_cast<token_expand*>(t.root->data)->tree.root);
+                    for (const any& e : arr.const_val<array_type>()) out.push_back(qx::copy(e));
+                } else {
+                    out.push_back(qx::copy(rt.parse_expr(t.root)));
+                }
+            }
+        }
+        for (const any& e : out) record_constant(e);
+        n->data = new_value(any::make<array_type>(std::move(out)));
+    } catch (...) {
+    }
+}
+
+}  // namespace qx

@@ -1,0 +1,261 @@
+#include "compiler/translator.h"
+
+#include <utility>
+
+#include "codegen/method.h"
+#include "compiler/compiler.h"
+#include "instance/context.h"
+#include "instance/instance.h"
+
+namespace qx {
+
+namespace {
+
+bool is_keyword(const token_base* t) noexcept { return t->get_type() == token_types::action; }
+
+action_types keyword_of(const token_base* t) noexcept { return static_cast<const token_action*>(t)->action; }
+
+bool is_placeholder(const token_base* t) noexcept { return t->get_type() == token_types::expr; }
+
+// An identifier whose name is the keyword a.
+bool spells(const token_base* t, action_types a) {
+    if (t->get_type() != token_types::id) return false;
+    const std::string& name = static_cast<const token_id*>(t)->id.name;
+    return compiler_type::action_map.contains(name) && compiler_type::action_map.match(name) == a;
+}
+
+// After an expression position: the first position from i on that holds a keyword
+// token or the identifier spelling a; n when there is none.
+std::size_t skip_expression(const token_line& run, std::size_t i, action_types a) {
+    while (i < run.size() && !is_keyword(run[i]) && !spells(run[i], a)) ++i;
+    return i;
+}
+
+bool fits(const token_line& pattern, const token_line& run) {
+    const std::size_t n = run.size();
+    std::size_t i = 0;
+    bool after_expression = false;
+    bool keyword_found = false;
+    for (const token_base* p : pattern) {
+        if (!is_keyword(p)) {
+            if (is_placeholder(p)) after_expression = true;
+            continue;
+        }
+        const action_types a = keyword_of(p);
+        if (after_expression) {
+            i = skip_expression(run, i, a);
+            if (i == n) return false;
+        }
+        if (i == n) return keyword_found;
+        const token_base* t = run[i];
+        if (t->get_type() == token_types::id) {
+            if (!spells(t, a)) return false;
+            keyword_found = true;
+            ++i;
+            after_expression = false;
+        } else if (is_keyword(t)) {
+            ++i;
+            if (keyword_of(t) != a) return i == n && keyword_found;
+            after_expression = false;
+        } else {
+            ++i;
+            return i == n && keyword_found;
+        }
+    }
+    if (after_expression) return i != n && keyword_found;
+    return i == n && keyword_found;
+}
+
+// Puts the rule's own keyword tokens where identifiers spell them.
+void rewrite(const token_line& pattern, token_line& run) {
+    const std::size_t n = run.size();
+    std::size_t i = 0;
+    bool after_expression = false;
+    for (token_base* p : pattern) {
+        if (!is_keyword(p)) {
+            if (is_placeholder(p)) after_expression = true;
+            continue;
+        }
+        const action_types a = keyword_of(p);
+        if (after_expression) i = skip_expression(run, i, a);
+        if (i == n) return;
+        if (spells(run[i], a)) run[i] = p;
+        ++i;
+        after_expression = false;
+    }
+}
+
+// The same kind, and the same keyword where both are keywords.
+bool agrees(const token_base* pattern, const token_base* t) noexcept {
+    if (pattern->get_type() != t->get_type()) return false;
+    return !is_keyword(t) || keyword_of(pattern) == keyword_of(t);
+}
+
+// One block's compile-time scope and name set, opened and closed with the block.
+domain_manager& compile_scopes(const std::shared_ptr<context_type>& ctx) {
+    if (!ctx || !ctx->instance) throw internal_error("Null pointer accessed.");
+    return ctx->instance->scopes;
+}
+
+void open_block_scope(const std::shared_ptr<context_type>& ctx) {
+    domain_manager& scopes = compile_scopes(ctx);
+    scopes.add_domain();
+    scopes.push_name_set();
+}
+
+void close_block_scope(const std::shared_ptr<context_type>& ctx, method_base* opener) {
+    domain_manager& scopes = compile_scopes(ctx);
+    scopes.pop_name_set();
+    domain_type detached(std::move(scopes.innermost()));
+    scopes.remove_domain();
+    opener->postprocess(ctx, detached);
+}
+
+compiler_type& compiler_of(const std::shared_ptr<context_type>& ctx) {
+    if (!ctx || !ctx->compiler) throw internal_error("Null pointer accessed.");
+    return *ctx->compiler;
+}
+
+// Hands one line to a hook as a list of that line, and takes it back afterwards.
+class single_line {
+public:
+    explicit single_line(token_line& line) : line(line) { list.push_back(std::move(line)); }
+    ~single_line() {
+        if (!list.empty()) line = std::move(list.front());
+    }
+    single_line(const single_line&) = delete;
+    single_line& operator=(const single_line&) = delete;
+    token_lines& lines() noexcept { return list; }
+
+private:
+    token_line& line;
+    token_lines list;
+};
+
+[[noreturn]] void rethrow_at(const std::shared_ptr<context_type>& ctx, std::uint64_t line, const std::exception& e) {
+    static const std::string none;
+    const std::string& file = ctx ? ctx->file_name : none;
+    const std::string& code =
+        ctx && line >= 1 && line <= ctx->source_lines.size() ? ctx->source_lines[line - 1] : none;
+    throw exception(line, file, code, e.what());
+}
+
+}  // namespace
+
+void translator_type::add_rule(const token_line& pattern, method_base* generator) {
+    grammar.push_back(rule{pattern, generator});
+}
+
+void translator_type::match_grammar(const std::shared_ptr<context_type>&, token_line& tokens) const {
+    for (const rule& r : grammar)
+        if (fits(r.pattern, tokens)) rewrite(r.pattern, tokens);
+}
+
+method_base* translator_type::match(const token_line& line) const {
+    const std::size_t n = line.size();
+    if (n < 2) throw compile_error("Empty input when matching grammar.");
+    method_base* found = nullptr;
+    for (const rule& r : grammar) {
+        const token_line& p = r.pattern;
+        if (p.size() != n || !agrees(p.front(), line.front())) continue;
+        bool same = true;
+        for (std::size_t k = 1; same && k + 1 < n; ++k) same = agrees(p[k], line[k]);
+        if (!same) continue;
+        if (found) throw compile_error("Ambiguous grammar.");
+        found = r.generator;
+    }
+    if (!found) throw compile_error("Unknown grammar.");
+    return found;
+}
+
+void translator_type::translate(const std::shared_ptr<context_type>& ctx, const token_lines& lines,
+                                statement_list& out, bool raw) const {
+    std::vector<method_base*> blocks;  // openers of the open blocks, innermost last
+    token_lines collected;             // lines of the outermost open block
+    std::uint64_t current = 0;
+    std::uint64_t opening = 0;
+
+    for (const token_line& source : lines) {
+        try {
+            token_line line = source;
+            current = line.empty() ? 0 : line.back()->get_line_num();
+            if (raw) {
+                compiler_type& compiler = compiler_of(ctx);
+                compiler.process_brackets(line);
+                compiler.kill_brackets(line, current);
+                compiler.kill_expr(line);
+            }
+            method_base* g = match(line);
+            switch (g->get_type()) {
+            case method_types::none:
+                throw compile_error("Null type of grammar.");
+
+            case method_types::single:
+                if (g->get_target_type() != statement_types::end) {
+                    if (blocks.empty()) {
+                        single_line one(line);
+                        if (raw) g->preprocess(ctx, one.lines());
+                        if (statement_base* s = g->translate(ctx, one.lines())) out.push_back(s);
+                    } else {
+                        {
+                            single_line one(line);
+                            if (raw) g->preprocess(ctx, one.lines());
+                        }
+                        collected.push_back(std::move(line));
+                    }
+                    break;
+                }
+                if (blocks.empty()) throw compile_error("Hanging end statement.");
+                {
+                    method_base* opener = blocks.back();
+                    blocks.pop_back();
+                    if (raw) close_block_scope(ctx, opener);
+                    if (!blocks.empty()) {
+                        {
+                            single_line one(line);
+                            if (raw) g->preprocess(ctx, one.lines());
+                        }
+                        collected.push_back(std::move(line));
+                        break;
+                    }
+                    // Failures of the whole block are reported at its opening line.
+                    current = opening;
+                    token_lines body = std::move(collected);
+                    collected.clear();
+                    auto* closer = dynamic_cast<method_end*>(g);
+                    statement_base* s = closer ? closer->translate_end(opener, ctx, body, line)
+                                               : opener->translate(ctx, body);
+                    if (s) out.push_back(s);
+                }
+                break;
+
+            case method_types::block:
+                if (blocks.empty()) opening = current;
+                blocks.push_back(g);
+                if (raw) {
+                    open_block_scope(ctx);
+                    single_line one(line);
+                    g->preprocess(ctx, one.lines());
+                }
+                collected.push_back(std::move(line));
+                break;
+
+            case method_types::immediate: {
+                single_line one(line);
+                g->translate(ctx, one.lines());
+                break;
+            }
+
+            default:
+                break;
+            }
+        } catch (const exception&) {
+            throw;
+        } catch (const std::exception& e) {
+            rethrow_at(ctx, current, e);
+        }
+    }
+    if (!blocks.empty()) throw compile_error("Lack of the \"end\" signal.");
+}
+
+}  // namespace qx

@@ -1,0 +1,43 @@
+// The grammar as data: rules of keyword and expression positions, each with the
+// generator that turns lines of that shape into statements.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "lexer/tokens.h"
+#include "statement/statement.h"
+
+namespace qx {
+
+class context_type;
+class method_base;
+
+class translator_type {
+public:
+    struct rule {
+        // Keyword tokens, expression placeholders (empty trees), one endline token last.
+        token_line pattern;
+        method_base* generator;
+    };
+
+    void add_rule(const token_line& pattern, method_base* generator);
+    const std::vector<rule>& rules() const noexcept { return grammar; }
+
+    // Turns identifiers spelled like keywords into keyword tokens wherever a rule
+    // expects that keyword; tokens is one statement's run without its endline.
+    void match_grammar(const std::shared_ptr<context_type>& ctx, token_line& tokens) const;
+
+    // The generator of the only rule that fits a finished line.
+    method_base* match(const token_line& line) const;
+
+    // Translates lines into statements appended to out. raw: the lines come straight
+    // from the token-line builder, so each is reduced first and the compile-time
+    // hooks and block scopes run; otherwise they are a block's inner lines.
+    void translate(const std::shared_ptr<context_type>& ctx, const token_lines& lines, statement_list& out,
+                   bool raw) const;
+
+private:
+    std::vector<rule> grammar;
+};
+
+}  // namespace qx

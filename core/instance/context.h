@@ -1,0 +1,24 @@
+// One program: its compiler, its instance, its source text and where it came from.
+#pragma once
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+class compiler_type;
+class instance_type;
+
+class context_type {
+public:
+    std::shared_ptr<compiler_type> compiler;
+    std::shared_ptr<instance_type> instance;
+    // Line n of the file is entry n - 1.
+    std::deque<std::string> source_lines;
+    std::string file_name;
+    std::string package_name;
+    std::vector<std::string> args;
+};
+
+}  // namespace qx

@@ -1,0 +1,202 @@
+// Tokens: the unit of the compiler from the lexer to the grammar matcher.
+// Every token is recorded in token_base::gc when made; lines, trees and patterns
+// only point at tokens, and garbage collection frees them all together.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <iosfwd>
+#include <new>
+#include <string>
+
+#include "compiler/tree.h"
+#include "lexer/vocabulary.h"
+#include "quenscript/value.h"
+#include "quenscript/hash_map.h"
+#include "runtime/var_id.h"
+
+namespace qx {
+
+class token_base;
+
+using token_line = std::deque<token_base*>;
+using token_lines = std::deque<token_line>;
+using expr_tree = tree_type<token_base*>;
+using expr_list = std::deque<expr_tree>;
+
+class token_base {
+public:
+    std::uint64_t line_num = 1;
+
+    token_base() noexcept = default;
+    explicit token_base(std::uint64_t line) noexcept : line_num(line) {}
+    token_base(const token_base&) = delete;
+    token_base& operator=(const token_base&) = delete;
+    virtual ~token_base() = default;
+
+    virtual token_types get_type() const noexcept = 0;
+    std::uint64_t get_line_num() const noexcept { return line_num; }
+    // Writes the dump text; true when it shows everything below the token.
+    virtual bool dump(std::ostream& os) const = 0;
+
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
+
+    static flat_hash_set<token_base*> gc;
+
+    // Garbage collection, in two steps so that values (whose release may run
+    // script code) go while every token still exists: first release_values(),
+    // then destroy_all(), which runs every registered token's destructor and
+    // empties the registry.
+    static void release_values() noexcept;
+    static void destroy_all() noexcept;
+
+protected:
+    // Drops the values and cached references the token holds.
+    virtual void release() noexcept {}
+};
+
+class token_endline final : public token_base {
+public:
+    explicit token_endline(std::uint64_t line) noexcept : token_base(line) {}
+    token_types get_type() const noexcept override { return token_types::endline; }
+    bool dump(std::ostream& os) const override;
+};
+
+class token_action final : public token_base {
+public:
+    action_types action;
+    explicit token_action(action_types a) noexcept : action(a) {}
+    token_types get_type() const noexcept override { return token_types::action; }
+    bool dump(std::ostream& os) const override;
+};
+
+class token_signal final : public token_base {
+public:
+    signal_types signal;
+    explicit token_signal(signal_types s) noexcept : signal(s) {}
+    token_types get_type() const noexcept override { return token_types::signal; }
+    bool dump(std::ostream& os) const override;
+};
+
+class token_id final : public token_base {
+public:
+    var_id id;
+    explicit token_id(std::string name) : id(std::move(name)) {}
+    token_types get_type() const noexcept override { return token_types::id; }
+    bool dump(std::ostream& os) const override;
+
+protected:
+    void release() noexcept override;
+};
+
+class token_vargs final : public token_base {
+public:
+    std::string name;
+    explicit token_vargs(std::string n) : name(std::move(n)) {}
+    token_types get_type() const noexcept override { return token_types::vargs; }
+    bool dump(std::ostream& os) const override;
+};
+
+class token_expand final : public token_base {
+public:
+    expr_tree tree;
+    token_expand() = default;
+    explicit token_expand(const expr_tree& t) : tree(t) {}
+    token_types get_type() const noexcept override { return token_types::expand; }
+    bool dump(std::ostream& os) const override;
+};
+
+class token_value final : public token_base {
+public:
+    qx_impl::any data;
+    explicit token_value(qx_impl::any v) noexcept : data(std::move(v)) {}
+    token_types get_type() const noexcept override { return token_types::value; }
+    bool dump(std::ostream& os) const override;
+
+    // Characters the dump writes as a backslash and a letter.
+    static const flat_hash_map<char, char> escape_char;
+
+protected:
+    void release() noexcept override { data.recycle(); }
+};
+
+class token_literal final : public token_base {
+public:
+    std::string literal;
+    std::string suffix;
+    token_literal(std::string lit, std::string suf) : literal(std::move(lit)), suffix(std::move(suf)) {}
+    token_types get_type() const noexcept override { return token_types::literal; }
+    bool dump(std::ostream& os) const override;
+};
+
+// Content of a bracket group: its comma-separated parts.
+class token_group : public token_base {
+public:
+    token_lines parts;
+    token_group() = default;
+    explicit token_group(token_lines p) : parts(std::move(p)) {}
+};
+
+class token_sblist final : public token_group {
+public:
+    using token_group::token_group;
+    token_types get_type() const noexcept override { return token_types::sblist; }
+    bool dump(std::ostream& os) const override;
+};
+
+class token_mblist final : public token_group {
+public:
+    using token_group::token_group;
+    token_types get_type() const noexcept override { return token_types::mblist; }
+    bool dump(std::ostream& os) const override;
+};
+
+class token_lblist final : public token_group {
+public:
+    using token_group::token_group;
+    token_types get_type() const noexcept override { return token_types::lblist; }
+    bool dump(std::ostream& os) const override;
+};
+
+class token_expr final : public token_base {
+public:
+    expr_tree tree;
+    token_expr() = default;
+    explicit token_expr(const expr_tree& t) : tree(t) {}
+    token_types get_type() const noexcept override { return token_types::expr; }
+    bool dump(std::ostream& os) const override;
+};
+
+// A list of expression trees (arguments, array elements, comma list).
+class token_tree_list : public token_base {
+public:
+    expr_list trees;
+    token_tree_list() = default;
+    explicit token_tree_list(expr_list t) : trees(std::move(t)) {}
+
+protected:
+    void dump_items(std::ostream& os) const;
+};
+
+class token_arglist final : public token_tree_list {
+public:
+    using token_tree_list::token_tree_list;
+    token_types get_type() const noexcept override { return token_types::arglist; }
+    bool dump(std::ostream& os) const override;
+};
+
+class token_array final : public token_tree_list {
+public:
+    using token_tree_list::token_tree_list;
+    token_types get_type() const noexcept override { return token_types::array; }
+    bool dump(std::ostream& os) const override;
+};
+
+class token_parallel final : public token_tree_list {
+public:
+    using token_tree_list::token_tree_list;
+    token_types get_type() const noexcept override { return token_types::parallel; }
+    bool dump(std::ostream& os) const override;
+};
+
+}  // namespace qx

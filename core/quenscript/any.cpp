@@ -1,0 +1,46 @@
+#include "quenscript/any.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "quenscript/errors.h"
+
+namespace qx_impl {
+
+constinit any::record_pool any::allocator{};
+
+namespace {
+// The record pool is filled first of all the core's pools, and the thread that
+// runs static initialisation is the one that may use the pools.
+struct record_pool_init {
+    record_pool_init() {
+        pool_thread = true;
+        any::allocator.fill();
+        std::atexit([] { any::allocator.release(); });
+    }
+};
+__attribute__((init_priority(120))) record_pool_init record_pool_init_object;
+}  // namespace
+
+void any::destroy(proxy* p) noexcept {
+    if (p->data) p->data->kill();
+    allocator.give(p);
+}
+
+std::string cxx_demangle(const char* name) {
+    int status = 0;
+    // A null buffer lets the demangler size it, so long names come back whole.
+    std::unique_ptr<char, decltype(&std::free)> out(abi::__cxa_demangle(name, nullptr, nullptr, &status),
+                                                    &std::free);
+    if (status != 0 || !out) return name;
+    return out.get();
+}
+
+void throw_no_extension(const char* type_name) {
+    throw qx::runtime_error("Target type \"" + cxx_demangle(type_name) + "\" doesn't have extension field.");
+}
+
+}  // namespace qx_impl

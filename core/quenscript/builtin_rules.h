@@ -1,0 +1,321 @@
+// Holder rules of the built-in value types: names, equality, hashing, integer
+// conversion, text and extension namespaces.
+#pragma once
+#include <ctime>
+#include <deque>
+#include <ios>
+#include <iosfwd>
+#include <list>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "quenscript/any.h"
+#include "quenscript/hash_map.h"
+#include "quenscript/numeric.h"
+#include "quenscript/value_types.h"
+#include "type_ext/extensions.h"
+#include "type_ext/path_info.h"
+
+namespace qx {
+class context_type;
+struct fiber_type;
+}  // namespace qx
+
+namespace qx_impl {
+
+// Key hashing and equality of hash_map / hash_set: the holders' own rules.
+struct any_hasher {
+    std::size_t operator()(const any& v) const { return v.hash(); }
+};
+struct any_equal {
+    bool operator()(const any& a, const any& b) const { return a == b; }
+};
+
+std::uint64_t byte_hash(const void* data, std::size_t n) noexcept;
+std::uint64_t float_hash(long double x) noexcept;
+
+// Byte hash of a native type's name, the base of the hashes of enumerations.
+template <class T>
+struct hash_gen_base {
+    static inline const std::uint64_t base_code = [] {
+        const char* n = native_name(typeid(T));
+        return byte_hash(n, std::char_traits<char>::length(n));
+    }();
+};
+
+}  // namespace qx_impl
+
+namespace qx {
+using array_type = std::deque<qx_impl::any>;
+using list_type = std::list<qx_impl::any>;
+using hash_map_type = flat_hash_map<qx_impl::any, qx_impl::any, qx_impl::any_hasher, qx_impl::any_equal>;
+using hash_set_type = flat_hash_set<qx_impl::any, qx_impl::any_hasher, qx_impl::any_equal>;
+using pair_type = std::pair<qx_impl::any, qx_impl::any>;
+}  // namespace qx
+
+namespace qx_impl {
+
+template <>
+struct value_rules<qx::numeric> {
+    static constexpr const char* name = "qx::numeric";
+    static bool equal(const qx::numeric& a, const qx::numeric& b) noexcept { return qx::numeric_equal(a, b); }
+    static std::uint64_t hash(const qx::numeric& n) noexcept {
+        return n.is_integer ? static_cast<std::uint64_t>(n.value.i) : float_hash(n.value.f);
+    }
+    static std::int64_t to_integer(const qx::numeric& n) noexcept { return n.as_integer(); }
+    static std::string to_string(const qx::numeric& n) { return qx::numeric_to_text(n); }
+    static const std::shared_ptr<qx::name_space>& ext() { return number_ext; }
+};
+
+template <>
+struct value_rules<std::string> {
+    static constexpr const char* name = "qx::string";
+    static bool equal(const std::string& a, const std::string& b) noexcept { return a == b; }
+    static std::uint64_t hash(const std::string& s) noexcept { return byte_hash(s.data(), s.size()); }
+    static std::int64_t to_integer(const std::string& s);
+    static std::string to_string(const std::string& s) { return s; }
+    static const std::shared_ptr<qx::name_space>& ext() { return string_ext; }
+};
+
+template <>
+struct value_rules<char> {
+    static constexpr const char* name = "qx::char";
+    static bool equal(char a, char b) noexcept { return a == b; }
+    static std::uint64_t hash(char c) noexcept {
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<signed char>(c)));
+    }
+    static std::int64_t to_integer(char c) noexcept { return static_cast<signed char>(c); }
+    static std::string to_string(char c) { return std::string(1, c); }
+    static const std::shared_ptr<qx::name_space>& ext() { return char_ext; }
+};
+
+template <>
+struct value_rules<bool> {
+    static constexpr const char* name = "qx::boolean";
+    static bool equal(bool a, bool b) noexcept { return a == b; }
+    static std::uint64_t hash(bool b) noexcept { return b ? 1 : 0; }
+    static std::int64_t to_integer(bool b) noexcept { return b ? 1 : 0; }
+    static std::string to_string(bool b) { return b ? "true" : "false"; }
+};
+
+template <>
+struct value_rules<qx::pointer> {
+    static constexpr const char* name = "qx::pointer";
+    static bool equal(const qx::pointer& a, const qx::pointer& b) noexcept {
+        return a.target.content == b.target.content;
+    }
+    static std::string to_string(const qx::pointer& p);
+};
+
+template <>
+struct value_rules<qx::range_type> {
+    static constexpr const char* name = "qx::range";
+    static std::string to_string(const qx::range_type& r);
+};
+
+template <>
+struct value_rules<qx::array_type> {
+    static constexpr const char* name = "qx::array";
+    static bool equal(const qx::array_type& a, const qx::array_type& b);
+    static std::string to_string(const qx::array_type& a);
+    static void detach(qx::array_type& a);
+    static const std::shared_ptr<qx::name_space>& ext() { return array_ext; }
+};
+
+template <>
+struct value_rules<qx::list_type> {
+    static constexpr const char* name = "qx::list";
+    static bool equal(const qx::list_type& a, const qx::list_type& b);
+    static std::string to_string(const qx::list_type& a);
+    static void detach(qx::list_type& a);
+    static const std::shared_ptr<qx::name_space>& ext() { return list_ext; }
+};
+
+template <>
+struct value_rules<qx::hash_map_type> {
+    static constexpr const char* name = "qx::hash_map";
+    static bool equal(const qx::hash_map_type& a, const qx::hash_map_type& b);
+    static std::string to_string(const qx::hash_map_type& m);
+    static void detach(qx::hash_map_type& m);
+    static const std::shared_ptr<qx::name_space>& ext() { return hash_map_ext; }
+};
+
+template <>
+struct value_rules<qx::hash_set_type> {
+    static constexpr const char* name = "qx::hash_set";
+    static bool equal(const qx::hash_set_type& a, const qx::hash_set_type& b);
+    static std::string to_string(const qx::hash_set_type& s);
+    static const std::shared_ptr<qx::name_space>& ext() { return hash_set_ext; }
+};
+
+template <>
+struct value_rules<qx::pair_type> {
+    static constexpr const char* name = "qx::pair";
+    static bool equal(const qx::pair_type& a, const qx::pair_type& b);
+    static std::string to_string(const qx::pair_type& p);
+    static void detach(qx::pair_type& p);
+    static const std::shared_ptr<qx::name_space>& ext() { return pair_ext; }
+};
+
+template <>
+struct value_rules<qx::array_type::iterator> {
+    static constexpr const char* name = "qx::array::iterator";
+    static bool equal(const qx::array_type::iterator& a, const qx::array_type::iterator& b) noexcept {
+        return a == b;
+    }
+    static const std::shared_ptr<qx::name_space>& ext() { return array_iterator_ext; }
+};
+
+template <>
+struct value_rules<qx::list_type::iterator> {
+    static constexpr const char* name = "qx::list::iterator";
+    static bool equal(const qx::list_type::iterator& a, const qx::list_type::iterator& b) noexcept {
+        return a == b;
+    }
+    static const std::shared_ptr<qx::name_space>& ext() { return list_iterator_ext; }
+};
+
+template <>
+struct value_rules<qx::callable> {
+    static constexpr const char* name = "qx::function";
+};
+
+template <>
+struct value_rules<std::shared_ptr<qx::name_space>> {
+    static constexpr const char* name = "qx::namespace";
+    static bool equal(const std::shared_ptr<qx::name_space>& a, const std::shared_ptr<qx::name_space>& b) noexcept {
+        return a == b;
+    }
+    static std::uint64_t hash(const std::shared_ptr<qx::name_space>& a) noexcept {
+        return reinterpret_cast<std::uintptr_t>(a.get());
+    }
+};
+
+template <>
+struct value_rules<std::shared_ptr<qx::context_type>> {
+    static constexpr const char* name = "qx::context";
+    static bool equal(const std::shared_ptr<qx::context_type>& a, const std::shared_ptr<qx::context_type>& b) noexcept {
+        return a == b;
+    }
+    static std::uint64_t hash(const std::shared_ptr<qx::context_type>& a) noexcept {
+        return reinterpret_cast<std::uintptr_t>(a.get());
+    }
+    static const std::shared_ptr<qx::name_space>& ext() { return context_ext; }
+};
+
+template <>
+struct value_rules<std::shared_ptr<qx::fiber_type>> {
+    static constexpr const char* name = "qx::fiber";
+    static bool equal(const std::shared_ptr<qx::fiber_type>& a, const std::shared_ptr<qx::fiber_type>& b) noexcept {
+        return a == b;
+    }
+    static std::uint64_t hash(const std::shared_ptr<qx::fiber_type>& a) noexcept {
+        return reinterpret_cast<std::uintptr_t>(a.get());
+    }
+    static const std::shared_ptr<qx::name_space>& ext() { return fiber_ext; }
+};
+
+template <>
+struct value_rules<qx::lang_error> {
+    static constexpr const char* name = "qx::exception";
+    static const std::shared_ptr<qx::name_space>& ext() { return except_ext; }
+};
+
+template <>
+struct value_rules<qx::constant_values> {
+    static bool equal(qx::constant_values a, qx::constant_values b) noexcept { return a == b; }
+    static std::uint64_t hash(qx::constant_values v) noexcept {
+        return hash_gen_base<qx::constant_values>::base_code + static_cast<std::uint64_t>(static_cast<std::int64_t>(v));
+    }
+};
+
+template <>
+struct value_rules<std::tm> {
+    static constexpr const char* name = "qx::time_type";
+    static std::string to_string(const std::tm& t);
+    static const std::shared_ptr<qx::name_space>& ext() { return time_ext; }
+};
+
+template <>
+struct value_rules<path_qx_ext::path_info> {
+    static constexpr const char* name = "qx::system::path_info";
+    static const std::shared_ptr<qx::name_space>& ext() { return path_info_ext; }
+};
+
+template <>
+struct value_rules<std::shared_ptr<std::stringstream>> {
+    static constexpr const char* name = "qx::char_buff";
+    static bool equal(const std::shared_ptr<std::stringstream>& a, const std::shared_ptr<std::stringstream>& b) noexcept {
+        return a == b;
+    }
+    static std::uint64_t hash(const std::shared_ptr<std::stringstream>& a) noexcept {
+        return reinterpret_cast<std::uintptr_t>(a.get());
+    }
+    static std::string to_string(const std::shared_ptr<std::stringstream>& s) { return s ? s->str() : std::string(); }
+    static const std::shared_ptr<qx::name_space>& ext() { return charbuff_ext; }
+};
+
+template <>
+struct value_rules<std::shared_ptr<std::istream>> {
+    static constexpr const char* name = "qx::istream";
+    static bool equal(const std::shared_ptr<std::istream>& a, const std::shared_ptr<std::istream>& b) noexcept {
+        return a == b;
+    }
+    static std::uint64_t hash(const std::shared_ptr<std::istream>& a) noexcept {
+        return reinterpret_cast<std::uintptr_t>(a.get());
+    }
+    static const std::shared_ptr<qx::name_space>& ext() { return istream_ext; }
+};
+
+template <>
+struct value_rules<std::shared_ptr<std::ostream>> {
+    static constexpr const char* name = "qx::ostream";
+    static bool equal(const std::shared_ptr<std::ostream>& a, const std::shared_ptr<std::ostream>& b) noexcept {
+        return a == b;
+    }
+    static std::uint64_t hash(const std::shared_ptr<std::ostream>& a) noexcept {
+        return reinterpret_cast<std::uintptr_t>(a.get());
+    }
+    static const std::shared_ptr<qx::name_space>& ext() { return ostream_ext; }
+};
+
+// Enumerations and plain integers held as values of their own.
+template <class E>
+struct enum_value_rules {
+    static bool equal(E a, E b) noexcept { return a == b; }
+    static std::uint64_t hash(E v) noexcept {
+        return hash_gen_base<E>::base_code + static_cast<std::uint64_t>(static_cast<std::int64_t>(v));
+    }
+    static std::int64_t to_integer(E v) noexcept { return static_cast<std::int64_t>(v); }
+    static std::string to_string(E v) { return std::to_string(static_cast<std::int64_t>(v)); }
+};
+
+template <>
+struct value_rules<std::ios_base::seekdir> : enum_value_rules<std::ios_base::seekdir> {
+    static constexpr const char* name = "qx::iostream::seekdir";
+};
+
+template <>
+struct value_rules<std::ios_base::openmode> : enum_value_rules<std::ios_base::openmode> {
+    static constexpr const char* name = "qx::iostream::openmode";
+};
+
+template <>
+struct value_rules<int> {
+    static bool equal(int a, int b) noexcept { return a == b; }
+    static std::uint64_t hash(int v) noexcept { return static_cast<std::uint64_t>(static_cast<std::int64_t>(v)); }
+    static std::int64_t to_integer(int v) noexcept { return v; }
+    static std::string to_string(int v) { return std::to_string(v); }
+};
+
+template <>
+struct value_rules<unsigned long long> {
+    static bool equal(unsigned long long a, unsigned long long b) noexcept { return a == b; }
+    static std::uint64_t hash(unsigned long long v) noexcept { return v; }
+    static std::int64_t to_integer(unsigned long long v) noexcept { return static_cast<std::int64_t>(v); }
+    static std::string to_string(unsigned long long v) { return std::to_string(v); }
+};
+
+}  // namespace qx_impl

@@ -1,0 +1,116 @@
+#include "quenscript/process.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <string>
+
+#include "quenscript/errors.h"
+
+namespace qx {
+
+handler_chain::~handler_chain() {
+    while (head) {
+        node* n = head;
+        head = n->next;
+        delete n;
+    }
+}
+
+void handler_chain::push_front(handler h) { head = new node{std::move(h), head}; }
+
+bool handler_chain::run(void* arg) const {
+    for (node* n = head; n; n = n->next)
+        if (n->fn(arg)) return true;
+    return false;
+}
+
+void process_context::init_common() {
+    is_sigint_raised.store(false);
+    version = "3.4.5 Tarrow lemmet(Stable) Build 1";
+    std_version = numeric(251001);
+    output_precision = 8;
+    exit_code = 0;
+    import_path = ".";
+    stack_size = 64;
+    value_stack.reserve(64);
+    call_name_stack.reserve(64);
+    fiber_stack.reserve(64);
+    on_exit_handlers.push_front(on_process_exit_default_handler);
+    sigint_handlers.push_front(on_process_exit_default_handler);
+    pending_exception = nullptr;
+    std_exception_handler = std_defalt_exception_handler;
+    lang_error_handler = qx_defalt_exception_handler;
+}
+
+process_context::process_context() {
+    init_common();
+    is_sigint_raised.exchange(false);
+}
+
+process_context::process_context(std::uint64_t reserve) {
+    init_common();
+    stack_size = reserve;
+    value_stack.reserve(reserve);
+    fiber_stack.reserve(reserve < 1000 ? 64 : reserve / 10);
+    call_name_stack.reserve(reserve);
+    is_sigint_raised.exchange(false);
+}
+
+process_context::~process_context() = default;
+
+void process_context::dispatch_interrupt() {
+    if (!is_sigint_raised.exchange(false)) return;
+    sigint_handlers.run(nullptr);
+}
+
+std::unique_ptr<process_context> process_context::fork() const {
+    const process_context& parent = *current_process;
+    auto child = std::make_unique<process_context>(parent.stack_size < 1000 ? 64 : parent.stack_size / 10);
+    child->output_precision = parent.output_precision;
+    child->import_path = parent.import_path;
+    const process_context* up = &parent;
+    child->on_exit_handlers.push_front([up](void* arg) { return up->on_exit_handlers.run(arg); });
+    child->sigint_handlers.push_front([up](void* arg) { return up->sigint_handlers.run(arg); });
+    child->std_exception_handler = parent.std_exception_handler;
+    child->lang_error_handler = parent.lang_error_handler;
+    return child;
+}
+
+void process_context::qx_defalt_exception_handler(const lang_error& e) { throw lang_error(e.message); }
+
+void process_context::std_defalt_exception_handler(const std::exception& e) { throw forward_exception(e.what()); }
+
+bool process_context::on_process_exit_default_handler(void* code) {
+    cleanup_context();
+    if (collect_garbage_hook) collect_garbage_hook();
+    // A null argument (an interrupt) means a normal end.
+    std::exit(code ? *static_cast<std::int32_t*>(code) : 0);
+}
+
+void process_context::cleanup_context() {
+    process_context& p = *current_process;
+    while (!p.value_stack.empty()) p.value_stack.pop_back();
+    while (!p.call_name_stack.empty()) p.call_name_stack.pop_back();
+}
+
+__attribute__((init_priority(110))) process_context this_process;
+constinit process_context* current_process = &this_process;
+
+numeric parse_number(std::string_view text) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') throw lang_error("Wrong literal format.");
+    if (text.find('.') == std::string_view::npos) {
+        std::int64_t v = 0;
+        auto res = std::from_chars(text.data(), text.data() + text.size(), v, 10);
+        if (res.ec != std::errc()) throw lang_error("Wrong literal format.");
+        return numeric(v);
+    }
+    std::string buf(text);
+    errno = 0;
+    char* end = nullptr;
+    long double v = std::strtold(buf.c_str(), &end);
+    if (end == buf.c_str() || errno == ERANGE) throw lang_error("Wrong literal format.");
+    return numeric(v);
+}
+
+}  // namespace qx

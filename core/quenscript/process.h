@@ -1,0 +1,100 @@
+// The process-wide interpreter state, reached through qx::current_process.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quenscript/any.h"
+#include "quenscript/numeric.h"
+
+namespace qx {
+
+struct fiber_type;
+
+// Singly linked chain of handlers; added at the front, so it runs newest first.
+class handler_chain {
+public:
+    using handler = std::function<bool(void*)>;
+
+    handler_chain() = default;
+    handler_chain(const handler_chain&) = delete;
+    handler_chain& operator=(const handler_chain&) = delete;
+    ~handler_chain();
+
+    void push_front(handler h);
+    // Calls each handler from the front; stops at the first that answers true.
+    bool run(void* arg) const;
+    bool empty() const noexcept { return head == nullptr; }
+
+private:
+    struct node {
+        handler fn;
+        node* next;
+    };
+    node* head = nullptr;
+};
+
+class process_context {
+public:
+    std::atomic<bool> is_sigint_raised;
+    std::string version;
+    numeric std_version;
+    std::int32_t output_precision;
+    std::int32_t exit_code;
+    std::string import_path;
+    std::uint64_t stack_size;
+    std::vector<qx_impl::any> value_stack;
+    // Read only by the debugger build, declared in both so the layout agrees.
+    std::vector<std::string> call_name_stack;
+    std::vector<std::shared_ptr<fiber_type>> fiber_stack;
+    handler_chain on_exit_handlers;
+    handler_chain sigint_handlers;
+    std::exception_ptr pending_exception;
+    std::mutex pending_exception_lock;
+    void (*std_exception_handler)(const std::exception&);
+    void (*lang_error_handler)(const lang_error&);
+
+    process_context();
+    explicit process_context(std::uint64_t reserve);
+    process_context(const process_context&) = delete;
+    process_context& operator=(const process_context&) = delete;
+    ~process_context();
+
+    // Runs the interrupt chain once if an interrupt was raised since the last poll.
+    void poll_event() {
+        if (is_sigint_raised.load(std::memory_order_relaxed)) [[unlikely]]
+            dispatch_interrupt();
+    }
+
+    std::unique_ptr<process_context> fork() const;
+
+    static void qx_defalt_exception_handler(const lang_error& e);
+    static void std_defalt_exception_handler(const std::exception& e);
+    static bool on_process_exit_default_handler(void* code);
+    static void cleanup_context();
+
+private:
+    void init_common();
+    void dispatch_interrupt();
+};
+
+// The precision field is read by module code through its own layout.
+static_assert(offsetof(process_context, is_sigint_raised) == 0);
+
+extern process_context this_process;
+extern process_context* current_process;
+
+// Garbage collection of parse objects, installed by the instance layer once it exists.
+inline void (*collect_garbage_hook)() = nullptr;
+
+// Reads a number literal as the lexer emits it. Throws qx::lang_error
+// "Wrong literal format." for text without a leading digit or out of range.
+numeric parse_number(std::string_view text);
+
+}  // namespace qx

@@ -1,0 +1,25 @@
+// Keeps recursion that scripts control (deep or self-containing values, nested
+// calls) from overflowing the native stack: past the limit it throws
+// qx::runtime_error "Stack overflow." instead.
+#pragma once
+#include <cstdint>
+
+namespace qx_impl {
+
+// Lowest usable stack address of this thread (plus a safety margin); 0 until
+// first computed. Fibers set it for their own stacks while they run.
+inline thread_local std::uintptr_t stack_limit __attribute__((tls_model("initial-exec"))) = 0;
+
+std::uintptr_t compute_stack_limit() noexcept;
+[[noreturn]] void throw_stack_overflow();
+
+inline void check_stack() {
+    std::uintptr_t here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    std::uintptr_t limit = stack_limit;
+    if (limit == 0) [[unlikely]]
+        limit = stack_limit = compute_stack_limit();
+    if (here < limit) [[unlikely]]
+        throw_stack_overflow();
+}
+
+}  // namespace qx_impl

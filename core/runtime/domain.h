@@ -1,0 +1,122 @@
+// One scope: names mapped to slot indexes, and the slots holding the values.
+// A name, once found, is reached again by index alone: identifiers cache the
+// slot together with the scope's identity record and trust the cache only
+// while the scope still carries that record.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quenscript/any.h"
+#include "quenscript/hash_map.h"
+#include "runtime/var_id.h"
+
+namespace qx {
+
+using qx_impl::any;
+
+// A growable array of scopes; growing it relocates (and so renews) its scopes.
+template <class T>
+using stack_type = std::vector<T>;
+
+// Names are hashed with the standard string hash; both accept string views, so
+// a lookup never builds a string.
+struct name_hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+struct name_eq {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
+};
+using name_set = flat_hash_set<std::string, name_hash, name_eq>;
+
+class domain_type {
+public:
+    using name_map = flat_hash_map<std::string, std::uint64_t, name_hash, name_eq>;
+
+    domain_type();
+    // Same names and indexes, slots sharing the source's records, own identity.
+    domain_type(const domain_type& other);
+    // Relocation: the new place gets a new identity, the old one loses its scope.
+    domain_type(domain_type&& other) noexcept;
+    domain_type& operator=(domain_type&& other) noexcept;
+    domain_type& operator=(const domain_type&) = delete;
+    ~domain_type();
+
+    // --- definitions ----------------------------------------------------------
+    // True when the name is now bound to the value; false (nothing changed) when
+    // the name exists, the scope is not redefinable and override is false.
+    bool add_var_optimal(std::string_view name, const any& value, bool override_);
+    // Binds or rebinds the name.
+    void domain_add_var_local(std::string_view name, const any& value);
+    // Binds or rebinds the identifier's name here and caches slot and identity.
+    void domain_add_var_by_id(var_id& id, const any& value);
+
+    // --- lookups --------------------------------------------------------------
+    // Cached slot when the identifier last resolved here, else by name (refreshing
+    // slot and identity, never the depth).
+    any& get_var(var_id& id) {
+        if (id.ref.get() == ref.get()) [[likely]]
+            return slots[id.slot];
+        return get_var_slow(id);
+    }
+    // For callers that found the name here already: sets the depth, then as get_var.
+    any& get_var_no_check(var_id& id, std::uint64_t depth);
+    any& get_var(std::string_view name);
+    const any& get_var(std::string_view name) const;
+    std::uint64_t get_slot_id(std::string_view name) const;
+
+    // --- inspection -----------------------------------------------------------
+    bool contains(std::string_view name) const { return names.find(name) != names.end(); }
+    // The slot index of the name, or nullptr.
+    const std::uint64_t* find(std::string_view name) const {
+        auto it = names.find(name);
+        return it == names.end() ? nullptr : &it->second;
+    }
+    const name_map& entries() const noexcept { return names; }
+    std::size_t size() const noexcept { return slots.size(); }
+    any& slot(std::uint64_t i) noexcept { return slots[i]; }
+    const any& slot(std::uint64_t i) const noexcept { return slots[i]; }
+    domain_ref* identity() const noexcept { return ref.get(); }
+    const std::shared_ptr<domain_ref>& identity_record() const noexcept { return ref; }
+
+    // Empties the scope, keeping its identity. Values are released after the scope
+    // is already empty, so finalizers that run meanwhile never see a half-emptied
+    // scope, and may even relocate it.
+    void clear() noexcept;
+    // Empties the scope and gives it a new identity, so identifiers cached on it
+    // before can never read a stale or out-of-range slot.
+    void clear_renew();
+
+private:
+    friend class domain_manager;
+
+    any& get_var_slow(var_id& id);
+    any& append(std::string_view name, const any& value);
+    [[noreturn]] static void throw_undefined(std::string_view name);
+
+    name_map names;
+    std::shared_ptr<domain_ref> ref;
+    std::vector<any> slots;
+
+public:
+    // Only loops set this, so that a body's definitions rebind from the second pass on.
+    bool redefinable = false;
+};
+
+// Keeps the hot fields (identity and slots) within two cache lines.
+static_assert(sizeof(domain_type) <= 96);
+
+// Points an identifier's cache at a scope and slot.
+inline void cache_in(var_id& id, const std::shared_ptr<domain_ref>& ref, std::uint64_t slot) {
+    id.slot = slot;
+    if (id.ref != ref) id.ref = ref;
+}
+
+[[noreturn]] void throw_undefined_variable(std::string_view name);
+
+}  // namespace qx

@@ -1,0 +1,169 @@
+#include "runtime/domain_manager.h"
+
+#include <utility>
+
+#include "quenscript/errors.h"
+#include "runtime/name_space.h"
+#include "runtime/type.h"
+
+namespace qx {
+
+namespace {
+constexpr std::size_t reserved_levels = 64;
+}
+
+domain_manager::domain_manager(scope_stack*& external_slot, std::uint64_t stack_size) : external(external_slot) {
+    name_sets.reserve(reserved_levels);
+    own.reserve(reserved_levels);
+    name_sets.emplace_back();
+    if (stack_size > reserved_levels) own.reserve(stack_size);
+    own.emplace_back();
+}
+
+domain_manager::~domain_manager() {
+    // Innermost first, each emptied in place, so finalizers that run meanwhile
+    // still find a working scope stack.
+    while (!own.empty()) {
+        own.back().clear();
+        own.pop_back();
+    }
+}
+
+void domain_manager::throw_exists(std::string_view name) {
+    throw runtime_error("Target domain exist variable \"" + std::string(name) + "\".");
+}
+
+domain_type& domain_manager::innermost() {
+    scope_stack& s = active();
+    if (s.empty()) throw internal_error("The scope stack is empty.");
+    return s.back();
+}
+
+void domain_manager::remove_domain() noexcept {
+    scope_stack& s = active();
+    if (s.empty() || (&s == &own && s.size() == 1)) return;
+    s.back().clear();
+    // Finalizers may have pushed and popped scopes meanwhile; the stack is ours again.
+    scope_stack& after = active();
+    if (!after.empty()) after.pop_back();
+}
+
+void domain_manager::clear_domain() { innermost().clear_renew(); }
+
+void domain_manager::add_var_no_return(std::string_view name, const any& value, bool override_) {
+    if (!innermost().add_var_optimal(name, value, override_)) throw_exists(name);
+}
+
+void domain_manager::add_var_no_return(var_id& id, const any& value, bool override_) {
+    domain_type& s = innermost();
+    if (id.ref != s.ref) {
+        s.domain_add_var_by_id(id, value);
+    } else if (s.redefinable) {
+        s.slots[id.slot] = value;
+    } else if (override_) {
+        s.domain_add_var_by_id(id, value);
+    } else {
+        throw_exists(id.name);
+    }
+}
+
+domain_manager& domain_manager::add_buildin_var(std::string_view name, const any& value) {
+    declare_name(name);
+    builtins.emplace(name);
+    domain_type& g = global();
+    if (g.contains(name)) throw_exists(name);
+    g.domain_add_var_local(name, value);
+    return *this;
+}
+
+domain_manager& domain_manager::add_buildin_type(std::string_view name, std::function<any()> constructor,
+                                                 const std::type_info& type, std::shared_ptr<name_space> extension) {
+    declare_name(name);
+    builtins.emplace(name);
+    any t = any::make_protect<type_t>(std::move(constructor), std::move(extension), type_id(type, 0));
+    return add_var(name, t);
+}
+
+any* domain_manager::try_search(scope_stack& stack, var_id& id) {
+    const std::uint64_t n = stack.size();
+    for (std::uint64_t d = 0; d < n; ++d) {
+        domain_type& s = stack[n - 1 - d];
+        auto it = s.names.find(id.name);
+        if (it != s.names.end()) {
+            id.depth = d;
+            cache_in(id, s.ref, it->second);
+            return &s.slots[it->second];
+        }
+    }
+    return nullptr;
+}
+
+any& domain_manager::search(scope_stack& stack, var_id& id) {
+    if (any* v = try_search(stack, id)) return *v;
+    throw_undefined_variable(id.name);
+}
+
+any& domain_manager::get_var_external(var_id& id) {
+    scope_stack& ext = *external;
+    const std::uint64_t n = ext.size();
+    if (id.depth < n) {
+        domain_type& s = ext[n - 1 - id.depth];
+        if (s.ref.get() == id.ref.get()) return s.slots[id.slot];
+    }
+    if (any* v = try_search(ext, id)) return *v;
+    const std::uint64_t m = own.size();
+    if (id.depth < m) {
+        domain_type& s = own[m - 1 - id.depth];
+        if (s.ref.get() == id.ref.get()) return s.slots[id.slot];
+    }
+    return search(own, id);
+}
+
+any& domain_manager::get_var(std::string_view name) {
+    auto find_in = [name](scope_stack& stack) -> any* {
+        for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+            if (const std::uint64_t* i = it->find(name)) return &it->slot(*i);
+        return nullptr;
+    };
+    if (external)
+        if (any* v = find_in(*external)) return *v;
+    if (any* v = find_in(own)) return *v;
+    throw_undefined_variable(name);
+}
+
+any domain_manager::get_var_optimizable(var_id& id) {
+    const std::size_t n = own.size();
+    if (n == 0 || name_sets.size() != n) return {};
+    for (std::size_t d = 0; d < n; ++d) {
+        if (!name_sets[n - 1 - d].contains(id.name)) continue;
+        domain_type& s = own[n - 1 - d];
+        if (id.ref == s.ref) return s.slots[id.slot];
+        auto it = s.names.find(id.name);
+        if (it == s.names.end()) return {};
+        cache_in(id, s.ref, it->second);
+        return s.slots[it->second];
+    }
+    return {};
+}
+
+std::shared_ptr<name_space> domain_manager::get_namespace() const {
+    auto ns = std::make_shared<name_space>();
+    const domain_type& g = own.front();
+    for (const auto& [name, index] : g.names)
+        if (!builtins.contains(name)) ns->scope->domain_add_var_local(name, g.slots[index]);
+    return ns;
+}
+
+void domain_manager::declare_name(std::string_view name) {
+    if (name_sets.empty()) name_sets.emplace_back();
+    if (!name_sets.back().emplace(name).second)
+        throw runtime_error("Redefinition of variable \"" + std::string(name) + "\".");
+}
+
+bool domain_manager::exist_record_in_struct(std::string_view name) const {
+    for (auto it = name_sets.rbegin(); it != name_sets.rend(); ++it)
+        if (it->contains(name)) return it->contains(struct_marker);
+    return false;
+}
+
+}  // namespace qx

@@ -1,0 +1,113 @@
+// The scope stack of one instance: the global scope first, the innermost last.
+// A running fiber redirects it to its own stack of scopes through the external
+// slot that the manager shares with its instance; while a script compiles it
+// also keeps one set of declared names per open block.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "quenscript/any.h"
+#include "quenscript/hash_map.h"
+#include "runtime/domain.h"
+#include "runtime/var_id.h"
+
+namespace qx {
+
+class name_space;
+
+// Bound by the namespace generator in a namespace body's scope.
+inline constexpr std::string_view namespace_marker = "__PRAGMA_QX_NAMESPACE_DEFINITION__";
+// Declared by the struct generator in a struct body's name set.
+inline constexpr std::string_view struct_marker = "__PRAGMA_QX_STRUCT_DEFINITION__";
+
+class domain_manager {
+public:
+    using scope_stack = stack_type<domain_type>;
+
+    // external: the instance's slot for a fiber's stack (nullptr when none runs).
+    domain_manager(scope_stack*& external, std::uint64_t stack_size);
+    domain_manager(const domain_manager&) = delete;
+    domain_manager& operator=(const domain_manager&) = delete;
+    ~domain_manager();
+
+    // --- scopes (on the active stack) -----------------------------------------
+    void add_domain() { active().emplace_back(); }
+    // Empties the innermost scope in place, then drops it. No-op on an empty
+    // active stack; the global scope of the own stack is never dropped.
+    void remove_domain() noexcept;
+    // Empties the innermost scope in place; it gets a new identity.
+    void clear_domain();
+
+    scope_stack& active() noexcept { return external ? *external : own; }
+    domain_type& innermost();
+    domain_type& global() noexcept { return own.front(); }
+    scope_stack& own_stack() noexcept { return own; }
+    scope_stack*& external_slot() noexcept { return external; }
+
+    // --- definitions (innermost scope of the active stack) --------------------
+    domain_manager& add_var(std::string_view name, const any& value) {
+        add_var_no_return(name, value, false);
+        return *this;
+    }
+    void add_var_no_return(std::string_view name, const any& value, bool override_ = false);
+    void add_var_no_return(var_id& id, const any& value, bool override_ = false);
+    domain_manager& add_buildin_var(std::string_view name, const any& value);
+    domain_manager& add_buildin_type(std::string_view name, std::function<any()> constructor,
+                                     const std::type_info& type, std::shared_ptr<name_space> extension = {});
+
+    // --- lookups --------------------------------------------------------------
+    // The nearest binding of the identifier's name. A valid cache costs one
+    // identity compare and one indexed read.
+    any& get_var(var_id& id) {
+        if (external && !external->empty()) [[unlikely]]
+            return get_var_external(id);
+        const std::uint64_t n = own.size();
+        if (id.depth < n) [[likely]] {
+            domain_type& s = own[n - 1 - id.depth];
+            if (s.ref.get() == id.ref.get()) [[likely]]
+                return s.slots[id.slot];
+        }
+        return search(own, id);
+    }
+    any& get_var(std::string_view name);
+    // The compile-time value of the name, or the null value; never fails.
+    any get_var_optimizable(var_id& id);
+    // The global names that are not built-in, sharing their records.
+    std::shared_ptr<name_space> get_namespace() const;
+
+    // --- compile-time name sets -----------------------------------------------
+    void declare_name(std::string_view name);
+    bool exist_record_in_struct(std::string_view name) const;
+    // Whether the innermost name set declares the name (member deduction skips it).
+    bool declared_in_innermost(std::string_view name) const {
+        return !name_sets.empty() && name_sets.back().contains(name);
+    }
+    void push_name_set() { name_sets.emplace_back(); }
+    void pop_name_set() noexcept {
+        if (name_sets.size() > 1) name_sets.pop_back();
+    }
+    void clear_name_set() noexcept {
+        if (!name_sets.empty()) name_sets.back().clear();
+    }
+    std::size_t name_set_count() const noexcept { return name_sets.size(); }
+    const name_set& builtin_names() const noexcept { return builtins; }
+
+private:
+    any& get_var_external(var_id& id);
+    // Searches from the innermost scope; refreshes the identifier's depth, slot and identity.
+    any& search(scope_stack& stack, var_id& id);
+    any* try_search(scope_stack& stack, var_id& id);
+    [[noreturn]] static void throw_exists(std::string_view name);
+
+    scope_stack*& external;
+    std::vector<name_set> name_sets;
+    scope_stack own;
+    name_set builtins;
+};
+
+}  // namespace qx

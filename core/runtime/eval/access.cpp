@@ -1,0 +1,253 @@
+// Member access, indexing, calls, object creation, type identities, pointers
+// and structured binding.
+#include <cmath>
+
+#include "runtime/name_space.h"
+#include "runtime/runtime.h"
+#include "runtime/structure.h"
+#include "runtime/type.h"
+
+namespace qx {
+
+namespace {
+
+[[noreturn]] void unsupported(const char* op) {
+    throw runtime_error(std::string("Unsupported operator operations(") + op + ").");
+}
+
+var_id& member_id(token_base* member) {
+    if (!member || member->get_type() != token_types::id) throw internal_error("Null pointer accessed.");
+    return static_cast<token_id*>(member)->id;
+}
+
+[[noreturn]] void missing_key(const std::string& name) {
+    throw runtime_error("Key \"" + name + "\" does not exist.");
+}
+
+// Growth past the end of an array is capped so a stray index cannot exhaust memory.
+constexpr std::uint64_t max_growth = std::uint64_t(1) << 24;
+
+// Position designated by index i in a sequence of `size` elements. Negative
+// indexes count from the end; NaN, infinities and positions out of reach fail.
+std::uint64_t element_position(const any& i, std::uint64_t size, bool may_grow) {
+    if (!i.is<numeric>()) throw runtime_error("Index must be a numeric.");
+    const numeric& n = i.unsafe_val<numeric>();
+    std::int64_t k;
+    bool negative;
+    if (n.is_integer) {
+        k = n.value.i;
+        negative = k < 0;
+    } else {
+        long double f = n.value.f;
+        if (!std::isfinite(f) || f >= 9.2e18L || f <= -9.2e18L) throw runtime_error("Out of range.");
+        negative = f < 0;
+        k = static_cast<std::int64_t>(f);  // toward zero
+    }
+    if (negative) {
+        // -0.5 truncates to 0 and would land one past the end: refused too.
+        std::uint64_t back = k == INT64_MIN ? std::uint64_t(1) << 63 : static_cast<std::uint64_t>(-k);
+        if (back == 0 || back > size) throw runtime_error("Out of range.");
+        return size - back;
+    }
+    std::uint64_t pos = static_cast<std::uint64_t>(k);
+    if (pos >= size && (!may_grow || pos - size >= max_growth)) throw runtime_error("Out of range.");
+    return pos;
+}
+
+// Makes the array long enough for pos; each new position gets its own 0.
+any& array_slot(const any& a, const any& i, bool write) {
+    const array_type& ro = a.const_val<array_type>();
+    std::uint64_t pos = element_position(i, ro.size(), true);
+    if (write || pos >= ro.size()) {
+        array_type& arr = a.val<array_type>();
+        while (arr.size() <= pos) arr.push_back(any::make<numeric>(0));
+        return arr[pos];
+    }
+    return const_cast<any&>(ro[pos]);
+}
+
+any& map_slot(const any& a, const any& key) {
+    const hash_map_type& ro = a.const_val<hash_map_type>();
+    auto it = ro.find(key);
+    if (it != ro.end()) return const_cast<any&>(it->second);
+    hash_map_type& map = a.val<hash_map_type>();
+    return map.try_emplace(qx::copy(key), any::make<numeric>(0)).first->second;
+}
+
+}  // namespace
+
+domain_type& runtime_type::scope_of_tag(const any& tag) {
+    switch (tag.unsafe_val<constant_values>()) {
+        case constant_values::local: return scopes.innermost();
+        case constant_values::global: return scopes.global();
+    }
+    throw runtime_error("Unknown scope tag.");
+}
+
+any runtime_type::parse_dot(const any& a, token_base* member) {
+    var_id& id = member_id(member);
+    if (a.is<constant_values>()) return scope_of_tag(a).get_var(id);
+    if (a.is<std::shared_ptr<name_space>>()) return a.member_val<std::shared_ptr<name_space>>()->scope->get_var(id);
+    if (a.is<type_t>()) return a.const_val<type_t>().get_var(id);
+    if (a.is<structure>()) {
+        any& m = a.member_val<structure>().get_var(id);
+        if (m.is<callable>() && m.unsafe_val<callable>().kind == callable::member_function)
+            return any::make_protect<object_method>(a, m, false);
+        return m;
+    }
+    auto through_extension = [&]() -> any {
+        if (!a.has_value()) throw runtime_error("Type doesn't have extension field.");
+        const std::shared_ptr<name_space>& ext = a.content->data->get_ext();
+        if (!ext) throw runtime_error("Type doesn't have extension field.");
+        any& m = ext->scope->get_var(id);
+        if (!m.is<callable>()) return m;
+        const callable& c = m.unsafe_val<callable>();
+        if (c.kind == callable::property) {
+            args_type args{a};
+            return c.func(args);
+        }
+        if (c.kind == callable::regular_only) throw runtime_error("Cannot call regular function as member function.");
+        return any::make_protect<object_method>(a, m, c.kind == callable::foldable);
+    };
+    if (!a.is<hash_map_type>()) return through_extension();
+    try {
+        return through_extension();
+    } catch (...) {
+        // On a hash map a name that is no member reads the entry of that key.
+        const hash_map_type& map = a.unsafe_val<hash_map_type>();
+        auto it = map.find(any::make<std::string>(id.name));
+        if (it == map.end()) missing_key(id.name);
+        return it->second;
+    }
+}
+
+any runtime_type::parse_arrow(const any& p, token_base* member) {
+    if (!p.is<pointer>()) unsupported("Arraw");
+    return parse_dot(p.unsafe_val<pointer>().target, member);
+}
+
+any& runtime_type::parse_dot_lhs(const any& a, token_base* member) {
+    var_id& id = member_id(member);
+    if (a.is<constant_values>()) return scope_of_tag(a).get_var(id);
+    if (a.is<std::shared_ptr<name_space>>()) return a.member_val<std::shared_ptr<name_space>>()->scope->get_var(id);
+    if (a.is<type_t>()) return a.const_val<type_t>().get_var(id);
+    if (a.is<structure>()) {
+        any& m = a.member_val<structure>().get_var(id);
+        if (m.is<callable>() && m.unsafe_val<callable>().kind == callable::member_function)
+            throw runtime_error("Can not visit member function as lvalue.");
+        return m;
+    }
+    auto through_extension = [&]() -> any& {
+        if (!a.has_value()) throw runtime_error("Type doesn't have extension field.");
+        const std::shared_ptr<name_space>& ext = a.content->data->get_ext();
+        if (!ext) throw runtime_error("Type doesn't have extension field.");
+        any& m = ext->scope->get_var(id);
+        if (m.is<callable>()) throw runtime_error("Can not visit member function as lvalue.");
+        return m;
+    };
+    if (!a.is<hash_map_type>()) return through_extension();
+    try {
+        return through_extension();
+    } catch (...) {
+        hash_map_type& map = a.val<hash_map_type>();
+        auto it = map.find(any::make<std::string>(id.name));
+        if (it == map.end()) missing_key(id.name);
+        return it->second;
+    }
+}
+
+any runtime_type::parse_access(const any& a, const any& i) {
+    if (a.is<array_type>()) return array_slot(a, i, false);
+    if (a.is<hash_map_type>()) return map_slot(a, i);
+    if (a.is<std::string>()) {
+        const std::string& s = a.unsafe_val<std::string>();
+        return any::make_constant<char>(s[element_position(i, s.size(), false)]);
+    }
+    throw runtime_error("Access non-array or string object.");
+}
+
+any& runtime_type::parse_access_lhs(const any& a, const any& i) {
+    if (a.is<array_type>()) {
+        if (!i.is<numeric>()) throw runtime_error("Index must be a numeric.");
+        return array_slot(a, i, true);
+    }
+    if (a.is<hash_map_type>()) {
+        a.val<hash_map_type>();  // a constant map refuses even an existing key
+        return map_slot(a, i);
+    }
+    if (a.is<std::string>()) throw runtime_error("Access string object as lvalue.");
+    throw runtime_error("Access non-array or string object.");
+}
+
+void runtime_type::append_expanded(const node* root, args_type& out, bool copy_elements) {
+    any v = parse_expr(root);
+    for (const any& e : v.const_val<array_type>()) out.push_back(copy_elements ? qx::copy(e) : qx::lvalue(e));
+}
+
+any runtime_type::parse_fcall(const any& callee, token_base* arguments) {
+    const bool bound = callee.is<object_method>();
+    if (!bound && !callee.is<callable>()) unsupported("Fcall");
+    args_type args;
+    const expr_list* trees = nullptr;
+    if (arguments && arguments->get_type() == token_types::arglist)
+        trees = &static_cast<token_arglist*>(arguments)->trees;
+    args.reserve((trees ? trees->size() : 0) + (bound ? 1 : 0));
+    if (bound) args.push_back(callee.unsafe_val<object_method>().object);
+    if (trees) {
+        for (const expr_tree& t : *trees) {
+            if (!t.root) throw qv::error("E000E");
+            token_base* tok = t.root->data;
+            if (tok && tok->get_type() == token_types::expand)
+                append_expanded(static_cast<token_expand*>(tok)->tree.root, args, false);
+            else
+                args.push_back(qx::lvalue(parse_expr(t.root)));
+        }
+    }
+    const callable& fn = bound ? callee.unsafe_val<object_method>().method.const_val<callable>()
+                               : callee.unsafe_val<callable>();
+    return fn.func(args);
+}
+
+any runtime_type::parse_typeid(const any& a) {
+    if (a.is<type_t>()) return any::make<type_id>(a.unsafe_val<type_t>().id);
+    if (a.is<structure>()) return any::make<type_id>(a.unsafe_val<structure>().id);
+    return any::make<type_id>(a.type(), 0);
+}
+
+any runtime_type::parse_new(const any& t) {
+    if (!t.is<type_t>()) unsupported("New");
+    return t.unsafe_val<type_t>().constructor();
+}
+
+any runtime_type::parse_gcnew(const any& t) {
+    if (!t.is<type_t>()) unsupported("GcNew");
+    return any::make<pointer>(pointer{t.unsafe_val<type_t>().constructor()});
+}
+
+any runtime_type::parse_addr(const any& a) { return any::make<pointer>(pointer{a}); }
+
+any runtime_type::parse_escape(const any& p) {
+    if (!p.is<pointer>()) unsupported("Escape");
+    const any& target = p.unsafe_val<pointer>().target;
+    if (!target.has_value()) throw runtime_error("Escape from null pointer.");
+    return target;
+}
+
+any runtime_type::parse_bind(token_base* targets, const any& value) {
+    if (!value.is<array_type>()) throw runtime_error("Only support structured binding with array.");
+    if (!targets || targets->get_type() != token_types::parallel) throw runtime_error("Unmatched structured binding.");
+    const expr_list& trees = static_cast<token_parallel*>(targets)->trees;
+    const array_type& arr = value.unsafe_val<array_type>();
+    if (trees.size() != arr.size()) throw runtime_error("Unmatched structured binding.");
+    for (std::size_t k = 0; k < trees.size(); ++k) {
+        const node* root = trees[k].root;
+        if (!root) throw qv::error("E000E");
+        if (root->data && root->data->get_type() == token_types::parallel)
+            parse_bind(root->data, arr[k]);
+        else
+            parse_asi(parse_expr(root), arr[k]);
+    }
+    return value;
+}
+
+}  // namespace qx

@@ -1,0 +1,137 @@
+// Arithmetic, ordering, equality, logic, pairs and choices.
+#include <cmath>
+
+#include "runtime/runtime.h"
+
+namespace qx {
+
+namespace {
+
+[[noreturn]] void unsupported(const char* op) {
+    throw runtime_error(std::string("Unsupported operator operations(") + op + ").");
+}
+
+inline std::int64_t wrap(std::uint64_t v) noexcept { return static_cast<std::int64_t>(v); }
+inline std::uint64_t bits(std::int64_t v) noexcept { return static_cast<std::uint64_t>(v); }
+
+// Both operands numbers: integers combine with int_op, anything else as floats.
+template <class IntOp, class FloatOp>
+any number_op(const any& l, const any& r, const char* name, IntOp int_op, FloatOp float_op) {
+    if (!l.is<numeric>() || !r.is<numeric>()) unsupported(name);
+    const numeric& a = l.unsafe_val<numeric>();
+    const numeric& b = r.unsafe_val<numeric>();
+    if (a.is_integer && b.is_integer) return any::make<numeric>(int_op(a.value.i, b.value.i));
+    return any::make<numeric>(float_op(a.as_float(), b.as_float()));
+}
+
+// The four orderings: numbers as numbers, strings byte-wise, nothing else.
+template <class Cmp>
+any ordering(const any& l, const any& r, const char* name, Cmp cmp) {
+    if (l.is<numeric>() && r.is<numeric>()) {
+        const numeric& a = l.unsafe_val<numeric>();
+        const numeric& b = r.unsafe_val<numeric>();
+        if (a.is_integer && b.is_integer) return any::make<bool>(cmp(a.value.i, b.value.i));
+        return any::make<bool>(cmp(a.as_float(), b.as_float()));
+    }
+    if (l.is<std::string>() && r.is<std::string>())
+        return any::make<bool>(cmp(l.unsafe_val<std::string>().compare(r.unsafe_val<std::string>()), 0));
+    unsupported(name);
+}
+
+}  // namespace
+
+any runtime_type::parse_add(const any& l, const any& r) {
+    if (l.is<numeric>() && r.is<numeric>())
+        return number_op(
+            l, r, "Add", [](std::int64_t a, std::int64_t b) { return wrap(bits(a) + bits(b)); },
+            [](long double a, long double b) { return a + b; });
+    if (l.is<std::string>() && r.has_value()) return any::make<std::string>(l.unsafe_val<std::string>() + r.to_string());
+    unsupported("Add");
+}
+
+any runtime_type::parse_sub(const any& l, const any& r) {
+    return number_op(
+        l, r, "Sub", [](std::int64_t a, std::int64_t b) { return wrap(bits(a) - bits(b)); },
+        [](long double a, long double b) { return a - b; });
+}
+
+any runtime_type::parse_mul(const any& l, const any& r) {
+    return number_op(
+        l, r, "Mul", [](std::int64_t a, std::int64_t b) { return wrap(bits(a) * bits(b)); },
+        [](long double a, long double b) { return a * b; });
+}
+
+any runtime_type::parse_div(const any& l, const any& r) {
+    if (!l.is<numeric>() || !r.is<numeric>()) unsupported("Div");
+    const numeric& a = l.unsafe_val<numeric>();
+    const numeric& b = r.unsafe_val<numeric>();
+    if (a.is_integer && b.is_integer) {
+        if (b.value.i == 0) throw runtime_error("Divide by zero.");
+        if (b.value.i == -1) return any::make<numeric>(wrap(0 - bits(a.value.i)));  // INT64_MIN / -1 wraps
+        if (a.value.i % b.value.i == 0) return any::make<numeric>(a.value.i / b.value.i);
+    }
+    return any::make<numeric>(a.as_float() / b.as_float());
+}
+
+any runtime_type::parse_mod(const any& l, const any& r) {
+    if (!l.is<numeric>() || !r.is<numeric>()) unsupported("Mod");
+    return any::make<numeric>(std::fmod(l.unsafe_val<numeric>().as_float(), r.unsafe_val<numeric>().as_float()));
+}
+
+any runtime_type::parse_pow(const any& l, const any& r) {
+    if (!l.is<numeric>() || !r.is<numeric>()) unsupported("Pow");
+    return any::make<numeric>(std::pow(l.unsafe_val<numeric>().as_float(), r.unsafe_val<numeric>().as_float()));
+}
+
+any runtime_type::parse_minus(const any& v) {
+    if (!v.is<numeric>()) unsupported("Minus");
+    const numeric& a = v.unsafe_val<numeric>();
+    if (a.is_integer) return any::make<numeric>(wrap(0 - bits(a.value.i)));
+    return any::make<numeric>(-a.value.f);
+}
+
+any runtime_type::parse_not(const any& v) {
+    if (!v.is<bool>()) unsupported("Not");
+    return any::make<bool>(!v.unsafe_val<bool>());
+}
+
+any runtime_type::parse_equ(const any& l, const any& r) { return any::make<bool>(l == r); }
+any runtime_type::parse_neq(const any& l, const any& r) { return any::make<bool>(!(l == r)); }
+
+any runtime_type::parse_und(const any& l, const any& r) {
+    return ordering(l, r, "Und", [](auto a, auto b) { return a < b; });
+}
+any runtime_type::parse_abo(const any& l, const any& r) {
+    return ordering(l, r, "Abo", [](auto a, auto b) { return a > b; });
+}
+any runtime_type::parse_ueq(const any& l, const any& r) {
+    return ordering(l, r, "Ueq", [](auto a, auto b) { return a <= b; });
+}
+any runtime_type::parse_aeq(const any& l, const any& r) {
+    return ordering(l, r, "Aeq", [](auto a, auto b) { return a >= b; });
+}
+
+any runtime_type::parse_and(const node* l, const node* r) {
+    if (!parse_expr(l).const_val<bool>()) return any::make<bool>(false);
+    return any::make<bool>(parse_expr(r).const_val<bool>());
+}
+
+any runtime_type::parse_or(const node* l, const node* r) {
+    if (parse_expr(l).const_val<bool>()) return any::make<bool>(true);
+    return any::make<bool>(parse_expr(r).const_val<bool>());
+}
+
+any runtime_type::parse_pair(const any& l, const any& r) {
+    if (l.is<pair_type>() || r.is<pair_type>()) unsupported("Pair");
+    any second = qx::copy(r);
+    any first = qx::copy(l);
+    return any::make<pair_type>(std::move(first), std::move(second));
+}
+
+any runtime_type::parse_choice(const any& cond, const node* choices) {
+    if (!cond.is<bool>()) unsupported("Choice");
+    if (!choices) throw internal_error("The expression tree is not available.");
+    return parse_expr(cond.unsafe_val<bool>() ? choices->left : choices->right);
+}
+
+}  // namespace qx

@@ -1,0 +1,75 @@
+// Assignment, compound assignment, link assignment, increment and decrement.
+#include "runtime/runtime.h"
+
+namespace qx {
+
+namespace {
+
+// The new content r (a fresh plain record) moves into l's record.
+any store_result(any l, any r) {
+    if (l.content->is_rvalue || l.content->protect_level > 0) throw qv::error("E000J");
+    std::swap(l.content->data, r.content->data);
+    return l;
+}
+
+template <int Step>
+any step_number(const any& l, const any& r, const char* name) {
+    const bool postfix = l.has_value() && !r.has_value();
+    const bool prefix = !l.has_value() && r.has_value();
+    if (!postfix && !prefix) throw runtime_error(std::string("Unsupported operator operations(") + name + ").");
+    numeric& n = (postfix ? l : r).val<numeric>();
+    numeric before = n;
+    if (n.is_integer)
+        n.value.i = static_cast<std::int64_t>(static_cast<std::uint64_t>(n.value.i) + static_cast<std::uint64_t>(Step));
+    else
+        n.value.f += Step;
+    return any::make<numeric>(postfix ? before : n);
+}
+
+}  // namespace
+
+any runtime_type::parse_asi(any l, const any& r) {
+    any c = qx::copy(r);
+    l.swap(c, true);
+    return l;
+}
+
+any runtime_type::parse_addasi(any l, const any& r) { return store_result(l, parse_add(l, r)); }
+any runtime_type::parse_subasi(any l, const any& r) { return store_result(l, parse_sub(l, r)); }
+any runtime_type::parse_mulasi(any l, const any& r) { return store_result(l, parse_mul(l, r)); }
+any runtime_type::parse_divasi(any l, const any& r) { return store_result(l, parse_div(l, r)); }
+any runtime_type::parse_modasi(any l, const any& r) { return store_result(l, parse_mod(l, r)); }
+any runtime_type::parse_powasi(any l, const any& r) { return store_result(l, parse_pow(l, r)); }
+
+any runtime_type::parse_lnkasi(const node* l, const any& r) {
+    if (!l) throw qv::error("E000E");
+    token_base* tok = l->data;
+    if (tok && tok->get_type() == token_types::id)
+        return parse_lnkasi(scopes.get_var(static_cast<token_id*>(tok)->id), r);
+    if (tok && tok->get_type() == token_types::signal) {
+        signal_types s = static_cast<token_signal*>(tok)->signal;
+        if (s == signal_types::dot) {
+            any object = parse_expr(l->left);
+            return parse_lnkasi(parse_dot_lhs(object, l->right ? l->right->data : nullptr), r);
+        }
+        if (s == signal_types::access) {
+            any index = parse_expr(l->right);
+            any object = parse_expr(l->left);
+            return parse_lnkasi(parse_access_lhs(object, index), r);
+        }
+    }
+    throw runtime_error("Unexpected left operand in link assign expression.");
+}
+
+any runtime_type::parse_lnkasi(any& slot, const any& r) {
+    // A record bound into a slot is no temporary any more: a later store into
+    // the slot must not move its content away.
+    if (r.content) r.content->is_rvalue = false;
+    if (slot.content != r.content) slot = r;
+    return r;
+}
+
+any runtime_type::parse_inc(const any& l, const any& r) { return step_number<1>(l, r, "Inc"); }
+any runtime_type::parse_dec(const any& l, const any& r) { return step_number<-1>(l, r, "Dec"); }
+
+}  // namespace qx

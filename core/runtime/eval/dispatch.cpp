@@ -1,0 +1,169 @@
+// Evaluation of tokens and the dispatch of operator signals.
+#include "quenscript/stack_guard.h"
+#include "runtime/runtime.h"
+
+namespace qx {
+
+namespace {
+[[noreturn]] void unrecognized() { throw internal_error("Unrecognized expression."); }
+}  // namespace
+
+any runtime_type::parse_expr(const node* n, bool refuse_parallel) {
+    if (!n) [[unlikely]]
+        throw internal_error("The expression tree is not available.");
+    token_base* tok = n->data;
+    if (!tok) return any();
+    switch (tok->get_type()) {
+        case token_types::signal:
+            return eval_signal(n, static_cast<token_signal*>(tok)->signal);
+        case token_types::id:
+            return scopes.get_var(static_cast<token_id*>(tok)->id);
+        case token_types::value:
+            return static_cast<token_value*>(tok)->data;
+        case token_types::expr:
+            qx_impl::check_stack();
+            return parse_expr(static_cast<token_expr*>(tok)->tree.root);
+        case token_types::literal: {
+            auto* lit = static_cast<token_literal*>(tok);
+            return get_string_literal(lit->literal, lit->suffix);
+        }
+        case token_types::array:
+            return eval_array(*static_cast<token_array*>(tok));
+        case token_types::parallel:
+            return eval_parallel(*static_cast<token_parallel*>(tok), refuse_parallel);
+        case token_types::vargs:
+            throw runtime_error("Wrong declaration of variable argument list.");
+        case token_types::expand:
+            throw runtime_error("Wrong expanding position.");
+        default:
+            unrecognized();
+    }
+}
+
+any runtime_type::eval_signal(const node* n, signal_types s) {
+    // Nested expressions and calls recurse through here.
+    qx_impl::check_stack();
+    const node* l = n->left;
+    const node* r = n->right;
+    auto binary = [&](any (*op)(const any&, const any&)) {
+        any rv = parse_expr(r);
+        any lv = parse_expr(l);
+        return qx::rvalue(op(lv, rv));
+    };
+    auto compound = [&](any (*op)(any, const any&)) {
+        any rv = parse_expr(r);
+        any lv = parse_expr(l);
+        return op(std::move(lv), rv);
+    };
+    switch (s) {
+        case signal_types::add: return binary(parse_add);
+        case signal_types::sub: return binary(parse_sub);
+        case signal_types::mul: return binary(parse_mul);
+        case signal_types::div: return binary(parse_div);
+        case signal_types::mod: return binary(parse_mod);
+        case signal_types::pow: return binary(parse_pow);
+        case signal_types::less: return binary(parse_und);
+        case signal_types::greater: return binary(parse_abo);
+        case signal_types::equal: return binary(parse_equ);
+        case signal_types::less_equal: return binary(parse_ueq);
+        case signal_types::greater_equal: return binary(parse_aeq);
+        case signal_types::not_equal: return binary(parse_neq);
+        case signal_types::pair: return binary(parse_pair);
+        case signal_types::add_assign: return compound(parse_addasi);
+        case signal_types::sub_assign: return compound(parse_subasi);
+        case signal_types::mul_assign: return compound(parse_mulasi);
+        case signal_types::div_assign: return compound(parse_divasi);
+        case signal_types::mod_assign: return compound(parse_modasi);
+        case signal_types::pow_assign: return compound(parse_powasi);
+        case signal_types::assign: return compound(parse_asi);
+        case signal_types::increase: {
+            any rv = parse_expr(r);
+            any lv = parse_expr(l);
+            return parse_inc(lv, rv);
+        }
+        case signal_types::decrease: {
+            any rv = parse_expr(r);
+            any lv = parse_expr(l);
+            return parse_dec(lv, rv);
+        }
+        case signal_types::dot: {
+            any lv = parse_expr(l);
+            return parse_dot(lv, r ? r->data : nullptr);
+        }
+        case signal_types::arrow: {
+            any lv = parse_expr(l);
+            return parse_arrow(lv, r ? r->data : nullptr);
+        }
+        case signal_types::link: {
+            any rv = parse_expr(r);
+            return parse_lnkasi(l, rv);
+        }
+        case signal_types::logic_and: return qx::rvalue(parse_and(l, r));
+        case signal_types::logic_or: return qx::rvalue(parse_or(l, r));
+        case signal_types::logic_not: return qx::rvalue(parse_not(parse_expr(r)));
+        case signal_types::minus: return qx::rvalue(parse_minus(parse_expr(r)));
+        case signal_types::choice: {
+            any cond = parse_expr(l);
+            return parse_choice(cond, r);
+        }
+        case signal_types::fcall: {
+            any callee = parse_expr(l);
+            return parse_fcall(callee, r ? r->data : nullptr);
+        }
+        case signal_types::access: {
+            any index = parse_expr(r);
+            any object = parse_expr(l);
+            return parse_access(object, index);
+        }
+        case signal_types::type_id: return qx::rvalue(parse_typeid(parse_expr(r)));
+        case signal_types::addr: return qx::rvalue(parse_addr(parse_expr(r)));
+        case signal_types::new_object: return qx::rvalue(parse_new(parse_expr(r)));
+        case signal_types::gcnew_object: return qx::rvalue(parse_gcnew(parse_expr(r)));
+        case signal_types::escape: return parse_escape(parse_expr(r));
+        case signal_types::bind: {
+            any value = parse_expr(r);
+            return parse_bind(l ? l->data : nullptr, value);
+        }
+        default:
+            unrecognized();
+    }
+}
+
+any runtime_type::eval_array(const token_array& arr) {
+    array_type out;
+    for (const expr_tree& t : arr.trees) {
+        if (!t.root) throw qv::error("E000E");
+        token_base* tok = t.root->data;
+        if (tok && tok->get_type() == token_types::expand) {
+            any v = parse_expr(static_cast<token_expand*>(tok)->tree.root);
+            for (const any& e : v.const_val<array_type>()) out.push_back(qx::copy(e));
+        } else {
+            out.push_back(qx::copy(parse_expr(t.root)));
+        }
+    }
+    return qx::rvalue(any::make<array_type>(std::move(out)));
+}
+
+any runtime_type::eval_parallel(const token_parallel& list, bool refuse) {
+    if (refuse) throw runtime_error("Do not allowed parallel list.");
+    any last;
+    for (const expr_tree& t : list.trees) {
+        last.recycle();
+        last = parse_expr(t.root);
+    }
+    return last;
+}
+
+void runtime_type::add_string_literal(const std::string& suffix, const callable& handler) {
+    if (!string_literals.try_emplace(suffix, handler).second) throw runtime_error("Duplicated String Literal.");
+}
+
+any runtime_type::get_string_literal(const std::string& literal, const std::string& suffix) {
+    auto it = string_literals.find(suffix);
+    if (it == string_literals.end()) throw runtime_error("Undefined String Literal.");
+    args_type args;
+    args.push_back(any::make<std::string>(literal));
+    return it->second.func(args);
+}
+
+}  // namespace qx

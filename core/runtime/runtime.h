@@ -1,0 +1,89 @@
+// The expression evaluator: turns a compiled expression tree into a value.
+// It is the head of every interpreter instance.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "compiler/tree.h"
+#include "lexer/tokens.h"
+#include "quenscript/hash_map.h"
+#include "quenscript/value.h"
+#include "runtime/domain_manager.h"
+
+namespace qx {
+
+class runtime_type {
+public:
+    using node = expr_tree::node;
+
+    // One handler per string-literal suffix; entries are never removed.
+    flat_hash_map<std::string, callable> string_literals;
+    domain_manager scopes;
+
+    template <class... A>
+    explicit runtime_type(A&&... scope_args) : scopes(std::forward<A>(scope_args)...) {}
+
+    // Evaluates the sub-tree at n. refuse_parallel refuses a parallel list at n
+    // itself (only `using` asks for that).
+    any parse_expr(const node* n, bool refuse_parallel = false);
+    any parse_expr(expr_tree::iterator it, bool refuse_parallel = false) { return parse_expr(it.get(), refuse_parallel); }
+
+    void add_string_literal(const std::string& suffix, const callable& handler);
+    any get_string_literal(const std::string& literal, const std::string& suffix);
+
+    // --- arithmetic, comparison and logic ------------------------------------
+    static any parse_add(const any& l, const any& r);
+    static any parse_sub(const any& l, const any& r);
+    static any parse_mul(const any& l, const any& r);
+    static any parse_div(const any& l, const any& r);
+    static any parse_mod(const any& l, const any& r);
+    static any parse_pow(const any& l, const any& r);
+    static any parse_minus(const any& v);
+    static any parse_not(const any& v);
+    static any parse_equ(const any& l, const any& r);
+    static any parse_neq(const any& l, const any& r);
+    static any parse_und(const any& l, const any& r);
+    static any parse_abo(const any& l, const any& r);
+    static any parse_ueq(const any& l, const any& r);
+    static any parse_aeq(const any& l, const any& r);
+    any parse_and(const node* l, const node* r);
+    any parse_or(const node* l, const node* r);
+    static any parse_pair(const any& l, const any& r);
+    any parse_choice(const any& cond, const node* choices);
+
+    // --- assignment ----------------------------------------------------------
+    static any parse_asi(any l, const any& r);
+    static any parse_addasi(any l, const any& r);
+    static any parse_subasi(any l, const any& r);
+    static any parse_mulasi(any l, const any& r);
+    static any parse_divasi(any l, const any& r);
+    static any parse_modasi(any l, const any& r);
+    static any parse_powasi(any l, const any& r);
+    any parse_lnkasi(const node* l, const any& r);
+    static any parse_lnkasi(any& slot, const any& r);
+    static any parse_inc(const any& l, const any& r);
+    static any parse_dec(const any& l, const any& r);
+
+    // --- members, elements, calls and objects ---------------------------------
+    any parse_dot(const any& a, token_base* member);
+    any parse_arrow(const any& p, token_base* member);
+    any& parse_dot_lhs(const any& a, token_base* member);
+    static any parse_access(const any& a, const any& i);
+    static any& parse_access_lhs(const any& a, const any& i);
+    any parse_fcall(const any& callee, token_base* arguments);
+    static any parse_typeid(const any& a);
+    static any parse_new(const any& t);
+    static any parse_gcnew(const any& t);
+    static any parse_addr(const any& a);
+    static any parse_escape(const any& p);
+    any parse_bind(token_base* targets, const any& value);
+
+private:
+    any eval_array(const token_array& arr);
+    any eval_parallel(const token_parallel& list, bool refuse);
+    any eval_signal(const node* n, signal_types s);
+    void append_expanded(const node* root, args_type& out, bool copy_elements);
+    domain_type& scope_of_tag(const any& tag);
+};
+
+}  // namespace qx

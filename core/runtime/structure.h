@@ -1,0 +1,57 @@
+// An instance of a script struct: its members in a scope of its own, its
+// struct's name and type identity. The members "initialize", "finalize",
+// "duplicate" and "equal" run when the instance is made, destroyed, copied and
+// compared; they receive shadows, temporary instances sharing the same scope.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "quenscript/any.h"
+#include "runtime/domain.h"
+#include "runtime/type.h"
+
+namespace qx {
+
+class structure {
+public:
+    struct shadow_of_t {};
+    static constexpr shadow_of_t shadow_of{};
+
+    // Copies the prototype scope, then calls "initialize" when there is one.
+    structure(const type_id& type, std::string struct_name, const domain_type& prototype);
+    // Deep copy, then "duplicate" when there is one.
+    structure(const structure& other);
+    // A shadow: same name, same scope object, same identity; never finalizes.
+    structure(shadow_of_t, const structure& of);
+    structure& operator=(const structure&) = delete;
+    // Calls "finalize" (not for shadows); its errors are reported, never thrown.
+    ~structure();
+
+    // The member's slot; "Struct ... have no member called ..." when absent.
+    any& get_var(var_id& member);
+    // Equality through "equal", or member by member except "parent".
+    bool operator==(const structure& other) const;
+    // The text of to_string.
+    std::string text() const;
+
+    // A new value holding a shadow of this instance.
+    any make_shadow() const;
+
+    bool shadow = false;
+    std::string name;
+    std::shared_ptr<domain_type> scope;
+    type_id id;
+};
+
+}  // namespace qx
+
+namespace qx_impl {
+
+template <>
+struct value_rules<qx::structure> {
+    static constexpr const char* name = "qx::structure";
+    static bool equal(const qx::structure& a, const qx::structure& b) { return a == b; }
+    static std::string to_string(const qx::structure& s) { return s.text(); }
+};
+
+}  // namespace qx_impl

@@ -1,0 +1,128 @@
+// Statements: what generators build from matched lines and what the instance runs.
+// Every statement is recorded in statement_base::gc when made; lists of nested
+// statements only point at them, and garbage collection frees them all together.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "quenscript/errors.h"
+#include "quenscript/hash_map.h"
+#include "quenscript/process.h"
+
+namespace qx {
+
+class context_type;
+
+// Statement kinds. Compared, not only reported: 25 marks the closing line of a
+// block, and block generators sort their bodies by these numbers. 0 and 16 are unused.
+enum class statement_types : std::int32_t {
+    none = 0,
+    expression = 1,
+    import_ = 2,
+    package = 3,
+    involve = 4,
+    block = 5,
+    name_space = 6,
+    var = 7,
+    link = 8,
+    constant = 9,
+    if_ = 10,
+    else_ = 11,
+    switch_ = 12,
+    case_ = 13,
+    default_ = 14,
+    while_ = 15,
+    loop = 17,
+    for_ = 18,
+    foreach = 19,
+    break_ = 20,
+    continue_ = 21,
+    struct_ = 22,
+    function = 23,
+    return_ = 24,
+    end = 25,
+    try_ = 26,
+    catch_ = 27,
+    throw_ = 28,
+};
+
+class statement_base;
+using statement_list = std::deque<statement_base*>;
+
+class statement_base {
+public:
+    std::shared_ptr<context_type> context;
+    // Line number of the last token of the statement's first source line.
+    std::uint64_t line_num;
+
+    statement_base(std::shared_ptr<context_type> ctx, std::uint64_t line) noexcept
+        : context(std::move(ctx)), line_num(line) {}
+    statement_base(const statement_base&) = delete;
+    statement_base& operator=(const statement_base&) = delete;
+    virtual ~statement_base() = default;
+
+    virtual statement_types get_type() const noexcept = 0;
+    virtual void run_impl() = 0;
+    // What the interactive front end runs; only expression lines differ.
+    virtual void repl_run_impl() { run_impl(); }
+    virtual void dump(std::ostream& os) const;
+
+    // Polls the process events, then runs; errors come out positioned at this statement.
+    void run() {
+        try {
+            current_process->poll_event();
+            run_impl();
+        } catch (const exception&) {
+            throw;
+        } catch (const std::exception& e) {
+            rethrow_positioned(e);
+        }
+    }
+
+    const std::string& get_file_path() const noexcept;
+    const std::string& get_package_name() const noexcept;
+    // The statement's source line; an empty text when the context has no such line.
+    const std::string& get_raw_code() const noexcept;
+
+    // Replaces a standard error by one that names this statement's file, line and source.
+    [[noreturn]] void rethrow_positioned(const std::exception& e) const;
+
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
+
+    static flat_hash_set<statement_base*> gc;
+
+    // Garbage collection, in two steps like the tokens': release_values() drops the
+    // values statements hold while every statement still exists (a release may run
+    // script code), then destroy_all() runs every destructor and empties the registry.
+    static void release_values() noexcept;
+    static void destroy_all() noexcept;
+
+protected:
+    // Drops the values the statement holds; statement classes holding values override it.
+    virtual void release() noexcept {}
+};
+
+// Runs a statement list in order: events are polled before each statement, and the
+// list stops once a return, break or continue flag of the instance is set. An error
+// is positioned at the statement that raised it; script exceptions pass untouched.
+template <class Instance>
+void run_statements(const statement_list& list, const Instance& instance) {
+    for (statement_base* s : list) {
+        try {
+            current_process->poll_event();
+            s->run_impl();
+        } catch (const exception&) {
+            throw;
+        } catch (const std::exception& e) {
+            s->rethrow_positioned(e);
+        }
+        if (instance.return_flag || instance.break_flag || instance.continue_flag) return;
+    }
+}
+
+}  // namespace qx

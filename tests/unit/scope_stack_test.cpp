@@ -1,0 +1,252 @@
+// The scope stack: cached lookups, definitions, name sets, built-ins, export.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <typeinfo>
+
+#include "quenscript/value.h"
+#include "runtime/domain_manager.h"
+#include "runtime/name_space.h"
+#include "runtime/structure.h"
+#include "runtime/type.h"
+
+namespace {
+
+using qx::any;
+using qx::domain_manager;
+using qx::var_id;
+
+any num(std::int64_t v) { return any::make<qx::numeric>(v); }
+std::int64_t int_of(const any& v) { return v.const_val<qx::numeric>().value.i; }
+
+std::string error_text(auto&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+struct ScopeStack : ::testing::Test {
+    domain_manager::scope_stack* slot = nullptr;
+    domain_manager dm{slot, 64};
+};
+
+TEST_F(ScopeStack, CacheRefreshesAfterDepthChange) {
+    dm.add_var("g", num(1));
+    dm.add_domain();
+    dm.add_domain();
+    var_id id("g");
+    EXPECT_EQ(int_of(dm.get_var(id)), 1);
+    EXPECT_EQ(id.depth, 2u);
+    auto* cached = id.ref.get();
+    EXPECT_EQ(int_of(dm.get_var(id)), 1);  // hit
+    dm.add_domain();
+    EXPECT_EQ(int_of(dm.get_var(id)), 1);
+    EXPECT_EQ(id.depth, 3u);
+    EXPECT_EQ(id.ref.get(), cached);  // same scope, new depth
+    dm.remove_domain();
+    // Depth 3 is now beyond the stack: searches again.
+    EXPECT_EQ(int_of(dm.get_var(id)), 1);
+    EXPECT_EQ(id.depth, 2u);
+}
+
+TEST_F(ScopeStack, InnerBindingShadowsAndUndefinedFails) {
+    dm.add_var("x", num(1));
+    dm.add_domain();
+    dm.add_var("x", num(2));
+    var_id id("x");
+    EXPECT_EQ(int_of(dm.get_var(id)), 2);
+    EXPECT_EQ(int_of(dm.get_var("x")), 2);
+    dm.remove_domain();
+    EXPECT_EQ(int_of(dm.get_var(id)), 1);
+    var_id missing("nope");
+    missing.depth = 9;
+    EXPECT_EQ(error_text([&] { dm.get_var(missing); }), "Runtime Error: Use of undefined variable \"nope\".");
+    EXPECT_EQ(missing.depth, 9u);
+    EXPECT_EQ(missing.ref, nullptr);
+    EXPECT_EQ(error_text([&] { dm.get_var("nope"); }), "Runtime Error: Use of undefined variable \"nope\".");
+}
+
+TEST_F(ScopeStack, RelocationBeyondReservationMissesOnce) {
+    dm.add_var("g", num(5));
+    var_id id("g");
+    dm.get_var(id);
+    auto* before = id.ref.get();
+    const auto cap = dm.own_stack().capacity();
+    while (dm.own_stack().size() <= cap) dm.add_domain();
+    while (dm.own_stack().size() > 1) dm.remove_domain();
+    EXPECT_EQ(before->scope, nullptr);
+    EXPECT_EQ(int_of(dm.get_var(id)), 5);
+    EXPECT_NE(id.ref.get(), before);
+    EXPECT_EQ(id.ref.get(), dm.global().identity());
+}
+
+TEST_F(ScopeStack, ClearDomainRenewsIdentity) {
+    dm.add_domain();
+    dm.add_var("a", num(1));
+    dm.add_var("b", num(2));
+    dm.innermost().redefinable = true;
+    var_id a("a"), b("b");
+    EXPECT_EQ(int_of(dm.get_var(a)), 1);
+    EXPECT_EQ(int_of(dm.get_var(b)), 2);
+    dm.clear_domain();
+    EXPECT_FALSE(dm.innermost().redefinable);
+    dm.add_var("e", num(9));  // takes slot 0, a's old place
+    dm.add_var("b", num(3));
+    EXPECT_EQ(error_text([&] { dm.get_var(a); }), "Runtime Error: Use of undefined variable \"a\".");
+    EXPECT_EQ(int_of(dm.get_var(b)), 3);
+    // A cache pointing past the emptied slots is never read either.
+    dm.clear_domain();
+    EXPECT_EQ(error_text([&] { dm.get_var(b); }), "Runtime Error: Use of undefined variable \"b\".");
+}
+
+TEST_F(ScopeStack, ExternalStackComesFirst) {
+    dm.add_var("both", num(1));
+    dm.add_var("own_only", num(2));
+    domain_manager::scope_stack fiber(1);
+    fiber[0].domain_add_var_local("both", num(10));
+    slot = &fiber;
+    var_id both("both"), own_only("own_only");
+    EXPECT_EQ(int_of(dm.get_var(both)), 10);
+    EXPECT_EQ(int_of(dm.get_var(both)), 10);  // cached hit on the fiber's stack
+    EXPECT_EQ(int_of(dm.get_var(own_only)), 2);
+    EXPECT_EQ(int_of(dm.get_var("both")), 10);
+    dm.add_domain();
+    dm.add_var("f", num(3));
+    EXPECT_EQ(fiber.size(), 2u);
+    EXPECT_EQ(dm.own_stack().size(), 1u);
+    dm.remove_domain();
+    slot = nullptr;
+    EXPECT_EQ(int_of(dm.get_var(both)), 1);
+}
+
+TEST_F(ScopeStack, DefinitionByIdentifier) {
+    dm.add_domain();
+    var_id first("x"), other("x");
+    dm.add_var_no_return(first, num(1));
+    EXPECT_EQ(first.ref.get(), dm.innermost().identity());
+    any two = num(2);
+    dm.add_var_no_return(other, two);  // another identifier: rebinds silently
+    EXPECT_EQ(dm.innermost().get_var("x").content, two.content);
+    EXPECT_EQ(error_text([&] { dm.add_var_no_return(first, num(3)); }),
+              "Runtime Error: Target domain exist variable \"x\".");
+    EXPECT_EQ(dm.innermost().get_var("x").content, two.content);
+
+    any four = num(4), five = num(5);
+    dm.add_var_no_return(first, four, true);  // override
+    EXPECT_EQ(dm.innermost().get_var("x").content, four.content);
+    dm.innermost().redefinable = true;  // a loop's later pass
+    dm.add_var_no_return(first, five);
+    EXPECT_EQ(dm.innermost().get_var("x").content, five.content);
+    EXPECT_EQ(dm.innermost().size(), 1u);
+}
+
+TEST_F(ScopeStack, DefinitionByName) {
+    dm.add_var("x", num(1));
+    EXPECT_EQ(error_text([&] { dm.add_var("x", num(2)); }), "Runtime Error: Target domain exist variable \"x\".");
+    any two = num(2);
+    dm.add_var_no_return("x", two, true);
+    EXPECT_EQ(dm.get_var("x").content, two.content);
+    dm.add_var_no_return(qx::namespace_marker, num(0));
+    EXPECT_TRUE(dm.global().contains("__PRAGMA_QX_NAMESPACE_DEFINITION__"));
+}
+
+TEST_F(ScopeStack, BuiltinsAndExport) {
+    EXPECT_EQ(dm.get_namespace()->scope->size(), 0u);
+    any r = num(7);
+    dm.add_buildin_var("range", r).add_var("mine", num(1)).add_var("also", num(2));
+    EXPECT_EQ(dm.get_var("range").content, r.content);
+    EXPECT_EQ(error_text([&] { dm.declare_name("range"); }), "Runtime Error: Redefinition of variable \"range\".");
+
+    // Bound already: refused, but the name is recorded as built-in anyway.
+    EXPECT_EQ(error_text([&] { dm.add_buildin_var("mine", num(3)); }),
+              "Runtime Error: Target domain exist variable \"mine\".");
+    EXPECT_TRUE(dm.builtin_names().contains("mine"));
+    EXPECT_EQ(int_of(dm.get_var("mine")), 1);
+
+    dm.push_name_set();
+    dm.add_buildin_type("number", [] { return num(0); }, typeid(qx::numeric));
+    const any t = dm.get_var("number");
+    EXPECT_EQ(t.content->protect_level, 1);
+    const auto& type = t.const_val<qx::type_t>();
+    EXPECT_EQ(type.id.id, 0u);
+    EXPECT_TRUE(type.id == qx::type_id(typeid(qx::numeric), 0));
+    EXPECT_EQ(int_of(type.constructor()), 0);
+    EXPECT_EQ(type.extension, nullptr);
+
+    auto ns = dm.get_namespace();
+    EXPECT_EQ(ns->scope->size(), 1u);
+    EXPECT_EQ(ns->scope->get_var("also").content, dm.get_var("also").content);
+}
+
+TEST_F(ScopeStack, StructRecords) {
+    dm.declare_name("outer");
+    dm.push_name_set();
+    dm.declare_name(qx::struct_marker);
+    dm.declare_name("member");
+    dm.declare_name("shadowed");
+    dm.push_name_set();
+    dm.declare_name("shadowed");
+    EXPECT_TRUE(dm.exist_record_in_struct("member"));
+    EXPECT_FALSE(dm.exist_record_in_struct("shadowed"));
+    EXPECT_FALSE(dm.exist_record_in_struct("outer"));
+    EXPECT_FALSE(dm.exist_record_in_struct("nobody"));
+    dm.clear_name_set();
+    EXPECT_TRUE(dm.exist_record_in_struct("shadowed"));
+}
+
+TEST_F(ScopeStack, CompileTimeValues) {
+    // Levels in step: the global level has a value, the inner level only declares.
+    dm.declare_name("c");
+    dm.add_var("c", num(5));
+    var_id id("c");
+    EXPECT_EQ(int_of(dm.get_var_optimizable(id)), 5);
+    EXPECT_EQ(id.ref.get(), dm.global().identity());
+
+    dm.add_domain();
+    dm.push_name_set();
+    dm.declare_name("c");  // declared here, bound only outside
+    EXPECT_FALSE(dm.get_var_optimizable(id).has_value());
+    var_id unknown("zz");
+    EXPECT_FALSE(dm.get_var_optimizable(unknown).has_value());
+
+    dm.add_domain();  // out of step
+    var_id again("c");
+    EXPECT_FALSE(dm.get_var_optimizable(again).has_value());
+}
+
+TEST_F(ScopeStack, RemoveNeverDropsGlobalOrUnderflows) {
+    dm.remove_domain();
+    EXPECT_EQ(dm.own_stack().size(), 1u);
+    domain_manager::scope_stack empty;
+    slot = &empty;
+    dm.remove_domain();
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(error_text([&] { dm.add_var("x", num(1)); }), "Internal Error: The scope stack is empty.");
+    slot = nullptr;
+}
+
+// A finalizer that runs while a scope is emptied may push scopes and so
+// relocate the very stack being emptied.
+TEST_F(ScopeStack, FinalizerMayGrowTheStackWhileAScopeIsRemoved) {
+    int finalized = 0;
+    qx::callable fin{[&](qx::args_type&) {
+        for (int i = 0; i < 200; ++i) dm.add_domain();
+        dm.add_var("inside", num(1));
+        for (int i = 0; i < 200; ++i) dm.remove_domain();
+        ++finalized;
+        return any();
+    }};
+    qx::domain_type proto;
+    proto.domain_add_var_local("finalize", any::make_protect<qx::callable>(fin));
+    dm.add_domain();
+    dm.add_var("obj", any::make<qx::structure>(qx::type_id(typeid(qx::structure), 1), "s", proto));
+    dm.add_var("other", num(2));
+    dm.remove_domain();
+    EXPECT_EQ(finalized, 1);
+    EXPECT_EQ(dm.own_stack().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,474 @@
+// Structure instances and their special members, type values and identities,
+// the structure builder, and calls through invoke_callable.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <typeinfo>
+
+#include "codegen/invoke.h"
+#include "codegen/struct_builder.h"
+#include "instance/context.h"
+#include "quenscript/value.h"
+#include "runtime/domain_manager.h"
+#include "runtime/name_space.h"
+#include "runtime/structure.h"
+#include "runtime/type.h"
+
+namespace {
+
+using qx::any;
+using qx::args_type;
+using qx::domain_type;
+using qx::structure;
+using qx::type_id;
+
+any num(std::int64_t v) { return any::make<qx::numeric>(v); }
+std::int64_t int_of(const any& v) { return v.const_val<qx::numeric>().value.i; }
+any fn(std::function<any(args_type&)> f) { return any::make_protect<qx::callable>(qx::callable{std::move(f)}); }
+const type_id point_id(typeid(structure), 1);
+any make_point(const domain_type& proto) { return any::make<structure>(point_id, "point", proto); }
+const structure& st(const any& v) { return v.const_val<structure>(); }
+const any& member(const any& v, const char* name) { return st(v).scope->get_var(name); }
+
+std::string error_text(auto&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(Structure, InitializeReceivesAShadowOfTheNewInstance) {
+    int calls = 0;
+    bool saw_shadow = false;
+    domain_type proto;
+    proto.domain_add_var_local("x", num(1));
+    proto.domain_add_var_local("initialize", fn([&](args_type& a) {
+                                   ++calls;
+                                   saw_shadow = st(a[0]).shadow;
+                                   a[0].val<structure>().scope->domain_add_var_local("x", num(5));
+                                   return any();
+                               }));
+    any p = make_point(proto);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(saw_shadow);
+    EXPECT_FALSE(st(p).shadow);
+    EXPECT_EQ(int_of(member(p, "x")), 5);
+    EXPECT_EQ(int_of(proto.get_var("x")), 1);  // the instance has a scope of its own
+    EXPECT_NE(st(p).scope->identity(), proto.identity());
+}
+
+TEST(Structure, FailedInitializeNeverFinalizes) {
+    int finalized = 0;
+    for (any init : {num(1), fn([](args_type&) -> any { throw qx::runtime_error("boom"); })}) {
+        domain_type proto;
+        proto.domain_add_var_local("initialize", init);
+        proto.domain_add_var_local("finalize", fn([&](args_type&) {
+                                       ++finalized;
+                                       return any();
+                                   }));
+        const std::string text = error_text([&] { make_point(proto); });
+        EXPECT_TRUE(text == "Runtime Error: Invoke non-callable object." || text == "Runtime Error: boom") << text;
+    }
+    EXPECT_EQ(finalized, 0);
+}
+
+TEST(Structure, FinalizeCounts) {
+    int finalized = 0;
+    domain_type proto;
+    proto.domain_add_var_local("finalize", fn([&](args_type& a) {
+                                   EXPECT_TRUE(st(a[0]).shadow);
+                                   ++finalized;
+                                   return any();
+                               }));
+    {
+        any p = make_point(proto);
+        any shadow = st(p).make_shadow();
+        shadow.recycle();
+        EXPECT_EQ(finalized, 0);
+        any c = qx::copy(p);
+        any shared = p;
+        p.recycle();
+        EXPECT_EQ(finalized, 0);
+        shared.recycle();
+        EXPECT_EQ(finalized, 1);
+    }
+    EXPECT_EQ(finalized, 2);
+}
+
+TEST(Structure, FinalizeErrorsAreReportedNotThrown) {
+    struct row {
+        std::function<any(args_type&)> body;
+        const char* reported;
+    };
+    for (const row& r : {row{[](args_type&) -> any { throw qx::runtime_error("bad"); }, "Runtime Error: bad"},
+                         row{[](args_type&) -> any { throw qx::lang_error("thrown"); }, "thrown"},
+                         row{[](args_type&) -> any { throw 42; }, "unknown error"}}) {
+        domain_type proto;
+        proto.domain_add_var_local("finalize", fn(r.body));
+        any p = make_point(proto);
+        testing::internal::CaptureStderr();
+        EXPECT_NO_THROW(p.recycle());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(r.reported), std::string::npos) << err;
+        EXPECT_NE(err.find("point"), std::string::npos) << err;
+    }
+    domain_type proto;
+    proto.domain_add_var_local("finalize", num(3));
+    any p = make_point(proto);
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(p.recycle());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Invoke non-callable object."), std::string::npos);
+}
+
+TEST(Structure, CopyIsDeepAndCallsDuplicate) {
+    int calls = 0;
+    domain_type proto;
+    proto.domain_add_var_local("v", num(1));
+    proto.domain_add_var_local("nothing", any());
+    any p = make_point(proto);
+    st(p).scope->domain_add_var_local("duplicate", fn([&](args_type& a) {
+                                          ++calls;
+                                          EXPECT_TRUE(st(a[0]).shadow && st(a[1]).shadow);
+                                          EXPECT_EQ(st(a[1]).scope, st(p).scope);
+                                          a[0].val<structure>().scope->domain_add_var_local("copied", num(1));
+                                          return any();
+                                      }));
+    any c = qx::copy(p);
+    EXPECT_EQ(calls, 1);
+    EXPECT_NE(st(c).scope, st(p).scope);
+    EXPECT_EQ(st(c).name, "point");
+    EXPECT_TRUE(st(c).id == point_id);
+    EXPECT_NE(member(c, "v").content, member(p, "v").content);
+    member(c, "v").val<qx::numeric>() = 9;
+    EXPECT_EQ(int_of(member(p, "v")), 1);
+    EXPECT_FALSE(member(c, "nothing").has_value());
+    EXPECT_TRUE(st(c).scope->contains("copied"));
+    EXPECT_FALSE(st(p).scope->contains("copied"));
+}
+
+// A derived instance laid out as the builder makes it: the parent's members
+// shared, "parent" bound to the parent, own members after.
+any derive(const char* name, std::uint64_t id, const any& parent, const char* own) {
+    domain_type scope;
+    for (const auto& [n, i] : st(parent).scope->entries()) scope.domain_add_var_local(n, st(parent).scope->slot(i));
+    scope.domain_add_var_local("parent", parent);
+    scope.domain_add_var_local(own, num(id));
+    return any::make<structure>(type_id(typeid(structure), id), name, scope);
+}
+
+TEST(Structure, DerivedCopySharesInheritedMembersWithItsCopiedParent) {
+    domain_type g_proto;
+    g_proto.domain_add_var_local("g", num(1));
+    g_proto.domain_add_var_local("rebound", num(1));
+    any g = any::make<structure>(type_id(typeid(structure), 10), "G", g_proto);
+    any a = derive("A", 11, g, "a");
+    any b = derive("B", 12, a, "b");
+    st(b).scope->domain_add_var_local("rebound", num(7));
+
+    any c = qx::copy(b);
+    const any& cp = member(c, "parent");
+    ASSERT_TRUE(cp.is<structure>());
+    EXPECT_EQ(st(cp).name, "A");
+    EXPECT_NE(cp.content, a.content);
+    // The copy's parent is the one its inherited members are shared with.
+    EXPECT_EQ(member(c, "a").content, member(cp, "a").content);
+    EXPECT_EQ(member(c, "g").content, member(cp, "g").content);
+    EXPECT_NE(member(c, "a").content, member(a, "a").content);
+    // Rebound in the source: a copy of its own.
+    EXPECT_NE(member(c, "rebound").content, member(cp, "rebound").content);
+    EXPECT_NE(member(c, "rebound").content, member(b, "rebound").content);
+    EXPECT_EQ(int_of(member(c, "rebound")), 7);
+    EXPECT_NE(member(c, "b").content, member(b, "b").content);
+    // The copied parent's own parent is a copy of G, sharing with it in turn.
+    const any& cgp = member(cp, "parent");
+    EXPECT_EQ(st(cgp).name, "G");
+    EXPECT_EQ(member(cp, "g").content, member(cgp, "g").content);
+}
+
+TEST(Structure, EqualityWithoutEqualMember) {
+    struct row {
+        const char* name;
+        any left_x, right_x, left_parent, right_parent;
+        bool equal;
+    };
+    for (const row& r : {row{"same", num(1), num(1), num(1), num(1), true},
+                         row{"differ", num(1), num(2), num(1), num(1), false},
+                         row{"parents differ", num(1), num(1), num(1), num(2), true},
+                         row{"both null", any(), any(), any(), any(), true},
+                         row{"one null", num(1), any(), any(), any(), false},
+                         row{"other null", any(), num(1), any(), any(), false}}) {
+        domain_type l, rt;
+        l.domain_add_var_local("x", r.left_x);
+        l.domain_add_var_local("parent", r.left_parent);
+        rt.domain_add_var_local("x", r.right_x);
+        rt.domain_add_var_local("parent", r.right_parent);
+        EXPECT_EQ(make_point(l) == make_point(rt), r.equal) << r.name;
+    }
+    domain_type only;
+    only.domain_add_var_local("x", num(1));
+    domain_type none;
+    EXPECT_EQ(error_text([&] { (void)(make_point(only) == make_point(none)); }),
+              "Runtime Error: Use of undefined variable \"x\".");
+}
+
+TEST(Structure, EqualityThroughEqualMember) {
+    int calls = 0;
+    any answer = any::make<bool>(false);
+    domain_type proto;
+    proto.domain_add_var_local("equal", fn([&](args_type& a) {
+                                   ++calls;
+                                   EXPECT_TRUE(st(a[0]).shadow && st(a[1]).shadow);
+                                   return answer;
+                               }));
+    any p = make_point(proto), q = make_point(proto);
+    EXPECT_FALSE(p == q);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(p == p);  // the very same instance still asks "equal"
+    EXPECT_EQ(calls, 2);
+    answer = any::make<bool>(true);
+    EXPECT_TRUE(p == q);
+    // Another struct: unequal without asking.
+    any other = any::make<structure>(type_id(typeid(structure), 2), "other", proto);
+    EXPECT_FALSE(p == other);
+    EXPECT_EQ(calls, 3);
+    answer = num(1);
+    EXPECT_EQ(error_text([&] { (void)(p == q); }), "Rondo Error:E0006");
+    // A shadow compares member by member.
+    EXPECT_TRUE(st(p).make_shadow() == q);
+}
+
+TEST(Structure, MemberAccess) {
+    domain_type proto;
+    proto.domain_add_var_local("x", num(3));
+    any p = make_point(proto);
+    qx::var_id x("x"), z("z");
+    EXPECT_EQ(int_of(p.val<structure>().get_var(x)), 3);
+    EXPECT_EQ(x.ref.get(), st(p).scope->identity());
+    EXPECT_EQ(int_of(p.val<structure>().get_var(x)), 3);
+    EXPECT_EQ(error_text([&] { p.val<structure>().get_var(z); }),
+              "Runtime Error: Struct \"point\" have no member called \"z\".");
+}
+
+TEST(Structure, Text) {
+    struct row {
+        any to_string;
+        const char* text;
+    };
+    for (const row& r : {row{any(), "[qx::structure_point]"}, row{num(1), "[qx::structure_point]"},
+                         row{fn([](args_type& a) { return any::make<std::string>("P" + st(a[0]).name); }), "Ppoint"},
+                         row{fn([](args_type&) { return any(); }), "Null"}}) {
+        domain_type proto;
+        if (r.to_string.has_value()) proto.domain_add_var_local("to_string", r.to_string);
+        any p = make_point(proto);
+        EXPECT_EQ(qx::to_string(p), r.text);
+    }
+    EXPECT_EQ(qx::type(make_point(domain_type())), "qx::structure");
+}
+
+TEST(TypeValue, MembersComeFromTheExtension) {
+    qx::type_t plain{[] { return num(0); }, nullptr, type_id(typeid(qx::numeric), 0)};
+    qx::var_id size("size");
+    EXPECT_EQ(error_text([&] { plain.get_var(size); }), "Runtime Error: Type doesn't have extension field.");
+    auto ext = std::make_shared<qx::name_space>();
+    ext->scope->domain_add_var_local("size", num(4));
+    qx::type_t with{plain.constructor, ext, plain.id};
+    EXPECT_EQ(int_of(with.get_var(size)), 4);
+    any t = any::make_protect<qx::type_t>(with);
+    EXPECT_EQ(qx::type(t), "qx::type");
+    EXPECT_EQ(qx::to_string(t), "[qx::type]");
+}
+
+TEST(TypeId, EqualityHashTextAndIsA) {
+    const type_id num_t(typeid(qx::numeric), 0), str_t(typeid(std::string), 0);
+    const type_id s3(typeid(structure), 3), s3b(typeid(structure), 3), s4(typeid(structure), 4);
+    EXPECT_TRUE(s3 == s3b);
+    EXPECT_FALSE(s3 == s4);
+    EXPECT_TRUE(num_t == type_id(typeid(qx::numeric), 0));
+    EXPECT_FALSE(num_t == str_t);
+    // The left operand decides: a native left compares native types only.
+    EXPECT_TRUE(type_id(typeid(structure), 0) == s4);
+
+    any v3 = any::make<type_id>(s3), vnum = any::make<type_id>(num_t);
+    EXPECT_EQ(qx::to_string(v3), "qx::structure_3");
+    EXPECT_EQ(qx::to_string(vnum), "qx::numeric");
+    EXPECT_EQ(qx::type(v3), "qx::type_id");
+    EXPECT_EQ(error_text([&] { v3.hash(); }), "Rondo Error:E000F");
+    EXPECT_EQ(vnum.hash(), any::make<type_id>(num_t).hash());
+    EXPECT_NE(vnum.hash(), any::make<type_id>(str_t).hash());
+    EXPECT_TRUE(v3 == any::make<type_id>(s3b));
+
+    type_id::inherit_map.clear();
+    type_id::inherit_map[3].insert(4);
+    EXPECT_TRUE(qx::is_a(s4, s3));
+    EXPECT_FALSE(qx::is_a(s3, s4));
+    EXPECT_TRUE(qx::is_a(s3, s3));    // the same object
+    EXPECT_FALSE(qx::is_a(s3, s3b));  // a struct is only "a" base through a recorded derivation
+    EXPECT_TRUE(qx::is_a(num_t, type_id(typeid(qx::numeric), 0)));
+    EXPECT_FALSE(qx::is_a(num_t, str_t));
+    EXPECT_TRUE(type_id::inherit_map.find(4) == type_id::inherit_map.end());
+    type_id::inherit_map.clear();
+}
+
+TEST(Invoke, CallablesAndBoundMethods) {
+    any join = fn([](args_type& a) {
+        std::string s;
+        for (auto& v : a) s += qx::to_string(v) + ",";
+        return any::make<std::string>(s);
+    });
+    EXPECT_EQ(qx::to_string(qx::invoke_callable_1(join, num(1))), "1,");
+    EXPECT_EQ(qx::to_string(qx::invoke_callable_2(join, num(1), num(2))), "1,2,");
+    any bound = any::make<qx::object_method>(qx::object_method{num(0), join, false});
+    EXPECT_EQ(qx::to_string(qx::invoke_callable_1(bound, num(1))), "0,1,");
+    EXPECT_EQ(qx::to_string(qx::invoke_callable_2(bound, num(1), num(2))), "0,1,2,");
+    for (any bad : {num(1), any(), any::make<qx::object_method>(qx::object_method{num(0), num(1), false})}) {
+        const std::string text = error_text([&] { qx::invoke_callable_1(bad, num(1)); });
+        EXPECT_TRUE(text == "Runtime Error: Invoke non-callable object." || text == "Rondo Error:E0006") << text;
+    }
+}
+
+// The builder, with the evaluator and the statements replaced by the test's own hooks.
+struct Builder : ::testing::Test {
+    static inline qx::domain_manager* scopes = nullptr;
+    static inline any parent;
+    static inline std::function<void(qx::domain_manager&)> body;
+
+    qx::domain_manager::scope_stack* slot = nullptr;
+    qx::domain_manager dm{slot, 64};
+    std::shared_ptr<qx::context_type> ctx = std::make_shared<qx::context_type>();
+
+    void SetUp() override {
+        scopes = &dm;
+        parent = any();
+        body = nullptr;
+        qx::struct_builder::hooks = {
+            [](qx::context_type&) -> qx::domain_manager& { return *scopes; },
+            [](qx::context_type&, const qx::struct_builder::tree&) { return parent; },
+            [](qx::context_type&, const qx::struct_builder::body_type&) {
+                if (body) body(*scopes);
+            },
+        };
+        qx::struct_builder::mCount = 0;
+        qx::struct_builder::mParentMap.clear();
+        type_id::inherit_map.clear();
+    }
+    void TearDown() override {
+        qx::struct_builder::hooks = {};
+        parent = any();
+        body = nullptr;
+    }
+
+    qx::struct_builder make(const char* name, bool derived) {
+        qx::struct_builder::tree t;
+        if (derived) t.push_root(nullptr);
+        qx::struct_builder::body_type b;
+        b.push_back(nullptr);  // the hook ignores the statements themselves
+        return qx::struct_builder(ctx, name, std::move(t), std::move(b));
+    }
+    static any type_of(const qx::struct_builder& b) {
+        return any::make_protect<qx::type_t>(std::function<any()>(b), nullptr, b.mTypeId);
+    }
+};
+
+TEST_F(Builder, BuildsInstancesFromTheBody) {
+    auto a = make("A", false);
+    EXPECT_EQ(a.mTypeId.id, 1u);
+    EXPECT_EQ(make("B", false).mTypeId.id, 2u);
+    int inits = 0;
+    body = [&](qx::domain_manager& d) {
+        d.add_var("m", num(1));
+        d.add_var("initialize", fn([&](args_type&) {
+                      ++inits;
+                      return any();
+                  }));
+    };
+    any x = a(), y = a();
+    EXPECT_EQ(inits, 2);
+    EXPECT_EQ(st(x).name, "A");
+    EXPECT_TRUE(st(x).id == a.mTypeId);
+    EXPECT_NE(member(x, "m").content, member(y, "m").content);
+    EXPECT_EQ(x.content->protect_level, 0);
+    EXPECT_EQ(dm.own_stack().size(), 1u);
+    EXPECT_NO_THROW(a.do_inherit());  // no parent: nothing recorded
+    EXPECT_TRUE(qx::struct_builder::mParentMap.empty());
+}
+
+TEST_F(Builder, DerivedInstancesShareTheirParentsMembers) {
+    auto a = make("A", false);
+    auto b = make("B", true);
+    parent = type_of(a);
+    body = [](qx::domain_manager& d) {
+        if (!d.innermost().contains("parent")) d.add_var("m", num(1));
+        else d.add_var("own", num(2));
+    };
+    b.do_inherit();
+    EXPECT_TRUE(type_id::inherit_map[a.mTypeId.id].contains(b.mTypeId.id));
+    EXPECT_EQ(qx::struct_builder::mParentMap[b.mTypeId.id], a.mTypeId.id);
+
+    any x = b();
+    const any& p = member(x, "parent");
+    ASSERT_TRUE(p.is<structure>());
+    EXPECT_EQ(p.content->protect_level, 1);
+    EXPECT_EQ(st(p).name, "A");
+    EXPECT_EQ(member(x, "m").content, member(p, "m").content);
+    EXPECT_EQ(int_of(member(x, "own")), 2);
+    EXPECT_EQ(dm.own_stack().size(), 1u);
+
+    // A body definition of an inherited name clashes.
+    body = [](qx::domain_manager& d) { d.add_var("m", num(1)); };
+    EXPECT_EQ(error_text([&] { b(); }), "Runtime Error: Target domain exist variable \"m\".");
+    EXPECT_EQ(dm.own_stack().size(), 1u);
+}
+
+TEST_F(Builder, InheritanceChainsAndLoops) {
+    auto a = make("A", false), b = make("B", true), c = make("C", true);
+    parent = type_of(a);
+    b.do_inherit();
+    parent = type_of(b);
+    c.do_inherit();
+    const auto A = a.mTypeId.id, B = b.mTypeId.id, C = c.mTypeId.id;
+    EXPECT_TRUE(type_id::inherit_map[A].contains(B) && type_id::inherit_map[A].contains(C));
+    EXPECT_TRUE(type_id::inherit_map[B].contains(C));
+    EXPECT_FALSE(type_id::inherit_map[C].contains(A));
+    EXPECT_EQ(qx::struct_builder::mParentMap[C], B);
+    EXPECT_EQ(qx::struct_builder::mParentMap[B], A);
+
+    // Parents are evaluated at run time, so the parent chain may loop; recording stops.
+    qx::struct_builder::mParentMap[A] = C;
+    auto d = make("D", true);
+    parent = type_of(b);
+    d.do_inherit();
+    EXPECT_TRUE(type_id::inherit_map[A].contains(d.mTypeId.id));
+}
+
+TEST_F(Builder, Failures) {
+    auto b = make("B", true);
+    struct row {
+        const char* name;
+        any parent;
+        const char* inherit_error;  // from do_inherit
+        const char* build_error;    // from building an instance
+    };
+    auto builtin = any::make_protect<qx::type_t>(std::function<any()>([] { return num(0); }), nullptr,
+                                                 type_id(typeid(qx::numeric), 0));
+    auto constant_parent = any::make_protect<qx::type_t>(
+        std::function<any()>([] { return any::make_constant<structure>(point_id, "point", domain_type()); }),
+        nullptr, type_id(typeid(structure), 99));
+    for (const row& r : {
+             row{"not a type", num(1), "Runtime Error: Target is not a type.", "Runtime Error: Target is not a type."},
+             row{"built-in", builtin, "Runtime Error: Target is not a struct.", "Runtime Error: Target is not a struct."},
+             row{"itself", type_of(b), "Runtime Error: Can not inherit itself.", "Runtime Error: Can not inherit itself."},
+             row{"constant parent", constant_parent, "", "Rondo Error:E000G"},
+         }) {
+        parent = r.parent;
+        EXPECT_EQ(error_text([&] { b.do_inherit(); }), r.inherit_error) << r.name;
+        EXPECT_EQ(error_text([&] { b(); }), r.build_error) << r.name;
+        EXPECT_EQ(dm.own_stack().size(), 1u) << r.name;
+    }
+    qx::struct_builder::hooks = {};
+    EXPECT_EQ(error_text([&] { b(); }), "Internal Error: Struct builder has no scope stack.");
+}
+
+}  // namespace
