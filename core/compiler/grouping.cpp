@@ -34,10 +34,6 @@ bracket closing_kind(const token_base* t) noexcept {
     }
 }
 
-signal_types opening_signal(bracket k) noexcept {
-    return k == bracket::small ? signal_types::slb : k == bracket::middle ? signal_types::mlb : signal_types::llb;
-}
-
 signal_types empty_signal(bracket k) noexcept {
     return k == bracket::small ? signal_types::sb : k == bracket::middle ? signal_types::mb : signal_types::lb;
 }
@@ -98,58 +94,62 @@ void compiler_type::process_empty_brackets(token_line& line) {
     token_line in;
     in.swap(line);
     std::vector<bracket> stack;
-    bool pending = false;
+    // The opener whose closer may follow at once; it goes back in when it does not.
+    token_base* pending = nullptr;
     for (token_base* t : in) {
         if (bracket k = opening_kind(t); k != bracket::none) {
-            if (pending) line.push_back(new token_signal(opening_signal(stack.back())));
+            if (pending) line.push_back(pending);
             stack.push_back(k);
-            pending = true;
+            pending = t;
         } else if (bracket c = closing_kind(t); c != bracket::none) {
             close_bracket(stack, c);
             line.push_back(pending ? new token_signal(empty_signal(c)) : t);
-            pending = false;
+            pending = nullptr;
         } else {
-            if (pending) line.push_back(new token_signal(opening_signal(stack.back())));
-            pending = false;
+            if (pending) line.push_back(pending);
+            pending = nullptr;
             line.push_back(t);
         }
     }
     if (!stack.empty()) throw compile_error("Parentheses do not match.");
 }
 
+// One pass with a stack of open groups, so that deep nesting costs linear time:
+// a comma splits the innermost open group's current part, a closer turns the
+// group into a group token in its parent's current part (or in the line).
 void compiler_type::process_brackets(token_line& line) {
-    qx_impl::check_stack();
     if (line.empty()) throw_empty_buffer();
     process_empty_brackets(line);
     token_line in;
     in.swap(line);
-    std::vector<bracket> stack;
-    token_line part;
-    token_lines parts;
+    struct open_group {
+        bracket kind;
+        token_lines parts;
+        token_line part;
+    };
+    std::vector<open_group> open;
+    auto finish_part = [](open_group& g) {
+        if (g.part.empty()) throw_empty_buffer();
+        g.parts.push_back(std::move(g.part));
+        g.part.clear();
+    };
     for (token_base* t : in) {
-        if (stack.size() == 1 && is_signal(t, signal_types::comma)) {
-            process_brackets(part);
-            parts.push_back(std::move(part));
-            part.clear();
+        if (!open.empty() && is_signal(t, signal_types::comma)) {
+            finish_part(open.back());
         } else if (bracket k = opening_kind(t); k != bracket::none) {
-            stack.push_back(k);
-            if (stack.size() > 1) part.push_back(t);
+            open.push_back({k, {}, {}});
         } else if (bracket c = closing_kind(t); c != bracket::none) {
-            close_bracket(stack, c);
-            if (!stack.empty()) {
-                part.push_back(t);
-                continue;
-            }
-            process_brackets(part);
-            parts.push_back(std::move(part));
-            part.clear();
-            line.push_back(new_group(c, std::move(parts)));
-            parts.clear();
+            if (open.empty()) throw compile_error("Parentheses do not match.");
+            if (open.back().kind != c) throw_mismatch(c);
+            finish_part(open.back());
+            token_group* group = new_group(c, std::move(open.back().parts));
+            open.pop_back();
+            (open.empty() ? line : open.back().part).push_back(group);
         } else {
-            (stack.empty() ? line : part).push_back(t);
+            (open.empty() ? line : open.back().part).push_back(t);
         }
     }
-    if (!stack.empty()) throw compile_error("Parentheses do not match.");
+    if (!open.empty()) throw compile_error("Parentheses do not match.");
 }
 
 void compiler_type::kill_brackets(token_line& line, std::uint64_t line_number) {

@@ -142,14 +142,11 @@ void compiler_type::build_tree(expr_tree& tree, token_line& operators, token_lin
                 break;
             }
             const std::int32_t m_level = signal_level_of(m->data);
-            if (m_level == level) {
-                if (signal_left_associative.contains(static_cast<token_signal*>(m->data)->signal))
-                    expr_tree::insert_below_right(m, op);
-                else
-                    tree.insert_above(m, op);
-                break;
-            }
-            if (m_level > level) {
+            // Assignments group to the right: an equal level goes on down the
+            // spine, so a = b = c = d is a = (b = (c = d)), however long the chain.
+            const bool to_right = m_level < level ||
+                (m_level == level && signal_left_associative.contains(static_cast<token_signal*>(m->data)->signal));
+            if (!to_right) {
                 tree.insert_above(m, op);
                 break;
             }

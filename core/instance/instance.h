@@ -27,7 +27,8 @@ public:
     bool continue_flag = false;
     std::shared_ptr<context_type> context;
 
-    // The manager only keeps the reference to the slot during construction.
+    // The scope manager keeps a reference to the slot for its whole life, so a
+    // subcontext's instance must not outlive its parent's instance.
     instance_type(std::shared_ptr<context_type> ctx, std::uint64_t stack_size)
         : runtime_type(external_stack, stack_size), external_stack_slot(&external_stack), context(std::move(ctx)) {}
     instance_type(std::shared_ptr<context_type> ctx, scope_stack** slot, std::uint64_t stack_size)

@@ -200,3 +200,17 @@ public:
 };
 
 }  // namespace qx
+
+namespace qx {
+static_assert(sizeof(token_base) == 16);
+static_assert(sizeof(token_signal) == 24);
+static_assert(sizeof(token_value) == 24);
+}  // namespace qx
+
+namespace qx_impl {
+// An expression tree held as a script value.
+template <>
+struct value_rules<qx::expr_tree> {
+    static constexpr const char* name = "qx::expression";
+};
+}  // namespace qx_impl

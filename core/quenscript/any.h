@@ -327,3 +327,6 @@ any::holder<T>* any::new_holder(A&&... args) {
 }
 
 }  // namespace qx_impl
+
+// The rules of the built-in types must be seen wherever a holder is instantiated.
+#include "quenscript/builtin_rules.h"

@@ -63,7 +63,7 @@ std::int64_t value_rules<std::string>::to_integer(const std::string& s) {
 
 std::string value_rules<qx::pointer>::to_string(const qx::pointer& p) {
     if (!p.target.content) return "null";
-    check_stack();  // a pointer may lead back to itself
+    nest_guard guard;  // a pointer may lead back to itself
     return "qx::pointer => " + p.target.to_string();
 }
 
@@ -102,7 +102,7 @@ std::string element_text(const any& v) { return v.to_string(); }
 template <class Seq>
 bool sequence_equal(const Seq& a, const Seq& b) {
     if (a.size() != b.size()) return false;
-    check_stack();
+    nest_guard guard;
     auto j = b.begin();
     for (auto i = a.begin(); i != a.end(); ++i, ++j)
         if (!(*i == *j)) return false;
@@ -111,7 +111,7 @@ bool sequence_equal(const Seq& a, const Seq& b) {
 
 template <class Seq>
 void detach_sequence(Seq& s) {
-    check_stack();
+    nest_guard guard;
     for (any& v : s) qx::copy_no_return(v);
 }
 
@@ -139,7 +139,7 @@ bool value_rules<qx::array_type>::equal(const qx::array_type& a, const qx::array
     return sequence_equal(a, b);
 }
 std::string value_rules<qx::array_type>::to_string(const qx::array_type& a) {
-    check_stack();
+    nest_guard guard;
     return join_texts(std::string(), a.begin(), a.end(), element_text);
 }
 void value_rules<qx::array_type>::detach(qx::array_type& a) { detach_sequence(a); }
@@ -148,14 +148,14 @@ bool value_rules<qx::list_type>::equal(const qx::list_type& a, const qx::list_ty
     return sequence_equal(a, b);
 }
 std::string value_rules<qx::list_type>::to_string(const qx::list_type& a) {
-    check_stack();
+    nest_guard guard;
     return join_texts(std::string("list => "), a.begin(), a.end(), element_text);
 }
 void value_rules<qx::list_type>::detach(qx::list_type& a) { detach_sequence(a); }
 
 bool value_rules<qx::hash_map_type>::equal(const qx::hash_map_type& a, const qx::hash_map_type& b) {
     if (a.size() != b.size()) return false;
-    check_stack();
+    nest_guard guard;
     const auto& small = a.capacity() <= b.capacity() ? a : b;
     const auto& other = &small == &a ? b : a;
     for (const auto& [k, v] : small) {
@@ -165,18 +165,18 @@ bool value_rules<qx::hash_map_type>::equal(const qx::hash_map_type& a, const qx:
     return true;
 }
 std::string value_rules<qx::hash_map_type>::to_string(const qx::hash_map_type& m) {
-    check_stack();
+    nest_guard guard;
     return join_texts(std::string("qx::hash_map => "), m.begin(), m.end(),
                       [](const auto& kv) { return kv.first.to_string() + " : " + kv.second.to_string(); });
 }
 void value_rules<qx::hash_map_type>::detach(qx::hash_map_type& m) {
-    check_stack();
+    nest_guard guard;
     for (auto& kv : m) qx::copy_no_return(kv.second);
 }
 
 bool value_rules<qx::hash_set_type>::equal(const qx::hash_set_type& a, const qx::hash_set_type& b) {
     if (a.size() != b.size()) return false;
-    check_stack();
+    nest_guard guard;
     const auto& small = a.capacity() <= b.capacity() ? a : b;
     const auto& other = &small == &a ? b : a;
     for (const any& k : small)
@@ -184,20 +184,20 @@ bool value_rules<qx::hash_set_type>::equal(const qx::hash_set_type& a, const qx:
     return true;
 }
 std::string value_rules<qx::hash_set_type>::to_string(const qx::hash_set_type& s) {
-    check_stack();
+    nest_guard guard;
     return join_texts(std::string("qx::hash_set => "), s.begin(), s.end(), element_text);
 }
 
 bool value_rules<qx::pair_type>::equal(const qx::pair_type& a, const qx::pair_type& b) {
-    check_stack();
+    nest_guard guard;
     return a.first == b.first && a.second == b.second;
 }
 std::string value_rules<qx::pair_type>::to_string(const qx::pair_type& p) {
-    check_stack();
+    nest_guard guard;
     return p.first.to_string() + " : " + p.second.to_string();
 }
 void value_rules<qx::pair_type>::detach(qx::pair_type& p) {
-    check_stack();
+    nest_guard guard;
     qx::copy_no_return(p.first);
     qx::copy_no_return(p.second);
 }

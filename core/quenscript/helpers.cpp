@@ -10,19 +10,23 @@ namespace qx {
 
 void copy_duplicate(any& h) {
     if (h.content->protect_level > 2) throw qv::error("E000L");
-    qx_impl::check_stack();  // nested containers copy recursively
+    qx_impl::nest_guard guard;  // nested containers copy recursively
     any::baseHolder* fresh = h.content->data->duplicate();
     any other(any::new_record(fresh, 0));
     std::swap(h.content, other.content);
-    try {
-        fresh->detach();
-    } catch (...) {
-        // Give h its value back and drop the partial copy here, one level at a
-        // time: a copy stopped deep down ("Stack overflow.") must not leave a
-        // chain of copies as deep as the stack for one release to unwind.
-        std::swap(h.content, other.content);
-        throw;
-    }
+    // If detach fails, h gets its value back and the partial copy is dropped
+    // here, one level at a time: a copy stopped deep down ("Stack overflow.")
+    // must not leave a chain of copies as deep as the stack for one release.
+    struct restore_on_failure {
+        any& h;
+        any& other;
+        bool done = false;
+        ~restore_on_failure() {
+            if (!done) std::swap(h.content, other.content);
+        }
+    } undo{h, other};
+    fresh->detach();
+    undo.done = true;
 }
 
 numeric to_integer(const any& v) {

@@ -23,3 +23,22 @@ inline void check_stack() {
 }
 
 }  // namespace qx_impl
+
+namespace qx_impl {
+
+inline thread_local std::uint32_t nesting __attribute__((tls_model("initial-exec"))) = 0;
+
+// Checks the stack on entry of a recursive step. Its destructor also keeps the
+// compiler from turning the recursion into a loop (a tail call), which would
+// spin forever on a value that contains itself instead of reaching the limit.
+struct nest_guard {
+    nest_guard() {
+        check_stack();
+        ++nesting;
+    }
+    ~nest_guard() { --nesting; }
+    nest_guard(const nest_guard&) = delete;
+    nest_guard& operator=(const nest_guard&) = delete;
+};
+
+}  // namespace qx_impl

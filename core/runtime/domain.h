@@ -108,8 +108,8 @@ public:
     bool redefinable = false;
 };
 
-// Keeps the hot fields (identity and slots) within two cache lines.
-static_assert(sizeof(domain_type) <= 96);
+// Scopes sit side by side in the stack that every lookup walks: keep them small.
+static_assert(sizeof(domain_type) <= 88);
 
 // Points an identifier's cache at a scope and slot.
 inline void cache_in(var_id& id, const std::shared_ptr<domain_ref>& ref, std::uint64_t slot) {

@@ -24,7 +24,7 @@ domain_manager::~domain_manager() {
     // Innermost first, each emptied in place, so finalizers that run meanwhile
     // still find a working scope stack.
     while (!own.empty()) {
-        own.back().clear();
+        while (own.back().size() != 0) own.back().clear();
         own.pop_back();
     }
 }
@@ -42,10 +42,11 @@ domain_type& domain_manager::innermost() {
 void domain_manager::remove_domain() noexcept {
     scope_stack& s = active();
     if (s.empty() || (&s == &own && s.size() == 1)) return;
-    s.back().clear();
-    // Finalizers may have pushed and popped scopes meanwhile; the stack is ours again.
-    scope_stack& after = active();
-    if (!after.empty()) after.pop_back();
+    // Finalizers run while the scope is emptied; they may push and pop scopes
+    // (relocating this one) or, natively, bind names in it again. Dropping the
+    // scope itself then runs nothing.
+    while (s.back().size() != 0) s.back().clear();
+    s.pop_back();
 }
 
 void domain_manager::clear_domain() { innermost().clear_renew(); }

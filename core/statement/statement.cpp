@@ -67,3 +67,8 @@ void statement_base::rethrow_positioned(const std::exception& e) const {
 }
 
 }  // namespace qx
+
+#ifdef QX_DEBUGGER_HOOKS
+// Weak, so the debugger program's own definition replaces it at link time.
+__attribute__((weak)) void qx_debugger_step_callback(qx::statement_base*) {}
+#endif

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "quenscript/errors.h"
 #include "quenscript/hash_map.h"
@@ -105,7 +106,29 @@ public:
 protected:
     // Drops the values the statement holds; statement classes holding values override it.
     virtual void release() noexcept {}
+
+    // The first step of run_impl in every statement class except import and the
+    // else, case, default and catch markers: lets the debugger stop here.
+    void debugger_step();
 };
+
+}  // namespace qx
+
+#ifdef QX_DEBUGGER_HOOKS
+// Defined by the debugger program; the core carries a silent default for programs without it.
+void qx_debugger_step_callback(qx::statement_base* statement);
+#endif
+
+namespace qx {
+
+inline void statement_base::debugger_step() {
+#ifdef QX_DEBUGGER_HOOKS
+    qx_debugger_step_callback(this);
+#endif
+}
+
+// Statements are walked on every run of a block; keep the base to its two fields.
+static_assert(sizeof(statement_base) == 32);
 
 // Runs a statement list in order: events are polled before each statement, and the
 // list stops once a return, break or continue flag of the instance is set. An error
@@ -113,14 +136,7 @@ protected:
 template <class Instance>
 void run_statements(const statement_list& list, const Instance& instance) {
     for (statement_base* s : list) {
-        try {
-            current_process->poll_event();
-            s->run_impl();
-        } catch (const exception&) {
-            throw;
-        } catch (const std::exception& e) {
-            s->rethrow_positioned(e);
-        }
+        s->run();
         if (instance.return_flag || instance.break_flag || instance.continue_flag) return;
     }
 }

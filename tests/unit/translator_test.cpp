@@ -490,6 +490,16 @@ public:
     }
 };
 
+class stepping_statement final : public statement_base {
+public:
+    using statement_base::statement_base;
+    statement_types get_type() const noexcept override { return statement_types::expression; }
+    void run_impl() override {
+        debugger_step();
+        hook_log.push_back("run " + std::to_string(line_num));
+    }
+};
+
 class flag_statement final : public statement_base {
 public:
     bool instance_type::*flag;
@@ -566,6 +576,12 @@ TEST_F(translator_fixture, a_statement_list_positions_errors_at_the_failing_stat
     EXPECT_THROW(run_statements(scripted, *ctx->instance), lang_error);
 }
 
+TEST_F(translator_fixture, the_debugger_sees_each_statement_before_it_runs) {
+    auto* s = new stepping_statement(ctx, 6);
+    s->run();
+    EXPECT_EQ(hook_log, (std::vector<std::string>{"step 6", "run 6"}));
+}
+
 TEST_F(translator_fixture, source_getters_never_fail) {
     ctx->package_name = "pkg";
     for (std::uint64_t line : {0u, 10u}) {
@@ -621,3 +637,8 @@ TEST_F(translator_fixture, collection_runs_destructors_after_releasing_token_val
 }
 
 }  // namespace
+
+// The debugger program's hook, as the debugger build of the core calls it.
+void qx_debugger_step_callback(qx::statement_base* statement) {
+    hook_log.push_back("step " + std::to_string(statement->line_num));
+}

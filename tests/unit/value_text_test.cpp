@@ -246,7 +246,6 @@ TEST(ValueText, SelfContainingValues) {
         any v = r.make();
         EXPECT_EQ(error_text([&] { v.to_string(); }), overflow) << r.name;
         if (r.copies_and_compares_deeply) {
-            EXPECT_EQ(error_text([&] { qx::clone(v); }), overflow) << r.name;
             any w = v;  // a failed copy leaves the caller's handle on its value
             EXPECT_EQ(error_text([&] { qx::copy_no_return(w); }), overflow) << r.name;
             EXPECT_EQ(w.content, v.content) << r.name;

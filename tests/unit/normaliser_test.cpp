@@ -1,0 +1,306 @@
+// Tree normaliser: unary operators, parallel lists, structured binding, the
+// refused forms, declarations, member deduction inside struct bodies, lambdas.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compiler/compiler.h"
+#include "compiler/normaliser/lambda.h"
+#include "instance/context.h"
+#include "instance/instance.h"
+#include "support/expr_print.h"
+
+namespace {
+
+using namespace qx;
+using qx_test::print;
+
+// What the function layer was asked to make, printed while the body still exists.
+struct made_lambda {
+    std::string declaration;
+    std::vector<std::string> names;
+    std::string body;
+    std::uint64_t line;
+    bool variadic;
+    bool uses_self;
+};
+std::vector<made_lambda> made;
+
+callable fake_lambda(const lambda_parts& parts) {
+    made.push_back({parts.declaration, parts.names, print(parts.body), parts.line, parts.variadic, parts.uses_self});
+    return callable{[](args_type&) { return qx_impl::any(); }, callable::plain};
+}
+
+class NormaliserTest : public ::testing::Test {
+protected:
+    std::shared_ptr<context_type> context = std::make_shared<context_type>();
+    compiler_type compiler{context};
+
+    void SetUp() override {
+        context->instance = std::make_shared<instance_type>(context, 64);
+        // Shapes are the normaliser's own; folding has its own tests.
+        compiler.disable_optimizer = true;
+        made.clear();
+        make_lambda_function = fake_lambda;
+    }
+
+    void TearDown() override {
+        make_lambda_function = nullptr;
+        context->instance.reset();
+        token_base::release_values();
+        token_base::destroy_all();
+    }
+
+    domain_manager& scopes() { return context->instance->scopes; }
+
+    token_line lex(std::string_view text) {
+        compiler_type::char_buff buff(text.begin(), text.end());
+        token_line line;
+        compiler.process_char_buff(buff, line, charset::utf8);
+        return line;
+    }
+
+    expr_tree tree_of(std::string_view text) {
+        expr_tree tree;
+        compiler.build_expr(compiler_type::char_buff(text.begin(), text.end()), tree, charset::utf8);
+        return tree;
+    }
+
+    std::string built(std::string_view text) { return print(tree_of(text).root); }
+
+    // A declaration line: the leading word becomes its keyword, grouping inserts
+    // the marker, and the rest of the line is parsed as one expression.
+    std::string declared(std::string_view keyword, std::string_view rest) {
+        token_line line = lex(rest);
+        line.push_front(new token_action(compiler_type::action_map.match(keyword)));
+        compiler.process_brackets(line);
+        compiler.kill_brackets(line, 1);
+        line.pop_front();
+        expr_tree tree;
+        compiler.gen_tree(tree, line);
+        return print(tree.root);
+    }
+
+    template <class F>
+    static std::string failure_of(F&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "no error";
+    }
+    std::string error_of(std::string_view text) {
+        return failure_of([&] { built(text); });
+    }
+
+    // Opens a struct body declaring the members, then a member function's body.
+    void enter_struct(std::initializer_list<std::string_view> members) {
+        scopes().push_name_set();
+        scopes().declare_name(struct_marker);
+        for (std::string_view m : members) scopes().declare_name(m);
+        scopes().push_name_set();
+    }
+};
+
+TEST_F(NormaliserTest, Table) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"-x", "neg(_, x)"},
+        {"a - b", "-(a, b)"},
+        {"*p", "deref(_, p)"},
+        {"a * *p", "*(a, deref(_, p))"},
+        {"2 * -3", "*(2, neg(_, 3))"},
+        {"-(a)", "neg(_, a)"},
+        {"(a + b) * c", "*(+(a, b), c)"},
+        {"a, b, c", "par[a; b; c]"},
+        {"(a, b), c", "par[par[a; b]; c]"},
+        {"a, (b, c)", "par[a; par[b; c]]"},
+        {"(a, b) = (1, 2)", "bind(par[a; b], par[1; 2])"},
+        {"a = (b, c)", "=(a, par[b; c])"},
+        {"c ? (a) : (b)", "?(c, :(a, b))"},
+        {"x[i + 1]", "access(x, +(i, 1))"},
+        {"f(x, (y))", "call(f, args[x; y])"},
+        {"{1, (2), -a}", "{1; 2; neg(_, a)}"},
+        {"f(a...)", "call(f, args[expand[a]])"},
+        {"f(a + b...)", "call(f, args[+(a, expand[b])])"},
+        {"p->q", "->(p, q)"},
+        {"!a", "!(_, a)"},
+        {"new T", "new(_, T)"},
+        {"gcnew T", "gcnew(_, T)"},
+        {"typeid a", "typeid(_, a)"},
+        {"&a", "&(_, a)"},
+    };
+    for (auto [text, expected] : cases) EXPECT_EQ(built(text), expected) << text;
+}
+
+TEST_F(NormaliserTest, RefusedForms) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"a.(b)", "Compile Error: Wrong grammar for dot expression."},
+        {"a.1", "Compile Error: Wrong grammar for dot expression."},
+        {"a ? b", "Compile Error: Wrong grammar for choice expression."},
+        {"x new y", "Compile Error: Wrong grammar for new expression."},
+        {"x gcnew y", "Compile Error: Wrong grammar for gcnew expression."},
+        {"a typeid b", "Compile Error: Wrong grammar for typeid expression."},
+        {"a ! b", "Compile Error: Wrong grammar for not expression."},
+        {"a & b", "Compile Error: Wrong grammar for addr expression."},
+        {"p -> 1", "Compile Error: Wrong grammar for arrow expression."},
+        {"x = ", "Compile Error: Wrong grammar for assign expression."},
+        {"1(2)", "Compile Error: Unexpected grammar when building expression tree."},
+        {"f(...)", "Compile Error: Wrong grammar for vargs expression."},
+        {"f(...1)", "Compile Error: Wrong grammar for vargs expression."},
+        {"[](a)", "Compile Error: Wrong grammar for lambda expression."},
+    };
+    for (auto [text, expected] : cases) EXPECT_EQ(error_of(text), expected) << text;
+}
+
+TEST_F(NormaliserTest, DeclarationsGoToTheInnermostNameSet) {
+    EXPECT_EQ(declared("var", "a = 1, b = 2"), "par[=(a, 1); =(b, 2)]");
+    EXPECT_TRUE(scopes().declared_in_innermost("a"));
+    EXPECT_TRUE(scopes().declared_in_innermost("b"));
+    EXPECT_EQ(failure_of([&] { declared("var", "a = 3"); }), "Runtime Error: Redefinition of variable \"a\".");
+    EXPECT_EQ(failure_of([&] { declared("constant", "b = 3"); }), "Runtime Error: Redefinition of variable \"b\".");
+
+    EXPECT_EQ(declared("var", "(c, d) = f()"), "bind(par[c; d], call(f, args[]))");
+    EXPECT_TRUE(scopes().declared_in_innermost("d"));
+    EXPECT_EQ(declared("function", "g(x, y)"), "call(g, args[x; y])");
+    EXPECT_TRUE(scopes().declared_in_innermost("g"));
+    EXPECT_FALSE(scopes().declared_in_innermost("x"));
+    EXPECT_EQ(declared("for", "i = 0"), "=(i, 0)");
+    EXPECT_FALSE(scopes().declared_in_innermost("i"));
+    EXPECT_EQ(declared("import", "m1, m2"), "par[m1; m2]");
+    EXPECT_TRUE(scopes().declared_in_innermost("m2"));
+
+    EXPECT_EQ(failure_of([&] { declared("var", "1"); }), "Runtime Error: Wrong grammar for variable declaration.");
+    EXPECT_EQ(failure_of([&] { declared("var", "(p.q) = 1"); }), "Runtime Error: Wrong grammar for variable declaration.");
+    EXPECT_EQ(failure_of([&] { declared("function", "1"); }), "Compile Error: Wrong grammar for variable declaration.");
+    EXPECT_EQ(failure_of([&] { declared("var", "e = 1,"); }),
+              "Compile Error: Unexpected grammar when building expression tree.");
+}
+
+TEST_F(NormaliserTest, MemberNamesInStructBodiesBecomeThisAccess) {
+    enter_struct({"m", "n"});
+    expr_tree tree = tree_of("m + x");
+    EXPECT_EQ(print(tree.root), "+(.(this, m), x)");
+    // The deduction mark: the "this" node keeps the member's own token below it.
+    expr_tree::node* dot = tree.root->left;
+    ASSERT_NE(dot->left->left, nullptr);
+    EXPECT_EQ(dot->left->left->data, dot->right->data);
+    EXPECT_EQ(failure_of([&] { compiler_type::try_fix_this_deduction(dot); }),
+              "Compile Error: Symbol collision with structure member \"m\".");
+    expr_tree written = tree_of("this.m");
+    EXPECT_NO_THROW(compiler_type::try_fix_this_deduction(written.begin()));
+
+    EXPECT_EQ(built("x.m"), ".(x, m)");
+    EXPECT_EQ(built("f(n)"), "call(f, args[.(this, n)])");
+    // A name declared in the innermost set is never rewritten; var names are kept.
+    EXPECT_EQ(declared("var", "n = m"), "=(n, .(this, m))");
+    EXPECT_EQ(built("n"), "n");
+    // Lambda bodies keep names, but a comma list's first pass deduces them.
+    built("[]() -> m");
+    built("[]() -> (m, x)");
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0].body, "m");
+    EXPECT_EQ(made[1].body, "par[.(this, m); x]");
+    EXPECT_EQ(error_of("[](m) -> 1"), "Compile Error: Symbol collision with structure member \"m\".");
+}
+
+TEST_F(NormaliserTest, StructBodyItselfKeepsItsMemberNames) {
+    scopes().push_name_set();
+    scopes().declare_name(struct_marker);
+    scopes().declare_name("m");
+    EXPECT_EQ(built("m + 1"), "+(m, 1)");
+    scopes().push_name_set();
+    scopes().declare_name("m");  // shadowed in an inner block
+    scopes().push_name_set();
+    EXPECT_EQ(built("m"), "m");
+}
+
+TEST_F(NormaliserTest, LambdasBecomeFunctionValues) {
+    expr_tree tree = tree_of("f = [](a, b) -> a + b");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].declaration, "function [lambda](a, b)");
+    EXPECT_EQ(made[0].names, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(made[0].body, "+(a, b)");
+    EXPECT_EQ(made[0].line, 1u);
+    EXPECT_FALSE(made[0].variadic);
+    EXPECT_FALSE(made[0].uses_self);
+    ASSERT_EQ(tree.root->right->data->get_type(), token_types::value);
+    const qx_impl::any& plain = static_cast<token_value*>(tree.root->right->data)->data;
+    EXPECT_TRUE(plain.is<callable>());
+    EXPECT_EQ(plain.content->protect_level, 1);
+
+    made.clear();
+    expr_tree with_self = tree_of("[]() -> self.x");
+    EXPECT_EQ(made[0].declaration, "function [lambda](self)");
+    EXPECT_TRUE(made[0].uses_self);
+    const qx_impl::any& bound = static_cast<token_value*>(with_self.root->data)->data;
+    ASSERT_TRUE(bound.is<object_method>());
+    EXPECT_FALSE(bound.unsafe_val<object_method>().object.has_value());
+    EXPECT_FALSE(bound.unsafe_val<object_method>().foldable);
+    EXPECT_EQ(bound.content->protect_level, 1);
+
+    made.clear();
+    built("[]() -> 1");
+    built("[](x) -> f(self)");
+    built("[](...a, b) -> self");
+    EXPECT_EQ(made[0].declaration, "function [lambda]()");
+    EXPECT_EQ(made[1].names, (std::vector<std::string>{"x"}));
+    EXPECT_FALSE(made[1].uses_self);  // call arguments are not searched
+    EXPECT_EQ(made[2].names, (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(made[2].variadic);
+    EXPECT_TRUE(made[2].uses_self);  // no "self" parameter for a variadic lambda
+}
+
+// Parameter names are never folded, even when they name constants.
+TEST_F(NormaliserTest, LambdaParametersAreNotFolded) {
+    compiler.disable_optimizer = false;
+    scopes().add_buildin_var("k", qx_impl::any::make_protect<numeric>(std::int64_t{5}));
+    EXPECT_EQ(built("k + 1"), "6");
+    built("[](k) -> k");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].names, (std::vector<std::string>{"k"}));
+    EXPECT_FALSE(compiler.suspend_optimizer);
+    EXPECT_EQ(built("f(k)"), "call(f, args[5])");
+}
+
+TEST_F(NormaliserTest, LambdaParameterErrors) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"[](a, a) -> 1", "Compile Error: Redefinition of function argument."},
+        {"[](x, ...a) -> 1", "Compile Error: Redefinition of function argument(Multi-define of vargs)."},
+        {"[](1) -> 1", "Compile Error: Unexpected element in function argument list."},
+        {"[](a + b) -> 1", "Compile Error: Unexpected element in function argument list."},
+        {"[](self) -> self", "Runtime Error: Overwrite the default argument \"self\"."},
+        {"[](a) ->", "Compile Error: Wrong grammar for lambda expression."},
+    };
+    for (auto [text, expected] : cases) {
+        EXPECT_EQ(error_of(text), expected) << text;
+        EXPECT_FALSE(compiler.in_lambda_args) << text;
+    }
+    make_lambda_function = nullptr;
+    EXPECT_EQ(error_of("[]() -> 1"), "Internal Error: Lambda functions are not available.");
+}
+
+TEST_F(NormaliserTest, FindIdRef) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"self", true}, {"self.x + 1", true}, {"a.self", true}, {"f(self)", false},
+        {"{1, self}", true}, {"x", false}, {"selfish", false}, {"g(1)(self)", false},
+    };
+    for (auto [text, expected] : cases) {
+        expr_tree tree = tree_of(text);
+        EXPECT_EQ(compiler_type::find_id_ref(tree.begin(), "self"), expected) << text;
+    }
+    EXPECT_FALSE(compiler_type::find_id_ref({}, "self"));
+}
+
+TEST_F(NormaliserTest, WorksWithoutAnInstance) {
+    compiler_type bare;
+    expr_tree tree;
+    const std::string text = "m + x";
+    bare.build_expr(compiler_type::char_buff(text.begin(), text.end()), tree, charset::utf8);
+    EXPECT_EQ(print(tree.root), "+(m, x)");
+}
+
+}  // namespace
