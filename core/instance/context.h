@@ -3,7 +3,8 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <vector>
+
+#include "quenscript/any.h"
 
 namespace qx {
 
@@ -12,13 +13,15 @@ class instance_type;
 
 class context_type {
 public:
+    // Shared with every subcontext made from this context.
     std::shared_ptr<compiler_type> compiler;
     std::shared_ptr<instance_type> instance;
     // Line n of the file is entry n - 1.
     std::deque<std::string> source_lines;
-    std::string file_name;
+    std::string file_name = "<Unknown>";
     std::string package_name;
-    std::vector<std::string> args;
+    // The command-line arguments: a constant array, shared with subcontexts.
+    qx_impl::any cmd_args;
 };
 
 }  // namespace qx

@@ -1,13 +1,19 @@
 #include "quenscript/process.h"
 
-#include <cerrno>
-#include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
+#include <thread>
 
 #include "quenscript/errors.h"
 
 namespace qx {
+
+namespace {
+// Static initialisation runs on the main thread.
+const std::thread::id main_thread = std::this_thread::get_id();
+}  // namespace
 
 handler_chain::~handler_chain() {
     while (head) {
@@ -82,10 +88,19 @@ void process_context::qx_defalt_exception_handler(const lang_error& e) { throw l
 void process_context::std_defalt_exception_handler(const std::exception& e) { throw forward_exception(e.what()); }
 
 bool process_context::on_process_exit_default_handler(void* code) {
+    // A null argument (an interrupt) means a normal end.
+    const int status = code ? *static_cast<std::int32_t*>(code) : 0;
+    if (std::this_thread::get_id() != main_thread) {
+        // An asynchronous task asked to end: the main thread still runs script code
+        // over the parse objects and values, so nothing is freed from here.
+        std::fflush(nullptr);
+        std::cout.flush();
+        std::cerr.flush();
+        std::_Exit(status);
+    }
     cleanup_context();
     if (collect_garbage_hook) collect_garbage_hook();
-    // A null argument (an interrupt) means a normal end.
-    std::exit(code ? *static_cast<std::int32_t*>(code) : 0);
+    std::exit(status);
 }
 
 void process_context::cleanup_context() {
@@ -96,21 +111,5 @@ void process_context::cleanup_context() {
 
 __attribute__((init_priority(110))) process_context this_process;
 constinit process_context* current_process = &this_process;
-
-numeric parse_number(std::string_view text) {
-    if (text.empty() || text[0] < '0' || text[0] > '9') throw lang_error("Wrong literal format.");
-    if (text.find('.') == std::string_view::npos) {
-        std::int64_t v = 0;
-        auto res = std::from_chars(text.data(), text.data() + text.size(), v, 10);
-        if (res.ec != std::errc()) throw lang_error("Wrong literal format.");
-        return numeric(v);
-    }
-    std::string buf(text);
-    errno = 0;
-    char* end = nullptr;
-    long double v = std::strtold(buf.c_str(), &end);
-    if (end == buf.c_str() || errno == ERANGE) throw lang_error("Wrong literal format.");
-    return numeric(v);
-}
 
 }  // namespace qx

@@ -12,6 +12,8 @@ namespace qx {
 bool is_a(const type_id& a, const type_id& b) {
     if (&a == &b) return true;
     if (a.id != 0 && b.id != 0) {
+        // An instance of a struct is one of its own type, not only of its bases.
+        if (a.id == b.id) return true;
         auto it = type_id::inherit_map.find(b.id);
         return it != type_id::inherit_map.end() && it->second.contains(a.id);
     }

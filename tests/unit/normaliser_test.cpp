@@ -7,10 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "codegen/generators/control_rules.h"
 #include "compiler/compiler.h"
 #include "compiler/normaliser/lambda.h"
 #include "instance/context.h"
 #include "instance/instance.h"
+#include "statement/function/definition.h"
+#include "statement/function/function.h"
 #include "support/expr_print.h"
 
 namespace {
@@ -18,20 +21,41 @@ namespace {
 using namespace qx;
 using qx_test::print;
 
-// What the function layer was asked to make, printed while the body still exists.
-struct made_lambda {
+// What a lambda compiled into: its function value, read back.
+struct lambda_view {
     std::string declaration;
     std::vector<std::string> names;
     std::string body;
-    std::uint64_t line;
-    bool variadic;
-    bool uses_self;
+    std::uint64_t line = 0;
+    bool variadic = false;
+    bool bind_self = false;
+    bool bound = false;  // wrapped in a bound method (the body names "self")
+    function::call_routine call = nullptr;
 };
-std::vector<made_lambda> made;
 
-callable fake_lambda(const lambda_parts& parts) {
-    made.push_back({parts.declaration, parts.names, print(parts.body), parts.line, parts.variadic, parts.uses_self});
-    return callable{[](args_type&) { return qx_impl::any(); }, callable::plain};
+lambda_view view_of(const token_base* t) {
+    lambda_view v;
+    if (!t || t->get_type() != token_types::value) return v;
+    qx_impl::any value = static_cast<const token_value*>(t)->data;
+    EXPECT_GE(value.content->protect_level, 1);
+    if (value.is<object_method>()) {
+        v.bound = true;
+        EXPECT_FALSE(value.unsafe_val<object_method>().object.has_value());
+        EXPECT_FALSE(value.unsafe_val<object_method>().foldable);
+        value = value.unsafe_val<object_method>().method;
+    }
+    const callable& c = value.unsafe_val<callable>();
+    EXPECT_EQ(c.kind, callable::plain);
+    const function* f = c.func.target<function>();
+    if (!f) return v;
+    v.declaration = f->mDecl;
+    v.names = f->mArgs;
+    v.body = print(lambda_body_tree(f->mBody.front()));
+    v.line = f->mBody.front()->line_num;
+    v.variadic = f->mIsVargs;
+    v.bind_self = f->mBindSelf;
+    v.call = f->mCall;
+    return v;
 }
 
 class NormaliserTest : public ::testing::Test {
@@ -43,12 +67,11 @@ protected:
         context->instance = std::make_shared<instance_type>(context, 64);
         // Shapes are the normaliser's own; folding has its own tests.
         compiler.disable_optimizer = true;
-        made.clear();
-        make_lambda_function = fake_lambda;
+        // Lambdas are made by the function layer.
+        qx_impl::install_statement_hooks();
     }
 
     void TearDown() override {
-        make_lambda_function = nullptr;
         context->instance.reset();
         token_base::release_values();
         token_base::destroy_all();
@@ -199,11 +222,8 @@ TEST_F(NormaliserTest, MemberNamesInStructBodiesBecomeThisAccess) {
     EXPECT_EQ(declared("var", "n = m"), "=(n, .(this, m))");
     EXPECT_EQ(built("n"), "n");
     // Lambda bodies keep names, but a comma list's first pass deduces them.
-    built("[]() -> m");
-    built("[]() -> (m, x)");
-    ASSERT_EQ(made.size(), 2u);
-    EXPECT_EQ(made[0].body, "m");
-    EXPECT_EQ(made[1].body, "par[.(this, m); x]");
+    EXPECT_EQ(view_of(tree_of("[]() -> m").root->data).body, "m");
+    EXPECT_EQ(view_of(tree_of("[]() -> (m, x)").root->data).body, "par[.(this, m); x]");
     EXPECT_EQ(error_of("[](m) -> 1"), "Compile Error: Symbol collision with structure member \"m\".");
 }
 
@@ -219,39 +239,40 @@ TEST_F(NormaliserTest, StructBodyItselfKeepsItsMemberNames) {
 }
 
 TEST_F(NormaliserTest, LambdasBecomeFunctionValues) {
-    expr_tree tree = tree_of("f = [](a, b) -> a + b");
-    ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(made[0].declaration, "function [lambda](a, b)");
-    EXPECT_EQ(made[0].names, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(made[0].body, "+(a, b)");
-    EXPECT_EQ(made[0].line, 1u);
-    EXPECT_FALSE(made[0].variadic);
-    EXPECT_FALSE(made[0].uses_self);
-    ASSERT_EQ(tree.root->right->data->get_type(), token_types::value);
-    const qx_impl::any& plain = static_cast<token_value*>(tree.root->right->data)->data;
-    EXPECT_TRUE(plain.is<callable>());
-    EXPECT_EQ(plain.content->protect_level, 1);
+    expr_tree assigned = tree_of("f = [](a, b) -> a + b");
+    lambda_view v = view_of(assigned.root->right->data);
+    EXPECT_EQ(v.declaration, "function [lambda](a, b)");
+    EXPECT_EQ(v.names, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(v.body, "+(a, b)");
+    EXPECT_EQ(v.line, 1u);
+    EXPECT_FALSE(v.variadic);
+    EXPECT_FALSE(v.bound);
+    EXPECT_EQ(v.call, &function::call_rl);
 
-    made.clear();
-    expr_tree with_self = tree_of("[]() -> self.x");
-    EXPECT_EQ(made[0].declaration, "function [lambda](self)");
-    EXPECT_TRUE(made[0].uses_self);
-    const qx_impl::any& bound = static_cast<token_value*>(with_self.root->data)->data;
-    ASSERT_TRUE(bound.is<object_method>());
-    EXPECT_FALSE(bound.unsafe_val<object_method>().object.has_value());
-    EXPECT_FALSE(bound.unsafe_val<object_method>().foldable);
-    EXPECT_EQ(bound.content->protect_level, 1);
+    v = view_of(tree_of("[]() -> self.x").root->data);
+    EXPECT_EQ(v.declaration, "function [lambda](self)");
+    EXPECT_EQ(v.names, (std::vector<std::string>{"self"}));
+    EXPECT_TRUE(v.bound);
+    EXPECT_FALSE(v.bind_self);
 
-    made.clear();
-    built("[]() -> 1");
-    built("[](x) -> f(self)");
-    built("[](...a, b) -> self");
-    EXPECT_EQ(made[0].declaration, "function [lambda]()");
-    EXPECT_EQ(made[1].names, (std::vector<std::string>{"x"}));
-    EXPECT_FALSE(made[1].uses_self);  // call arguments are not searched
-    EXPECT_EQ(made[2].names, (std::vector<std::string>{"a", "b"}));
-    EXPECT_TRUE(made[2].variadic);
-    EXPECT_TRUE(made[2].uses_self);  // no "self" parameter for a variadic lambda
+    v = view_of(tree_of("[]() -> 1").root->data);
+    EXPECT_EQ(v.declaration, "function [lambda]()");
+    EXPECT_EQ(v.call, &function::call_el);
+
+    v = view_of(tree_of("[](x) -> f(self)").root->data);
+    EXPECT_EQ(v.names, (std::vector<std::string>{"x"}));  // call arguments are not searched
+    EXPECT_FALSE(v.bound);
+
+    // A variadic lambda gets no "self" parameter; it binds argument 0 only when its body names self.
+    v = view_of(tree_of("[](...a, b) -> self").root->data);
+    EXPECT_EQ(v.names, (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(v.variadic);
+    EXPECT_TRUE(v.bound);
+    EXPECT_TRUE(v.bind_self);
+    EXPECT_EQ(v.call, &function::call_vv);
+    v = view_of(tree_of("[](...a) -> a").root->data);
+    EXPECT_FALSE(v.bind_self);
+    EXPECT_FALSE(v.bound);
 }
 
 // Parameter names are never folded, even when they name constants.
@@ -259,9 +280,7 @@ TEST_F(NormaliserTest, LambdaParametersAreNotFolded) {
     compiler.disable_optimizer = false;
     scopes().add_buildin_var("k", qx_impl::any::make_protect<numeric>(std::int64_t{5}));
     EXPECT_EQ(built("k + 1"), "6");
-    built("[](k) -> k");
-    ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(made[0].names, (std::vector<std::string>{"k"}));
+    EXPECT_EQ(view_of(tree_of("[](k) -> k").root->data).names, (std::vector<std::string>{"k"}));
     EXPECT_FALSE(compiler.suspend_optimizer);
     EXPECT_EQ(built("f(k)"), "call(f, args[5])");
 }
@@ -279,7 +298,7 @@ TEST_F(NormaliserTest, LambdaParameterErrors) {
         EXPECT_EQ(error_of(text), expected) << text;
         EXPECT_FALSE(compiler.in_lambda_args) << text;
     }
-    make_lambda_function = nullptr;
+    qx::make_lambda_function = nullptr;
     EXPECT_EQ(error_of("[]() -> 1"), "Internal Error: Lambda functions are not available.");
 }
 

@@ -156,6 +156,10 @@ TEST(ParseNumber, Literals) {
         {"3.", false, 3.0L},
         {"0.1", false, 0.1L},
         {"00.25", false, 0.25L},
+        {".5", false, 0.5L},
+        {"12abc", true, 12},  // the rest after the number is ignored
+        {"1e3", true, 1},     // no full stop: read as an integer
+        {" 7", true, 7},
     };
     for (const row& r : rows) {
         numeric n = qx::parse_number(r.text);
@@ -170,8 +174,8 @@ TEST(ParseNumber, Literals) {
 TEST(ParseNumber, RefusedLiterals) {
     const std::string rows[] = {
         "",
-        ".5",
         "x1",
+        ".",
         "9223372036854775808",
         "99999999999999999999999",
         "1" + std::string(5000, '0') + ".0",  // float overflow

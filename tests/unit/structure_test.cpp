@@ -305,7 +305,8 @@ TEST(TypeId, EqualityHashTextAndIsA) {
     EXPECT_TRUE(qx::is_a(s4, s3));
     EXPECT_FALSE(qx::is_a(s3, s4));
     EXPECT_TRUE(qx::is_a(s3, s3));    // the same object
-    EXPECT_FALSE(qx::is_a(s3, s3b));  // a struct is only "a" base through a recorded derivation
+    EXPECT_TRUE(qx::is_a(s3, s3b));   // two identities of one struct type
+    EXPECT_FALSE(qx::is_a(s3, type_id(typeid(structure), 5)));
     EXPECT_TRUE(qx::is_a(num_t, type_id(typeid(qx::numeric), 0)));
     EXPECT_FALSE(qx::is_a(num_t, str_t));
     EXPECT_TRUE(type_id::inherit_map.find(4) == type_id::inherit_map.end());

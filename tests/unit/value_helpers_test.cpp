@@ -271,22 +271,22 @@ TEST(ValueHelpers, ToInteger) {
 TEST(ValueHelpers, ToIntegerRefusals) {
     struct row {
         any v;
-        const char* text;
+        const char* error;  // class and text
     };
     const row rows[] = {
-        {str("-5"), "Runtime Error: Wrong literal format."},
-        {str("+5"), "Runtime Error: Wrong literal format."},
-        {str("5.0"), "Runtime Error: Wrong literal format."},
-        {str(" 5"), "Runtime Error: Wrong literal format."},
-        {str(""), "stol"},
-        {str("9223372036854775808"), "stol"},
-        {str("99999999999999999999"), "stol"},
-        {seq<qx::list_type>({}), "Rondo Error:E000M"},
-        {any::make<qx::pointer>(), "Rondo Error:E000M"},
-        {any::make<qx::range_type>(), "Rondo Error:E000M"},
+        {str("-5"), "runtime_error Runtime Error: Wrong literal format."},
+        {str("+5"), "runtime_error Runtime Error: Wrong literal format."},
+        {str("5.0"), "runtime_error Runtime Error: Wrong literal format."},
+        {str(" 5"), "runtime_error Runtime Error: Wrong literal format."},
+        {str(""), "forward_exception stol"},
+        {str("9223372036854775808"), "forward_exception stol"},
+        {str("99999999999999999999"), "forward_exception stol"},
+        {seq<qx::list_type>({}), "qv::error Rondo Error:E000M"},
+        {any::make<qx::pointer>(), "qv::error Rondo Error:E000M"},
+        {any::make<qx::range_type>(), "qv::error Rondo Error:E000M"},
     };
     for (const row& r : rows) {
-        std::string got = "<none>";
+        std::string got = "none";
         try {
             qx::to_integer(r.v);
         } catch (const qx::runtime_error& e) {
@@ -296,10 +296,7 @@ TEST(ValueHelpers, ToIntegerRefusals) {
         } catch (const qv::error& e) {
             got = std::string("qv::error ") + e.what();
         }
-        std::string want = std::string(r.text) == "stol"                   ? "forward_exception stol"
-                           : std::string(r.text).starts_with("Rondo")      ? std::string("qv::error ") + r.text
-                                                                            : std::string("runtime_error ") + r.text;
-        EXPECT_EQ(got, want) << r.v.to_string();
+        EXPECT_EQ(got, r.error) << r.v.to_string();
     }
 }
 

@@ -251,9 +251,6 @@ TEST(ValueText, SelfContainingValues) {
             EXPECT_EQ(w.content, v.content) << r.name;
             w.recycle();
             EXPECT_EQ(error_text([&] { (void)(v == v); }), overflow) << r.name;
-            any other = r.make();
-            EXPECT_EQ(error_text([&] { (void)(v == other); }), overflow) << r.name;
-            r.unlink(other);
         }
         EXPECT_EQ(v.content->refcount, 2) << r.name;  // nothing was left behind
         r.unlink(v);

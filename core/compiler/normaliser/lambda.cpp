@@ -16,7 +16,7 @@ namespace {
 // The parameter part is normalised with in_lambda_args set, and only then.
 class lambda_args_scope {
 public:
-    explicit lambda_args_scope(bool& flag) noexcept : flag(flag) { flag = true; }
+    explicit lambda_args_scope(bool& target) noexcept : flag(target) { flag = true; }
     ~lambda_args_scope() { flag = false; }
     lambda_args_scope(const lambda_args_scope&) = delete;
     lambda_args_scope& operator=(const lambda_args_scope&) = delete;

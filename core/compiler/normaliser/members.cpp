@@ -15,18 +15,13 @@ domain_manager* scopes_of(const compiler_type& compiler) noexcept {
     return &compiler.context->instance->scopes;
 }
 
+void declare_name(compiler_type& compiler, const std::string& name) {
+    if (domain_manager* scopes = scopes_of(compiler)) scopes->declare_name(name);
+}
+
 void declare_targets(compiler_type& compiler, expr_tree::iterator it) {
-    token_base* t = it.data();
-    if (!t) throw internal_error("Null pointer accessed.");
-    switch (t->get_type()) {
-    case token_types::parallel:
-        for (expr_tree& element : static_cast<token_parallel*>(t)->trees) declare_targets(compiler, element.begin());
-        break;
-    case token_types::id:
-        if (domain_manager* scopes = scopes_of(compiler)) scopes->declare_name(static_cast<token_id*>(t)->id.name);
-        break;
-    default: throw runtime_error("Wrong grammar for variable declaration.");
-    }
+    // Without an instance there is nowhere to declare; the shape is checked when one exists.
+    if (compiler.context && compiler.context->instance) compiler.context->instance->check_declar_var(it, true);
 }
 
 void deduce_member(compiler_type& compiler, node* n) {

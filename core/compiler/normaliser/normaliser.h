@@ -18,8 +18,11 @@ inline bool holds(const node* n) noexcept { return n && n->data; }
 
 inline bool holds_kind(const node* n, token_types k) noexcept { return holds(n) && n->data->get_type() == k; }
 
+// Declares the name in the innermost compile-time name set of the scope stack.
+void declare_name(compiler_type& compiler, const std::string& name);
+
 // Declares every identifier of a declaration target (an identifier, or each
-// element of a parallel list) in the innermost compile-time name set.
+// element of a parallel list), through the instance; other targets are refused.
 void declare_targets(compiler_type& compiler, expr_tree::iterator it);
 
 // Member deduction: a bare member name inside a struct becomes this.name.

@@ -142,7 +142,7 @@ void compiler_type::trim_expr(expr_tree& tree, expr_tree::iterator it, trim_type
                 require_no_left(n, "Wrong grammar for variable declaration.");
                 trim_expr(tree, n->right, trim_type::keep_names);
                 if (!holds_kind(n->right, token_types::id)) refuse("Wrong grammar for variable declaration.");
-                normaliser::declare_targets(*this, n->right);
+                normaliser::declare_name(*this, static_cast<token_id*>(n->right->data)->id.name);
                 n->data = n->right->data;
                 return;
             }

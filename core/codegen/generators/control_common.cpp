@@ -1,0 +1,58 @@
+#include "codegen/generators/control_common.h"
+
+#include "compiler/compiler.h"
+#include "instance/context.h"
+#include "instance/instance.h"
+
+namespace qx_impl {
+
+using namespace qx;
+
+std::uint64_t first_line_number(const token_lines& lines) {
+    if (lines.empty() || lines.front().empty()) return 0;
+    return lines.front().back()->get_line_num();
+}
+
+const expr_tree& expr_at(const token_line& line, std::size_t pos) {
+    if (pos >= line.size() || !line[pos] || line[pos]->get_type() != token_types::expr)
+        throw internal_error("Null pointer accessed.");
+    return static_cast<const token_expr*>(line[pos])->tree;
+}
+
+token_base* root_of(const expr_tree& tree) {
+    token_base* t = tree.begin().data();
+    if (!t) throw internal_error("Null pointer accessed.");
+    return t;
+}
+
+const std::string* root_name(const expr_tree& tree) {
+    token_base* t = root_of(tree);
+    return t->get_type() == token_types::id ? &static_cast<token_id*>(t)->id.name : nullptr;
+}
+
+statement_list translate_body(const context_ref& ctx, const token_lines& lines) {
+    if (!ctx || !ctx->compiler) throw internal_error("Null pointer accessed.");
+    compiler_type& compiler = *ctx->compiler;
+    statement_list body;
+    if (lines.size() < 2) return body;
+    const token_lines inner(lines.begin() + 1, lines.end());
+    compiler.translator.translate(compiler.context ? compiler.context : ctx, inner, body, false);
+    return body;
+}
+
+instance_type& instance_of(const context_ref& ctx) {
+    if (!ctx || !ctx->instance) throw internal_error("Null pointer accessed.");
+    return *ctx->instance;
+}
+
+domain_manager& scopes_of(const context_ref& ctx) { return instance_of(ctx).scopes; }
+
+void throw_at(const context_ref& ctx, std::uint64_t line, const std::string& message) {
+    static const std::string none;
+    const std::string& file = ctx ? ctx->file_name : none;
+    const std::string& code =
+        ctx && line >= 1 && line <= ctx->source_lines.size() ? ctx->source_lines[line - 1] : none;
+    throw exception(line, file, code, message);
+}
+
+}  // namespace qx_impl

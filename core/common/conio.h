@@ -1,0 +1,26 @@
+// Console control: terminal size, cursor, echo, clearing and single-key input.
+// Output goes to standard output as ANSI sequences, and only when it is a
+// terminal, so redirected output stays clean. Keys come from std::cin's buffer,
+// the one the debugger's prompt and the script's own reads share.
+#pragma once
+#include <cstdint>
+
+namespace qx_impl::conio {
+
+// One less than the visible columns (rows); 80 x 24 without a terminal.
+int terminal_width();
+int terminal_height();
+
+// Zero-based column and row.
+void gotoxy(std::int16_t x, std::int16_t y);
+void echo(bool on);
+void cursor(bool visible);
+void clrscr();
+
+// Waits for one key and returns it without echo; on a terminal without waiting
+// for Enter. The end of input counts as a key and reads as EOF (0xFF as a char).
+int getch();
+// Whether a key (or the end of input) is waiting; never blocks.
+bool kbhit();
+
+}  // namespace qx_impl::conio

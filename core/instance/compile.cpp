@@ -1,0 +1,67 @@
+// Compiling a script: text to token lines to top-level statements.
+#include <fstream>
+#include <istream>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "compiler/compiler.h"
+#include "instance/context.h"
+#include "instance/instance.h"
+#include "quenscript/errors.h"
+
+namespace qx {
+
+namespace {
+
+// Compiles in progress: a package compiled while its importer compiles is nested.
+int active_compiles = 0;
+
+// Keeps the importer's literal constants out of a nested compile and gives them
+// back afterwards, so every literal of the importer still ends up constant.
+class literal_scope {
+public:
+    explicit literal_scope(compiler_type& c) : compiler(c), nested(active_compiles > 0) {
+        saved.swap(compiler.constants);
+        if (!nested) saved.clear();
+        ++active_compiles;
+    }
+    ~literal_scope() {
+        --active_compiles;
+        if (nested) compiler.constants.swap(saved);
+    }
+    literal_scope(const literal_scope&) = delete;
+    literal_scope& operator=(const literal_scope&) = delete;
+
+private:
+    compiler_type& compiler;
+    bool nested;
+    std::vector<qx_impl::any> saved;
+};
+
+}  // namespace
+
+void instance_type::compile(const std::string& path) {
+    if (!context) throw internal_error("Null pointer accessed.");
+    context->file_name = path;
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) throw fatal_error(path + ": No such file or directory");
+    compile(in);
+}
+
+void instance_type::compile(std::istream& in) {
+    if (!context || !context->compiler) throw internal_error("Null pointer accessed.");
+    compiler_type& compiler = *context->compiler;
+
+    compiler_type::char_buff text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    literal_scope literals(compiler);
+
+    token_line tokens;
+    compiler.translate_into_tokens(text, tokens, charset::utf8);
+    token_lines lines;
+    compiler.process_token_buff(tokens, lines);
+    compiler.translator.translate(compiler.context, lines, statements, true);
+    compiler.utilize_metadata();
+}
+
+}  // namespace qx

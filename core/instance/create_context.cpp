@@ -1,0 +1,90 @@
+#include "instance/create_context.h"
+
+#include <cstdlib>
+
+#include "codegen/struct_builder.h"
+#include "compiler/compiler.h"
+#include "instance/builtin_names.h"
+#include "instance/gc.h"
+#include "instance/grammar_rules.h"
+#include "instance/instance_of.h"
+#include "quenscript/process.h"
+#include "quenscript/value.h"
+#include "statement/statement.h"
+#include "type_ext/extensions.h"
+
+namespace qx {
+
+namespace {
+
+// What the layers below reach of the instance through hooks; installed with the
+// first context, since nothing of theirs runs before one exists.
+void install_hooks() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    struct_builder::hooks.scopes = [](context_type& c) -> domain_manager& {
+        if (!c.instance) throw internal_error("Null pointer accessed.");
+        return c.instance->scopes;
+    };
+    struct_builder::hooks.evaluate = [](context_type& c, const tree_type<token_base*>& t) {
+        if (!c.instance) throw internal_error("Null pointer accessed.");
+        return c.instance->parse_expr(t.root);
+    };
+    struct_builder::hooks.run_body = [](context_type& c, const std::deque<statement_base*>& body) {
+        if (!c.instance) throw internal_error("Null pointer accessed.");
+        run_statements(body, *c.instance);
+    };
+    collect_garbage_hook = [] { collect_garbage(); };
+    // Registered after every static object exists, so it runs before they go:
+    // whatever no collection freed is freed while the pools and namespaces live.
+    std::atexit([] { collect_garbage(); });
+}
+
+std::shared_ptr<context_type> new_context() {
+    qx_impl::init_extensions();
+    install_hooks();
+    return std::make_shared<context_type>();
+}
+
+// A partly built context holds itself through its compiler and instance.
+struct teardown_on_failure {
+    std::shared_ptr<context_type>& ctx;
+    bool done = false;
+    ~teardown_on_failure() {
+        if (!done) release_context(ctx);
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<context_type> create_context(const std::deque<qx_impl::any>& args) {
+    std::shared_ptr<context_type> ctx = new_context();
+    teardown_on_failure guard{ctx};
+    ctx->compiler = std::make_shared<compiler_type>(ctx);
+    // Structure numbering and inheritance start afresh with every compiler.
+    type_id::inherit_map.clear();
+    struct_builder::mParentMap.clear();
+    struct_builder::mCount = 0;
+    ctx->instance = std::make_shared<instance_type>(ctx, current_process->stack_size);
+    ctx->cmd_args = any::make_constant<array_type>(array_type(args.begin(), args.end()));
+    register_grammar_rules(ctx->compiler->translator);
+    add_builtin_names(ctx);
+    guard.done = true;
+    return ctx;
+}
+
+std::shared_ptr<context_type> create_subcontext(const std::shared_ptr<context_type>& parent) {
+    instance_type& parent_instance = instance_of(parent);
+    std::shared_ptr<context_type> ctx = new_context();
+    teardown_on_failure guard{ctx};
+    ctx->instance =
+        std::make_shared<instance_type>(ctx, &parent_instance.external_stack, current_process->stack_size);
+    ctx->compiler = parent->compiler;
+    ctx->cmd_args = parent->cmd_args;
+    add_builtin_names(ctx);
+    guard.done = true;
+    return ctx;
+}
+
+}  // namespace qx

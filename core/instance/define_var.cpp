@@ -1,0 +1,149 @@
+// Definitions of var, link, constant and for heads: shape checks while compiling,
+// bindings in the innermost scope when the statement runs.
+#include <string>
+
+#include "instance/instance.h"
+#include "quenscript/errors.h"
+#include "quenscript/value.h"
+
+namespace qx {
+
+namespace {
+
+[[noreturn]] void wrong(const char* message) { throw runtime_error(message); }
+
+bool is_kind(const token_base* t, token_types k) noexcept { return t && t->get_type() == k; }
+
+bool is_signal(const token_base* t, signal_types s) noexcept {
+    return is_kind(t, token_types::signal) && static_cast<const token_signal*>(t)->signal == s;
+}
+
+token_base* token_of(instance_type::iterator it) {
+    token_base* t = it.data();
+    if (!t) throw internal_error("Null pointer accessed.");
+    return t;
+}
+
+var_id& id_of(token_base* t) { return static_cast<token_id*>(t)->id; }
+
+const expr_list& elements_of(token_base* t) { return static_cast<token_parallel*>(t)->trees; }
+
+// The folded initial value of a constant definition, shared.
+const any& folded_value(token_base* t, const char* message) {
+    if (!is_kind(t, token_types::value)) wrong(message);
+    return static_cast<token_value*>(t)->data;
+}
+
+}  // namespace
+
+void instance_type::check_define_var(iterator it, bool reg, bool constant) {
+    token_base* t = token_of(it);
+    if (t->get_type() == token_types::parallel) {
+        for (const expr_tree& element : elements_of(t)) check_define_var(element.begin(), reg, constant);
+        return;
+    }
+    if (t->get_type() != token_types::signal) wrong("Wrong grammar for variable definition(1).");
+    switch (static_cast<token_signal*>(t)->signal) {
+    case signal_types::assign: {
+        token_base* left = it.left().data();
+        token_base* right = it.right().data();
+        if (!left || !right || left->get_type() != token_types::id) wrong("Wrong grammar for variable definition(2).");
+        if (constant && right->get_type() != token_types::value)
+            wrong("Wrong grammar for constant variable definition(3).");
+        if (reg) scopes.declare_name(id_of(left).name);
+        return;
+    }
+    case signal_types::bind: {
+        token_base* right = it.right().data();
+        if (constant && !is_kind(right, token_types::value)) wrong("Wrong grammar for constant variable definition(4).");
+        check_define_structured_binding(it.left(), reg);
+        return;
+    }
+    default:
+        wrong("Wrong grammar for variable definition(5).");
+    }
+}
+
+void instance_type::check_define_structured_binding(iterator it, bool reg) {
+    token_base* list = it.data();
+    if (!is_kind(list, token_types::parallel)) wrong("Wrong grammar for variable definition(8).");
+    for (const expr_tree& element : elements_of(list)) {
+        token_base* t = element.begin().data();
+        if (!t) wrong("Wrong grammar for variable definition(7).");
+        if (t->get_type() == token_types::id) {
+            if (reg) scopes.declare_name(id_of(t).name);
+        } else if (t->get_type() == token_types::parallel) {
+            check_define_structured_binding(element.begin(), reg);
+        } else {
+            wrong("Wrong grammar for variable definition(8).");
+        }
+    }
+}
+
+void instance_type::check_declar_var(iterator it, bool reg) {
+    token_base* t = token_of(it);
+    if (t->get_type() == token_types::parallel) {
+        for (const expr_tree& element : elements_of(t)) check_declar_var(element.begin(), reg);
+        return;
+    }
+    if (t->get_type() != token_types::id) wrong("Wrong grammar for variable declaration.");
+    if (reg) scopes.declare_name(id_of(t).name);
+}
+
+void instance_type::parse_define_var(iterator it, bool constant, bool link) {
+    token_base* t = token_of(it);
+    if (t->get_type() == token_types::parallel) {
+        // In order: a later element sees the names an earlier one bound.
+        for (const expr_tree& element : elements_of(t)) parse_define_var(element.begin(), constant, link);
+        return;
+    }
+    if (is_signal(t, signal_types::assign)) {
+        token_base* left = token_of(it.left());
+        if (left->get_type() != token_types::id) wrong("Wrong grammar for variable definition(2).");
+        if (constant) {
+            const any value = folded_value(it.right().data(), "Wrong grammar for constant variable definition(3).");
+            scopes.add_var_no_return(id_of(left), value, true);
+        } else {
+            any value = parse_expr(it.right());
+            if (!link) copy_no_return(value);
+            scopes.add_var_no_return(id_of(left), value, false);
+        }
+        return;
+    }
+    if (is_signal(t, signal_types::bind)) {
+        parse_define_structured_binding(it, constant, link);
+        return;
+    }
+    wrong("Wrong grammar for variable definition(6).");
+}
+
+void instance_type::parse_define_structured_binding(iterator it, bool constant, bool link) {
+    const any value = constant ? folded_value(it.right().data(), "Wrong grammar for constant variable definition(4).")
+                               : parse_expr(it.right());
+    bind_elements(it.left(), value, constant, link);
+}
+
+void instance_type::bind_elements(iterator list, const any& value, bool constant, bool link) {
+    token_base* t = list.data();
+    if (!is_kind(t, token_types::parallel)) wrong("Wrong grammar for variable definition(8).");
+    if (!value.is<array_type>()) wrong("Only support structured binding with array while variable definition.");
+    const expr_list& targets = elements_of(t);
+    if (targets.size() != value.unsafe_val<array_type>().size())
+        wrong("Unmatched structured binding while variable definition.");
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        token_base* target = targets[i].begin().data();
+        // A replaced binding may run a finalizer that changes the array: read it afresh.
+        const array_type& elements = value.unsafe_val<array_type>();
+        if (i >= elements.size()) wrong("Unmatched structured binding while variable definition.");
+        const any element = elements[i];
+        if (is_kind(target, token_types::parallel)) {
+            bind_elements(targets[i].begin(), element, constant, link);
+        } else if (is_kind(target, token_types::id)) {
+            scopes.add_var_no_return(id_of(target), constant || link ? element : qx::copy(element), constant);
+        } else {
+            wrong("Wrong grammar for variable definition(8).");
+        }
+    }
+}
+
+}  // namespace qx

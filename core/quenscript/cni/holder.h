@@ -1,0 +1,83 @@
+// The wrapped native callable: cni owns one holder, which knows the signature.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "quenscript/any.h"
+#include "quenscript/cni/helper.h"
+#include "quenscript/cni/signature.h"
+
+namespace qx_impl {
+
+// The order of these virtual operations is shared by the host and every
+// module: a module's holders are called through the host's core.
+class cni_holder_base {
+public:
+    virtual ~cni_holder_base() = default;
+    virtual std::uint64_t argument_count() const = 0;
+    virtual cni_holder_base* clone() const = 0;
+    virtual any call(std::vector<any>& args) const = 0;
+};
+
+// F is the decayed type of the wrapped callable, G its script signature.
+template <class F, class G, class Conv = no_conversions>
+class cni_holder final : public cni_holder_base {
+public:
+    using helper_type = cni_helper<native_signature_t<F>, G, Conv>;
+    helper_type helper;
+
+    template <class Fn>
+        requires(!std::is_same_v<std::remove_cvref_t<Fn>, cni_holder>)
+    explicit cni_holder(Fn&& fn) : helper(std::forward<Fn>(fn)) {}
+    cni_holder(const cni_holder&) = default;
+
+    std::uint64_t argument_count() const override { return signature_arity<G>::value; }
+    cni_holder_base* clone() const override { return new cni_holder(*this); }
+    any call(std::vector<any>& args) const override { return helper.call(args); }
+};
+
+// Holder type for callable F wrapped under conversion set Conv.
+template <class F, class Conv = no_conversions>
+using cni_holder_for = cni_holder<F, script_signature_t<Conv, native_signature_t<F>>, Conv>;
+
+class cni {
+public:
+    cni_holder_base* holder = nullptr;
+
+    cni() noexcept = default;
+    // Takes ownership of a fresh holder.
+    explicit cni(cni_holder_base* h) noexcept : holder(h) {}
+
+    template <class F, class Conv = no_conversions>
+    static cni wrap(F&& fn) {
+        return cni(new cni_holder_for<std::decay_t<F>, Conv>(std::forward<F>(fn)));
+    }
+
+    cni(const cni& other) : holder(other.holder ? other.holder->clone() : nullptr) {}
+    cni(cni&& other) noexcept : holder(std::exchange(other.holder, nullptr)) {}
+    cni& operator=(const cni& other) {
+        if (this != &other) {
+            cni copy(other);
+            std::swap(holder, copy.holder);
+        }
+        return *this;
+    }
+    cni& operator=(cni&& other) noexcept {
+        std::swap(holder, other.holder);
+        return *this;
+    }
+    ~cni() { delete holder; }
+
+    std::uint64_t argument_count() const { return holder ? holder->argument_count() : 0; }
+
+    // Calls the holder and hands every error to the process context's handlers;
+    // nothing leaves it but what a handler throws.
+    any operator()(std::vector<any>& args) const;
+};
+
+static_assert(sizeof(cni) == sizeof(void*));
+
+}  // namespace qx_impl

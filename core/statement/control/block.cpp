@@ -1,0 +1,78 @@
+#include "statement/control/block.h"
+
+#include <ostream>
+
+#include "compiler/compiler.h"
+#include "statement/control/runner.h"
+
+namespace qx_impl {
+
+void dump_body(const qx::statement_list& body, std::ostream& os) {
+    for (const qx::statement_base* s : body) s->dump(os);
+}
+
+void dump_tree(const qx::expr_tree& tree, std::ostream& os) { qx::compiler_type::dump_expr(tree.begin(), os); }
+
+}  // namespace qx_impl
+
+namespace qx {
+
+using qx_impl::dump_body;
+using qx_impl::dump_tree;
+
+void statement_block::run_impl() {
+    debugger_step();
+    instance_type& inst = *context->instance;
+    qx_impl::scope_guard scope(inst.scopes);
+    run_statements(body, inst);
+}
+
+void statement_block::dump(std::ostream& os) const {
+    os << "< BeginBlock >\n";
+    dump_body(body, os);
+    os << "< EndBlock >\n";
+}
+
+void statement_if::run_impl() {
+    debugger_step();
+    instance_type& inst = *context->instance;
+    if (!qx_impl::condition(inst, condition)) return;
+    qx_impl::scope_guard scope(inst.scopes);
+    run_statements(body, inst);
+}
+
+void statement_if::dump(std::ostream& os) const {
+    os << "< BeginIf: Condition = ";
+    dump_tree(condition, os);
+    os << " >\n";
+    dump_body(body, os);
+    os << "< EndIf >\n";
+}
+
+void statement_ifelse::run_impl() {
+    debugger_step();
+    instance_type& inst = *context->instance;
+    const bool yes = qx_impl::condition(inst, condition);
+    qx_impl::scope_guard scope(inst.scopes);
+    run_statements(yes ? then_part : else_part, inst);
+}
+
+void statement_ifelse::dump(std::ostream& os) const {
+    os << "< BeginIfElse: Condition = ";
+    dump_tree(condition, os);
+    os << " >\n";
+    dump_body(then_part, os);
+    os << "< Else >\n";
+    dump_body(else_part, os);
+    os << "< EndIfElse >\n";
+}
+
+namespace {
+constexpr const char* standalone_else = "Do not allowed standalone else statement.";
+}
+
+void statement_else::run_impl() { throw runtime_error(standalone_else); }
+
+void statement_else::dump(std::ostream&) const { throw runtime_error(standalone_else); }
+
+}  // namespace qx

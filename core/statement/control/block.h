@@ -1,0 +1,61 @@
+// Blocks and conditionals: block, if, if with else, and the else marker.
+#pragma once
+#include "lexer/tokens.h"
+#include "statement/statement.h"
+
+namespace qx {
+
+// Runs its body in a scope of its own.
+class statement_block final : public statement_base {
+public:
+    statement_list body;
+
+    statement_block(std::shared_ptr<context_type> ctx, std::uint64_t line, statement_list b)
+        : statement_base(std::move(ctx), line), body(std::move(b)) {}
+
+    statement_types get_type() const noexcept override { return statement_types::block; }
+    void run_impl() override;
+    void dump(std::ostream& os) const override;
+};
+
+class statement_if final : public statement_base {
+public:
+    expr_tree condition;
+    statement_list body;
+
+    statement_if(std::shared_ptr<context_type> ctx, std::uint64_t line, expr_tree cond, statement_list b)
+        : statement_base(std::move(ctx), line), condition(std::move(cond)), body(std::move(b)) {}
+
+    statement_types get_type() const noexcept override { return statement_types::if_; }
+    void run_impl() override;
+    void dump(std::ostream& os) const override;
+};
+
+class statement_ifelse final : public statement_base {
+public:
+    expr_tree condition;
+    statement_list then_part;
+    statement_list else_part;
+
+    statement_ifelse(std::shared_ptr<context_type> ctx, std::uint64_t line, expr_tree cond, statement_list t,
+                     statement_list e)
+        : statement_base(std::move(ctx), line),
+          condition(std::move(cond)),
+          then_part(std::move(t)),
+          else_part(std::move(e)) {}
+
+    statement_types get_type() const noexcept override { return statement_types::if_; }
+    void run_impl() override;
+    void dump(std::ostream& os) const override;
+};
+
+// Carries an else line to the if generator; fails when run or dumped elsewhere.
+class statement_else final : public statement_base {
+public:
+    using statement_base::statement_base;
+    statement_types get_type() const noexcept override { return statement_types::else_; }
+    void run_impl() override;
+    void dump(std::ostream& os) const override;
+};
+
+}  // namespace qx

@@ -1,0 +1,38 @@
+#include "statement/control/for.h"
+
+#include <ostream>
+
+#include "statement/control/runner.h"
+
+namespace qx {
+
+void statement_for::run_impl() {
+    debugger_step();
+    instance_type& inst = *context->instance;
+    qx_impl::enter_loop(inst);
+    // The loop variable lives in a scope of its own, below the body's scope.
+    qx_impl::scope_guard variables(inst.scopes);
+    inst.parse_define_var(head[0].begin(), false, false);
+    qx_impl::scope_guard passes(inst.scopes);
+    for (;;) {
+        current_process->poll_event();
+        if (!qx_impl::condition(inst, head[1])) return;
+        if (!qx_impl::run_pass(body, inst)) return;
+        inst.parse_expr(head[2].root);
+        qx_impl::end_pass(inst.scopes);
+    }
+}
+
+void statement_for::dump(std::ostream& os) const {
+    os << "< BeginFor >\n< Iterator = ";
+    qx_impl::dump_tree(head[0], os);
+    os << " >\n< Condition = ";
+    qx_impl::dump_tree(head[1], os);
+    os << " >\n< Increment = ";
+    qx_impl::dump_tree(head[2], os);
+    os << " >\n< Body >\n";
+    qx_impl::dump_body(body, os);
+    os << "< EndFor >\n";
+}
+
+}  // namespace qx

@@ -1,0 +1,25 @@
+// The counting loop: definition, condition and step, with a body.
+#pragma once
+#include <array>
+
+#include "lexer/tokens.h"
+#include "statement/statement.h"
+
+namespace qx {
+
+class statement_for final : public statement_base {
+public:
+    // Definition, condition, step.
+    std::array<expr_tree, 3> head;
+    statement_list body;
+
+    statement_for(std::shared_ptr<context_type> ctx, std::uint64_t line, std::array<expr_tree, 3> h,
+                  statement_list b)
+        : statement_base(std::move(ctx), line), head(std::move(h)), body(std::move(b)) {}
+
+    statement_types get_type() const noexcept override { return statement_types::for_; }
+    void run_impl() override;
+    void dump(std::ostream& os) const override;
+};
+
+}  // namespace qx

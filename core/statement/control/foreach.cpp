@@ -1,0 +1,167 @@
+#include "statement/control/foreach.h"
+
+#include <ostream>
+#include <utility>
+#include <vector>
+
+#include "statement/control/runner.h"
+
+namespace qx {
+
+namespace {
+
+// The passes of one loop: next(item) yields the value of the coming pass, or false
+// at the end. Each pass binds the item to the loop variable in the loop scope.
+template <class Next>
+void foreach_passes(instance_type& inst, const std::string& name, const statement_list& body, Next&& next) {
+    qx_impl::enter_loop(inst);
+    qx_impl::scope_guard scope(inst.scopes);
+    var_id id(name);
+    any item;
+    while (next(item)) {
+        current_process->poll_event();
+        inst.scopes.add_var_no_return(id, item);
+        item.recycle();
+        if (!qx_impl::run_pass(body, inst)) return;
+        qx_impl::end_pass(inst.scopes);
+    }
+}
+
+// Arrays and strings are walked by index, reading the size again before every
+// pass: the body may grow, shrink or even replace the container it walks.
+template <class Container, class Make>
+void foreach_indexed(instance_type& inst, const std::string& name, const statement_list& body, const any& value,
+                     Make make) {
+    std::size_t i = 0;
+    foreach_passes(inst, name, body, [&](any& out) {
+        if (!value.is<Container>()) return false;
+        const Container& c = value.unsafe_val<Container>();
+        if (i >= c.size()) return false;
+        out = make(c[i++]);
+        return true;
+    });
+}
+
+// Lists and hash containers are walked over a snapshot of their elements, so a
+// body that inserts or removes elements never leaves the loop on freed storage;
+// the elements themselves are shared, so changes made through them are seen.
+template <class Item, class Make>
+void foreach_snapshot(instance_type& inst, const std::string& name, const statement_list& body,
+                      std::vector<Item> items, Make make) {
+    std::size_t i = 0;
+    foreach_passes(inst, name, body, [&](any& out) {
+        if (i >= items.size()) return false;
+        out = make(items[i]);
+        // The loop holds no element longer than its pass.
+        items[i++] = Item();
+        return true;
+    });
+}
+
+bool numeric_less(const numeric& a, const numeric& b) noexcept {
+    if (a.is_integer && b.is_integer) return a.value.i < b.value.i;
+    return a.as_float() < b.as_float();
+}
+
+numeric numeric_add(const numeric& a, const numeric& b) noexcept {
+    if (a.is_integer && b.is_integer)
+        return numeric(static_cast<std::int64_t>(static_cast<std::uint64_t>(a.value.i) +
+                                                 static_cast<std::uint64_t>(b.value.i)));
+    return numeric(a.as_float() + b.as_float());
+}
+
+template <class T>
+any share(const T& element) {
+    return element;
+}
+
+}  // namespace
+
+// Runs every pass over one kind of container.
+template <class Container, class Element>
+void foreach_helper(instance_type& inst, const std::string& name, const any& value, const statement_list& body);
+
+template <>
+void foreach_helper<std::string, char>(instance_type& inst, const std::string& name, const any& value,
+                                       const statement_list& body) {
+    if (value.unsafe_val<std::string>().empty()) return;
+    foreach_indexed<std::string>(inst, name, body, value, [](char c) { return any::make<char>(c); });
+}
+
+template <>
+void foreach_helper<array_type, any>(instance_type& inst, const std::string& name, const any& value,
+                                     const statement_list& body) {
+    if (value.unsafe_val<array_type>().empty()) return;
+    foreach_indexed<array_type>(inst, name, body, value, share<any>);
+}
+
+template <>
+void foreach_helper<list_type, any>(instance_type& inst, const std::string& name, const any& value,
+                                    const statement_list& body) {
+    const list_type& list = value.unsafe_val<list_type>();
+    if (list.empty()) return;
+    foreach_snapshot(inst, name, body, std::vector<any>(list.begin(), list.end()), share<any>);
+}
+
+template <>
+void foreach_helper<hash_set_type, any>(instance_type& inst, const std::string& name, const any& value,
+                                        const statement_list& body) {
+    const hash_set_type& set = value.unsafe_val<hash_set_type>();
+    if (set.empty()) return;
+    foreach_snapshot(inst, name, body, std::vector<any>(set.begin(), set.end()), share<any>);
+}
+
+template <>
+void foreach_helper<hash_map_type, pair_type>(instance_type& inst, const std::string& name, const any& value,
+                                              const statement_list& body) {
+    const hash_map_type& map = value.unsafe_val<hash_map_type>();
+    if (map.empty()) return;
+    std::vector<pair_type> entries(map.begin(), map.end());
+    foreach_snapshot(inst, name, body, std::move(entries),
+                     [](const pair_type& e) { return any::make<pair_type>(e.first, e.second); });
+}
+
+template <>
+void foreach_helper<range_type, numeric>(instance_type& inst, const std::string& name, const any& value,
+                                         const statement_list& body) {
+    const range_type r = value.unsafe_val<range_type>();
+    if (numeric_equal(r.start, r.stop)) return;
+    numeric position = r.start;
+    foreach_passes(inst, name, body, [&](any& out) {
+        if (!numeric_less(position, r.stop)) return false;
+        out = any::make<numeric>(position);
+        position = numeric_add(position, r.step);
+        return true;
+    });
+}
+
+void statement_foreach::run_impl() {
+    debugger_step();
+    instance_type& inst = *context->instance;
+    // Held until the loop ends, so the container cannot be freed under it.
+    const any value = inst.parse_expr(container.root);
+    if (value.is<std::string>())
+        foreach_helper<std::string, char>(inst, name, value, body);
+    else if (value.is<list_type>())
+        foreach_helper<list_type, any>(inst, name, value, body);
+    else if (value.is<array_type>())
+        foreach_helper<array_type, any>(inst, name, value, body);
+    else if (value.is<hash_set_type>())
+        foreach_helper<hash_set_type, any>(inst, name, value, body);
+    else if (value.is<hash_map_type>())
+        foreach_helper<hash_map_type, pair_type>(inst, name, value, body);
+    else if (value.is<range_type>())
+        foreach_helper<range_type, numeric>(inst, name, value, body);
+    else
+        throw runtime_error("Unsupported type(foreach)");
+}
+
+void statement_foreach::dump(std::ostream& os) const {
+    os << "< BeginForEach >\n< IteratorID = \"" << name << "\", TargetValue = ";
+    qx_impl::dump_tree(container, os);
+    os << " >\n< Body >\n";
+    qx_impl::dump_body(body, os);
+    os << "< EndForEach >\n";
+}
+
+}  // namespace qx

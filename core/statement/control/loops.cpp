@@ -1,0 +1,67 @@
+#include "statement/control/loops.h"
+
+#include <ostream>
+
+#include "statement/control/runner.h"
+
+namespace qx {
+
+void statement_while::run_impl() {
+    debugger_step();
+    instance_type& inst = *context->instance;
+    qx_impl::enter_loop(inst);
+    qx_impl::scope_guard scope(inst.scopes);
+    while (qx_impl::condition(inst, condition)) {
+        current_process->poll_event();
+        if (!qx_impl::run_pass(body, inst)) return;
+        qx_impl::end_pass(inst.scopes);
+    }
+}
+
+void statement_while::dump(std::ostream& os) const {
+    os << "< BeginWhile: Condition = ";
+    qx_impl::dump_tree(condition, os);
+    os << " >\n";
+    qx_impl::dump_body(body, os);
+    os << "< EndWhile >\n";
+}
+
+void statement_loop::run_impl() {
+    debugger_step();
+    instance_type& inst = *context->instance;
+    qx_impl::enter_loop(inst);
+    qx_impl::scope_guard scope(inst.scopes);
+    for (;;) {
+        current_process->poll_event();
+        if (!qx_impl::run_pass(body, inst)) return;
+        qx_impl::end_pass(inst.scopes);
+    }
+}
+
+void statement_loop::dump(std::ostream& os) const {
+    os << "< BeginLoop >\n";
+    qx_impl::dump_body(body, os);
+    os << "< EndLoop >\n";
+}
+
+void statement_loop_until::run_impl() {
+    debugger_step();
+    instance_type& inst = *context->instance;
+    qx_impl::enter_loop(inst);
+    qx_impl::scope_guard scope(inst.scopes);
+    do {
+        current_process->poll_event();
+        if (!qx_impl::run_pass(body, inst)) return;
+        qx_impl::end_pass(inst.scopes);
+    } while (!qx_impl::condition(inst, condition));
+}
+
+void statement_loop_until::dump(std::ostream& os) const {
+    os << "< BeginLoop >\n";
+    qx_impl::dump_body(body, os);
+    os << "< Until: Condition = ";
+    qx_impl::dump_tree(condition, os);
+    os << " >\n< EndLoop >\n";
+}
+
+}  // namespace qx

@@ -1,0 +1,46 @@
+// While, endless loop, and loop ... until.
+#pragma once
+#include "lexer/tokens.h"
+#include "statement/statement.h"
+
+namespace qx {
+
+class statement_while final : public statement_base {
+public:
+    expr_tree condition;
+    statement_list body;
+
+    statement_while(std::shared_ptr<context_type> ctx, std::uint64_t line, expr_tree cond, statement_list b)
+        : statement_base(std::move(ctx), line), condition(std::move(cond)), body(std::move(b)) {}
+
+    statement_types get_type() const noexcept override { return statement_types::while_; }
+    void run_impl() override;
+    void dump(std::ostream& os) const override;
+};
+
+class statement_loop final : public statement_base {
+public:
+    statement_list body;
+
+    statement_loop(std::shared_ptr<context_type> ctx, std::uint64_t line, statement_list b)
+        : statement_base(std::move(ctx), line), body(std::move(b)) {}
+
+    statement_types get_type() const noexcept override { return statement_types::loop; }
+    void run_impl() override;
+    void dump(std::ostream& os) const override;
+};
+
+class statement_loop_until final : public statement_base {
+public:
+    expr_tree condition;
+    statement_list body;
+
+    statement_loop_until(std::shared_ptr<context_type> ctx, std::uint64_t line, expr_tree cond, statement_list b)
+        : statement_base(std::move(ctx), line), condition(std::move(cond)), body(std::move(b)) {}
+
+    statement_types get_type() const noexcept override { return statement_types::loop; }
+    void run_impl() override;
+    void dump(std::ostream& os) const override;
+};
+
+}  // namespace qx

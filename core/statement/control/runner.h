@@ -1,0 +1,70 @@
+// What every block-like statement and every loop shares: the scope they open,
+// the loop-pass rules for the return, break and continue flags, and conditions.
+#pragma once
+#include <cstddef>
+
+#include "compiler/tree.h"
+#include "instance/context.h"
+#include "instance/instance.h"
+#include "lexer/tokens.h"
+#include "statement/statement.h"
+
+namespace qx_impl {
+
+// Pushes a scope and pops it again on every way out. Should a nested statement
+// have left scopes behind, they go too, so the stack returns to its depth at entry.
+class scope_guard {
+public:
+    explicit scope_guard(qx::domain_manager& dm) : dm(dm), depth(dm.active().size()) { dm.add_domain(); }
+    scope_guard(const scope_guard&) = delete;
+    scope_guard& operator=(const scope_guard&) = delete;
+    ~scope_guard() {
+        for (std::size_t n = dm.active().size(); n > depth; --n) {
+            dm.remove_domain();
+            if (dm.active().size() != n - 1) break;
+        }
+    }
+
+private:
+    qx::domain_manager& dm;
+    std::size_t depth;
+};
+
+// Loop entry: stale break and continue flags (left by a break or continue outside
+// any loop) are dropped; the return flag is not touched.
+inline void enter_loop(qx::instance_type& inst) noexcept {
+    inst.break_flag = false;
+    inst.continue_flag = false;
+}
+
+// Runs one pass of a loop body. False when the loop must end: a return (its flag
+// stays set for the call routine) or a break (its flag is cleared here); a
+// continue is cleared and only ends the pass.
+inline bool run_pass(const qx::statement_list& body, qx::instance_type& inst) {
+    for (qx::statement_base* s : body) {
+        s->run();
+        if (inst.return_flag || inst.break_flag || inst.continue_flag) [[unlikely]] {
+            if (inst.return_flag) return false;
+            if (inst.break_flag) {
+                inst.break_flag = false;
+                return false;
+            }
+            inst.continue_flag = false;
+            return true;
+        }
+    }
+    return true;
+}
+
+// End of a pass: a definition in the next pass replaces the earlier value.
+inline void end_pass(qx::domain_manager& dm) { dm.innermost().redefinable = true; }
+
+// A condition must be a boolean: anything else fails with E0006.
+inline bool condition(qx::instance_type& inst, const qx::expr_tree& tree) {
+    return inst.parse_expr(tree.root).const_val<bool>();
+}
+
+void dump_body(const qx::statement_list& body, std::ostream& os);
+void dump_tree(const qx::expr_tree& tree, std::ostream& os);
+
+}  // namespace qx_impl

@@ -1,0 +1,42 @@
+#include "statement/expression.h"
+
+#include <iostream>
+#include <ostream>
+
+#include "compiler/compiler.h"
+
+#include "instance/instance_of.h"
+
+namespace qx {
+
+void statement_expression::run_impl() {
+    debugger_step();
+    instance_of(context).parse_expr(tree.root);
+}
+
+void statement_expression::repl_run_impl() {
+    const any value = instance_of(context).parse_expr(tree.root);
+    std::cout << "Result: " << value.to_string() << std::endl;
+}
+
+void statement_expression::dump(std::ostream& os) const {
+    os << "< Expression: ";
+    compiler_type::dump_expr(tree.begin(), os);
+    os << " >\n";
+}
+
+void statement_break::run_impl() {
+    debugger_step();
+    instance_of(context).break_flag = true;
+}
+
+void statement_continue::run_impl() {
+    debugger_step();
+    instance_of(context).continue_flag = true;
+}
+
+void statement_break::dump(std::ostream& os) const { os << "< Break >\n"; }
+
+void statement_continue::dump(std::ostream& os) const { os << "< Continue >\n"; }
+
+}  // namespace qx

@@ -1,0 +1,65 @@
+#include "statement/function/definition.h"
+
+#include <ostream>
+#include <utility>
+
+#include "compiler/compiler.h"
+#include "instance/context.h"
+#include "instance/instance.h"
+
+namespace qx {
+
+statement_function::statement_function(std::shared_ptr<context_type> ctx, std::uint64_t line, std::string name,
+                                       std::string decl, std::vector<std::string> args, statement_list body,
+                                       bool override_, bool vargs)
+    : statement_base(ctx, line),
+      mName(std::move(name)),
+      mFunc(ctx, decl, this, vargs, false, args, body),
+      mOverride(override_),
+      mDecl(std::move(decl)),
+      mArgs(std::move(args)),
+      mBody(std::move(body)) {}
+
+void statement_function::run_impl() {
+    debugger_step();
+    any value = any::make_protect<callable>(
+        callable{std::function<any(args_type&)>(mFunc), mIsMember ? callable::member_function : callable::plain});
+    domain_manager& scopes = context->instance->scopes;
+#ifdef QX_DEBUGGER_HOOKS
+    if (!mIsMember && scopes.own_stack().size() == 1) qx_debugger_func_breakpoint(mName, value);
+#endif
+    scopes.add_var_no_return(mName, value, mOverride);
+}
+
+void statement_function::dump(std::ostream& os) const {
+    os << "< BeginFunction: ID = \"" << mName << '"' << (mOverride ? ", Override = True >\n" : ", Override = False >\n")
+       << "< FunctionArgs = {";
+    for (const std::string& a : mArgs) os << "< ID = \"" << a << "\" >";
+    os << "} >\n< Body >\n";
+    for (const statement_base* s : mBody) s->dump(os);
+    os << "< EndFunction >\n";
+}
+
+void statement_return::run_impl() {
+    debugger_step();
+    std::vector<any>& slots = current_process->value_stack;
+    if (slots.empty()) throw runtime_error("Return outside function.");
+    instance_type& inst = *context->instance;
+    any value = inst.parse_expr(mTree.root);
+    if (slots.empty()) throw runtime_error("Return outside function.");
+    slots.back() = std::move(value);
+    inst.return_flag = true;
+}
+
+void statement_return::dump(std::ostream& os) const {
+    os << "< Return: ";
+    compiler_type::dump_expr(mTree.begin(), os);
+    os << " >\n";
+}
+
+const expr_tree::node* lambda_body_tree(const statement_base* body) {
+    if (!body || body->get_type() != statement_types::return_) throw internal_error("Null pointer accessed.");
+    return static_cast<const statement_return*>(body)->mTree.root;
+}
+
+}  // namespace qx

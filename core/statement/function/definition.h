@@ -1,0 +1,49 @@
+// Function definitions and return.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "lexer/tokens.h"
+#include "statement/function/function.h"
+#include "statement/statement.h"
+
+namespace qx {
+
+// Puts a new protected callable holding a copy of the function into the innermost scope.
+class statement_function final : public statement_base {
+public:
+    std::string mName;
+    function mFunc;
+    bool mOverride;
+    // Set by the struct generator for definitions in a struct body.
+    bool mIsMember = false;
+    std::string mDecl;
+    // The parameters and body as written, for the dump.
+    std::vector<std::string> mArgs;
+    statement_list mBody;
+
+    statement_function(std::shared_ptr<context_type> ctx, std::uint64_t line, std::string name, std::string decl,
+                       std::vector<std::string> args, statement_list body, bool override_, bool vargs);
+
+    statement_types get_type() const noexcept override { return statement_types::function; }
+    void run_impl() override;
+    void dump(std::ostream& os) const override;
+};
+
+// Stores a value in the current call's return slot and sets the return flag.
+class statement_return final : public statement_base {
+public:
+    expr_tree mTree;
+
+    statement_return(std::shared_ptr<context_type> ctx, std::uint64_t line, expr_tree tree)
+        : statement_base(std::move(ctx), line), mTree(std::move(tree)) {}
+
+    statement_types get_type() const noexcept override { return statement_types::return_; }
+    void run_impl() override;
+    void dump(std::ostream& os) const override;
+};
+
+// The expression a lambda's body evaluates: the tree of its return statement.
+const expr_tree::node* lambda_body_tree(const statement_base* body);
+
+}  // namespace qx

@@ -1,0 +1,228 @@
+#include "statement/function/function.h"
+
+#include <utility>
+
+#include "instance/context.h"
+#include "instance/instance.h"
+#include "quenscript/process.h"
+#include "quenscript/stack_guard.h"
+#include "statement/function/definition.h"
+#include "statement/statement.h"
+
+namespace qx {
+
+namespace {
+
+// One call frame. enter() pushes the parameter scope (when asked), the return slot
+// and, in the debugger build, the call name, and saves and clears the caller's
+// loop-control flags, so a break or continue can neither leave the caller's loop
+// from inside the callee nor leak out of it. The destructor undoes all of it on
+// every way out, returning each stack to its depth at entry.
+class call_frame {
+public:
+    explicit call_frame(const function* f) noexcept
+        : process(*current_process), instance(*f->mContext->instance), scopes(instance.scopes) {}
+    call_frame(const call_frame&) = delete;
+    call_frame& operator=(const call_frame&) = delete;
+
+    void enter(const function* f, bool with_scope) {
+        saved_return = instance.return_flag;
+        saved_break = instance.break_flag;
+        saved_continue = instance.continue_flag;
+        flags_saved = true;
+        instance.return_flag = instance.break_flag = instance.continue_flag = false;
+        if (with_scope) {
+            scope_depth = scopes.active().size();
+            scope_pushed = true;
+            scopes.add_domain();
+        }
+        value_depth = process.value_stack.size();
+        value_pushed = true;
+        process.value_stack.push_back(make_null_pointer());
+#ifdef QX_DEBUGGER_HOOKS
+        name_depth = process.call_name_stack.size();
+        name_pushed = true;
+        process.call_name_stack.push_back(f->mDecl);
+        if (f->mBreakpoint) qx_debugger_func_callback(f->mDecl, f->mStmt);
+#else
+        (void)f;
+#endif
+    }
+
+    ~call_frame() {
+#ifdef QX_DEBUGGER_HOOKS
+        if (name_pushed && process.call_name_stack.size() > name_depth) process.call_name_stack.resize(name_depth);
+#endif
+        if (value_pushed && process.value_stack.size() > value_depth) process.value_stack.resize(value_depth);
+        if (scope_pushed) {
+            // Normally exactly one scope; more only if a callee failed to clean up.
+            for (std::size_t n = scopes.active().size(); n > scope_depth; --n) {
+                scopes.remove_domain();
+                if (scopes.active().size() != n - 1) break;
+            }
+        }
+        if (flags_saved) {
+            instance.return_flag = saved_return;
+            instance.break_flag = saved_break;
+            instance.continue_flag = saved_continue;
+        }
+    }
+
+    // The return slot of this call.
+    const any& slot() const { return process.value_stack[value_depth]; }
+
+    process_context& process;
+    instance_type& instance;
+    domain_manager& scopes;
+
+private:
+    std::size_t scope_depth = 0;
+    std::size_t value_depth = 0;
+    std::size_t name_depth = 0;
+    bool scope_pushed = false;
+    bool value_pushed = false;
+    bool name_pushed = false;
+    bool flags_saved = false;
+    bool saved_return = false;
+    bool saved_break = false;
+    bool saved_continue = false;
+};
+
+[[noreturn]] void wrong_count(std::size_t expected, std::size_t provided) {
+    throw runtime_error("Wrong size of arguments. Expected " + std::to_string(expected) + ", provided " +
+                        std::to_string(provided));
+}
+
+void bind_positional(const function* f, call_frame& frame, args_type& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) frame.scopes.add_var_no_return(f->mArgs[i], args[i]);
+}
+
+// The expression body of a lambda; errors come out positioned at its statement.
+any eval_body(const function* f, call_frame& frame) {
+    if (f->mBody.empty()) [[unlikely]]
+        return make_null_pointer();
+    statement_base* s = f->mBody.front();
+    try {
+        return frame.instance.parse_expr(lambda_body_tree(s));
+    } catch (const exception&) {
+        throw;
+    } catch (const std::exception& e) {
+        s->rethrow_positioned(e);
+    }
+}
+
+// The body statements; a return ends the call with the value in the return slot.
+any run_body(const function* f, call_frame& frame) {
+    instance_type& inst = frame.instance;
+    for (statement_base* s : f->mBody) {
+        s->run();
+        if (inst.return_flag) {
+            inst.return_flag = false;
+            return frame.slot();
+        }
+    }
+    return frame.slot();
+}
+
+}  // namespace
+
+function::function(std::shared_ptr<context_type> ctx, std::string decl, statement_base* stmt, bool vargs,
+                   bool lambda, std::vector<std::string> args, std::deque<statement_base*> body)
+    : mContext(std::move(ctx)),
+      mDecl(std::move(decl)),
+      mStmt(stmt),
+      mIsVargs(vargs),
+      mIsLambda(lambda),
+      mArgs(std::move(args)),
+      mBody(std::move(body)),
+      mCall(choose(vargs, lambda, mArgs.empty())) {}
+
+function::call_routine function::choose(bool vargs, bool lambda, bool no_args) noexcept {
+    if (vargs) return call_vv;
+    if (!lambda) return call_rr;
+    return no_args ? call_el : call_rl;
+}
+
+any function::call_el(const function* f, args_type& args) {
+    current_process->poll_event();
+    if (!args.empty())
+        throw runtime_error("Wrong size of arguments. Expected none, provided " + std::to_string(args.size()));
+    qx_impl::check_stack();
+    call_frame frame(f);
+    frame.enter(f, false);
+    return eval_body(f, frame);
+}
+
+any function::call_rl(const function* f, args_type& args) {
+    current_process->poll_event();
+    if (args.size() != f->mArgs.size()) wrong_count(f->mArgs.size(), args.size());
+    qx_impl::check_stack();
+    call_frame frame(f);
+    frame.enter(f, true);
+    bind_positional(f, frame, args);
+    return eval_body(f, frame);
+}
+
+any function::call_rr(const function* f, args_type& args) {
+    current_process->poll_event();
+    if (args.size() != f->mArgs.size()) wrong_count(f->mArgs.size(), args.size());
+    qx_impl::check_stack();
+    call_frame frame(f);
+    frame.enter(f, true);
+    bind_positional(f, frame, args);
+    return run_body(f, frame);
+}
+
+any function::call_vv(const function* f, args_type& args) {
+    current_process->poll_event();
+    const char* implicit = f->mIsMember ? "this" : (f->mIsLambda && f->mBindSelf ? "self" : nullptr);
+    // The implicit first argument must be there; it is never read past the end.
+    if (implicit && args.empty())
+        throw runtime_error("Wrong size of arguments. Expected at least 1, provided 0");
+    qx_impl::check_stack();
+    call_frame frame(f);
+    frame.enter(f, true);
+    std::size_t first = 0;
+    if (implicit) {
+        frame.scopes.add_var_no_return(implicit, args[0]);
+        first = 1;
+    }
+    any packed = any::make<array_type>();
+    array_type& items = packed.unsafe_val<array_type>();
+    for (std::size_t i = first; i < args.size(); ++i) items.push_back(args[i]);
+    if (!f->mArgs.empty()) frame.scopes.add_var_no_return(f->mArgs.front(), packed);
+    packed.recycle();
+    if (f->mIsLambda) return eval_body(f, frame);
+    return run_body(f, frame);
+}
+
+void function::add_reserve_var(const std::string& name, bool member) {
+    mIsMember = member;
+    if (!mIsVargs) {
+        std::vector<std::string> fresh;
+        fresh.reserve(mArgs.size() + 1);
+        fresh.push_back(name);
+        for (const std::string& a : mArgs) {
+            if (a == name) throw runtime_error("Overwrite the default argument \"" + name + "\".");
+            fresh.push_back(a);
+        }
+        mArgs = std::move(fresh);
+    }
+    const std::size_t p = mDecl.find('(');
+    const std::size_t q = mDecl.rfind(')');
+    if (p == std::string::npos || q == std::string::npos || q < p) return;
+    std::string head = mDecl.substr(0, p + 1);
+    std::string tail = mDecl.substr(q);
+    if (!mIsVargs && mArgs.size() == 1)
+        mDecl = head + "this" + tail;
+    else
+        mDecl = head + "this" + (mIsVargs ? ", ..." : ", ") + mDecl.substr(p + 1, q - p - 1) + tail;
+}
+
+}  // namespace qx
+
+#ifdef QX_DEBUGGER_HOOKS
+// Weak, so the debugger program's own definitions replace them at link time.
+__attribute__((weak)) void qx_debugger_func_callback(const std::string&, qx::statement_base*) {}
+__attribute__((weak)) void qx_debugger_func_breakpoint(const std::string&, const qx_impl::any&) {}
+#endif

@@ -1,0 +1,71 @@
+// The function object behind every script-defined callable: named functions,
+// member functions and lambdas. A qx::callable holds a copy; calling it runs one
+// of four call routines, each setting up and tearing down one call frame.
+#pragma once
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quenscript/value.h"
+
+namespace qx {
+
+class context_type;
+class statement_base;
+
+class function {
+public:
+    using call_routine = any (*)(const function*, args_type&);
+
+    // The context that defined the function: its instance gives scopes, flags and evaluator.
+    std::shared_ptr<context_type> mContext;
+    // The three debugging fields exist in both builds so that the layout agrees;
+    // only the debugger build reads them.
+    bool mBreakpoint = false;
+    std::string mDecl;
+    statement_base* mStmt = nullptr;
+    // Set by add_reserve_var; call_vv then binds "this".
+    bool mIsMember = false;
+    // One packed parameter receives the (remaining) arguments as an array.
+    bool mIsVargs = false;
+    // Made from a lambda: the body is one return statement whose tree is evaluated.
+    bool mIsLambda = false;
+    // A variadic lambda whose body names "self": only then is argument 0 bound to it.
+    bool mBindSelf = false;
+    std::vector<std::string> mArgs;
+    std::deque<statement_base*> mBody;
+    call_routine mCall = call_rr;
+
+    function() = default;
+    function(std::shared_ptr<context_type> ctx, std::string decl, statement_base* stmt, bool vargs, bool lambda,
+             std::vector<std::string> args, std::deque<statement_base*> body);
+
+    any operator()(args_type& args) const { return mCall(this, args); }
+
+    // Lambda without parameters, lambda with parameters, named function, variadic function.
+    static any call_el(const function* f, args_type& args);
+    static any call_rl(const function* f, args_type& args);
+    static any call_rr(const function* f, args_type& args);
+    static any call_vv(const function* f, args_type& args);
+
+    // Turns the function into a member function: name becomes the first parameter
+    // (a variadic function keeps its list) and the declaration text shows "this".
+    void add_reserve_var(const std::string& name, bool member);
+
+    // The routine that the flags and the parameter list call for.
+    static call_routine choose(bool vargs, bool lambda, bool no_args) noexcept;
+};
+
+// The same layout in every deliverable.
+static_assert(sizeof(function) == 184);
+
+}  // namespace qx
+
+#ifdef QX_DEBUGGER_HOOKS
+// Defined by the debugger program; the core carries silent weak defaults.
+// Called by every call of a function whose breakpoint flag is set, after its frame is pushed.
+void qx_debugger_func_callback(const std::string& declaration, qx::statement_base* statement);
+// Called when a function definition runs at the global level.
+void qx_debugger_func_breakpoint(const std::string& name, const qx_impl::any& value);
+#endif

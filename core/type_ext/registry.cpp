@@ -1,0 +1,52 @@
+#include "type_ext/registry.h"
+
+namespace qx_impl {
+
+namespace {
+// Per copy of the core: a module fills its own namespace objects.
+bool extensions_unfilled = true;
+}  // namespace
+
+void init_extensions() {
+    if (!extensions_unfilled) return;
+    // Cleared first, so a context made while filling finds nothing left to do.
+    extensions_unfilled = false;
+    member_visitor_qx_ext::init();
+    iostream_qx_ext::init();
+    charbuff_qx_ext::init();
+    istream_qx_ext::init();
+    ostream_qx_ext::init();
+    system_qx_ext::init();
+    time_qx_ext::init();
+    fiber_qx_ext::init();
+    runtime_qx_ext::init();
+    math_qx_ext::init();
+    except_qx_ext::init();
+    number_qx_ext::init();
+    char_qx_ext::init();
+    string_qx_ext::init();
+    list_qx_ext::init();
+    array_qx_ext::init();
+    pair_qx_ext::init();
+    hash_set_qx_ext::init();
+    hash_map_qx_ext::init();
+}
+
+// Families whose members are not written yet register nothing. Each line goes
+// when its family's own file defines its init.
+void member_visitor_qx_ext::init() {}
+void time_qx_ext::init() {}
+void fiber_qx_ext::init() {}
+void runtime_qx_ext::init() {}
+void math_qx_ext::init() {}
+void except_qx_ext::init() {}
+void number_qx_ext::init() {}
+void char_qx_ext::init() {}
+void string_qx_ext::init() {}
+void list_qx_ext::init() {}
+void array_qx_ext::init() {}
+void pair_qx_ext::init() {}
+void hash_set_qx_ext::init() {}
+void hash_map_qx_ext::init() {}
+
+}  // namespace qx_impl

@@ -1,0 +1,72 @@
+#include "core_bridge.h"
+
+#include "common/file_system.h"
+#include "common/import_path.h"
+#include "common/platform.h"
+#include "compiler/compiler.h"
+#include "instance/context.h"
+#include "instance/create_context.h"
+#include "instance/eval.h"
+#include "instance/gc.h"
+#include "instance/instance.h"
+#include "quenscript/process.h"
+#include "statement/function/function.h"
+#include "statement/statement.h"
+
+namespace qx_dbg::core {
+
+namespace {
+
+// The script function a callable runs; null for a native callable.
+qx::function* script_function(const qx::callable& c) {
+    // The callable owns its copy of the function; the flag is the debugger's to change.
+    return const_cast<qx::function*>(c.func.target<qx::function>());
+}
+
+}  // namespace
+
+context_ptr create_context(std::deque<qx_impl::any> args) { return qx::create_context(args); }
+
+void disable_optimizer(const context_ptr& ctx, bool off) { ctx->compiler->disable_optimizer = off; }
+
+void import_qsym(const context_ptr& ctx, const std::string& script, const std::string& qsym) {
+    ctx->compiler->import_qsym(script, qsym);
+}
+
+void compile(const context_ptr& ctx, const std::string& file) { ctx->instance->compile(file); }
+
+void interpret(const context_ptr& ctx) { ctx->instance->interpret(); }
+
+void collect_garbage(context_ptr& ctx) { qx::collect_garbage(ctx); }
+
+qx_impl::any eval(const context_ptr& ctx, const std::string& text) { return qx::eval(ctx, text); }
+
+bool set_function_breakpoint(const qx::callable& c, bool on) {
+    qx::function* f = script_function(c);
+    if (!f) return false;
+    f->mBreakpoint = on;
+    return true;
+}
+
+std::string function_breakpoint_text(const qx_impl::any& value) {
+    const qx::function* f = script_function(value.const_val<qx::callable>());
+    if (!f) return {};
+    return "line " + std::to_string(f->mStmt ? f->mStmt->line_num : 0) + ", " + f->mDecl;
+}
+
+std::string process_path(const std::string& text) { return qx::process_path(text); }
+
+std::string get_import_path() { return qx::get_import_path(); }
+
+void prepend_import_path(const std::string& script) { qx::prepend_import_path(script, qx::current_process); }
+
+bool is_readable_file(const std::string& file) {
+    namespace fs = qx_impl::file_system;
+    return fs::exist(file) && !fs::is_dir(file) && fs::can_read(file);
+}
+
+const char* os_name() { return qx_impl::platform::os_name; }
+const char* arch_name() { return qx_impl::platform::arch_name; }
+const char* compiler_name() { return qx_impl::platform::compiler_name; }
+
+}  // namespace qx_dbg::core

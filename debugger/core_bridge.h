@@ -1,0 +1,49 @@
+// Everything the debugger asks of the interpreter core, in one place.
+#pragma once
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "quenscript/any.h"
+#include "quenscript/value_types.h"
+
+namespace qx {
+class context_type;
+}
+
+namespace qx_dbg::core {
+
+using context_ptr = std::shared_ptr<qx::context_type>;
+
+// --- runs ---------------------------------------------------------------------
+context_ptr create_context(std::deque<qx_impl::any> args);
+void disable_optimizer(const context_ptr& ctx, bool off);
+void import_qsym(const context_ptr& ctx, const std::string& script, const std::string& qsym);
+void compile(const context_ptr& ctx, const std::string& file);
+void interpret(const context_ptr& ctx);
+// Ends a program (a null pointer only clears the process stacks) and frees the parse objects.
+void collect_garbage(context_ptr& ctx);
+// Compiles text as one expression (utf8) and evaluates it in the program's current scopes.
+qx_impl::any eval(const context_ptr& ctx, const std::string& text);
+
+// --- script functions -----------------------------------------------------------
+// Sets or clears the breakpoint flag of the script function a callable runs;
+// false when the callable is native.
+bool set_function_breakpoint(const qx::callable& c, bool on);
+// "line " + declaring line + ", " + declaration, for the breakpoint list.
+std::string function_breakpoint_text(const qx_impl::any& value);
+
+// --- start-up -------------------------------------------------------------------
+std::string process_path(const std::string& text);
+std::string get_import_path();
+// Puts the script's directory in front of the process's import path.
+void prepend_import_path(const std::string& script);
+// The file exists, is not a directory and can be read.
+bool is_readable_file(const std::string& file);
+
+// Platform facts of the banner and the version block.
+const char* os_name();
+const char* arch_name();
+const char* compiler_name();
+
+}  // namespace qx_dbg::core

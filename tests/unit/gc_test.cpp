@@ -1,0 +1,139 @@
+// Garbage collection: the registries filled by compiling and emptied by a
+// collection, the teardown of a context, the safe order, and the exit handlers.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "codegen/method.h"
+#include "instance/context.h"
+#include "instance/create_context.h"
+#include "instance/gc.h"
+#include "instance/instance.h"
+#include "lexer/tokens.h"
+#include "quenscript/process.h"
+#include "quenscript/value.h"
+#include "statement/statement.h"
+
+namespace {
+
+using qx::any;
+
+std::shared_ptr<qx::context_type> compiled(const std::string& text) {
+    auto ctx = qx::create_context({});
+    std::istringstream in(text);
+    ctx->instance->compile(in);
+    return ctx;
+}
+
+bool registries_empty() {
+    return qx::statement_base::gc.empty() && qx::method_base::gc.empty() && qx::token_base::gc.empty();
+}
+
+TEST(GarbageCollection, EmptiesTheRegistries) {
+    auto ctx = compiled("var a = 1\nvar b = {a, 2}\nb = a\n");
+    ctx->instance->interpret();
+    EXPECT_FALSE(qx::statement_base::gc.empty());
+    EXPECT_FALSE(qx::method_base::gc.empty());
+    EXPECT_FALSE(qx::token_base::gc.empty());
+    qx::collect_garbage();
+    EXPECT_TRUE(registries_empty());
+    qx::collect_garbage();  // nothing left to free
+    EXPECT_TRUE(registries_empty());
+    qx::release_context(ctx);
+}
+
+TEST(GarbageCollection, ContextTeardownCutsEveryCycle) {
+    auto ctx = compiled("var a = {1, 2}\nlink b = a\n");
+    ctx->instance->interpret();
+    std::weak_ptr<qx::context_type> weak_ctx = ctx;
+    std::weak_ptr<qx::instance_type> weak_instance = ctx->instance;
+    std::weak_ptr<qx::compiler_type> weak_compiler = ctx->compiler;
+    std::shared_ptr<qx::instance_type> kept = ctx->instance;
+
+    qx::collect_garbage(ctx);
+    EXPECT_EQ(ctx, nullptr);
+    EXPECT_TRUE(registries_empty());
+    EXPECT_TRUE(weak_ctx.expired());
+    EXPECT_TRUE(weak_compiler.expired());
+    // An instance still shared elsewhere is left without scopes and context.
+    EXPECT_FALSE(weak_instance.expired());
+    EXPECT_TRUE(kept->scopes.own_stack().empty());
+    EXPECT_EQ(kept->context, nullptr);
+    kept.reset();
+    EXPECT_TRUE(weak_instance.expired());
+}
+
+TEST(GarbageCollection, NullContextStillClearsTheCallStacks) {
+    qx::current_process->value_stack.push_back(any::make<qx::numeric>(qx::numeric(1)));
+    qx::current_process->call_name_stack.push_back("function f()");
+    std::shared_ptr<qx::context_type> none;
+    auto ctx = compiled("var a = 1\n");
+    qx::collect_garbage(none);
+    EXPECT_TRUE(qx::current_process->value_stack.empty());
+    EXPECT_TRUE(qx::current_process->call_name_stack.empty());
+    EXPECT_TRUE(registries_empty());
+    qx::release_context(ctx);
+}
+
+// Records what still exists when a value held by a script goes.
+struct probe {
+    std::size_t* statements_seen;
+    ~probe() { *statements_seen = qx::statement_base::gc.size(); }
+};
+
+TEST(GarbageCollection, ValuesGoBeforeTheStatements) {
+    std::size_t seen = 0;
+    auto ctx = compiled("var a = 1\n");
+    ctx->instance->scopes.add_var("p", any::make<std::shared_ptr<probe>>(std::make_shared<probe>(probe{&seen})));
+    qx::collect_garbage(ctx);
+    EXPECT_GT(seen, 0u);
+    EXPECT_TRUE(registries_empty());
+}
+
+TEST(GarbageCollection, FailingCompileLeavesNothingBehindOnceCollected) {
+    auto ctx = compiled("var a = 1\n");
+    std::istringstream in("var b = 2\nvar (c, d) = \n");
+    EXPECT_THROW(ctx->instance->compile(in), std::exception);
+    qx::collect_garbage(ctx);
+    EXPECT_TRUE(registries_empty());
+}
+
+using ExitHandlerDeathTest = ::testing::Test;
+
+TEST_F(ExitHandlerDeathTest, InterruptWithoutArgumentEndsWithZero) {
+    EXPECT_EXIT(
+        {
+            auto ctx = compiled("var a = 1\n");
+            qx::current_process->is_sigint_raised = true;
+            qx::current_process->poll_event();
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ExitHandlerDeathTest, ExitRequestEndsWithItsCode) {
+    EXPECT_EXIT(
+        {
+            auto ctx = compiled("var a = 1\n");
+            std::int32_t code = 3;
+            qx::current_process->on_exit_handlers.run(&code);
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+
+TEST_F(ExitHandlerDeathTest, ExitFromAWorkerThreadFreesNothing) {
+    EXPECT_EXIT(
+        {
+            auto ctx = compiled("var a = 1\n");
+            std::thread worker([] {
+                std::int32_t code = 4;
+                qx::current_process->on_exit_handlers.run(&code);
+            });
+            worker.join();
+        },
+        ::testing::ExitedWithCode(4), "");
+}
+
+}  // namespace
