@@ -329,9 +329,11 @@ TEST_F(InstanceTest, NestedErrorIsReportedOnceAtItsLine) {
 }
 
 TEST_F(InstanceTest, ClassLineIsAStruct) {
-    compile("class point\n  var x = 1\nend\n");
-    ASSERT_EQ(inst().statements.size(), 1u);
+    compile("class point\n  var x = 1\nend\nvar p = new point\n");
+    ASSERT_EQ(inst().statements.size(), 2u);
     EXPECT_EQ(inst().statements[0]->get_type(), qx::statement_types::struct_);
+    inst().interpret();
+    EXPECT_EQ(value_of("p.x"), "1");  // the struct builder reaches the instance
 }
 
 TEST_F(InstanceTest, AstDump) {
