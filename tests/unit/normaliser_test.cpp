@@ -2,6 +2,8 @@
 // refused forms, declarations, member deduction inside struct bodies, lambdas.
 #include <gtest/gtest.h>
 
+#include "codegen/method.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,8 +75,8 @@ protected:
 
     void TearDown() override {
         context->instance.reset();
-        token_base::release_values();
-        token_base::destroy_all();
+        // Lambdas made statements; free them with the tokens.
+        qx::collect_parse_objects();
     }
 
     domain_manager& scopes() { return context->instance->scopes; }
