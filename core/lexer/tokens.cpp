@@ -38,6 +38,6 @@ void token_base::destroy_all() noexcept {
     }
 }
 
-void token_id::release() noexcept { id.ref.reset(); }
+void token_id::release() noexcept { id.scope = 0; }
 
 }  // namespace qx

@@ -1,5 +1,7 @@
 #include "runtime/domain.h"
 
+#include <atomic>
+#include <random>
 #include <stdexcept>
 #include <utility>
 
@@ -13,20 +15,35 @@ void throw_undefined_variable(std::string_view name) {
 
 void domain_type::throw_undefined(std::string_view name) { throw_undefined_variable(name); }
 
-domain_type::domain_type() : ref(std::make_shared<domain_ref>(domain_ref{this})) {}
+scope_identity new_scope_identity() noexcept {
+    static std::atomic<scope_identity> next{[] {
+        std::random_device rd;
+        scope_identity start = (scope_identity(rd()) << 32) ^ rd();
+        return start | 1;  // never 0
+    }()};
+    scope_identity id = next.fetch_add(1, std::memory_order_relaxed);
+    return id != 0 ? id : next.fetch_add(1, std::memory_order_relaxed);
+}
+
+domain_type::domain_type() : serial(new_scope_identity()) {}
 
 domain_type::domain_type(const domain_type& other)
-    : names(other.names), ref(std::make_shared<domain_ref>(domain_ref{this})), slots(other.slots) {}
+    : names(other.names),
+      serial(new_scope_identity()),
+      slots(other.slots),
+      name_bits(other.name_bits) {}
 
-// noexcept so that a growing stack of scopes moves them instead of copying; a
-// failed allocation of the identity record here ends the process.
+// noexcept so that a growing stack of scopes moves them instead of copying. Both
+// sides get new identities: caches made on either place are stale now.
 domain_type::domain_type(domain_type&& other) noexcept
     : names(std::move(other.names)),
-      ref(std::make_shared<domain_ref>(domain_ref{this})),
-      slots(std::move(other.slots)) {
+      serial(new_scope_identity()),
+      slots(std::move(other.slots)),
+      name_bits(other.name_bits) {
     other.names.clear();
     other.slots.clear();
-    if (other.ref) other.ref->scope = nullptr;
+    other.name_bits = 0;
+    other.serial = new_scope_identity();
 }
 
 domain_type& domain_type::operator=(domain_type&& other) noexcept {
@@ -34,19 +51,19 @@ domain_type& domain_type::operator=(domain_type&& other) noexcept {
     // The old content goes last, after this scope is consistent again.
     name_map old_names = std::move(names);
     std::vector<any> old_slots = std::move(slots);
-    if (ref) ref->scope = nullptr;
     names = std::move(other.names);
     slots = std::move(other.slots);
-    ref = std::make_shared<domain_ref>(domain_ref{this});
+    name_bits = other.name_bits;
+    serial = new_scope_identity();
     redefinable = false;
     other.names.clear();
     other.slots.clear();
-    if (other.ref) other.ref->scope = nullptr;
+    other.name_bits = 0;
+    other.serial = new_scope_identity();
     return *this;
 }
 
 domain_type::~domain_type() {
-    if (ref) ref->scope = nullptr;
     // Slots go before the map, in slot order; a finalizer that runs here cannot
     // reach this scope any more.
     std::vector<any> old = std::move(slots);
@@ -57,14 +74,13 @@ void domain_type::clear() noexcept {
     std::vector<any> old = std::move(slots);
     slots.clear();
     names.clear();
+    name_bits = 0;
     redefinable = false;
     // old is released here, with the scope already empty.
 }
 
 void domain_type::clear_renew() {
-    auto fresh = std::make_shared<domain_ref>(domain_ref{this});
-    ref->scope = nullptr;
-    ref = std::move(fresh);
+    serial = new_scope_identity();
     clear();
 }
 
@@ -72,6 +88,7 @@ any& domain_type::append(std::string_view name, const any& value) {
     slots.push_back(value);
     try {
         names.emplace(std::string(name), slots.size() - 1);
+        name_bits |= name_bit(std::hash<std::string_view>{}(name));
     } catch (...) {
         slots.pop_back();
         throw;
@@ -99,29 +116,29 @@ bool domain_type::add_var_optimal(std::string_view name, const any& value, bool 
 }
 
 void domain_type::domain_add_var_by_id(var_id& id, const any& value) {
-    auto it = names.find(id.name);
+    auto it = names.find(id.name, id.hashed());
     if (it == names.end()) {
         append(id.name, value);
-        cache_in(id, ref, slots.size() - 1);
+        cache_in(id, serial, slots.size() - 1);
         return;
     }
-    if (id.ref != ref) cache_in(id, ref, it->second);
+    if (id.scope != serial) cache_in(id, serial, it->second);
     slots[id.slot] = value;
 }
 
 any& domain_type::get_var_slow(var_id& id) {
-    auto it = names.find(id.name);
+    auto it = names.find(id.name, id.hashed());
     if (it == names.end()) throw_undefined(id.name);
-    cache_in(id, ref, it->second);
+    cache_in(id, serial, it->second);
     return slots[it->second];
 }
 
 any& domain_type::get_var_no_check(var_id& id, std::uint64_t depth) {
     id.depth = depth;
-    if (id.ref == ref) return slots[id.slot];
-    auto it = names.find(id.name);
+    if (id.scope == serial) return slots[id.slot];
+    auto it = names.find(id.name, id.hashed());
     if (it == names.end()) throw std::out_of_range("domain_type::get_var_no_check");
-    cache_in(id, ref, it->second);
+    cache_in(id, serial, it->second);
     return slots[it->second];
 }
 

@@ -60,7 +60,7 @@ public:
     // Cached slot when the identifier last resolved here, else by name (refreshing
     // slot and identity, never the depth).
     any& get_var(var_id& id) {
-        if (id.ref.get() == ref.get()) [[likely]]
+        if (id.scope == serial) [[likely]]
             return slots[id.slot];
         return get_var_slow(id);
     }
@@ -81,8 +81,7 @@ public:
     std::size_t size() const noexcept { return slots.size(); }
     any& slot(std::uint64_t i) noexcept { return slots[i]; }
     const any& slot(std::uint64_t i) const noexcept { return slots[i]; }
-    domain_ref* identity() const noexcept { return ref.get(); }
-    const std::shared_ptr<domain_ref>& identity_record() const noexcept { return ref; }
+    scope_identity identity() const noexcept { return serial; }
 
     // Empties the scope, keeping its identity. Values are released after the scope
     // is already empty, so finalizers that run meanwhile never see a half-emptied
@@ -99,9 +98,14 @@ private:
     any& append(std::string_view name, const any& value);
     [[noreturn]] static void throw_undefined(std::string_view name);
 
+    // One bit per name bound here, chosen by its hash: a search up the stack
+    // passes a scope on one test when the bit is clear (most scopes then).
+    static std::uint64_t name_bit(std::size_t hash) noexcept { return std::uint64_t(1) << (hash >> 58); }
+
     name_map names;
-    std::shared_ptr<domain_ref> ref;
+    scope_identity serial;
     std::vector<any> slots;
+    std::uint64_t name_bits = 0;
 
 public:
     // Only loops set this, so that a body's definitions rebind from the second pass on.
@@ -109,12 +113,12 @@ public:
 };
 
 // Scopes sit side by side in the stack that every lookup walks: keep them small.
-static_assert(sizeof(domain_type) <= 88);
+static_assert(sizeof(domain_type) <= 96);
 
 // Points an identifier's cache at a scope and slot.
-inline void cache_in(var_id& id, const std::shared_ptr<domain_ref>& ref, std::uint64_t slot) {
+inline void cache_in(var_id& id, scope_identity serial, std::uint64_t slot) noexcept {
     id.slot = slot;
-    if (id.ref != ref) id.ref = ref;
+    id.scope = serial;
 }
 
 [[noreturn]] void throw_undefined_variable(std::string_view name);

@@ -57,7 +57,7 @@ void domain_manager::add_var_no_return(std::string_view name, const any& value, 
 
 void domain_manager::add_var_no_return(var_id& id, const any& value, bool override_) {
     domain_type& s = innermost();
-    if (id.ref != s.ref) {
+    if (id.scope != s.serial) {
         s.domain_add_var_by_id(id, value);
     } else if (s.redefinable) {
         s.slots[id.slot] = value;
@@ -87,12 +87,14 @@ domain_manager& domain_manager::add_buildin_type(std::string_view name, std::fun
 
 any* domain_manager::try_search(scope_stack& stack, var_id& id) {
     const std::uint64_t n = stack.size();
+    const std::uint64_t bit = domain_type::name_bit(id.hashed());
     for (std::uint64_t d = 0; d < n; ++d) {
         domain_type& s = stack[n - 1 - d];
-        auto it = s.names.find(id.name);
+        if (!(s.name_bits & bit)) continue;
+        auto it = s.names.find(id.name, id.hashed());
         if (it != s.names.end()) {
             id.depth = d;
-            cache_in(id, s.ref, it->second);
+            cache_in(id, s.serial, it->second);
             return &s.slots[it->second];
         }
     }
@@ -109,13 +111,13 @@ any& domain_manager::get_var_external(var_id& id) {
     const std::uint64_t n = ext.size();
     if (id.depth < n) {
         domain_type& s = ext[n - 1 - id.depth];
-        if (s.ref.get() == id.ref.get()) return s.slots[id.slot];
+        if (s.serial == id.scope) return s.slots[id.slot];
     }
     if (any* v = try_search(ext, id)) return *v;
     const std::uint64_t m = own.size();
     if (id.depth < m) {
         domain_type& s = own[m - 1 - id.depth];
-        if (s.ref.get() == id.ref.get()) return s.slots[id.slot];
+        if (s.serial == id.scope) return s.slots[id.slot];
     }
     return search(own, id);
 }
@@ -138,10 +140,10 @@ any domain_manager::get_var_optimizable(var_id& id) {
     for (std::size_t d = 0; d < n; ++d) {
         if (!name_sets[n - 1 - d].contains(id.name)) continue;
         domain_type& s = own[n - 1 - d];
-        if (id.ref == s.ref) return s.slots[id.slot];
-        auto it = s.names.find(id.name);
+        if (id.scope == s.serial) return s.slots[id.slot];
+        auto it = s.names.find(id.name, id.hashed());
         if (it == s.names.end()) return {};
-        cache_in(id, s.ref, it->second);
+        cache_in(id, s.serial, it->second);
         return s.slots[it->second];
     }
     return {};

@@ -69,7 +69,7 @@ public:
         const std::uint64_t n = own.size();
         if (id.depth < n) [[likely]] {
             domain_type& s = own[n - 1 - id.depth];
-            if (s.ref.get() == id.ref.get()) [[likely]]
+            if (s.serial == id.scope) [[likely]]
                 return s.slots[id.slot];
         }
         return search(own, id);

@@ -89,7 +89,7 @@ structure::~structure() {
 any structure::make_shadow() const { return any::make<structure>(shadow_of, *this); }
 
 any& structure::get_var(var_id& member) {
-    if (member.ref.get() == scope->identity()) [[likely]]
+    if (member.scope == scope->identity()) [[likely]]
         return scope->slot(member.slot);
     if (!scope->contains(member.name))
         throw runtime_error("Struct \"" + name + "\" have no member called \"" + member.name + "\".");

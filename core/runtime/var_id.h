@@ -1,31 +1,48 @@
-// Variable identifiers and the scope identity records they cache.
+// Variable identifiers and the scope identities they cache.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace qx {
 
-class domain_type;
+// The identity of one scope: a number never given to another scope of this
+// process, renewed when the scope moves or is renewed. 0 is no scope. A plain
+// number costs nothing to make or to cache, where a shared record cost an
+// allocation per scope and an atomic count per cache refresh.
+using scope_identity = std::uint64_t;
 
-// The identity of one scope, shared by the scope and every identifier that
-// cached it; the pointer is cleared when the scope dies or moves.
-struct domain_ref {
-    domain_type* scope = nullptr;
-};
+// Numbers start at a random point per copy of the core, so identities made by
+// a module's copy never meet the host's.
+scope_identity new_scope_identity() noexcept;
 
 // A name plus where it was found last: depth in the scope stack, slot index and
 // the identity of that scope. The cache is trusted only while the scope at that
-// depth still carries the same identity record.
+// depth still carries the same identity.
 class var_id {
 public:
     std::uint64_t depth = 0;
     std::uint64_t slot = 0;
-    std::shared_ptr<domain_ref> ref;
+    scope_identity scope = 0;
     std::string name;
 
     var_id() = default;
     explicit var_id(std::string n) : name(std::move(n)) {}
+
+    // The hash of the name, computed once: a lookup that misses the cache probes
+    // every scope on the way out, and hashing the name anew for each was the cost.
+    std::size_t hashed() noexcept {
+        if (!hash_known) {
+            hash = std::hash<std::string_view>{}(name);
+            hash_known = true;
+        }
+        return hash;
+    }
+
+private:
+    std::size_t hash = 0;
+    bool hash_known = false;
 };
 
 }  // namespace qx

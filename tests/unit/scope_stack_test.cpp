@@ -40,12 +40,12 @@ TEST_F(ScopeStack, CacheRefreshesAfterDepthChange) {
     var_id id("g");
     EXPECT_EQ(int_of(dm.get_var(id)), 1);
     EXPECT_EQ(id.depth, 2u);
-    auto* cached = id.ref.get();
+    auto cached = id.scope;
     EXPECT_EQ(int_of(dm.get_var(id)), 1);  // hit
     dm.add_domain();
     EXPECT_EQ(int_of(dm.get_var(id)), 1);
     EXPECT_EQ(id.depth, 3u);
-    EXPECT_EQ(id.ref.get(), cached);  // same scope, new depth
+    EXPECT_EQ(id.scope, cached);  // same scope, new depth
     dm.remove_domain();
     // Depth 3 is now beyond the stack: searches again.
     EXPECT_EQ(int_of(dm.get_var(id)), 1);
@@ -65,7 +65,7 @@ TEST_F(ScopeStack, InnerBindingShadowsAndUndefinedFails) {
     missing.depth = 9;
     EXPECT_EQ(error_text([&] { dm.get_var(missing); }), "Runtime Error: Use of undefined variable \"nope\".");
     EXPECT_EQ(missing.depth, 9u);
-    EXPECT_EQ(missing.ref, nullptr);
+    EXPECT_EQ(missing.scope, 0u);
     EXPECT_EQ(error_text([&] { dm.get_var("nope"); }), "Runtime Error: Use of undefined variable \"nope\".");
 }
 
@@ -73,14 +73,13 @@ TEST_F(ScopeStack, RelocationBeyondReservationMissesOnce) {
     dm.add_var("g", num(5));
     var_id id("g");
     dm.get_var(id);
-    auto* before = id.ref.get();
+    auto before = id.scope;
     const auto cap = dm.own_stack().capacity();
     while (dm.own_stack().size() <= cap) dm.add_domain();
     while (dm.own_stack().size() > 1) dm.remove_domain();
-    EXPECT_EQ(before->scope, nullptr);
     EXPECT_EQ(int_of(dm.get_var(id)), 5);
-    EXPECT_NE(id.ref.get(), before);
-    EXPECT_EQ(id.ref.get(), dm.global().identity());
+    EXPECT_NE(id.scope, before);
+    EXPECT_EQ(id.scope, dm.global().identity());
 }
 
 TEST_F(ScopeStack, ClearDomainRenewsIdentity) {
@@ -126,7 +125,7 @@ TEST_F(ScopeStack, DefinitionByIdentifier) {
     dm.add_domain();
     var_id first("x"), other("x");
     dm.add_var_no_return(first, num(1));
-    EXPECT_EQ(first.ref.get(), dm.innermost().identity());
+    EXPECT_EQ(first.scope, dm.innermost().identity());
     any two = num(2);
     dm.add_var_no_return(other, two);  // another identifier: rebinds silently
     EXPECT_EQ(dm.innermost().get_var("x").content, two.content);
@@ -203,7 +202,7 @@ TEST_F(ScopeStack, CompileTimeValues) {
     dm.add_var("c", num(5));
     var_id id("c");
     EXPECT_EQ(int_of(dm.get_var_optimizable(id)), 5);
-    EXPECT_EQ(id.ref.get(), dm.global().identity());
+    EXPECT_EQ(id.scope, dm.global().identity());
 
     dm.add_domain();
     dm.push_name_set();

@@ -33,10 +33,10 @@ TEST(Scope, FirstLookupSearchesAndCaches) {
     s.domain_add_var_local("b", num(2));
     var_id id("b");
     id.depth = 7;
-    EXPECT_EQ(id.ref, nullptr);
+    EXPECT_EQ(id.scope, 0u);
     EXPECT_EQ(int_of(s.get_var(id)), 2);
     EXPECT_EQ(id.slot, 1u);
-    EXPECT_EQ(id.ref.get(), s.identity());
+    EXPECT_EQ(id.scope, s.identity());
     EXPECT_EQ(id.depth, 7u);  // get_var never touches the depth
     // A hit reads the cached slot, whatever the name says.
     id.name = "a";
@@ -50,23 +50,22 @@ TEST(Scope, UndefinedNameFailsAndLeavesCache) {
     domain_type s;
     var_id id("nope");
     EXPECT_EQ(error_text([&] { s.get_var(id); }), "Runtime Error: Use of undefined variable \"nope\".");
-    EXPECT_EQ(id.ref, nullptr);
+    EXPECT_EQ(id.scope, 0u);
     EXPECT_EQ(error_text([&] { s.get_var("nope"); }), "Runtime Error: Use of undefined variable \"nope\".");
     EXPECT_EQ(error_text([&] { s.get_slot_id("nope"); }), "Runtime Error: Use of undefined variable \"nope\".");
 }
 
-TEST(Scope, DestroyedScopeKeepsRecordAliveAndMisses) {
+TEST(Scope, DestroyedScopeIdentityIsNeverReused) {
     var_id id("x");
-    qx::domain_ref* old = nullptr;
+    qx::scope_identity old = 0;
     {
         domain_type s;
         s.domain_add_var_local("x", num(1));
         s.get_var(id);
-        old = id.ref.get();
-        EXPECT_EQ(old->scope, &s);
+        old = id.scope;
+        EXPECT_EQ(old, s.identity());
     }
-    ASSERT_EQ(id.ref.get(), old);
-    EXPECT_EQ(id.ref->scope, nullptr);
+    ASSERT_EQ(id.scope, old);
     domain_type fresh;
     fresh.domain_add_var_local("y", num(5));
     fresh.domain_add_var_local("x", num(9));
@@ -81,29 +80,27 @@ TEST(Scope, RelocationRenewsIdentity) {
     s.redefinable = true;
     var_id id("x");
     s.get_var(id);
-    auto* old = s.identity();
+    auto old = s.identity();
     any held = s.get_var("x");
     const auto count = held.content->refcount;
 
     domain_type moved(std::move(s));
-    EXPECT_EQ(old->scope, nullptr);
-    EXPECT_EQ(moved.identity()->scope, &moved);
+    EXPECT_NE(s.identity(), old);  // the moved-from place is renewed too
     EXPECT_NE(moved.identity(), old);
     EXPECT_FALSE(moved.redefinable);
     EXPECT_EQ(held.content->refcount, count);  // moved, not shared again
     EXPECT_EQ(s.size(), 0u);
     EXPECT_EQ(int_of(moved.get_var(id)), 4);
-    EXPECT_EQ(id.ref.get(), moved.identity());
+    EXPECT_EQ(id.scope, moved.identity());
 
     // Growing a stack of scopes relocates them the same way.
     std::vector<domain_type> stack(1);
     stack[0].domain_add_var_local("x", num(1));
     var_id in_stack("x");
     stack[0].get_var(in_stack);
-    auto* before = stack[0].identity();
+    auto before = stack[0].identity();
     stack.resize(stack.capacity() + 1);
     EXPECT_NE(stack[0].identity(), before);
-    EXPECT_EQ(before->scope, nullptr);
     EXPECT_EQ(int_of(stack[0].get_var(in_stack)), 1);
 }
 
@@ -127,7 +124,7 @@ TEST(Scope, CopySharesRecordsWithOwnIdentity) {
     EXPECT_EQ(int_of(s.get_var("b")), 2);
 
     EXPECT_EQ(int_of(c.get_var(id)), 10);  // cached on the source: misses, refreshes
-    EXPECT_EQ(id.ref.get(), c.identity());
+    EXPECT_EQ(id.scope, c.identity());
 }
 
 TEST(Scope, RedefinitionRules) {
@@ -166,7 +163,7 @@ TEST(Scope, DefinitionByIdentifierCaches) {
     id.depth = 5;
     s.domain_add_var_by_id(id, num(1));
     EXPECT_EQ(id.slot, 1u);
-    EXPECT_EQ(id.ref.get(), s.identity());
+    EXPECT_EQ(id.scope, s.identity());
     EXPECT_EQ(id.depth, 5u);
     var_id other("x");
     any two = num(2);
@@ -183,12 +180,11 @@ TEST(Scope, ClearRenewGivesFreshIdentity) {
     s.redefinable = true;
     var_id id("b");
     s.get_var(id);
-    auto* old = id.ref.get();
+    auto old = id.scope;
     s.clear_renew();
     EXPECT_EQ(s.size(), 0u);
     EXPECT_FALSE(s.redefinable);
     EXPECT_NE(s.identity(), old);
-    EXPECT_EQ(old->scope, nullptr);
     // The stale slot 1 can no longer be read through the cache.
     s.domain_add_var_local("b", num(7));
     EXPECT_EQ(int_of(s.get_var(id)), 7);
@@ -219,9 +215,9 @@ TEST(NameSpace, Identity) {
     EXPECT_EQ(from_copy.scope->get_var("x").content, s.get_var("x").content);
     EXPECT_FALSE(from_copy.not_owned);
     from_copy.scope->get_var(id);  // misses the source's identity, refreshes
-    EXPECT_EQ(id.ref.get(), from_copy.scope->identity());
+    EXPECT_EQ(id.scope, from_copy.scope->identity());
 
-    auto* body_identity = s.identity();
+    auto body_identity = s.identity();
     qx::name_space moved(std::move(s));
     EXPECT_NE(moved.scope->identity(), body_identity);
     EXPECT_EQ(int_of(moved.scope->get_var("x")), 1);
