@@ -1,6 +1,7 @@
 // Arithmetic, ordering, equality, logic, pairs and choices.
 #include <cmath>
 
+#include "runtime/eval/number_ops.h"
 #include "runtime/runtime.h"
 
 namespace qx {
@@ -11,17 +12,13 @@ namespace {
     throw runtime_error(std::string("Unsupported operator operations(") + op + ").");
 }
 
-inline std::int64_t wrap(std::uint64_t v) noexcept { return static_cast<std::int64_t>(v); }
-inline std::uint64_t bits(std::int64_t v) noexcept { return static_cast<std::uint64_t>(v); }
+using number_ops::bits;
+using number_ops::wrap;
 
-// Both operands numbers: integers combine with int_op, anything else as floats.
-template <class IntOp, class FloatOp>
-any number_op(const any& l, const any& r, const char* name, IntOp int_op, FloatOp float_op) {
+template <numeric (*op)(const numeric&, const numeric&)>
+any number_op(const any& l, const any& r, const char* name) {
     if (!l.is<numeric>() || !r.is<numeric>()) unsupported(name);
-    const numeric& a = l.unsafe_val<numeric>();
-    const numeric& b = r.unsafe_val<numeric>();
-    if (a.is_integer && b.is_integer) return any::make<numeric>(int_op(a.value.i, b.value.i));
-    return any::make<numeric>(float_op(a.as_float(), b.as_float()));
+    return any::make<numeric>(op(l.unsafe_val<numeric>(), r.unsafe_val<numeric>()));
 }
 
 // The four orderings: numbers as numbers, strings byte-wise, nothing else.
@@ -42,24 +39,14 @@ any ordering(const any& l, const any& r, const char* name, Cmp cmp) {
 
 any runtime_type::parse_add(const any& l, const any& r) {
     if (l.is<numeric>() && r.is<numeric>())
-        return number_op(
-            l, r, "Add", [](std::int64_t a, std::int64_t b) { return wrap(bits(a) + bits(b)); },
-            [](long double a, long double b) { return a + b; });
+        return any::make<numeric>(number_ops::add(l.unsafe_val<numeric>(), r.unsafe_val<numeric>()));
     if (l.is<std::string>() && r.has_value()) return any::make<std::string>(l.unsafe_val<std::string>() + r.to_string());
     unsupported("Add");
 }
 
-any runtime_type::parse_sub(const any& l, const any& r) {
-    return number_op(
-        l, r, "Sub", [](std::int64_t a, std::int64_t b) { return wrap(bits(a) - bits(b)); },
-        [](long double a, long double b) { return a - b; });
-}
+any runtime_type::parse_sub(const any& l, const any& r) { return number_op<number_ops::sub>(l, r, "Sub"); }
 
-any runtime_type::parse_mul(const any& l, const any& r) {
-    return number_op(
-        l, r, "Mul", [](std::int64_t a, std::int64_t b) { return wrap(bits(a) * bits(b)); },
-        [](long double a, long double b) { return a * b; });
-}
+any runtime_type::parse_mul(const any& l, const any& r) { return number_op<number_ops::mul>(l, r, "Mul"); }
 
 any runtime_type::parse_div(const any& l, const any& r) {
     if (!l.is<numeric>() || !r.is<numeric>()) unsupported("Div");

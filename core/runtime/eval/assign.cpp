@@ -1,15 +1,31 @@
 // Assignment, compound assignment, link assignment, increment and decrement.
+#include "runtime/eval/number_ops.h"
 #include "runtime/runtime.h"
 
 namespace qx {
 
 namespace {
 
+void check_writable(const any& l) {
+    if (l.content->is_rvalue || l.content->protect_level > 0) throw qv::error("E000J");
+}
+
 // The new content r (a fresh plain record) moves into l's record.
 any store_result(any l, any r) {
-    if (l.content->is_rvalue || l.content->protect_level > 0) throw qv::error("E000J");
+    check_writable(l);
     std::swap(l.content->data, r.content->data);
     return l;
+}
+
+// Number into number: the sum is written into the left record's own number, which
+// is what every sharer would see after the holder swap, without a new record.
+template <numeric (*op)(const numeric&, const numeric&)>
+bool number_in_place(const any& l, const any& r) {
+    if (!l.is<numeric>() || !r.is<numeric>()) return false;
+    check_writable(l);
+    numeric& n = l.unsafe_val<numeric>();
+    n = op(n, r.unsafe_val<numeric>());
+    return true;
 }
 
 template <int Step>
@@ -29,14 +45,39 @@ any step_number(const any& l, const any& r, const char* name) {
 }  // namespace
 
 any runtime_type::parse_asi(any l, const any& r) {
+    // A number into a number needs no new record: copy the content across.
+    if (l.is<numeric>() && r.is<numeric>()) {
+        check_writable(l);
+        l.unsafe_val<numeric>() = r.unsafe_val<numeric>();
+        return l;
+    }
     any c = qx::copy(r);
     l.swap(c, true);
     return l;
 }
 
-any runtime_type::parse_addasi(any l, const any& r) { return store_result(l, parse_add(l, r)); }
-any runtime_type::parse_subasi(any l, const any& r) { return store_result(l, parse_sub(l, r)); }
-any runtime_type::parse_mulasi(any l, const any& r) { return store_result(l, parse_mul(l, r)); }
+any runtime_type::parse_addasi(any l, const any& r) {
+    if (number_in_place<number_ops::add>(l, r)) return l;
+    // Appending to a string in place keeps a loop of s += t linear; what every
+    // alias sees is the same as building the sum and swapping it in.
+    if (l.is<std::string>() && r.has_value()) {
+        check_writable(l);
+        if (r.is<std::string>() && r.content != l.content)
+            l.val<std::string>() += r.unsafe_val<std::string>();
+        else
+            l.val<std::string>() += r.to_string();  // a copy first: r may be l itself
+        return l;
+    }
+    return store_result(l, parse_add(l, r));
+}
+any runtime_type::parse_subasi(any l, const any& r) {
+    if (number_in_place<number_ops::sub>(l, r)) return l;
+    return store_result(l, parse_sub(l, r));
+}
+any runtime_type::parse_mulasi(any l, const any& r) {
+    if (number_in_place<number_ops::mul>(l, r)) return l;
+    return store_result(l, parse_mul(l, r));
+}
 any runtime_type::parse_divasi(any l, const any& r) { return store_result(l, parse_div(l, r)); }
 any runtime_type::parse_modasi(any l, const any& r) { return store_result(l, parse_mod(l, r)); }
 any runtime_type::parse_powasi(any l, const any& r) { return store_result(l, parse_pow(l, r)); }
