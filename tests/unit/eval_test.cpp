@@ -151,6 +151,36 @@ TEST_P(EvalTest, AssignmentAndAliasing) {
     EXPECT_EQ(outcome("arr[100000000]"), "Runtime Error: Out of range.");
 }
 
+// Compound assignment writes into the shared record: aliases see it, constants refuse it.
+TEST_P(EvalTest, CompoundAssignmentChangesTheSharedRecord) {
+    define("s", any::make<std::string>("ab"));
+    define("t", any::make<std::string>("x"));
+    define("n", any::make<qx::numeric>(2));
+    define("m", any::make<qx::numeric>(0));
+    const struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"t := s", "ab"},
+        {"s += \"cd\"", "abcd"},
+        {"t", "abcd"},
+        {"s += s", "abcdabcd"},
+        {"s += 1.5", "abcdabcd1.5"},
+        {"s += null", "abcdabcd1.5null"},
+        {"\"lit\" += \"x\"", "Rondo Error:E000J"},
+        {"m := n", "2"},
+        {"n *= 3", "6"},
+        {"n -= 0.5", "5.5"},
+        {"m", "5.5"},
+        {"n = 4", "4"},
+        {"m", "4"},
+        {"1 += 1", "Rondo Error:E000J"},
+        {"n += \"a\"", "Runtime Error: Unsupported operator operations(Add)."},
+        {"n", "4"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outcome(c.text), c.expected) << c.text;
+}
+
 TEST_P(EvalTest, GrowthGivesEachPositionItsOwnRecord) {
     define("arr", any::make<qx::array_type>());
     EXPECT_EQ(outcome("arr[2] = 5"), "5");
