@@ -28,6 +28,13 @@ bool number_in_place(const any& l, const any& r) {
     return true;
 }
 
+template <class T>
+any assign_in_place(any& l, const any& r) {
+    check_writable(l);
+    l.unsafe_val<T>() = r.unsafe_val<T>();
+    return l;
+}
+
 template <int Step>
 any step_number(const any& l, const any& r, const char* name) {
     const bool postfix = l.has_value() && !r.has_value();
@@ -45,11 +52,15 @@ any step_number(const any& l, const any& r, const char* name) {
 }  // namespace
 
 any runtime_type::parse_asi(any l, const any& r) {
-    // A number into a number needs no new record: copy the content across.
-    if (l.is<numeric>() && r.is<numeric>()) {
-        check_writable(l);
-        l.unsafe_val<numeric>() = r.unsafe_val<numeric>();
-        return l;
+    // A number or boolean into one of the same type needs no new record: the
+    // content is copied across. Same holder type by address only; anything else
+    // takes the general path.
+    if (l.content && r.content) {
+        const std::type_info& lt = typeid(*l.content->data);
+        if (&lt == &typeid(*r.content->data)) {
+            if (&lt == &typeid(any::holder<numeric>)) return assign_in_place<numeric>(l, r);
+            if (&lt == &typeid(any::holder<bool>)) return assign_in_place<bool>(l, r);
+        }
     }
     any c = qx::copy(r);
     l.swap(c, true);
