@@ -184,10 +184,44 @@ void runtime_type::append_expanded(const node* root, args_type& out, bool copy_e
     for (const any& e : v.const_val<array_type>()) out.push_back(copy_elements ? qx::copy(e) : qx::lvalue(e));
 }
 
+namespace {
+
+// Argument vectors are kept for the next call (per thread: tasks evaluate on
+// workers), so a call costs no allocation for its argument list.
+struct args_lease {
+    args_type v;
+
+    static std::vector<args_type>& spares() {
+        thread_local std::vector<args_type> list;
+        return list;
+    }
+
+    args_lease() {
+        std::vector<args_type>& list = spares();
+        if (!list.empty()) {
+            v = std::move(list.back());
+            list.pop_back();
+        }
+    }
+
+    ~args_lease() {
+        v.clear();  // may run finalizers, which may call functions themselves
+        std::vector<args_type>& list = spares();
+        if (list.size() >= 64 || v.capacity() > 64) return;
+        try {
+            list.push_back(std::move(v));
+        } catch (...) {
+        }
+    }
+};
+
+}  // namespace
+
 any runtime_type::parse_fcall(const any& callee, token_base* arguments) {
     const bool bound = callee.is<object_method>();
     if (!bound && !callee.is<callable>()) unsupported("Fcall");
-    args_type args;
+    args_lease lease;
+    args_type& args = lease.v;
     const expr_list* trees = nullptr;
     if (arguments && arguments->get_type() == token_types::arglist)
         trees = &static_cast<token_arglist*>(arguments)->trees;
