@@ -27,13 +27,13 @@ class token_base {
 public:
     std::uint64_t line_num = 1;
 
-    token_base() noexcept = default;
-    explicit token_base(std::uint64_t line) noexcept : line_num(line) {}
     token_base(const token_base&) = delete;
     token_base& operator=(const token_base&) = delete;
     virtual ~token_base() = default;
 
     virtual token_types get_type() const noexcept = 0;
+    // The same answer without a virtual call, for the evaluator's dispatch.
+    token_types type() const noexcept { return kind; }
     std::uint64_t get_line_num() const noexcept { return line_num; }
     // Writes the dump text; true when it shows everything below the token.
     virtual bool dump(std::ostream& os) const = 0;
@@ -51,13 +51,18 @@ public:
     static void destroy_all() noexcept;
 
 protected:
+    explicit token_base(token_types k, std::uint64_t line = 1) noexcept : line_num(line), kind(k) {}
+
     // Drops the values and cached references the token holds.
     virtual void release() noexcept {}
+
+private:
+    token_types kind;
 };
 
 class token_endline final : public token_base {
 public:
-    explicit token_endline(std::uint64_t line) noexcept : token_base(line) {}
+    explicit token_endline(std::uint64_t line) noexcept : token_base(token_types::endline, line) {}
     token_types get_type() const noexcept override { return token_types::endline; }
     bool dump(std::ostream& os) const override;
 };
@@ -65,7 +70,7 @@ public:
 class token_action final : public token_base {
 public:
     action_types action;
-    explicit token_action(action_types a) noexcept : action(a) {}
+    explicit token_action(action_types a) noexcept : token_base(token_types::action), action(a) {}
     token_types get_type() const noexcept override { return token_types::action; }
     bool dump(std::ostream& os) const override;
 };
@@ -73,7 +78,7 @@ public:
 class token_signal final : public token_base {
 public:
     signal_types signal;
-    explicit token_signal(signal_types s) noexcept : signal(s) {}
+    explicit token_signal(signal_types s) noexcept : token_base(token_types::signal), signal(s) {}
     token_types get_type() const noexcept override { return token_types::signal; }
     bool dump(std::ostream& os) const override;
 };
@@ -81,7 +86,7 @@ public:
 class token_id final : public token_base {
 public:
     var_id id;
-    explicit token_id(std::string name) : id(std::move(name)) {}
+    explicit token_id(std::string name) : token_base(token_types::id), id(std::move(name)) {}
     token_types get_type() const noexcept override { return token_types::id; }
     bool dump(std::ostream& os) const override;
 
@@ -92,7 +97,7 @@ protected:
 class token_vargs final : public token_base {
 public:
     std::string name;
-    explicit token_vargs(std::string n) : name(std::move(n)) {}
+    explicit token_vargs(std::string n) : token_base(token_types::vargs), name(std::move(n)) {}
     token_types get_type() const noexcept override { return token_types::vargs; }
     bool dump(std::ostream& os) const override;
 };
@@ -100,8 +105,8 @@ public:
 class token_expand final : public token_base {
 public:
     expr_tree tree;
-    token_expand() = default;
-    explicit token_expand(const expr_tree& t) : tree(t) {}
+    token_expand() noexcept : token_base(token_types::expand) {}
+    explicit token_expand(const expr_tree& t) : token_base(token_types::expand), tree(t) {}
     token_types get_type() const noexcept override { return token_types::expand; }
     bool dump(std::ostream& os) const override;
 };
@@ -109,7 +114,7 @@ public:
 class token_value final : public token_base {
 public:
     qx_impl::any data;
-    explicit token_value(qx_impl::any v) noexcept : data(std::move(v)) {}
+    explicit token_value(qx_impl::any v) noexcept : token_base(token_types::value), data(std::move(v)) {}
     token_types get_type() const noexcept override { return token_types::value; }
     bool dump(std::ostream& os) const override;
 
@@ -124,7 +129,8 @@ class token_literal final : public token_base {
 public:
     std::string literal;
     std::string suffix;
-    token_literal(std::string lit, std::string suf) : literal(std::move(lit)), suffix(std::move(suf)) {}
+    token_literal(std::string lit, std::string suf)
+        : token_base(token_types::literal), literal(std::move(lit)), suffix(std::move(suf)) {}
     token_types get_type() const noexcept override { return token_types::literal; }
     bool dump(std::ostream& os) const override;
 };
@@ -133,27 +139,28 @@ public:
 class token_group : public token_base {
 public:
     token_lines parts;
-    token_group() = default;
-    explicit token_group(token_lines p) : parts(std::move(p)) {}
+
+protected:
+    explicit token_group(token_types k, token_lines p = {}) : token_base(k), parts(std::move(p)) {}
 };
 
 class token_sblist final : public token_group {
 public:
-    using token_group::token_group;
+    explicit token_sblist(token_lines p = {}) : token_group(token_types::sblist, std::move(p)) {}
     token_types get_type() const noexcept override { return token_types::sblist; }
     bool dump(std::ostream& os) const override;
 };
 
 class token_mblist final : public token_group {
 public:
-    using token_group::token_group;
+    explicit token_mblist(token_lines p = {}) : token_group(token_types::mblist, std::move(p)) {}
     token_types get_type() const noexcept override { return token_types::mblist; }
     bool dump(std::ostream& os) const override;
 };
 
 class token_lblist final : public token_group {
 public:
-    using token_group::token_group;
+    explicit token_lblist(token_lines p = {}) : token_group(token_types::lblist, std::move(p)) {}
     token_types get_type() const noexcept override { return token_types::lblist; }
     bool dump(std::ostream& os) const override;
 };
@@ -161,8 +168,8 @@ public:
 class token_expr final : public token_base {
 public:
     expr_tree tree;
-    token_expr() = default;
-    explicit token_expr(const expr_tree& t) : tree(t) {}
+    token_expr() noexcept : token_base(token_types::expr) {}
+    explicit token_expr(const expr_tree& t) : token_base(token_types::expr), tree(t) {}
     token_types get_type() const noexcept override { return token_types::expr; }
     bool dump(std::ostream& os) const override;
 };
@@ -171,30 +178,30 @@ public:
 class token_tree_list : public token_base {
 public:
     expr_list trees;
-    token_tree_list() = default;
-    explicit token_tree_list(expr_list t) : trees(std::move(t)) {}
 
 protected:
+    explicit token_tree_list(token_types k, expr_list t = {}) : token_base(k), trees(std::move(t)) {}
+
     void dump_items(std::ostream& os) const;
 };
 
 class token_arglist final : public token_tree_list {
 public:
-    using token_tree_list::token_tree_list;
+    explicit token_arglist(expr_list t = {}) : token_tree_list(token_types::arglist, std::move(t)) {}
     token_types get_type() const noexcept override { return token_types::arglist; }
     bool dump(std::ostream& os) const override;
 };
 
 class token_array final : public token_tree_list {
 public:
-    using token_tree_list::token_tree_list;
+    explicit token_array(expr_list t = {}) : token_tree_list(token_types::array, std::move(t)) {}
     token_types get_type() const noexcept override { return token_types::array; }
     bool dump(std::ostream& os) const override;
 };
 
 class token_parallel final : public token_tree_list {
 public:
-    using token_tree_list::token_tree_list;
+    explicit token_parallel(expr_list t = {}) : token_tree_list(token_types::parallel, std::move(t)) {}
     token_types get_type() const noexcept override { return token_types::parallel; }
     bool dump(std::ostream& os) const override;
 };
@@ -202,9 +209,9 @@ public:
 }  // namespace qx
 
 namespace qx {
-static_assert(sizeof(token_base) == 16);
+static_assert(sizeof(token_base) == 24);
 static_assert(sizeof(token_signal) == 24);
-static_assert(sizeof(token_value) == 24);
+static_assert(sizeof(token_value) == 32);
 }  // namespace qx
 
 namespace qx_impl {

@@ -285,6 +285,7 @@ TEST(Tokens, KindsAndDumps) {
         EXPECT_EQ(c.token->dump(os), c.complete) << c.text;
         EXPECT_EQ(os.str(), c.text);
         EXPECT_EQ(c.token->get_type(), c.kind) << c.text;
+        EXPECT_EQ(c.token->type(), c.kind) << c.text;
         EXPECT_EQ(c.token->get_line_num(), c.kind == token_types::endline ? 7u : 1u);
     }
     token_base::destroy_all();

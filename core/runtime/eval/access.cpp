@@ -16,7 +16,7 @@ namespace {
 }
 
 var_id& member_id(token_base* member) {
-    if (!member || member->get_type() != token_types::id) throw internal_error("Null pointer accessed.");
+    if (!member || member->type() != token_types::id) throw internal_error("Null pointer accessed.");
     return static_cast<token_id*>(member)->id;
 }
 
@@ -223,7 +223,7 @@ any runtime_type::parse_fcall(const any& callee, token_base* arguments) {
     args_lease lease;
     args_type& args = lease.v;
     const expr_list* trees = nullptr;
-    if (arguments && arguments->get_type() == token_types::arglist)
+    if (arguments && arguments->type() == token_types::arglist)
         trees = &static_cast<token_arglist*>(arguments)->trees;
     args.reserve((trees ? trees->size() : 0) + (bound ? 1 : 0));
     if (bound) args.push_back(callee.unsafe_val<object_method>().object);
@@ -231,7 +231,7 @@ any runtime_type::parse_fcall(const any& callee, token_base* arguments) {
         for (const expr_tree& t : *trees) {
             if (!t.root) throw qv::error("E000E");
             token_base* tok = t.root->data;
-            if (tok && tok->get_type() == token_types::expand)
+            if (tok && tok->type() == token_types::expand)
                 append_expanded(static_cast<token_expand*>(tok)->tree.root, args, false);
             else
                 args.push_back(qx::lvalue(parse_expr(t.root)));
@@ -269,14 +269,14 @@ any runtime_type::parse_escape(const any& p) {
 
 any runtime_type::parse_bind(token_base* targets, const any& value) {
     if (!value.is<array_type>()) throw runtime_error("Only support structured binding with array.");
-    if (!targets || targets->get_type() != token_types::parallel) throw runtime_error("Unmatched structured binding.");
+    if (!targets || targets->type() != token_types::parallel) throw runtime_error("Unmatched structured binding.");
     const expr_list& trees = static_cast<token_parallel*>(targets)->trees;
     const array_type& arr = value.unsafe_val<array_type>();
     if (trees.size() != arr.size()) throw runtime_error("Unmatched structured binding.");
     for (std::size_t k = 0; k < trees.size(); ++k) {
         const node* root = trees[k].root;
         if (!root) throw qv::error("E000E");
-        if (root->data && root->data->get_type() == token_types::parallel)
+        if (root->data && root->data->type() == token_types::parallel)
             parse_bind(root->data, arr[k]);
         else
             parse_asi(parse_expr(root), arr[k]);

@@ -96,9 +96,9 @@ any runtime_type::parse_powasi(any l, const any& r) { return store_result(l, par
 any runtime_type::parse_lnkasi(const node* l, const any& r) {
     if (!l) throw qv::error("E000E");
     token_base* tok = l->data;
-    if (tok && tok->get_type() == token_types::id)
+    if (tok && tok->type() == token_types::id)
         return parse_lnkasi(scopes.get_var(static_cast<token_id*>(tok)->id), r);
-    if (tok && tok->get_type() == token_types::signal) {
+    if (tok && tok->type() == token_types::signal) {
         signal_types s = static_cast<token_signal*>(tok)->signal;
         if (s == signal_types::dot) {
             any object = parse_expr(l->left);

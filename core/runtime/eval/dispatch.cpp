@@ -13,7 +13,7 @@ any runtime_type::parse_expr(const node* n, bool refuse_parallel) {
         throw internal_error("The expression tree is not available.");
     token_base* tok = n->data;
     if (!tok) return any();
-    switch (tok->get_type()) {
+    switch (tok->type()) {
         case token_types::signal:
             return eval_signal(n, static_cast<token_signal*>(tok)->signal);
         case token_types::id:
@@ -134,7 +134,7 @@ any runtime_type::eval_array(const token_array& arr) {
     for (const expr_tree& t : arr.trees) {
         if (!t.root) throw qv::error("E000E");
         token_base* tok = t.root->data;
-        if (tok && tok->get_type() == token_types::expand) {
+        if (tok && tok->type() == token_types::expand) {
             any v = parse_expr(static_cast<token_expand*>(tok)->tree.root);
             for (const any& e : v.const_val<array_type>()) out.push_back(qx::copy(e));
         } else {
