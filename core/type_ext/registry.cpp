@@ -34,12 +34,9 @@ void init_extensions() {
 
 // Families whose members are not written yet register nothing. Each line goes
 // when its family's own file defines its init.
-void member_visitor_qx_ext::init() {}
 void time_qx_ext::init() {}
 void fiber_qx_ext::init() {}
-void runtime_qx_ext::init() {}
 void math_qx_ext::init() {}
-void except_qx_ext::init() {}
 void number_qx_ext::init() {}
 void char_qx_ext::init() {}
 void string_qx_ext::init() {}
