@@ -19,7 +19,8 @@ run:
 	./$(BUILD)/qx_dbg examples/hello.qx
 
 # Each stage builds with -k and runs ctest even when some target failed, so one broken
-# test file hides no other result; the stage still fails. The sanitized stage runs only
+# target hides no other target's results (the unit tests are one program: -k still reports
+# every file that does not compile); the stage still fails. The sanitized stage runs only
 # after the release stage passed.
 test:
 	bash scripts/install-deps.sh

@@ -30,3 +30,14 @@ set(QX_TEST_ENVIRONMENT "")
 if(QX_SANITIZE)
   set(QX_TEST_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
 endif()
+
+# Precompiled headers for a target (-DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without).
+# With a header precompiled in front, GCC 12 at -O3 inlines "x" + std::string differently
+# and reports a false memcpy overflow inside basic_string, the same family as -Wrestrict above.
+function(qx_target_precompile target)
+  target_precompile_headers(${target} PRIVATE ${ARGN})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13
+     AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    target_compile_options(${target} PRIVATE -Wno-stringop-overflow)
+  endif()
+endfunction()
