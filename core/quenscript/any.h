@@ -241,6 +241,17 @@ public:
 
 static_assert(sizeof(any) == sizeof(void*));
 
+// Killing a holder whose payload holds values (a container, a pointer, a
+// structure...) releases those values, which may kill their holders in turn: as
+// deep as the value is. kill_nested frees h with free_now, or, when the kills
+// above it are already deep, queues h for the outermost kill of this thread to
+// free in a loop, so the native stack stays bounded however deep the value.
+void kill_nested(any::baseHolder* h, void (*free_now)(any::baseHolder*) noexcept) noexcept;
+
+// A payload that cannot hold a value: killing it releases nothing.
+template <class T>
+inline constexpr bool holds_no_values = std::is_trivially_destructible_v<T> || std::is_same_v<T, std::string>;
+
 // Fills a pool once, at static initialisation, and frees its blocks at exit.
 template <class Pool, Pool& pool>
 struct pool_filler {
@@ -301,7 +312,13 @@ public:
         if constexpr (requires(T& h) { value_rules<T>::detach(h); }) value_rules<T>::detach(held);
     }
 
-    void kill() noexcept override { allocator.free(this); }
+    void kill() noexcept override {
+        // Out of line for the others: the hot leaf types keep a kill of one free.
+        if constexpr (holds_no_values<T>)
+            allocator.free(this);
+        else
+            kill_nested(this, [](baseHolder* h) noexcept { allocator.free(static_cast<holder*>(h)); });
+    }
 
     const std::shared_ptr<qx::name_space>& get_ext() const override {
         if constexpr (requires { value_rules<T>::ext(); })

@@ -13,6 +13,10 @@ const pointer null_pointer_value{};
 
 namespace qx_impl {
 
+// Their release is the hot path: it must not go through the kill queue.
+static_assert(holds_no_values<qx::numeric> && holds_no_values<std::string> && holds_no_values<char> &&
+              holds_no_values<bool> && holds_no_values<qx::range_type>);
+
 std::uint64_t byte_hash(const void* data, std::size_t n) noexcept {
     constexpr std::uint64_t m = 0xc6a4a7935bd1e995ull;
     constexpr std::uint64_t seed = 0xc70f6907ull;
@@ -83,6 +87,28 @@ qx::numeric range_add(const qx::numeric& a, const qx::numeric& b) {
     return qx::numeric(range_float(a) + range_float(b));
 }
 
+// Whether a range with start below stop and a positive step has more than
+// limit elements: (stop - start) / step, rounded up.
+bool range_size_above(const qx::range_type& r, std::uint64_t limit) {
+    if (r.start.is_integer && r.stop.is_integer && r.step.is_integer) {
+        std::uint64_t span = static_cast<std::uint64_t>(r.stop.value.i) - static_cast<std::uint64_t>(r.start.value.i);
+        std::uint64_t step = static_cast<std::uint64_t>(r.step.value.i);
+        return span / step + (span % step != 0) > limit;
+    }
+    // An infinite or overflowing quotient counts as above; NaN cannot get here.
+    return !((range_float(r.stop) - range_float(r.start)) / range_float(r.step) <= static_cast<long double>(limit));
+}
+
+// Whether the walk from start, with start below stop and a positive step, stops
+// moving before stop: a float step too small for the elements' precision. The
+// elements are largest in magnitude at the ends, so the ends are where it stalls.
+bool range_stalls(const qx::range_type& r) {
+    if (!range_less(r.start, range_add(r.start, r.step))) return true;
+    if (r.start.is_integer && r.stop.is_integer && r.step.is_integer) return false;
+    long double last = std::nextafter(range_float(r.stop), range_float(r.start));
+    return !(last < last + range_float(r.step));
+}
+
 // Joins element texts with ", " between braces.
 template <class It, class Text>
 std::string join_texts(std::string out, It first, It last, Text&& text) {
@@ -121,9 +147,13 @@ std::string value_rules<qx::range_type>::to_string(const qx::range_type& r) {
     if (!range_less(r.start, r.stop)) return "qx::range => {}";
     // A step that does not carry the element toward stop would never end.
     if (!range_less(qx::numeric(0), r.step)) throw qx::runtime_error("Range step never reaches its stop.");
+    if (range_stalls(r)) throw qx::runtime_error("Range step never reaches its stop.");
+    if (range_size_above(r, max_range_text_elements)) throw qx::runtime_error("Range has too many elements to show.");
     std::string out = "qx::range => {";
     qx::numeric cur = r.start;
-    while (range_less(cur, r.stop)) {
+    for (std::uint64_t n = 0; range_less(cur, r.stop); ++n) {
+        // The estimate above is exact for integers; rounding may add a float element or two.
+        if (n == max_range_text_elements) throw qx::runtime_error("Range has too many elements to show.");
         out += qx::numeric_to_text(cur);
         out += ", ";
         qx::numeric next = range_add(cur, r.step);

@@ -22,6 +22,12 @@ inline void check_stack() {
         throw_stack_overflow();
 }
 
+// True near the end of the stack; never throws (false before the limit is known).
+inline bool stack_low() noexcept {
+    std::uintptr_t limit = stack_limit;
+    return limit != 0 && reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < limit;
+}
+
 }  // namespace qx_impl
 
 namespace qx_impl {

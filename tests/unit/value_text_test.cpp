@@ -142,6 +142,9 @@ TEST(ValueText, RangesThatNeverReachTheirStop) {
         range(0, 5, -1),
         range(0, 5, -0.5L),
         range(5.0L, 6, 1e-30L),  // too small to move the element
+        range(0, 5, 1e-30L),     // moves it at first, but stalls long before 5
+        range(0, std::numeric_limits<long double>::infinity(), 1),
+        range(-std::numeric_limits<long double>::infinity(), 0, 1),
         range(0, 5, std::numeric_limits<long double>::quiet_NaN()),
     };
     for (const any& r : rows) {
@@ -152,6 +155,30 @@ TEST(ValueText, RangesThatNeverReachTheirStop) {
             EXPECT_STREQ(e.what(), "Runtime Error: Range step never reaches its stop.");
         }
     }
+}
+
+// A range that would end, but only after more elements than a text can hold.
+TEST(ValueText, RangesTooLongToShow) {
+    const std::int64_t limit = static_cast<std::int64_t>(qx_impl::max_range_text_elements);
+    const any rows[] = {
+        range(0, limit + 1, 1),
+        range(1, 3 * limit + 2, 3),
+        range(INT64_MIN, INT64_MAX, 1),
+        range(0.0L, 1e15L, 1),
+        range(0, 1, 1e-12L),
+    };
+    for (const any& r : rows) {
+        try {
+            r.to_string();
+            ADD_FAILURE() << "printed a range of more than " << limit << " elements";
+        } catch (const qx::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Runtime Error: Range has too many elements to show.");
+        }
+    }
+    // Up to the limit the text is whole.
+    const std::string t = range(0, 3 * limit, 3).to_string();
+    EXPECT_EQ(t.substr(0, 20), "qx::range => {0, 3, ");
+    EXPECT_EQ(t.substr(t.size() - 11), ", 50331645}");
 }
 
 TEST(ValueText, TemplateDefaults) {
