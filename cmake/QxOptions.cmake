@@ -31,13 +31,15 @@ if(QX_SANITIZE)
   set(QX_TEST_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
 endif()
 
-# Precompiled headers for a target (-DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without).
-# With a header precompiled in front, GCC 12 at -O3 inlines "x" + std::string differently
-# and reports a false memcpy overflow inside basic_string, the same family as -Wrestrict above.
+# Precompiled headers for a target; -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without.
+# GCC 12 optimizes std::string differently when <string> comes from a precompiled header:
+# at -O2/-O3 it then reports false overflows (-Warray-bounds, -Wstringop-overflow) inside
+# basic_string for "x" + std::string, the family of the -Wrestrict reports above. Those two
+# are silenced only where that happens; the sanitized build (-O1) keeps them.
 function(qx_target_precompile target)
   target_precompile_headers(${target} PRIVATE ${ARGN})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13
-     AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
-    target_compile_options(${target} PRIVATE -Wno-stringop-overflow)
+     AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
   endif()
 endfunction()
