@@ -6,8 +6,8 @@ file(GLOB_RECURSE QX_CORE_SOURCES CONFIGURE_DEPENDS
      "${PROJECT_SOURCE_DIR}/core/*.cpp")
 
 # Nearly every core file reaches the abseil hash containers through quenscript/any.h:
-# parsing them once per library instead of once per file takes a quarter (sanitized) to
-# nearly half (release) off the core's build. Project headers stay out of it, so that
+# parsing them once per library instead of once per file takes a third (sanitized) to
+# two fifths (release) off the core's build. Project headers stay out of it, so that
 # editing one rebuilds no precompiled header.
 set(QX_CORE_PCH
     <absl/container/flat_hash_map.h> <absl/container/flat_hash_set.h>
