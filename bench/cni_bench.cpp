@@ -3,27 +3,19 @@
 // script expressions, `f(a, b)` against `a + b`.
 #include <benchmark/benchmark.h>
 
-#include <deque>
-#include <memory>
 #include <string>
 
-#include "compiler/compiler.h"
-#include "instance/context.h"
-#include "instance/instance.h"
 #include "quenscript/cni.h"
-#include "quenscript/value.h"
+#include "runtime/eval/number_ops.h"
 #include "runtime/runtime.h"
+#include "support/bare_context.h"
 
 namespace {
 
 using qx::any;
 using qx::numeric;
 
-numeric add(const numeric& a, const numeric& b) {
-    if (a.is_integer && b.is_integer)
-        return numeric(static_cast<std::int64_t>(static_cast<std::uint64_t>(a.value.i) + static_cast<std::uint64_t>(b.value.i)));
-    return numeric(a.as_float() + b.as_float());
-}
+numeric add(const numeric& a, const numeric& b) { return qx::number_ops::add(a, b); }
 
 void BM_NativeCall(benchmark::State& state) {
     any fn = qx::make_cni(add, false);
@@ -41,31 +33,14 @@ void BM_ParseAdd(benchmark::State& state) {
 BENCHMARK(BM_ParseAdd);
 
 // A context with a, b and f defined, evaluating one compiled expression.
-struct script {
-    std::shared_ptr<qx::context_type> ctx = std::make_shared<qx::context_type>();
+struct script : qx_test::bare_context {
     qx::expr_tree tree;
 
     explicit script(const std::string& text) {
-        ctx->compiler = std::make_shared<qx::compiler_type>(ctx);
-        ctx->instance = std::make_shared<qx::instance_type>(ctx, 64);
         define("a", any::make<numeric>(std::int64_t{20}));
         define("b", any::make<numeric>(std::int64_t{22}));
         define("f", qx::make_cni(add, false));
-        std::deque<char> buf(text.begin(), text.end());
-        ctx->compiler->build_expr(buf, tree, qx::charset::utf8);
-    }
-    ~script() {
-        ctx->instance->scopes.global().clear();
-        ctx->compiler->context.reset();
-        ctx->instance->context.reset();
-        ctx->instance.reset();
-        ctx->compiler.reset();
-        qx::token_base::release_values();
-        qx::token_base::destroy_all();
-    }
-    void define(const std::string& name, any v) {
-        ctx->instance->scopes.declare_name(name);
-        ctx->instance->scopes.add_var_no_return(name, v);
+        build(text, tree);
     }
     any run() { return ctx->instance->parse_expr(tree.root); }
 };

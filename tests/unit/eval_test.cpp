@@ -2,48 +2,23 @@
 // evaluator, with the optimizer on and off.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 
-#include "compiler/compiler.h"
-#include "instance/context.h"
-#include "instance/instance.h"
-#include "quenscript/value.h"
+#include "support/bare_context.h"
 
 namespace {
 
 using qx::any;
 
-class EvalTest : public ::testing::TestWithParam<bool> {
+class EvalTest : public ::testing::TestWithParam<bool>, protected qx_test::bare_context {
 protected:
-    std::shared_ptr<qx::context_type> ctx = std::make_shared<qx::context_type>();
-
-    void SetUp() override {
-        ctx->compiler = std::make_shared<qx::compiler_type>(ctx);
-        ctx->instance = std::make_shared<qx::instance_type>(ctx, 64);
-        ctx->compiler->disable_optimizer = !GetParam();
-    }
-    void TearDown() override {
-        ctx->instance->scopes.global().clear();
-        ctx->compiler->context.reset();
-        ctx->instance->context.reset();
-        ctx->instance.reset();
-        ctx->compiler.reset();
-        qx::token_base::release_values();
-        qx::token_base::destroy_all();
-    }
+    void SetUp() override { ctx->compiler->disable_optimizer = !GetParam(); }
 
     qx::instance_type& inst() { return *ctx->instance; }
 
-    void define(const std::string& name, any v) {
-        inst().scopes.declare_name(name);
-        inst().scopes.add_var_no_return(name, v);
-    }
-
     any eval(const std::string& text) {
         qx::expr_tree tree;
-        std::deque<char> buf(text.begin(), text.end());
-        ctx->compiler->build_expr(buf, tree, qx::charset::utf8);
+        build(text, tree);
         return inst().parse_expr(tree.root);
     }
 

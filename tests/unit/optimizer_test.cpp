@@ -1,51 +1,25 @@
 // Constant folding: which trees fold into one value token and which stay.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <sstream>
 #include <string>
 
-#include "compiler/compiler.h"
-#include "instance/context.h"
-#include "instance/instance.h"
-#include "quenscript/value.h"
 #include "runtime/name_space.h"
+#include "support/bare_context.h"
 
 namespace {
 
 using qx::any;
 
-class OptimizerTest : public ::testing::Test {
+class OptimizerTest : public ::testing::Test, protected qx_test::bare_context {
 protected:
-    std::shared_ptr<qx::context_type> ctx = std::make_shared<qx::context_type>();
-    qx::expr_tree tree;
-
-    void SetUp() override {
-        ctx->compiler = std::make_shared<qx::compiler_type>(ctx);
-        ctx->instance = std::make_shared<qx::instance_type>(ctx, 64);
-    }
-    void TearDown() override {
-        tree.clear();
-        ctx->instance->scopes.global().clear();
-        ctx->compiler->context.reset();
-        ctx->instance->context.reset();
-        ctx->instance.reset();
-        ctx->compiler.reset();
-        qx::token_base::release_values();
-        qx::token_base::destroy_all();
-    }
-
-    void define(const std::string& name, any v) {
-        ctx->instance->scopes.declare_name(name);
-        ctx->instance->scopes.add_var_no_return(name, v);
-    }
+    qx::expr_tree tree;  // goes before the context does
 
     // The dump of the compiled tree, or the error that refused it.
     std::string compile(const std::string& text) {
         tree.clear();
-        std::deque<char> buf(text.begin(), text.end());
         try {
-            ctx->compiler->build_expr(buf, tree, qx::charset::utf8);
+            build(text, tree);
         } catch (const std::exception& e) {
             return e.what();
         }

@@ -153,25 +153,25 @@ any function::call_el(const function* f, args_type& args) {
     return eval_body(f, frame);
 }
 
-any function::call_rl(const function* f, args_type& args) {
+namespace {
+
+// A lambda with parameters and a named function differ only in how the body runs.
+template <any (*body)(const function*, call_frame&)>
+any call_positional(const function* f, args_type& args) {
     current_process->poll_event();
     if (args.size() != f->mArgs.size()) wrong_count(f->mArgs.size(), args.size());
     qx_impl::check_stack();
     call_frame frame(f);
     frame.enter(f, true);
     bind_positional(f, frame, args);
-    return eval_body(f, frame);
+    return body(f, frame);
 }
 
-any function::call_rr(const function* f, args_type& args) {
-    current_process->poll_event();
-    if (args.size() != f->mArgs.size()) wrong_count(f->mArgs.size(), args.size());
-    qx_impl::check_stack();
-    call_frame frame(f);
-    frame.enter(f, true);
-    bind_positional(f, frame, args);
-    return run_body(f, frame);
-}
+}  // namespace
+
+any function::call_rl(const function* f, args_type& args) { return call_positional<eval_body>(f, args); }
+
+any function::call_rr(const function* f, args_type& args) { return call_positional<run_body>(f, args); }
 
 any function::call_vv(const function* f, args_type& args) {
     current_process->poll_event();

@@ -1,0 +1,48 @@
+// A context with a compiler and an instance and nothing else registered: enough
+// to compile and evaluate expressions. Taking it down frees every parse object.
+#pragma once
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "compiler/compiler.h"
+#include "instance/context.h"
+#include "instance/instance.h"
+#include "quenscript/value.h"
+
+namespace qx_test {
+
+struct bare_context {
+    std::shared_ptr<qx::context_type> ctx = std::make_shared<qx::context_type>();
+
+    bare_context() {
+        ctx->compiler = std::make_shared<qx::compiler_type>(ctx);
+        ctx->instance = std::make_shared<qx::instance_type>(ctx, 64);
+    }
+    bare_context(const bare_context&) = delete;
+    bare_context& operator=(const bare_context&) = delete;
+
+    ~bare_context() {
+        ctx->instance->scopes.global().clear();
+        ctx->compiler->context.reset();
+        ctx->instance->context.reset();
+        ctx->instance.reset();
+        ctx->compiler.reset();
+        qx::token_base::release_values();
+        qx::token_base::destroy_all();
+    }
+
+    // A global name, declared so that compiling finds it.
+    void define(const std::string& name, qx::any v) {
+        ctx->instance->scopes.declare_name(name);
+        ctx->instance->scopes.add_var_no_return(name, v);
+    }
+
+    // Compiles expression text into tree; compile errors pass to the caller.
+    void build(const std::string& text, qx::expr_tree& tree) {
+        std::deque<char> buf(text.begin(), text.end());
+        ctx->compiler->build_expr(buf, tree, qx::charset::utf8);
+    }
+};
+
+}  // namespace qx_test
