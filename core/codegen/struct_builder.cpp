@@ -66,6 +66,8 @@ any struct_builder::operator()() const {
     domain_manager& dm = scopes();
     dm.add_domain();
     scope_guard guard{dm};
+    // A body definition may not silently replace an inherited member.
+    dm.innermost().refuse_redefinition = true;
 
     if (!mParent.empty()) {
         const any t = parent_type();

@@ -105,7 +105,10 @@ void instance_type::parse_define_var(iterator it, bool constant, bool link) {
             scopes.add_var_no_return(id_of(left), value, true);
         } else {
             any value = parse_expr(it.right());
-            if (!link) copy_no_return(value);
+            // A bound record is no temporary any more, as with ":=": a later
+            // store from this name must copy it, not adopt it.
+            if (link) value = qx::lvalue(value);
+            else copy_no_return(value);
             scopes.add_var_no_return(id_of(left), value, false);
         }
         return;
@@ -139,7 +142,8 @@ void instance_type::bind_elements(iterator list, const any& value, bool constant
         if (is_kind(target, token_types::parallel)) {
             bind_elements(targets[i].begin(), element, constant, link);
         } else if (is_kind(target, token_types::id)) {
-            scopes.add_var_no_return(id_of(target), constant || link ? element : qx::copy(element), constant);
+            scopes.add_var_no_return(id_of(target),
+                                     constant ? element : link ? qx::lvalue(element) : qx::copy(element), constant);
         } else {
             wrong("Wrong grammar for variable definition(8).");
         }

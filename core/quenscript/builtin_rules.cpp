@@ -2,9 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
+
+#include <unistd.h>
 
 #include "quenscript/errors.h"
 #include "quenscript/helpers.h"
+#include "quenscript/process.h"
 #include "quenscript/stack_guard.h"
 
 namespace qx {
@@ -87,16 +91,32 @@ qx::numeric range_add(const qx::numeric& a, const qx::numeric& b) {
     return qx::numeric(range_float(a) + range_float(b));
 }
 
-// Whether a range with start below stop and a positive step has more than
-// limit elements: (stop - start) / step, rounded up.
-bool range_size_above(const qx::range_type& r, std::uint64_t limit) {
+// The number of elements of a range with start below stop and a positive step,
+// (stop - start) / step rounded up; infinite or beyond 2^64 counts as 2^64.
+long double range_size(const qx::range_type& r) {
     if (r.start.is_integer && r.stop.is_integer && r.step.is_integer) {
         std::uint64_t span = static_cast<std::uint64_t>(r.stop.value.i) - static_cast<std::uint64_t>(r.start.value.i);
         std::uint64_t step = static_cast<std::uint64_t>(r.step.value.i);
-        return span / step + (span % step != 0) > limit;
+        return static_cast<long double>(span / step + (span % step != 0));
     }
-    // An infinite or overflowing quotient counts as above; NaN cannot get here.
-    return !((range_float(r.stop) - range_float(r.start)) / range_float(r.step) <= static_cast<long double>(limit));
+    const long double n = std::ceil((range_float(r.stop) - range_float(r.start)) / range_float(r.step));
+    return n < 0x1p64L ? n : 0x1p64L;  // NaN cannot get here
+}
+
+// The longest text of one element: integers grow toward the ends; a float has
+// at most the output precision in digits, a sign, a point and an exponent.
+long double range_element_width(const qx::range_type& r) {
+    if (r.start.is_integer && r.stop.is_integer && r.step.is_integer)
+        return static_cast<long double>(std::max(qx::numeric_to_text(r.start).size(), qx::numeric_to_text(r.stop).size()));
+    return static_cast<long double>(qx::current_process->output_precision) + 10;
+}
+
+// Bytes of physical memory.
+long double memory_size() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0) return 0x1p62L;
+    return static_cast<long double>(pages) * static_cast<long double>(page);
 }
 
 // Whether the walk from start, with start below stop and a positive step, stops
@@ -148,15 +168,19 @@ std::string value_rules<qx::range_type>::to_string(const qx::range_type& r) {
     // A step that does not carry the element toward stop would never end.
     if (!range_less(qx::numeric(0), r.step)) throw qx::runtime_error("Range step never reaches its stop.");
     if (range_stalls(r)) throw qx::runtime_error("Range step never reaches its stop.");
-    if (range_size_above(r, max_range_text_elements)) throw qx::runtime_error("Range has too many elements to show.");
+    // The text is at most this long; one that would not fit in the machine's
+    // memory is refused before any of it is written.
+    const long double longest = range_size(r) * (range_element_width(r) + 2);
+    if (!(longest <= memory_size())) throw qx::runtime_error("Range has too many elements to show.");
     std::string out = "qx::range => {";
+    out.reserve(out.size() + static_cast<std::size_t>(longest));
     qx::numeric cur = r.start;
-    for (std::uint64_t n = 0; range_less(cur, r.stop); ++n) {
-        // The estimate above is exact for integers; rounding may add a float element or two.
-        if (n == max_range_text_elements) throw qx::runtime_error("Range has too many elements to show.");
+    while (range_less(cur, r.stop)) {
         out += qx::numeric_to_text(cur);
         out += ", ";
         qx::numeric next = range_add(cur, r.step);
+        // An integer that wraps has passed stop.
+        if (cur.is_integer && next.is_integer && next.value.i < cur.value.i) break;
         if (!range_less(cur, next)) throw qx::runtime_error("Range step never reaches its stop.");
         cur = next;
     }

@@ -109,9 +109,6 @@ struct value_rules<qx::pointer> {
     static std::string to_string(const qx::pointer& p);
 };
 
-// Most elements a range's text lists; a longer range is refused, not printed.
-inline constexpr std::uint64_t max_range_text_elements = std::uint64_t(1) << 24;
-
 template <>
 struct value_rules<qx::range_type> {
     static constexpr const char* name = "qx::range";

@@ -39,11 +39,13 @@ domain_type::domain_type(domain_type&& other) noexcept
     : names(std::move(other.names)),
       serial(new_scope_identity()),
       slots(std::move(other.slots)),
-      name_bits(other.name_bits) {
+      name_bits(other.name_bits),
+      refuse_redefinition(other.refuse_redefinition) {
     other.names.clear();
     other.slots.clear();
     other.name_bits = 0;
     other.serial = new_scope_identity();
+    other.refuse_redefinition = false;
 }
 
 domain_type& domain_type::operator=(domain_type&& other) noexcept {
@@ -56,10 +58,12 @@ domain_type& domain_type::operator=(domain_type&& other) noexcept {
     name_bits = other.name_bits;
     serial = new_scope_identity();
     redefinable = false;
+    refuse_redefinition = other.refuse_redefinition;
     other.names.clear();
     other.slots.clear();
     other.name_bits = 0;
     other.serial = new_scope_identity();
+    other.refuse_redefinition = false;
     return *this;
 }
 
@@ -76,6 +80,7 @@ void domain_type::clear() noexcept {
     names.clear();
     name_bits = 0;
     redefinable = false;
+    refuse_redefinition = false;
     // old is released here, with the scope already empty.
 }
 

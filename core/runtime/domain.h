@@ -72,6 +72,7 @@ public:
 
     // --- inspection -----------------------------------------------------------
     bool contains(std::string_view name) const { return names.find(name) != names.end(); }
+    bool contains_hashed(var_id& id) const { return names.find(id.name, id.hashed()) != names.end(); }
     // The slot index of the name, or nullptr.
     const std::uint64_t* find(std::string_view name) const {
         auto it = names.find(name);
@@ -110,6 +111,9 @@ private:
 public:
     // Only loops set this, so that a body's definitions rebind from the second pass on.
     bool redefinable = false;
+    // Only the struct builder sets this: a definition without override never
+    // replaces a name bound here, whichever identifier it comes through.
+    bool refuse_redefinition = false;
 };
 
 // Scopes sit side by side in the stack that every lookup walks: keep them small.

@@ -57,15 +57,16 @@ void domain_manager::add_var_no_return(std::string_view name, const any& value, 
 
 void domain_manager::add_var_no_return(var_id& id, const any& value, bool override_) {
     domain_type& s = innermost();
-    if (id.scope != s.serial) {
-        s.domain_add_var_by_id(id, value);
-    } else if (s.redefinable) {
+    const bool rebind = s.redefinable || override_;
+    if (id.scope == s.serial) {
+        if (!rebind) throw_exists(id.name);
         s.slots[id.slot] = value;
-    } else if (override_) {
-        s.domain_add_var_by_id(id, value);
-    } else {
-        throw_exists(id.name);
+        return;
     }
+    // Another identifier of the name rebinds it silently, except over the
+    // members a struct instance inherited.
+    if (!rebind && s.refuse_redefinition && s.contains_hashed(id)) throw_exists(id.name);
+    s.domain_add_var_by_id(id, value);
 }
 
 domain_manager& domain_manager::add_buildin_var(std::string_view name, const any& value) {

@@ -59,6 +59,12 @@ public:
     static any parse_divasi(any l, const any& r);
     static any parse_modasi(any l, const any& r);
     static any parse_powasi(any l, const any& r);
+    // The general forms behind the shortcuts that the operators above take for
+    // numbers, booleans and strings; every shortcut must leave exactly what
+    // these leave. assign_general is "=", store_result the last step of a
+    // compound assignment (the result r moves into l's record).
+    static any assign_general(any l, const any& r);
+    static any store_result(any l, any r);
     any parse_lnkasi(const node* l, const any& r);
     static any parse_lnkasi(any& slot, const any& r);
     static any parse_inc(const any& l, const any& r);

@@ -300,8 +300,10 @@ TEST_F(NormaliserTest, LambdaParameterErrors) {
         EXPECT_EQ(error_of(text), expected) << text;
         EXPECT_FALSE(compiler.in_lambda_args) << text;
     }
+    auto* installed = qx::make_lambda_function;
     qx::make_lambda_function = nullptr;
     EXPECT_EQ(error_of("[]() -> 1"), "Internal Error: Lambda functions are not available.");
+    qx::make_lambda_function = installed;
 }
 
 TEST_F(NormaliserTest, FindIdRef) {

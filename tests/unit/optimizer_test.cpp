@@ -85,12 +85,13 @@ TEST_F(OptimizerTest, MutatingMembersOfConstantsNeverFold) {
                         return any();
                     },
                     qx::callable::foldable}));
+    const auto installed = qx_impl::array_ext;  // put back for the tests that run after
     qx_impl::array_ext = ns;
     define("arr", any::make_constant<qx::array_type>());
     compile("arr.push()");
     EXPECT_FALSE(folded("arr.push()"));
     EXPECT_EQ(ctx->instance->scopes.get_var("arr").to_string(), "{}");
-    qx_impl::array_ext.reset();
+    qx_impl::array_ext = installed;
 }
 
 TEST_F(OptimizerTest, DisabledOptimizerFoldsNothing) {

@@ -142,6 +142,25 @@ TEST_F(ScopeStack, DefinitionByIdentifier) {
     EXPECT_EQ(dm.innermost().size(), 1u);
 }
 
+// A struct instance's scope: inherited members are bound by name, and a body
+// definition through any identifier is refused unless it overrides.
+TEST_F(ScopeStack, InheritedNamesAreNotSilentlyReplaced) {
+    dm.add_domain();
+    dm.innermost().refuse_redefinition = true;
+    any inherited = num(1);
+    dm.add_var("x", inherited);
+    var_id body("x");
+    EXPECT_EQ(error_text([&] { dm.add_var_no_return(body, num(2)); }),
+              "Runtime Error: Target domain exist variable \"x\".");
+    EXPECT_EQ(dm.innermost().get_var("x").content, inherited.content);
+    any replaced = num(3);
+    dm.add_var_no_return(body, replaced, true);
+    EXPECT_EQ(dm.innermost().get_var("x").content, replaced.content);
+    dm.remove_domain();
+    dm.add_domain();
+    EXPECT_FALSE(dm.innermost().refuse_redefinition);
+}
+
 TEST_F(ScopeStack, DefinitionByName) {
     dm.add_var("x", num(1));
     EXPECT_EQ(error_text([&] { dm.add_var("x", num(2)); }), "Runtime Error: Target domain exist variable \"x\".");

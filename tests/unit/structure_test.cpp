@@ -340,6 +340,9 @@ struct Builder : ::testing::Test {
     qx::domain_manager dm{slot, 64};
     std::shared_ptr<qx::context_type> ctx = std::make_shared<qx::context_type>();
 
+    // The program's own hooks, put back afterwards for the tests that run contexts.
+    qx::struct_builder_hooks saved_hooks = qx::struct_builder::hooks;
+
     void SetUp() override {
         scopes = &dm;
         parent = any();
@@ -356,7 +359,7 @@ struct Builder : ::testing::Test {
         type_id::inherit_map.clear();
     }
     void TearDown() override {
-        qx::struct_builder::hooks = {};
+        qx::struct_builder::hooks = saved_hooks;
         parent = any();
         body = nullptr;
     }

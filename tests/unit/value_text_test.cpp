@@ -2,6 +2,7 @@
 // comparison would never end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <limits>
@@ -157,28 +158,25 @@ TEST(ValueText, RangesThatNeverReachTheirStop) {
     }
 }
 
-// A range that would end, but only after more elements than a text can hold.
-TEST(ValueText, RangesTooLongToShow) {
-    const std::int64_t limit = static_cast<std::int64_t>(qx_impl::max_range_text_elements);
-    const any rows[] = {
-        range(0, limit + 1, 1),
-        range(1, 3 * limit + 2, 3),
-        range(INT64_MIN, INT64_MAX, 1),
-        range(0.0L, 1e15L, 1),
-        range(0, 1, 1e-12L),
-    };
-    for (const any& r : rows) {
+// A long finite range prints whole; only a text beyond the machine's memory is refused.
+TEST(ValueText, LongRangesPrintWhole) {
+    const std::int64_t n = (std::int64_t(1) << 24) + 1;
+    const std::string t = range(0, 3 * n, 3).to_string();
+    EXPECT_EQ(t.substr(0, 20), "qx::range => {0, 3, ");
+    EXPECT_EQ(t.substr(t.size() - 11), ", 50331648}");
+    EXPECT_EQ(std::count(t.begin(), t.end(), ','), n - 1);
+    // An integer step that would wrap past the largest integer has passed stop.
+    EXPECT_EQ(range(INT64_MAX - 5, INT64_MAX, 4).to_string(),
+              "qx::range => {9223372036854775802, 9223372036854775806}");
+
+    for (const any& r : {range(INT64_MIN, INT64_MAX, 1), range(0.0L, 1e15L, 1), range(0, 1, 1e-13L)}) {
         try {
             r.to_string();
-            ADD_FAILURE() << "printed a range of more than " << limit << " elements";
+            ADD_FAILURE() << "printed a range longer than memory";
         } catch (const qx::runtime_error& e) {
             EXPECT_STREQ(e.what(), "Runtime Error: Range has too many elements to show.");
         }
     }
-    // Up to the limit the text is whole.
-    const std::string t = range(0, 3 * limit, 3).to_string();
-    EXPECT_EQ(t.substr(0, 20), "qx::range => {0, 3, ");
-    EXPECT_EQ(t.substr(t.size() - 11), ", 50331645}");
 }
 
 TEST(ValueText, TemplateDefaults) {

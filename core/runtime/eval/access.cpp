@@ -27,29 +27,35 @@ var_id& member_id(token_base* member) {
 // Growth past the end of an array is capped so a stray index cannot exhaust memory.
 constexpr std::uint64_t max_growth = std::uint64_t(1) << 24;
 
-// Position designated by index i in a sequence of `size` elements. Negative
-// indexes count from the end; NaN, infinities and positions out of reach fail.
+// Position designated by index i in a sequence of `size` elements. A negative
+// index counts from the end: it is refused when its magnitude exceeds the size,
+// otherwise the position is size + i truncated toward zero, which always lies
+// inside the sequence (-0.5 on three elements is position 2). NaN, infinities
+// and positions out of reach fail.
 std::uint64_t element_position(const any& i, std::uint64_t size, bool may_grow) {
     if (!i.is<numeric>()) throw runtime_error("Index must be a numeric.");
     const numeric& n = i.unsafe_val<numeric>();
-    std::int64_t k;
-    bool negative;
+    std::uint64_t pos;
     if (n.is_integer) {
-        k = n.value.i;
-        negative = k < 0;
+        const std::int64_t k = n.value.i;
+        if (k < 0) {
+            const std::uint64_t back = k == INT64_MIN ? std::uint64_t(1) << 63 : static_cast<std::uint64_t>(-k);
+            if (back > size) throw runtime_error("Out of range.");
+            return size - back;
+        }
+        pos = static_cast<std::uint64_t>(k);
     } else {
-        long double f = n.value.f;
+        const long double f = n.value.f;
         if (!std::isfinite(f) || f >= 9.2e18L || f <= -9.2e18L) throw runtime_error("Out of range.");
-        negative = f < 0;
-        k = static_cast<std::int64_t>(f);  // toward zero
+        if (f < 0) {
+            const long double from_end = static_cast<long double>(size) + f;
+            if (from_end < 0) throw runtime_error("Out of range.");
+            // A tiny negative i can round the sum up to size itself.
+            const auto p = static_cast<std::uint64_t>(from_end);  // toward zero
+            return p < size ? p : size - 1;
+        }
+        pos = static_cast<std::uint64_t>(f);
     }
-    if (negative) {
-        // -0.5 truncates to 0 and would land one past the end: refused too.
-        std::uint64_t back = k == INT64_MIN ? std::uint64_t(1) << 63 : static_cast<std::uint64_t>(-k);
-        if (back == 0 || back > size) throw runtime_error("Out of range.");
-        return size - back;
-    }
-    std::uint64_t pos = static_cast<std::uint64_t>(k);
     if (pos >= size && (!may_grow || pos - size >= max_growth)) throw runtime_error("Out of range.");
     return pos;
 }

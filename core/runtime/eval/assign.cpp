@@ -10,13 +10,6 @@ void check_writable(const any& l) {
     if (l.content->is_rvalue || l.content->protect_level > 0) throw qv::error("E000J");
 }
 
-// The new content r (a fresh plain record) moves into l's record.
-any store_result(any l, any r) {
-    check_writable(l);
-    std::swap(l.content->data, r.content->data);
-    return l;
-}
-
 // Number into number: the sum is written into the left record's own number, which
 // is what every sharer would see after the holder swap, without a new record.
 template <numeric (*op)(const numeric&, const numeric&)>
@@ -51,20 +44,34 @@ any step_number(const any& l, const any& r, const char* name) {
 
 }  // namespace
 
+// The new content r (a fresh plain record) moves into l's record.
+any runtime_type::store_result(any l, any r) {
+    check_writable(l);
+    std::swap(l.content->data, r.content->data);
+    return l;
+}
+
+any runtime_type::assign_general(any l, const any& r) {
+    any c = qx::copy(r);
+    l.swap(c, true);
+    return l;
+}
+
 any runtime_type::parse_asi(any l, const any& r) {
     // A number or boolean into one of the same type needs no new record: the
-    // content is copied across. Same holder type by address only; anything else
+    // content is copied across, which is what the general copy and swap leave
+    // behind. Not for a temporary on the right: the general path adopts its
+    // record, clears its mark and hands it the old content, and a moved
+    // constant is refused. Same holder type by address only; anything else
     // takes the general path.
-    if (l.content && r.content) {
+    if (l.content && r.content && !r.content->is_rvalue) {
         const std::type_info& lt = typeid(*l.content->data);
         if (&lt == &typeid(*r.content->data)) {
             if (&lt == &typeid(any::holder<numeric>)) return assign_in_place<numeric>(l, r);
             if (&lt == &typeid(any::holder<bool>)) return assign_in_place<bool>(l, r);
         }
     }
-    any c = qx::copy(r);
-    l.swap(c, true);
-    return l;
+    return assign_general(std::move(l), r);
 }
 
 any runtime_type::parse_addasi(any l, const any& r) {
@@ -72,11 +79,17 @@ any runtime_type::parse_addasi(any l, const any& r) {
     // Appending to a string in place keeps a loop of s += t linear; what every
     // alias sees is the same as building the sum and swapping it in.
     if (l.is<std::string>() && r.has_value()) {
+        if (r.is<std::string>() && r.content != l.content) {
+            check_writable(l);
+            l.unsafe_val<std::string>() += r.unsafe_val<std::string>();
+            return l;
+        }
+        // The text first, as the sum would: its failure comes before a refusal
+        // of l, and r may be l itself.
+        std::string text = r.to_string();
         check_writable(l);
-        if (r.is<std::string>() && r.content != l.content)
-            l.val<std::string>() += r.unsafe_val<std::string>();
-        else
-            l.val<std::string>() += r.to_string();  // a copy first: r may be l itself
+        if (!l.is<std::string>()) return store_result(l, parse_add(l, any::make<std::string>(std::move(text))));
+        l.unsafe_val<std::string>() += text;
         return l;
     }
     return store_result(l, parse_add(l, r));
