@@ -12,10 +12,11 @@ ASAN_FLAGS := -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DQX_SA
 
 .PHONY: run test bench
 
+# Builds only what the session runs: the debugger and the modules a script may import.
 run:
 	bash scripts/install-deps.sh
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) $(RELEASE_FLAGS)
-	cmake --build $(BUILD) -j$(NPROC)
+	cmake --build $(BUILD) -j$(NPROC) --target qx_dbg qx_modules
 	./$(BUILD)/qx_dbg examples/hello.qx
 
 # Each stage builds with -k and runs ctest even when some target failed, so one broken
@@ -38,5 +39,5 @@ test:
 bench:
 	bash scripts/install-deps.sh
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) $(RELEASE_FLAGS)
-	cmake --build $(BUILD) -j$(NPROC)
+	cmake --build $(BUILD) -j$(NPROC) --target qx_benchmarks
 	@ls $(BUILD)/qx_bench_* 2>/dev/null || echo "no benchmarks built"

@@ -20,6 +20,10 @@ if(QX_SANITIZE)
   # The instrumentation defeats GCC's flow analysis: std::regex alone gives a screenful of
   # false "may be used uninitialized" reports. The release build keeps the warning.
   add_compile_options(-Wno-maybe-uninitialized)
+  # Sanitized programs are not position independent: the instrumentation gives a test
+  # program a million relative relocations, and applying them took half of the start-up
+  # of every test process (each test runs in one of its own).
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>")
 endif()
 
 # Environment for every test. LeakSanitizer runs in this sandbox (checked with a
@@ -31,13 +35,19 @@ if(QX_SANITIZE)
   set(QX_TEST_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
 endif()
 
-# Precompiled headers for a target; -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without.
+# Precompiled headers for a target: qx_target_precompile(target header...), or
+# qx_target_precompile(target REUSE_FROM other) for the header of a target with the same
+# flags. -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without.
 # GCC 12 optimizes std::string differently when <string> comes from a precompiled header:
 # at -O2/-O3 it then reports false overflows (-Warray-bounds, -Wstringop-overflow) inside
 # basic_string for "x" + std::string, the family of the -Wrestrict reports above. Those two
 # are silenced only where that happens; the sanitized build (-O1) keeps them.
 function(qx_target_precompile target)
-  target_precompile_headers(${target} PRIVATE ${ARGN})
+  if(ARGV1 STREQUAL "REUSE_FROM")
+    target_precompile_headers(${target} REUSE_FROM ${ARGV2})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13
      AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
