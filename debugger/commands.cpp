@@ -176,8 +176,9 @@ bool cmd_print(const std::string& argument) {
     try {
         const qx_impl::any value = evaluate(argument);
         std::cout << value << std::endl;
+    } catch (const qx::debugger_marker&) {
+        throw;
     } catch (const std::exception& e) {
-        if (is_interrupt(e.what()) || is_debugger_exit(e.what())) throw;
         std::cout << "Evaluation Failed: " << e.what() << std::endl;
     }
     return true;

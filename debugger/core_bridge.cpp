@@ -33,7 +33,11 @@ void import_qsym(const context_ptr& ctx, const std::string& script, const std::s
     ctx->compiler->import_qsym(script, qsym);
 }
 
-void compile(const context_ptr& ctx, const std::string& file) { ctx->instance->compile(file); }
+void compile(const context_ptr& ctx, const std::string& file) {
+    // The file may have gone, or become a directory or a pipe, since start-up:
+    // compile refuses what is not a readable regular file.
+    ctx->instance->compile(file);
+}
 
 void interpret(const context_ptr& ctx) { ctx->instance->interpret(); }
 
@@ -62,7 +66,7 @@ void prepend_import_path(const std::string& script) { qx::prepend_import_path(sc
 
 bool is_readable_file(const std::string& file) {
     namespace fs = qx_impl::file_system;
-    return fs::exist(file) && !fs::is_dir(file) && fs::can_read(file);
+    return fs::is_file(file) && fs::can_read(file);
 }
 
 const char* os_name() { return qx_impl::platform::os_name; }

@@ -19,6 +19,7 @@ using context_ptr = std::shared_ptr<qx::context_type>;
 context_ptr create_context(std::deque<qx_impl::any> args);
 void disable_optimizer(const context_ptr& ctx, bool off);
 void import_qsym(const context_ptr& ctx, const std::string& script, const std::string& qsym);
+// A file that cannot be read fails with "<file>: No such file or directory".
 void compile(const context_ptr& ctx, const std::string& file);
 void interpret(const context_ptr& ctx);
 // Ends a program (a null pointer only clears the process stacks) and frees the parse objects.
@@ -38,7 +39,7 @@ std::string process_path(const std::string& text);
 std::string get_import_path();
 // Puts the script's directory in front of the process's import path.
 void prepend_import_path(const std::string& script);
-// The file exists, is not a directory and can be read.
+// The file is a regular file (not a directory, pipe or device) and can be read.
 bool is_readable_file(const std::string& file);
 
 // Platform facts of the banner and the version block.

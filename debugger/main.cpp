@@ -5,6 +5,7 @@
 
 #include "breakpoints.h"
 #include "commands.h"
+#include "common/conio.h"
 #include "core_bridge.h"
 #include "error_log.h"
 #include "options.h"
@@ -20,10 +21,10 @@ namespace {
 
 bool exit_request_handler(void* code) {
     qx::current_process->exit_code = *static_cast<std::int32_t*>(code);
-    throw qx::fatal_error("QX_DEBUGGER_EXIT");
+    throw qx::debugger_marker(qx::debugger_marker::exit_request);
 }
 
-bool sigint_handler(void*) { throw qx::fatal_error("QX_SIGINT"); }
+bool sigint_handler(void*) { throw qx::debugger_marker(qx::debugger_marker::interrupt); }
 
 bool input_clear_handler(void*) {
     std::cin.clear();
@@ -58,8 +59,8 @@ void quenscript_main(int argc, char** argv) {
     for (;;) {
         try {
             if (!quenscript_debugger()) return;
-        } catch (const std::exception& e) {
-            if (!is_interrupt(e.what())) throw;
+        } catch (const qx::debugger_marker& marker) {
+            if (marker.kind != qx::debugger_marker::interrupt) throw;
             qx::process_context::cleanup_context();
             core::collect_garbage(context);
             reset_status();
@@ -80,6 +81,8 @@ void report_final_error(const char* text) {
 int run_debugger(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     install_terminal_input();
+    // A script may switch echo off; every run and the process end with these settings.
+    qx_impl::conio::save_terminal();
     int exit_code = 0;
     try {
         quenscript_main(argc, argv);
@@ -96,6 +99,7 @@ int run_debugger(int argc, char** argv) {
         read_key();
     }
     std::cout.flush();
+    qx_impl::conio::restore_terminal();
     return exit_code;
 }
 

@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
+#include "common/physical_memory.h"
 #include "core_bridge.h"
 #include "error_log.h"
 #include "quenscript/errors.h"
@@ -40,12 +43,25 @@ std::uint32_t parse_stack_size(const std::string& text) {
     return static_cast<std::uint32_t>(value);
 }
 
+// Room for `size` entries in each stack is reserved at once; a size whose room
+// exceeds the machine's memory is refused before any is asked for.
 void resize_stacks(std::uint32_t size) {
     qx::process_context& pc = *qx::current_process;
+    const std::uint64_t fibers = size < 1000 ? 64 : size / 10;
+    const std::uint64_t bytes = std::uint64_t(size) * (sizeof(pc.value_stack[0]) + sizeof(pc.call_name_stack[0])) +
+                                fibers * sizeof(pc.fiber_stack[0]);
+    const auto refuse = [size] {
+        throw qx::fatal_error("stack size " + std::to_string(size) + " cannot be reserved.");
+    };
+    if (bytes > qx_impl::platform::physical_memory()) refuse();
+    try {
+        pc.value_stack.reserve(size);
+        pc.call_name_stack.reserve(size);
+        pc.fiber_stack.reserve(fibers);
+    } catch (const std::bad_alloc&) {
+        refuse();
+    }
     pc.stack_size = size;
-    pc.value_stack.reserve(size);
-    pc.call_name_stack.reserve(size);
-    pc.fiber_stack.reserve(size < 1000 ? 64 : size / 10);
 }
 
 void append_import_path(const char* value) { qx::current_process->import_path += ";" + core::process_path(value); }

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <chrono>
-#include <cstring>
 #include <exception>
 #include <iostream>
 
@@ -38,9 +37,6 @@ bool end_of_input() {
 }
 
 }  // namespace
-
-bool is_interrupt(const char* text) { return std::strstr(text, "QX_SIGINT") != nullptr; }
-bool is_debugger_exit(const char* text) { return std::strstr(text, "QX_DEBUGGER_EXIT") != nullptr; }
 
 bool input_ended() { return stdin_buffer().ended(); }
 

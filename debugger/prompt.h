@@ -42,8 +42,4 @@ std::int64_t time();
 // True once standard input has ended: a stop then lets the program run on.
 bool input_ended();
 
-// The debugger's markers inside an error text.
-bool is_interrupt(const char* text);
-bool is_debugger_exit(const char* text);
-
 }  // namespace qx_dbg

@@ -4,9 +4,11 @@
 
 #include "breakpoints.h"
 #include "commands.h"
+#include "common/conio.h"
 #include "core_bridge.h"
 #include "options.h"
 #include "prompt.h"
+#include "quenscript/errors.h"
 #include "quenscript/process.h"
 #include "signals.h"
 
@@ -34,16 +36,15 @@ bool cmd_run(const std::string& argument) {
         start = time();
         try {
             core::interpret(context);
-        } catch (const std::exception& e) {
-            if (is_interrupt(e.what())) {
+        } catch (const qx::debugger_marker& marker) {
+            if (marker.kind == qx::debugger_marker::interrupt) {
                 qx::process_context::cleanup_context();
                 activate_sigint_handler();
-            } else if (!is_debugger_exit(e.what())) {
-                throw;
             }
         }
     } catch (...) {
         core::collect_garbage(context);
+        qx_impl::conio::restore_terminal();
         std::cout.flush();
         std::cerr << "\nFatal Error: An exception was detected, the interpreter instance will terminate immediately."
                   << std::endl
@@ -52,6 +53,7 @@ bool cmd_run(const std::string& argument) {
         throw;
     }
     core::collect_garbage(context);
+    qx_impl::conio::restore_terminal();
     std::cout << "\nThe interpreter instance has exited normally with exit code " << qx::current_process->exit_code
               << ", up to " << time() - start << "ms." << std::endl;
     reset_status();

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include "common/conio.h"
 #include "quenscript/process.h"
 #include "terminal_input.h"
 
@@ -31,8 +32,12 @@ void write_all(int fd, const char* text, size_t size) noexcept {
     }
 }
 
-// Nothing may be freed or flushed from a signal handler: end at once.
-void quit_handler(int) { ::_exit(0); }
+// Nothing may be freed or flushed from a signal handler: end at once, with the
+// terminal as it was at start-up.
+void quit_handler(int) {
+    qx_impl::conio::restore_terminal();
+    ::_exit(0);
+}
 
 void install(int signal_number, void (*handler)(int)) {
     struct sigaction action {};

@@ -1,5 +1,7 @@
 #include "codegen/method.h"
 
+#include "quenscript/cycles.h"
+
 namespace qx {
 
 flat_hash_set<method_base*> method_base::gc;
@@ -40,6 +42,8 @@ statement_base* method_end::translate_end(method_base* opener, const context_ref
 void collect_parse_objects() noexcept {
     token_base::release_values();
     statement_base::release_values();
+    // Values that only hold each other go too, while their finalizers can still run.
+    qx_impl::collect_cycles();
     statement_base::destroy_all();
     method_base::destroy_all();
     token_base::destroy_all();

@@ -5,6 +5,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -47,6 +49,19 @@ private:
     bool active = false;
 };
 
+// Written once before any handler that restores them can run.
+termios saved_terminal{};
+volatile sig_atomic_t terminal_saved = 0;
+
+// Field by field: only async-signal-safe code may run in restore_terminal.
+bool same_settings(const termios& a, const termios& b) noexcept {
+    if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag)
+        return false;
+    for (std::size_t i = 0; i < NCCS; ++i)
+        if (a.c_cc[i] != b.c_cc[i]) return false;
+    return true;
+}
+
 // Input already read from the descriptor but not yet consumed: in std::cin's own
 // buffer, or in the C library's buffer behind it when std::cin is synced with stdio.
 bool buffered_input() {
@@ -85,6 +100,18 @@ void cursor(bool visible) { emit(visible ? "\x1b[?25h" : "\x1b[?25l"); }
 
 // Screen and scroll-back, then the cursor home.
 void clrscr() { emit("\x1b[H\x1b[2J\x1b[3J"); }
+
+void save_terminal() noexcept {
+    if (::tcgetattr(STDIN_FILENO, &saved_terminal) == 0) terminal_saved = 1;
+}
+
+void restore_terminal() noexcept {
+    if (!terminal_saved) return;
+    termios now{};
+    // Setting unchanged settings from a background job would only stop it.
+    if (::tcgetattr(STDIN_FILENO, &now) == 0 && same_settings(now, saved_terminal)) return;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+}
 
 int getch() {
     std::cout.flush();

@@ -17,6 +17,12 @@ void echo(bool on);
 void cursor(bool visible);
 void clrscr();
 
+// The settings of the terminal on standard input (echo, line mode) as they are
+// now, and putting them back. restore_terminal is safe in a signal handler and
+// does nothing without a saved terminal or when nothing changed.
+void save_terminal() noexcept;
+void restore_terminal() noexcept;
+
 // Waits for one key and returns it without echo; on a terminal without waiting
 // for Enter. The end of input counts as a key and reads as EOF (0xFF as a char).
 int getch();

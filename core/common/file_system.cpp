@@ -81,6 +81,25 @@ bool exist(const std::string& path) {
     return f.fd >= 0 && ::fstat(f.fd, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+std::optional<std::string> read_regular_file(const std::string& path) {
+    // Opening without blocking, then testing what was opened, leaves no gap in
+    // which the path could turn into a pipe.
+    fd_guard f(open_for_test(path));
+    struct stat st {};
+    if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(f.fd, buf, sizeof buf);
+        if (n == 0) return text;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
 bool is_file(const std::string& path) { return qx_system_impl::get_file_type(path) == type_reg; }
 
 bool is_dir(const std::string& path) { return qx_system_impl::get_file_type(path) == type_dir; }

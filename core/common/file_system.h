@@ -20,6 +20,10 @@ bool is_absolute_path(const std::string& path);
 bool exist(const std::string& path);
 bool is_file(const std::string& path);
 bool is_dir(const std::string& path);
+// The whole content of a regular file (a pipe, a device or a directory is not
+// one: a pipe could block forever, a device never end); nothing when the path
+// is not a readable regular file or a read fails.
+std::optional<std::string> read_regular_file(const std::string& path);
 
 // Opens the source first; the destination is created (or truncated) only then.
 // False when either cannot be opened, when both name the same file, or when any

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/folded_arrays.h"
 #include "compiler/qsym.h"
 #include "compiler/translator.h"
 #include "compiler/tree.h"
@@ -116,9 +117,26 @@ public:
     // Constant folding of a freshly normalised tree (parser.cpp).
     void optimize(expr_tree& tree);
 
+    // Whether gen_tree folds the trees it builds now.
+    bool folds() const noexcept;
+    // Marks the trees of a group or list that gen_tree has just built (settled.h).
+    void settle(const token_expr* group);
+    void settle(const token_tree_list* list, bool folded);
+
     // --- constant folding (optimizer.cpp) -----------------------------------
     enum class optm_type : std::uint8_t { normal = 0, fold_namespaces = 1 };
     void opt_expr(expr_tree& tree, expr_tree::iterator it, optm_type mode);
+    // shadow: the copy of this subtree that an enclosing member access keeps to
+    // restore its left operand from, or null.
+    void opt_expr(expr_tree& tree, expr_tree::iterator it, optm_type mode, const expr_tree::node* shadow);
+    // Identifiers of script namespaces left unfolded since the line began: while
+    // there are none, folding namespaces too changes nothing in a folded tree.
+    std::size_t namespace_declines = 0;
+    // Arrays folded from literals in the current line.
+    folded_arrays folded;
+    bool may_skip_folded(optm_type mode) const noexcept {
+        return mode == optm_type::normal || namespace_declines == 0;
+    }
     void fold_call(expr_tree::node* n);
     void fold_array(expr_tree& tree, expr_tree::node* n, optm_type mode);
 

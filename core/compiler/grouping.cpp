@@ -132,6 +132,9 @@ void compiler_type::process_empty_brackets(token_line& line) {
 // group into a group token in its parent's current part (or in the line).
 void compiler_type::process_brackets(token_line& line) {
     if (line.empty()) throw_empty_buffer();
+    // A new line: no tree of it has been folded yet.
+    namespace_declines = 0;
+    folded.clear();
     process_empty_brackets(line);
     token_line in;
     in.swap(line);
@@ -177,11 +180,13 @@ void compiler_type::kill_brackets(token_line& line, std::uint64_t line_number) {
 
     auto marker = [&](signal_types s) { line.push_back(new token_signal(s)); };
     auto build_trees = [&](token_tree_list& into, token_lines& parts) {
+        const bool folded = folds();
         for (token_line& part : parts) {
             expr_tree work;
             gen_tree(work, part);
             into.trees.push_back(std::move(work));
         }
+        settle(&into, folded);
     };
 
     for (std::size_t i = 0; i < in.size(); ++i) {
@@ -298,6 +303,7 @@ void compiler_type::kill_brackets(token_line& line, std::uint64_t line_number) {
             marker(signal_types::access);
             auto* index = new token_expr();
             gen_tree(index->tree, group->parts.front());
+            settle(index);
             line.push_back(index);
             operand = true;
             break;

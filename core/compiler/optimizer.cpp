@@ -1,8 +1,11 @@
 // Constant folding: parts of a tree whose value is known while the line compiles
 // are evaluated by the run-time evaluator and replaced by value tokens.
 #include "compiler/compiler.h"
+#include "compiler/settled.h"
 #include "instance/context.h"
 #include "instance/instance.h"
+#include "quenscript/snapshot.h"
+#include "quenscript/stack_guard.h"
 #include "runtime/name_space.h"
 
 namespace qx {
@@ -79,15 +82,25 @@ bool is_mutation(signal_types s) noexcept {
 }  // namespace
 
 void compiler_type::opt_expr(expr_tree& tree, expr_tree::iterator it, optm_type mode) {
+    opt_expr(tree, it, mode, nullptr);
+}
+
+void compiler_type::opt_expr(expr_tree& tree, expr_tree::iterator it, optm_type mode, const node* shadow) {
+    // As deep as the expression is.
+    qx_impl::check_stack();
     node* n = it.get();
     if (!n || !n->data) return;
     runtime_type& rt = *context->instance;
     const bool enabled = !disable_optimizer && !suspend_optimizer;
     token_base* tok = n->data;
+    // A group folded when it was built (settled.h).
+    if (settled::has(tok, settled::root_folded) && may_skip_folded(mode)) return;
+    const node* shadow_left = shadow ? shadow->left : nullptr;
+    const node* shadow_right = shadow ? shadow->right : nullptr;
 
     auto general_fold = [&](bool evaluate) {
-        opt_expr(tree, n->left, mode);
-        opt_expr(tree, n->right, mode);
+        opt_expr(tree, n->left, mode, shadow_left);
+        opt_expr(tree, n->right, mode, shadow_right);
         if (!evaluate || !is_foldable_operand(n->left) || !is_foldable_operand(n->right)) return;
         try {
             any v;
@@ -106,7 +119,10 @@ void compiler_type::opt_expr(expr_tree& tree, expr_tree::iterator it, optm_type 
         case token_types::id: {
             any v = rt.scopes.get_var_optimizable(static_cast<token_id*>(tok)->id);
             if (!v.content || v.content->protect_level < 1) return;
-            if (mode == optm_type::normal && is_script_namespace(v)) return;
+            if (mode == optm_type::normal && is_script_namespace(v)) {
+                ++namespace_declines;
+                return;
+            }
             n->data = new_value(v);
             return;
         }
@@ -127,10 +143,12 @@ void compiler_type::opt_expr(expr_tree& tree, expr_tree::iterator it, optm_type 
             opt_expr(static_cast<token_expand*>(tok)->tree, static_cast<token_expand*>(tok)->tree.begin(), mode);
             return;
         case token_types::parallel:
+            if (settled::has(tok, settled::trees_folded) && may_skip_folded(mode)) return;
             for (expr_tree& t : static_cast<token_parallel*>(tok)->trees) {
                 trim_expr(t, t.begin(), trim_type::normal);
                 if (enabled) opt_expr(t, t.begin(), mode);
             }
+            settled::mark(tok, enabled ? settled::trees_normalised | settled::trees_folded : settled::trees_normalised);
             return;
         case token_types::array:
             fold_array(tree, n, mode);
@@ -145,12 +163,22 @@ void compiler_type::opt_expr(expr_tree& tree, expr_tree::iterator it, optm_type 
     const signal_types s = static_cast<token_signal*>(tok)->signal;
     switch (s) {
         case signal_types::dot: {
-            node* backup = expr_tree::copy(n->left, nullptr);
-            opt_expr(tree, n->left, optm_type::fold_namespaces);
-            if (!n->right || !n->right->data || n->right->data->get_type() != token_types::id) {
-                if (backup) expr_tree::free_tree_nodes(backup);
+            // The left operand as it was, to restore it if the access cannot fold.
+            // Within an enclosing access's left operand that copy exists already,
+            // and a left operand folded when it was built does not change.
+            const bool left_settled = n->left && settled::has(n->left->data, settled::root_folded) &&
+                                      may_skip_folded(optm_type::fold_namespaces);
+            node* own_backup = shadow || left_settled ? nullptr : expr_tree::copy(n->left, nullptr);
+            const node* backup = shadow ? shadow_left : own_backup;
+            struct release {
+                node* n;
+                ~release() {
+                    if (n) expr_tree::free_tree_nodes(n);
+                }
+            } release_backup{own_backup};
+            opt_expr(tree, n->left, optm_type::fold_namespaces, backup);
+            if (!n->right || !n->right->data || n->right->data->get_type() != token_types::id)
                 throw compile_error("Wrong member access.");
-            }
             if (is_value(n->left)) {
                 try {
                     any r;
@@ -160,18 +188,18 @@ void compiler_type::opt_expr(expr_tree& tree, expr_tree::iterator it, optm_type 
                     }
                     if (r.content && r.content->protect_level >= 1) n->data = new_value(r);
                 } catch (...) {
-                    expr_tree::splice_copy(n->left, backup);
+                    if (backup) expr_tree::splice_copy(n->left, backup);
                 }
             }
-            if (backup) expr_tree::free_tree_nodes(backup);
             return;
         }
         case signal_types::choice: {
-            opt_expr(tree, n->left, mode);
+            opt_expr(tree, n->left, mode, shadow_left);
             node* colon = n->right;
             if (!is_signal(colon, signal_types::pair)) throw compile_error("Wrong choice expression.");
-            opt_expr(tree, colon->left, mode);
-            opt_expr(tree, colon->right, mode);
+            const node* shadow_colon = shadow_right;
+            opt_expr(tree, colon->left, mode, shadow_colon ? shadow_colon->left : nullptr);
+            opt_expr(tree, colon->right, mode, shadow_colon ? shadow_colon->right : nullptr);
             if (!is_value(n->left)) return;
             const any& cond = value_of(n->left);
             if (!cond.is<bool>()) throw compile_error("Choice condition must be boolean.");
@@ -181,17 +209,17 @@ void compiler_type::opt_expr(expr_tree& tree, expr_tree::iterator it, optm_type 
             return;
         }
         case signal_types::fcall:
-            opt_expr(tree, n->left, mode);
-            opt_expr(tree, n->right, mode);
+            opt_expr(tree, n->left, mode, shadow_left);
+            opt_expr(tree, n->right, mode, shadow_right);
             fold_call(n);
             return;
         case signal_types::new_object:
             return;
         case signal_types::gcnew_object:
-            opt_expr(tree, n->right, mode);
+            opt_expr(tree, n->right, mode, shadow_right);
             return;
         case signal_types::arrow:
-            opt_expr(tree, n->left, mode);
+            opt_expr(tree, n->left, mode, shadow_left);
             return;
         default:
             general_fold(!is_mutation(s));
@@ -248,7 +276,16 @@ void compiler_type::fold_array(expr_tree& tree, expr_tree::node* n, optm_type mo
     (void)tree;
     const bool enabled = !disable_optimizer && !suspend_optimizer;
     auto& trees = static_cast<token_array*>(n->data)->trees;
+    // Elements that were normalised and folded when they were built are only checked.
+    const bool built = settled::has(n->data, settled::trees_folded) && may_skip_folded(mode);
     for (expr_tree& t : trees) {
+        if (built) {
+            const node* root = t.root;
+            if (root && root->data && root->data->get_type() == token_types::expand)
+                root = static_cast<token_expand*>(root->data)->tree.root;
+            if (!is_foldable_operand(root)) return;
+            continue;
+        }
         if (t.root && t.root->data && t.root->data->get_type() == token_types::expand) {
             expr_tree& inner = static_cast<token_expand*>(t.root->data)->tree;
             trim_expr(inner, inner.begin(), trim_type::normal);
@@ -261,21 +298,32 @@ void compiler_type::fold_array(expr_tree& tree, expr_tree::node* n, optm_type mo
         }
     }
     runtime_type& rt = *context->instance;
+    auto record = [this](const any& v) { record_constant(v); };
     try {
         array_type out;
+        // Inner arrays folded from literals: taken over instead of copied (folded_arrays.h).
+        std::vector<const token_base*> taken;
         {
             fold_lock lock;
             for (expr_tree& t : trees) {
                 if (t.root->data && t.root->data->get_type() == token_types::expand) {
                     any arr = rt.parse_expr(static_cast<token_expand*>(t.root->data)->tree.root);
-                    for (const any& e : arr.const_val<array_type>()) out.push_back(qx::copy(e));
+                    // Copying an element may run script code (snapshot.h).
+                    for (const any& e : qx_impl::snapshot(arr.const_val<array_type>())) out.push_back(qx::copy(e));
+                } else if (folded.take(constants, t.root->data)) {
+                    out.push_back(static_cast<token_value*>(t.root->data)->data);
+                    taken.push_back(t.root->data);
                 } else {
                     out.push_back(qx::copy(rt.parse_expr(t.root)));
                 }
             }
         }
-        for (const any& e : out) record_constant(e);
-        n->data = new_value(any::make<array_type>(std::move(out)));
+        for (const token_base* t : taken) folded.release_parts(constants, t);
+        for (const any& e : out) folded.record(constants, e, record);
+        any array = any::make<array_type>(std::move(out));
+        folded.record(constants, array, record);
+        n->data = new token_value(array);
+        folded.remember(n->data);
     } catch (...) {
     }
 }

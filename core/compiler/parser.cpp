@@ -1,10 +1,14 @@
 // Operator-precedence parser: splits a token run into operators and operands and
 // places the operators by their binding levels, only ever searching the right spine.
+#include <algorithm>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "compiler/compiler.h"
 #include "instance/context.h"
 #include "compiler/grouping.h"
+#include "compiler/settled.h"
 #include "quenscript/stack_guard.h"
 
 namespace qx {
@@ -108,8 +112,60 @@ token_expr* group_to_expr(compiler_type& compiler, token_sblist* group) {
     }
     auto* expr = new token_expr();
     compiler.gen_tree(expr->tree, run);
+    compiler.settle(expr);
     return expr;
 }
+
+// The operators on the right spine of the tree being built, root first. An
+// operator descends past a spine operator of lower level, and past one of equal
+// level that groups to the right; the first one it does not descend past is where
+// it goes. Keeping the running maximum of a key that orders both tests lets that
+// place be found from the bottom, and everything passed leaves the spine, so each
+// operator costs constant time on average however long the spine grows.
+class right_spine {
+public:
+    void push(node* n) {
+        const std::uint32_t k = key_of(n->data);
+        nodes.push_back(n);
+        keys.push_back(k);
+        peaks.push_back(peaks.empty() ? k : std::max(peaks.back(), k));
+    }
+    node* bottom() const noexcept { return nodes.back(); }
+    std::size_t size() const noexcept { return nodes.size(); }
+    node* at(std::size_t i) const noexcept { return nodes[i]; }
+    bool has_level(std::size_t i) const noexcept { return keys[i] != unknown; }
+    void cut(std::size_t i) {
+        nodes.resize(i);
+        keys.resize(i);
+        peaks.resize(i);
+    }
+
+    // Index of the first operator from the root that an operator of this level
+    // stops at, or size() when it descends past them all. An operator without a
+    // level stops the search: looking it up raises the error.
+    std::size_t stop_for(std::int32_t level) const noexcept {
+        const std::uint32_t stops = 2 * static_cast<std::uint32_t>(level) + 1;
+        if (peaks.back() < stops) return nodes.size();
+        std::size_t i = nodes.size() - 1;
+        while (i > 0 && peaks[i - 1] >= stops) --i;
+        return i;
+    }
+
+private:
+    static constexpr std::uint32_t unknown = UINT32_MAX;
+
+    // An operator of level L descends past m exactly when key(m) < 2 * L + 1.
+    static std::uint32_t key_of(const token_base* t) {
+        const signal_types s = static_cast<const token_signal*>(t)->signal;
+        if (!compiler_type::signal_level_map.contains(s)) return unknown;
+        const auto level = static_cast<std::uint32_t>(compiler_type::signal_level_map.match(s));
+        return 2 * level + (compiler_type::signal_left_associative.contains(s) ? 0 : 1);
+    }
+
+    std::vector<node*> nodes;
+    std::vector<std::uint32_t> keys;
+    std::vector<std::uint32_t> peaks;
+};
 
 }  // namespace
 
@@ -121,39 +177,34 @@ void compiler_type::build_tree(expr_tree& tree, token_line& operators, token_lin
     tree.clear();
     tree.push_root(operands[0]);
     tree.push_root(operators[0]);
+    right_spine spine;
+    spine.push(tree.root);
     for (std::size_t n = 1; n < operators.size(); ++n) {
         token_base* op = operators[n];
-        expr_tree::iterator leaf = expr_tree::attach_right(tree.rightmost(), operands[n]);
+        expr_tree::iterator leaf = expr_tree::attach_right(spine.bottom(), operands[n]);
 
         // A prefix operator right after another operator takes the place of that
         // operator's right operand, whatever the levels (so 2 * -3 is 2 * (-3)).
         // After a postfix operator (a++ - b) it is an ordinary binary operator.
         const bool after_postfix = is_postfix_capable(signal_of(operators[n - 1])) && operands[n - 1];
         if (!operands[n] && is_prefix_capable(signal_of(op)) && !after_postfix) {
-            tree.insert_above(leaf, op);
+            spine.push(tree.insert_above(leaf, op).get());
             continue;
         }
 
-        const std::int32_t level = signal_level_of(op);
-        node* m = tree.root;
-        for (;;) {
-            if (!m->right) {
-                tree.insert_above(m, op);
-                break;
-            }
-            const std::int32_t m_level = signal_level_of(m->data);
-            // Assignments group to the right: an equal level goes on down the
-            // spine, so a = b = c = d is a = (b = (c = d)), however long the chain.
-            const bool to_right = m_level < level ||
-                (m_level == level && signal_left_associative.contains(static_cast<token_signal*>(m->data)->signal));
-            if (!to_right) {
-                tree.insert_above(m, op);
-                break;
-            }
-            m = m->right;
+        // The first operator down the spine that op does not descend past takes op
+        // above it; past the last one op goes above the leaf.
+        const std::size_t at = spine.stop_for(signal_level_of(op));
+        if (at == spine.size()) {
+            spine.push(tree.insert_above(leaf, op).get());
+        } else {
+            node* m = spine.at(at);
+            if (!spine.has_level(at)) signal_level_of(m->data);  // the lookup's own error
+            spine.cut(at);
+            spine.push(tree.insert_above(m, op).get());
         }
     }
-    expr_tree::attach_right(tree.rightmost(), operands.back());
+    expr_tree::attach_right(spine.bottom(), operands.back());
     check_right_operands(tree.root);
 }
 
@@ -174,6 +225,20 @@ void compiler_type::gen_tree(expr_tree& tree, const token_line& run) {
     }
     trim_expr(tree, tree.begin(), trim_type::normal);
     if (!disable_optimizer && !suspend_optimizer) optimize(tree);
+}
+
+bool compiler_type::folds() const noexcept {
+    return !disable_optimizer && !suspend_optimizer && context && context->instance;
+}
+
+void compiler_type::settle(const token_expr* group) {
+    const bool folded = folds();
+    settled::mark(group, folded ? settled::trees_normalised | settled::trees_folded : settled::trees_normalised);
+    if (folded && group->tree.root) settled::mark(group->tree.root->data, settled::root_folded);
+}
+
+void compiler_type::settle(const token_tree_list* list, bool folded) {
+    settled::mark(list, folded ? settled::trees_normalised | settled::trees_folded : settled::trees_normalised);
 }
 
 void compiler_type::optimize(expr_tree& tree) {

@@ -4,8 +4,10 @@
 
 #include "codegen/method.h"
 #include "compiler/compiler.h"
+#include "compiler/handed_blocks.h"
 #include "instance/context.h"
 #include "instance/instance.h"
+#include "quenscript/stack_guard.h"
 
 namespace qx {
 
@@ -170,10 +172,31 @@ method_base* translator_type::match(const token_line& line) const {
 
 void translator_type::translate(const std::shared_ptr<context_type>& ctx, const token_lines& lines,
                                 statement_list& out, bool raw) const {
+    if (!raw) {
+        // Lines that plan cleanly take the walk that visits each line once.
+        std::vector<line_plan> plan;
+        if (plan_lines(lines, plan)) {
+            token_lines own(lines);
+            walk_planned(ctx, own, plan.data(), out);
+            return;
+        }
+    }
+    walk(ctx, lines, out, raw);
+}
+
+void translator_type::walk(const std::shared_ptr<context_type>& ctx, const token_lines& lines,
+                           statement_list& out, bool raw) const {
     std::vector<method_base*> blocks;  // openers of the open blocks, innermost last
     token_lines collected;             // lines of the outermost open block
+    std::vector<line_plan> plan;       // what each collected line matched
+    std::vector<std::size_t> open_at;  // positions of the open blocks' openers in collected
     std::uint64_t current = 0;
     std::uint64_t opening = 0;
+
+    auto collect = [&](token_line& line, method_base* g) {
+        collected.push_back(std::move(line));
+        plan.push_back({g, 0});
+    };
 
     for (const token_line& source : lines) {
         try {
@@ -201,7 +224,7 @@ void translator_type::translate(const std::shared_ptr<context_type>& ctx, const 
                             single_line one(line);
                             if (raw) g->preprocess(ctx, one.lines());
                         }
-                        collected.push_back(std::move(line));
+                        collect(line, g);
                     }
                     break;
                 }
@@ -209,19 +232,25 @@ void translator_type::translate(const std::shared_ptr<context_type>& ctx, const 
                 {
                     method_base* opener = blocks.back();
                     blocks.pop_back();
+                    const std::size_t at = open_at.back();
+                    open_at.pop_back();
+                    plan[at].span = collected.size() - at;
                     if (raw) close_block_scope(ctx, opener);
                     if (!blocks.empty()) {
                         {
                             single_line one(line);
                             if (raw) g->preprocess(ctx, one.lines());
                         }
-                        collected.push_back(std::move(line));
+                        collect(line, g);
                         break;
                     }
                     // Failures of the whole block are reported at its opening line.
                     current = opening;
                     token_lines body = std::move(collected);
+                    std::vector<line_plan> body_plan = std::move(plan);
                     collected.clear();
+                    plan.clear();
+                    handed_block handed(body, body_plan.data());
                     auto* closer = dynamic_cast<method_end*>(g);
                     statement_base* s = closer ? closer->translate_end(opener, ctx, body, line)
                                                : opener->translate(ctx, body);
@@ -232,12 +261,13 @@ void translator_type::translate(const std::shared_ptr<context_type>& ctx, const 
             case method_types::block:
                 if (blocks.empty()) opening = current;
                 blocks.push_back(g);
+                open_at.push_back(collected.size());
                 if (raw) {
                     open_block_scope(ctx);
                     single_line one(line);
                     g->preprocess(ctx, one.lines());
                 }
-                collected.push_back(std::move(line));
+                collect(line, g);
                 break;
 
             case method_types::immediate: {
@@ -256,6 +286,106 @@ void translator_type::translate(const std::shared_ptr<context_type>& ctx, const 
         }
     }
     if (!blocks.empty()) throw compile_error("Lack of the \"end\" signal.");
+}
+
+bool translator_type::plan_lines(const token_lines& lines, std::vector<line_plan>& plan) const {
+    plan.clear();
+    plan.reserve(lines.size());
+    std::vector<std::size_t> open_at;
+    for (const token_line& line : lines) {
+        method_base* g;
+        try {
+            g = match(line);
+        } catch (const std::exception&) {
+            return false;  // the walk raises it at its line
+        }
+        switch (g->get_type()) {
+        case method_types::single:
+            if (g->get_target_type() == statement_types::end) {
+                if (open_at.empty()) return false;
+                plan[open_at.back()].span = plan.size() - open_at.back();
+                open_at.pop_back();
+            }
+            break;
+        case method_types::block: open_at.push_back(plan.size()); break;
+        default: return false;
+        }
+        plan.push_back({g, 0});
+    }
+    return open_at.empty();
+}
+
+void translator_type::walk_planned(const std::shared_ptr<context_type>& ctx, token_lines& lines,
+                                   const line_plan* plan, statement_list& out) const {
+    while (!lines.empty()) {
+        const line_plan& p = *plan;
+        std::uint64_t current = lines.front().empty() ? 0 : lines.front().back()->get_line_num();
+        try {
+            if (p.span == 0) {
+                token_lines one;
+                one.push_back(std::move(lines.front()));
+                lines.pop_front();
+                ++plan;
+                if (statement_base* s = p.generator->translate(ctx, one)) out.push_back(s);
+                continue;
+            }
+            // The block is the next span lines, then comes its closing line. Whichever
+            // is shorter, the block or what follows it, moves to a list of its own, so
+            // that the lines of deeply nested blocks are not moved once per level.
+            const std::size_t span = p.span;
+            const std::size_t after = lines.size() - span - 1;
+            token_lines block;
+            token_line closing;
+            if (span <= after) {
+                for (std::size_t k = 0; k < span; ++k) {
+                    block.push_back(std::move(lines.front()));
+                    lines.pop_front();
+                }
+                closing = std::move(lines.front());
+                lines.pop_front();
+            } else {
+                token_lines rest;
+                for (std::size_t k = span + 1; k < lines.size(); ++k) rest.push_back(std::move(lines[k]));
+                closing = std::move(lines[span]);
+                lines.resize(span);
+                block.swap(lines);
+                lines.swap(rest);
+            }
+            const line_plan* block_plan = plan;
+            method_base* closer_generator = plan[span].generator;
+            plan += span + 1;
+            handed_block handed(block, block_plan);
+            auto* closer = dynamic_cast<method_end*>(closer_generator);
+            statement_base* s = closer ? closer->translate_end(p.generator, ctx, block, closing)
+                                       : p.generator->translate(ctx, block);
+            if (s) out.push_back(s);
+        } catch (const exception&) {
+            throw;
+        } catch (const std::exception& e) {
+            rethrow_at(ctx, current, e);
+        }
+    }
+}
+
+void translator_type::translate_body(const std::shared_ptr<context_type>& ctx, token_lines& block,
+                                     statement_list& out) const {
+    // Generators and the translator recurse once per level of block nesting.
+    qx_impl::check_stack();
+    if (block.size() < 2) return;
+    const line_plan* plan = handed_block::plan_of(block);
+    token_lines body;
+    body.swap(block);
+    block.push_back(std::move(body.front()));
+    body.pop_front();
+    if (plan) {
+        walk_planned(ctx, body, plan + 1, out);
+        return;
+    }
+    std::vector<line_plan> own;
+    if (plan_lines(body, own))
+        walk_planned(ctx, body, own.data(), out);
+    else
+        walk(ctx, body, out, false);
 }
 
 }  // namespace qx

@@ -36,7 +36,30 @@ public:
     void translate(const std::shared_ptr<context_type>& ctx, const token_lines& lines, statement_list& out,
                    bool raw) const;
 
+    // Translates the body of a block, the lines after its opening line, in nested
+    // mode. The body lines are taken out of block; its opening line stays.
+    void translate_body(const std::shared_ptr<context_type>& ctx, token_lines& block, statement_list& out) const;
+
+    // What the translator learnt of a line while it collected a block: the
+    // generator the line matched and, for a block opener, the number of lines of
+    // its block (the opener and its body, not its closing line).
+    struct line_plan {
+        method_base* generator;
+        std::size_t span;
+    };
+
 private:
+    // The walk over lines as they come, collecting each outermost block.
+    void walk(const std::shared_ptr<context_type>& ctx, const token_lines& lines, statement_list& out,
+              bool raw) const;
+    // The nested walk over lines whose blocks are known from their plan: each
+    // block is handed over whole, so no line is matched or visited twice.
+    void walk_planned(const std::shared_ptr<context_type>& ctx, token_lines& lines, const line_plan* plan,
+                      statement_list& out) const;
+    // The plan of lines, when every line matches a rule of kind single or block
+    // and the blocks close properly; false otherwise.
+    bool plan_lines(const token_lines& lines, std::vector<line_plan>& plan) const;
+
     std::vector<rule> grammar;
 };
 

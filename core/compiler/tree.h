@@ -185,6 +185,25 @@ public:
         n->right = r;
     }
 
+    // n takes the root token and the children of another tree, whose nodes move
+    // over instead of being copied; from is left empty.
+    static void splice_move(iterator at, tree_type& from) {
+        node* n = checked(at);
+        node* s = std::exchange(from.root, nullptr);
+        cut_left(n);
+        cut_right(n);
+        if (!s) {
+            n->data = T{};
+            return;
+        }
+        n->data = std::move(s->data);
+        n->left = s->left;
+        n->right = s->right;
+        if (n->left) n->left->parent = n;
+        if (n->right) n->right->parent = n;
+        delete s;
+    }
+
     // Cuts off a child subtree.
     static void cut_left(iterator at) {
         node* n = checked(at);

@@ -1,10 +1,13 @@
 // Compiling a script: text to token lines to top-level statements.
-#include <fstream>
 #include <istream>
 #include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "common/file_system.h"
 #include "compiler/compiler.h"
 #include "instance/context.h"
 #include "instance/instance.h"
@@ -44,8 +47,9 @@ private:
 void instance_type::compile(const std::string& path) {
     if (!context) throw internal_error("Null pointer accessed.");
     context->file_name = path;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) throw fatal_error(path + ": No such file or directory");
+    std::optional<std::string> text = qx_impl::file_system::read_regular_file(path);
+    if (!text) throw fatal_error(path + ": No such file or directory");
+    std::istringstream in(std::move(*text));
     compile(in);
 }
 

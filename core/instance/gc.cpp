@@ -4,6 +4,7 @@
 #include "compiler/compiler.h"
 #include "instance/context.h"
 #include "instance/instance.h"
+#include "quenscript/cycles.h"
 #include "quenscript/process.h"
 
 namespace qx {
@@ -27,6 +28,9 @@ void release_context(std::shared_ptr<context_type>& ctx) noexcept {
             while (own.back().size() != 0) own.back().clear();
             own.pop_back();
         }
+        // Values that only hold each other go too, while the program they were
+        // made by can still run their finalizers.
+        qx_impl::collect_cycles();
     }
     const std::shared_ptr<compiler_type> compiler = ctx->compiler;
     if (compiler && compiler->context == ctx) {
@@ -44,6 +48,9 @@ void collect_garbage(std::shared_ptr<context_type>& ctx) {
     process_context::cleanup_context();
     release_context(ctx);
     collect_garbage();
+    // A request that a finalizer raised while the program was released has no
+    // statement left to stop.
+    current_process->drop_deferred_request();
 }
 
 }  // namespace qx

@@ -58,6 +58,11 @@ protected:
 
 private:
     token_types kind;
+
+public:
+    // Work the compiler has finished on the trees this token holds; the
+    // compiler gives the bits their meaning. Sits in the padding after kind.
+    mutable std::uint8_t settled_flags = 0;
 };
 
 class token_endline final : public token_base {

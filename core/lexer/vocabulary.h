@@ -105,7 +105,7 @@ enum class action_types : std::int32_t {
     kw_throw,
 };
 
-enum class token_types : std::int32_t {
+enum class token_types : std::uint8_t {
     none = 0,
     endline,
     action,

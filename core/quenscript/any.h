@@ -261,8 +261,57 @@ struct pool_filler {
     }
 };
 
+// Payloads that hold values (containers, pointers, structures...) are listed,
+// so that values which hold each other in a cycle, which reference counts alone
+// never free, can be found and freed (cycles.h). A type takes part by giving its
+// rules a visit and a drop:
+//   static void visit(const T&, value_visitor&);     reports every handle held
+//   static void drop(T&) noexcept;                   releases every handle held
+//   static bool finalize_early(T&);                  optional: runs a finalizer now
+class value_visitor;
+
+class tracked_holder : public any::baseHolder {
+public:
+    tracked_holder() noexcept;
+    tracked_holder(const tracked_holder&) = delete;
+    tracked_holder& operator=(const tracked_holder&) = delete;
+    ~tracked_holder() override;
+
+    virtual void visit_values(value_visitor& v) const = 0;
+    virtual void drop_values() noexcept = 0;
+    // Runs the payload's finalizer ahead of its release, at most once; true when one ran.
+    virtual bool finalize_early() = 0;
+
+    tracked_holder* prev = nullptr;
+    tracked_holder* next = nullptr;
+};
+
 template <class T>
-class any::holder final : public any::baseHolder {
+concept tracks_values = requires(const T& c, T& m, value_visitor& v) {
+    value_rules<T>::visit(c, v);
+    value_rules<T>::drop(m);
+};
+
+template <class T>
+class tracked_payload : public tracked_holder {
+public:
+    void visit_values(value_visitor& v) const override {
+        value_rules<T>::visit(static_cast<const any::holder<T>*>(this)->held, v);
+    }
+    void drop_values() noexcept override { value_rules<T>::drop(static_cast<any::holder<T>*>(this)->held); }
+    bool finalize_early() override {
+        if constexpr (requires(T& m) { value_rules<T>::finalize_early(m); })
+            return value_rules<T>::finalize_early(static_cast<any::holder<T>*>(this)->held);
+        else
+            return false;
+    }
+};
+
+template <class T>
+using holder_base = std::conditional_t<tracks_values<T>, tracked_payload<T>, any::baseHolder>;
+
+template <class T>
+class any::holder final : public holder_base<T> {
 public:
     T held;
 

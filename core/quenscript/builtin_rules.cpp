@@ -1,14 +1,19 @@
 #include "quenscript/builtin_rules.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <algorithm>
+#include <type_traits>
+#include <vector>
 
-#include <unistd.h>
-
+#include "common/physical_memory.h"
+#include "quenscript/cycles.h"
 #include "quenscript/errors.h"
 #include "quenscript/helpers.h"
 #include "quenscript/process.h"
+#include "quenscript/range_walk.h"
+#include "quenscript/snapshot.h"
 #include "quenscript/stack_guard.h"
 
 namespace qx {
@@ -72,36 +77,11 @@ std::int64_t value_rules<std::string>::to_integer(const std::string& s) {
 std::string value_rules<qx::pointer>::to_string(const qx::pointer& p) {
     if (!p.target.content) return "null";
     nest_guard guard;  // a pointer may lead back to itself
-    return "qx::pointer => " + p.target.to_string();
+    const any target = p.target;  // the pointer may go while the target's text is made
+    return "qx::pointer => " + target.to_string();
 }
 
 namespace {
-
-long double range_float(const qx::numeric& n) { return n.as_float(); }
-
-bool range_less(const qx::numeric& a, const qx::numeric& b) {
-    if (a.is_integer && b.is_integer) return a.value.i < b.value.i;
-    return range_float(a) < range_float(b);
-}
-
-qx::numeric range_add(const qx::numeric& a, const qx::numeric& b) {
-    if (a.is_integer && b.is_integer)
-        return qx::numeric(static_cast<std::int64_t>(static_cast<std::uint64_t>(a.value.i) +
-                                                     static_cast<std::uint64_t>(b.value.i)));
-    return qx::numeric(range_float(a) + range_float(b));
-}
-
-// The number of elements of a range with start below stop and a positive step,
-// (stop - start) / step rounded up; infinite or beyond 2^64 counts as 2^64.
-long double range_size(const qx::range_type& r) {
-    if (r.start.is_integer && r.stop.is_integer && r.step.is_integer) {
-        std::uint64_t span = static_cast<std::uint64_t>(r.stop.value.i) - static_cast<std::uint64_t>(r.start.value.i);
-        std::uint64_t step = static_cast<std::uint64_t>(r.step.value.i);
-        return static_cast<long double>(span / step + (span % step != 0));
-    }
-    const long double n = std::ceil((range_float(r.stop) - range_float(r.start)) / range_float(r.step));
-    return n < 0x1p64L ? n : 0x1p64L;  // NaN cannot get here
-}
 
 // The longest text of one element: integers grow toward the ends; a float has
 // at most the output precision in digits, a sign, a point and an exponent.
@@ -109,24 +89,6 @@ long double range_element_width(const qx::range_type& r) {
     if (r.start.is_integer && r.stop.is_integer && r.step.is_integer)
         return static_cast<long double>(std::max(qx::numeric_to_text(r.start).size(), qx::numeric_to_text(r.stop).size()));
     return static_cast<long double>(qx::current_process->output_precision) + 10;
-}
-
-// Bytes of physical memory.
-long double memory_size() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page <= 0) return 0x1p62L;
-    return static_cast<long double>(pages) * static_cast<long double>(page);
-}
-
-// Whether the walk from start, with start below stop and a positive step, stops
-// moving before stop: a float step too small for the elements' precision. The
-// elements are largest in magnitude at the ends, so the ends are where it stalls.
-bool range_stalls(const qx::range_type& r) {
-    if (!range_less(r.start, range_add(r.start, r.step))) return true;
-    if (r.start.is_integer && r.stop.is_integer && r.step.is_integer) return false;
-    long double last = std::nextafter(range_float(r.stop), range_float(r.start));
-    return !(last < last + range_float(r.step));
 }
 
 // Joins element texts with ", " between braces.
@@ -145,13 +107,37 @@ std::string join_texts(std::string out, It first, It last, Text&& text) {
 
 std::string element_text(const any& v) { return v.to_string(); }
 
+const any& itself(const any& v) noexcept { return v; }
+
+// Joins the texts of a container's elements (see snapshot.h for why a copy of
+// the handles is walked when an element may run script code).
+template <class Seq, class Text>
+std::string container_text(std::string prefix, const Seq& s, Text&& text) {
+    nest_guard guard;
+    if (!any_may_call_back(s.begin(), s.end(), [](const auto& e) -> const any& {
+            if constexpr (std::is_same_v<std::decay_t<decltype(e)>, any>)
+                return e;
+            else
+                return e.second;  // hash-map keys never call back
+        }))
+        return join_texts(std::move(prefix), s.begin(), s.end(), text);
+    const auto copy = std::vector<typename Seq::value_type>(s.begin(), s.end());
+    return join_texts(std::move(prefix), copy.begin(), copy.end(), text);
+}
+
 template <class Seq>
 bool sequence_equal(const Seq& a, const Seq& b) {
     if (a.size() != b.size()) return false;
     nest_guard guard;
-    auto j = b.begin();
-    for (auto i = a.begin(); i != a.end(); ++i, ++j)
-        if (!(*i == *j)) return false;
+    if (!any_may_call_back(a.begin(), a.end(), itself) && !any_may_call_back(b.begin(), b.end(), itself)) {
+        auto j = b.begin();
+        for (auto i = a.begin(); i != a.end(); ++i, ++j)
+            if (!(*i == *j)) return false;
+        return true;
+    }
+    const std::vector<any> x = snapshot(a), y = snapshot(b);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (!(x[i] == y[i])) return false;
     return true;
 }
 
@@ -164,25 +150,35 @@ void detach_sequence(Seq& s) {
 }  // namespace
 
 std::string value_rules<qx::range_type>::to_string(const qx::range_type& r) {
-    if (!range_less(r.start, r.stop)) return "qx::range => {}";
-    // A step that does not carry the element toward stop would never end.
-    if (!range_less(qx::numeric(0), r.step)) throw qx::runtime_error("Range step never reaches its stop.");
-    if (range_stalls(r)) throw qx::runtime_error("Range step never reaches its stop.");
+    range_walk walk(r);
+    if (walk.remaining() == 0) return "qx::range => {}";
     // The text is at most this long; one that would not fit in the machine's
     // memory is refused before any of it is written.
-    const long double longest = range_size(r) * (range_element_width(r) + 2);
-    if (!(longest <= memory_size())) throw qx::runtime_error("Range has too many elements to show.");
+    const long double longest = walk.remaining() * (range_element_width(r) + 2);
+    if (!(longest <= static_cast<long double>(platform::physical_memory()))) throw qx::runtime_error("Range has too many elements to show.");
     std::string out = "qx::range => {";
-    out.reserve(out.size() + static_cast<std::size_t>(longest));
-    qx::numeric cur = r.start;
-    while (range_less(cur, r.stop)) {
-        out += qx::numeric_to_text(cur);
-        out += ", ";
-        qx::numeric next = range_add(cur, r.step);
-        // An integer that wraps has passed stop.
-        if (cur.is_integer && next.is_integer && next.value.i < cur.value.i) break;
-        if (!range_less(cur, next)) throw qx::runtime_error("Range step never reaches its stop.");
-        cur = next;
+    const std::size_t head = out.size();
+    if (r.start.is_integer && r.stop.is_integer && r.step.is_integer) {
+        // Digits through a small buffer: ranges of millions of elements print.
+        out.reserve(head + static_cast<std::size_t>(longest));
+        char buf[4096];
+        char* p = buf;
+        for (qx::numeric n; walk.next(n);) {
+            if (buf + sizeof buf - p < 24) {
+                out.append(buf, static_cast<std::size_t>(p - buf));
+                p = buf;
+            }
+            p = std::to_chars(p, buf + sizeof buf, n.value.i).ptr;
+            *p++ = ',';
+            *p++ = ' ';
+        }
+        out.append(buf, static_cast<std::size_t>(p - buf));
+    } else {
+        out.reserve(head + static_cast<std::size_t>(longest));
+        for (qx::numeric n; walk.next(n);) {
+            out += qx::numeric_to_text(n);
+            out += ", ";
+        }
     }
     out.resize(out.size() - 2);
     out += '}';
@@ -193,8 +189,7 @@ bool value_rules<qx::array_type>::equal(const qx::array_type& a, const qx::array
     return sequence_equal(a, b);
 }
 std::string value_rules<qx::array_type>::to_string(const qx::array_type& a) {
-    nest_guard guard;
-    return join_texts(std::string(), a.begin(), a.end(), element_text);
+    return container_text(std::string(), a, element_text);
 }
 void value_rules<qx::array_type>::detach(qx::array_type& a) { detach_sequence(a); }
 
@@ -202,8 +197,7 @@ bool value_rules<qx::list_type>::equal(const qx::list_type& a, const qx::list_ty
     return sequence_equal(a, b);
 }
 std::string value_rules<qx::list_type>::to_string(const qx::list_type& a) {
-    nest_guard guard;
-    return join_texts(std::string("list => "), a.begin(), a.end(), element_text);
+    return container_text(std::string("list => "), a, element_text);
 }
 void value_rules<qx::list_type>::detach(qx::list_type& a) { detach_sequence(a); }
 
@@ -212,16 +206,25 @@ bool value_rules<qx::hash_map_type>::equal(const qx::hash_map_type& a, const qx:
     nest_guard guard;
     const auto& small = a.capacity() <= b.capacity() ? a : b;
     const auto& other = &small == &a ? b : a;
+    // Keys hash and compare without script code: every pair to compare is found
+    // before the first value comparison, which may (see snapshot.h).
+    std::vector<std::pair<any, any>> pairs;
+    pairs.reserve(small.size());
     for (const auto& [k, v] : small) {
         auto it = other.find(k);
-        if (it == other.end() || !(it->second == v)) return false;
+        if (it == other.end()) return false;
+        pairs.emplace_back(v, it->second);
     }
+    for (const auto& [mine, theirs] : pairs)
+        if (!(theirs == mine)) return false;
     return true;
 }
 std::string value_rules<qx::hash_map_type>::to_string(const qx::hash_map_type& m) {
-    nest_guard guard;
-    return join_texts(std::string("qx::hash_map => "), m.begin(), m.end(),
-                      [](const auto& kv) { return kv.first.to_string() + " : " + kv.second.to_string(); });
+    return container_text(std::string("qx::hash_map => "), m, [](const auto& kv) {
+        const any value = kv.second;  // the entry may go while the key's text is made
+        std::string text = kv.first.to_string();
+        return text + " : " + value.to_string();
+    });
 }
 void value_rules<qx::hash_map_type>::detach(qx::hash_map_type& m) {
     nest_guard guard;
@@ -238,17 +241,19 @@ bool value_rules<qx::hash_set_type>::equal(const qx::hash_set_type& a, const qx:
     return true;
 }
 std::string value_rules<qx::hash_set_type>::to_string(const qx::hash_set_type& s) {
-    nest_guard guard;
-    return join_texts(std::string("qx::hash_set => "), s.begin(), s.end(), element_text);
+    return container_text(std::string("qx::hash_set => "), s, element_text);
 }
 
 bool value_rules<qx::pair_type>::equal(const qx::pair_type& a, const qx::pair_type& b) {
     nest_guard guard;
-    return a.first == b.first && a.second == b.second;
+    const qx::pair_type x = a, y = b;  // handles of our own (snapshot.h)
+    return x.first == y.first && x.second == y.second;
 }
 std::string value_rules<qx::pair_type>::to_string(const qx::pair_type& p) {
     nest_guard guard;
-    return p.first.to_string() + " : " + p.second.to_string();
+    const qx::pair_type own = p;
+    std::string first = own.first.to_string();
+    return first + " : " + own.second.to_string();
 }
 void value_rules<qx::pair_type>::detach(qx::pair_type& p) {
     nest_guard guard;
@@ -268,6 +273,65 @@ std::string value_rules<std::tm>::to_string(const std::tm& t) {
                           months[t.tm_mon], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 1900 + t.tm_year);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof buf) throw qx::forward_exception("Invalid calendar time.");
     return std::string(buf, static_cast<std::size_t>(n));
+}
+
+}  // namespace qx_impl
+
+// --- what payloads hold, for finding cycles (cycles.h) --------------------------
+// A drop moves the handles out first: the payload is empty and consistent before
+// any of them is released.
+
+namespace qx_impl {
+
+namespace {
+template <class Seq>
+void visit_all(const Seq& s, value_visitor& v) {
+    for (const any& e : s) v.value(e);
+}
+template <class Seq>
+void drop_all(Seq& s) noexcept {
+    Seq old;
+    old.swap(s);
+}
+}  // namespace
+
+void value_rules<qx::pointer>::visit(const qx::pointer& p, value_visitor& v) { v.value(p.target); }
+void value_rules<qx::pointer>::drop(qx::pointer& p) noexcept {
+    any old = std::move(p.target);
+}
+
+void value_rules<qx::array_type>::visit(const qx::array_type& a, value_visitor& v) { visit_all(a, v); }
+void value_rules<qx::array_type>::drop(qx::array_type& a) noexcept { drop_all(a); }
+
+void value_rules<qx::list_type>::visit(const qx::list_type& a, value_visitor& v) { visit_all(a, v); }
+void value_rules<qx::list_type>::drop(qx::list_type& a) noexcept { drop_all(a); }
+
+void value_rules<qx::hash_set_type>::visit(const qx::hash_set_type& s, value_visitor& v) { visit_all(s, v); }
+void value_rules<qx::hash_set_type>::drop(qx::hash_set_type& s) noexcept { drop_all(s); }
+
+void value_rules<qx::hash_map_type>::visit(const qx::hash_map_type& m, value_visitor& v) {
+    for (const auto& [key, value] : m) {
+        v.value(key);
+        v.value(value);
+    }
+}
+void value_rules<qx::hash_map_type>::drop(qx::hash_map_type& m) noexcept { drop_all(m); }
+
+void value_rules<qx::pair_type>::visit(const qx::pair_type& p, value_visitor& v) {
+    v.value(p.first);
+    v.value(p.second);
+}
+void value_rules<qx::pair_type>::drop(qx::pair_type& p) noexcept {
+    qx::pair_type old = std::move(p);
+}
+
+void value_rules<qx::object_method>::visit(const qx::object_method& m, value_visitor& v) {
+    v.value(m.object);
+    v.value(m.method);
+}
+void value_rules<qx::object_method>::drop(qx::object_method& m) noexcept {
+    any object = std::move(m.object);
+    any method = std::move(m.method);
 }
 
 }  // namespace qx_impl

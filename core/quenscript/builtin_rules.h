@@ -107,6 +107,8 @@ struct value_rules<qx::pointer> {
         return a.target.content == b.target.content;
     }
     static std::string to_string(const qx::pointer& p);
+    static void visit(const qx::pointer& p, value_visitor& v);
+    static void drop(qx::pointer& p) noexcept;
 };
 
 template <>
@@ -121,6 +123,8 @@ struct value_rules<qx::array_type> {
     static bool equal(const qx::array_type& a, const qx::array_type& b);
     static std::string to_string(const qx::array_type& a);
     static void detach(qx::array_type& a);
+    static void visit(const qx::array_type& a, value_visitor& v);
+    static void drop(qx::array_type& a) noexcept;
     static const std::shared_ptr<qx::name_space>& ext() { return array_ext; }
 };
 
@@ -130,6 +134,8 @@ struct value_rules<qx::list_type> {
     static bool equal(const qx::list_type& a, const qx::list_type& b);
     static std::string to_string(const qx::list_type& a);
     static void detach(qx::list_type& a);
+    static void visit(const qx::list_type& a, value_visitor& v);
+    static void drop(qx::list_type& a) noexcept;
     static const std::shared_ptr<qx::name_space>& ext() { return list_ext; }
 };
 
@@ -139,6 +145,8 @@ struct value_rules<qx::hash_map_type> {
     static bool equal(const qx::hash_map_type& a, const qx::hash_map_type& b);
     static std::string to_string(const qx::hash_map_type& m);
     static void detach(qx::hash_map_type& m);
+    static void visit(const qx::hash_map_type& m, value_visitor& v);
+    static void drop(qx::hash_map_type& m) noexcept;
     static const std::shared_ptr<qx::name_space>& ext() { return hash_map_ext; }
 };
 
@@ -147,6 +155,8 @@ struct value_rules<qx::hash_set_type> {
     static constexpr const char* name = "qx::hash_set";
     static bool equal(const qx::hash_set_type& a, const qx::hash_set_type& b);
     static std::string to_string(const qx::hash_set_type& s);
+    static void visit(const qx::hash_set_type& s, value_visitor& v);
+    static void drop(qx::hash_set_type& s) noexcept;
     static const std::shared_ptr<qx::name_space>& ext() { return hash_set_ext; }
 };
 
@@ -156,6 +166,8 @@ struct value_rules<qx::pair_type> {
     static bool equal(const qx::pair_type& a, const qx::pair_type& b);
     static std::string to_string(const qx::pair_type& p);
     static void detach(qx::pair_type& p);
+    static void visit(const qx::pair_type& p, value_visitor& v);
+    static void drop(qx::pair_type& p) noexcept;
     static const std::shared_ptr<qx::name_space>& ext() { return pair_ext; }
 };
 
@@ -178,6 +190,12 @@ struct value_rules<qx::list_type::iterator> {
 };
 
 template <>
+struct value_rules<qx::object_method> {
+    static void visit(const qx::object_method& m, value_visitor& v);
+    static void drop(qx::object_method& m) noexcept;
+};
+
+template <>
 struct value_rules<qx::callable> {
     static constexpr const char* name = "qx::function";
 };
@@ -191,6 +209,9 @@ struct value_rules<std::shared_ptr<qx::name_space>> {
     static std::uint64_t hash(const std::shared_ptr<qx::name_space>& a) noexcept {
         return reinterpret_cast<std::uintptr_t>(a.get());
     }
+    // Defined with the namespaces.
+    static void visit(const std::shared_ptr<qx::name_space>& a, value_visitor& v);
+    static void drop(std::shared_ptr<qx::name_space>&) noexcept {}
 };
 
 template <>

@@ -52,6 +52,17 @@ public:
     explicit fatal_error(const std::string& message) : prefixed_error("Fatal Error: ", message) {}
 };
 
+// The debugger's requests to end a run: an interrupt or an exit request. A script
+// can make any error text, so these are told apart by type alone; positioning and
+// native calls pass them on unchanged, and script try blocks never see them.
+class debugger_marker : public fatal_error {
+public:
+    enum kind_type { interrupt, exit_request };
+    kind_type kind;
+    explicit debugger_marker(kind_type k)
+        : fatal_error(k == interrupt ? "QX_SIGINT" : "QX_DEBUGGER_EXIT"), kind(k) {}
+};
+
 // A foreign error carried on with its text unchanged.
 class forward_exception : public prefixed_error {
 public:

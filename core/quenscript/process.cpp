@@ -67,6 +67,13 @@ process_context::~process_context() = default;
 
 void process_context::dispatch_interrupt() {
     if (!is_sigint_raised.exchange(false)) return;
+    const deferred_type deferred = deferred_request;
+    deferred_request = deferred_type::none;
+    if (deferred == deferred_type::exit) {
+        std::int32_t code = exit_code;
+        on_exit_handlers.run(&code);
+        return;
+    }
     sigint_handlers.run(nullptr);
 }
 

@@ -59,6 +59,9 @@ public:
     std::mutex pending_exception_lock;
     void (*std_exception_handler)(const std::exception&);
     void (*lang_error_handler)(const lang_error&);
+    // An interrupt or exit request raised where it could not take effect (inside
+    // a finalizer, which cannot throw), to be raised again at the next poll.
+    enum class deferred_type : std::uint8_t { none, interrupt, exit } deferred_request = deferred_type::none;
 
     process_context();
     explicit process_context(std::uint64_t reserve);
@@ -73,6 +76,21 @@ public:
     }
 
     std::unique_ptr<process_context> fork() const;
+
+    // Raises again at the next poll an interrupt or exit request that code which
+    // cannot throw caught; an exit runs the exit chain with exit_code, which the
+    // request stored. An exit outranks an interrupt.
+    void defer_request(bool exit_request) noexcept {
+        if (exit_request || deferred_request == deferred_type::none)
+            deferred_request = exit_request ? deferred_type::exit : deferred_type::interrupt;
+        is_sigint_raised.store(true, std::memory_order_relaxed);
+    }
+    // At the end of a run, when there is no next statement for a request.
+    void drop_deferred_request() noexcept {
+        if (deferred_request == deferred_type::none) return;
+        deferred_request = deferred_type::none;
+        is_sigint_raised.store(false, std::memory_order_relaxed);
+    }
 
     static void qx_defalt_exception_handler(const lang_error& e);
     static void std_defalt_exception_handler(const std::exception& e);

@@ -75,6 +75,10 @@ domain_type::~domain_type() {
 }
 
 void domain_type::clear() noexcept {
+    // A new identity first: finalizers that run while the values go may look
+    // names up, and an identifier cached here must not index the emptied slots
+    // (or slots that a finalizer bound again under other names).
+    serial = new_scope_identity();
     std::vector<any> old = std::move(slots);
     slots.clear();
     names.clear();
@@ -82,11 +86,6 @@ void domain_type::clear() noexcept {
     redefinable = false;
     refuse_redefinition = false;
     // old is released here, with the scope already empty.
-}
-
-void domain_type::clear_renew() {
-    serial = new_scope_identity();
-    clear();
 }
 
 any& domain_type::append(std::string_view name, const any& value) {

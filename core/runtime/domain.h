@@ -84,13 +84,11 @@ public:
     const any& slot(std::uint64_t i) const noexcept { return slots[i]; }
     scope_identity identity() const noexcept { return serial; }
 
-    // Empties the scope, keeping its identity. Values are released after the scope
-    // is already empty, so finalizers that run meanwhile never see a half-emptied
-    // scope, and may even relocate it.
-    void clear() noexcept;
     // Empties the scope and gives it a new identity, so identifiers cached on it
-    // before can never read a stale or out-of-range slot.
-    void clear_renew();
+    // before can never read a stale or out-of-range slot. Values are released
+    // after the scope is already empty, so finalizers that run meanwhile never see
+    // a half-emptied scope, and may even relocate it.
+    void clear() noexcept;
 
 private:
     friend class domain_manager;

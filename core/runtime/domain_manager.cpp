@@ -49,7 +49,7 @@ void domain_manager::remove_domain() noexcept {
     s.pop_back();
 }
 
-void domain_manager::clear_domain() { innermost().clear_renew(); }
+void domain_manager::clear_domain() { innermost().clear(); }
 
 void domain_manager::add_var_no_return(std::string_view name, const any& value, bool override_) {
     if (!innermost().add_var_optimal(name, value, override_)) throw_exists(name);

@@ -1,6 +1,10 @@
 #include "runtime/name_space.h"
 
+#include <memory>
 #include <utility>
+
+#include "quenscript/cycles.h"
+#include "quenscript/value.h"
 
 namespace qx {
 
@@ -15,3 +19,19 @@ name_space::~name_space() {
 }
 
 }  // namespace qx
+
+namespace qx_impl {
+
+void value_rules<std::shared_ptr<qx::name_space>>::visit(const std::shared_ptr<qx::name_space>& a, value_visitor& v) {
+    // A scope the namespace does not own belongs to someone else: it stays opaque.
+    if (!a || !a->scope || a->not_owned) return;
+    v.shared(
+        a.get(), a.use_count(),
+        [](const void* object, value_visitor& in) {
+            const qx::domain_type& members = *static_cast<const qx::name_space*>(object)->scope;
+            for (std::size_t i = 0; i < members.size(); ++i) in.value(members.slot(i));
+        },
+        [](const void* object) noexcept { static_cast<const qx::name_space*>(object)->scope->clear(); });
+}
+
+}  // namespace qx_impl

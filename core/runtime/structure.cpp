@@ -3,9 +3,13 @@
 #include <iostream>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "codegen/invoke.h"
 #include "quenscript/errors.h"
+#include "quenscript/cycles.h"
+#include "quenscript/hash_map.h"
+#include "quenscript/process.h"
 #include "quenscript/helpers.h"
 #include "quenscript/stack_guard.h"
 #include "quenscript/value_types.h"
@@ -23,6 +27,31 @@ any member_or_null(const domain_type& scope, std::string_view member) {
     return i ? scope.slot(*i) : any();
 }
 
+// A scope's members as they are now, by handles of our own, in the scope's order.
+class member_list {
+public:
+    explicit member_list(const domain_type& scope) {
+        items.reserve(scope.size());
+        for (const auto& [member, index] : scope.entries()) items.emplace_back(member, scope.slot(index));
+    }
+    // The index refers into items: no copies.
+    member_list(const member_list&) = delete;
+    member_list& operator=(const member_list&) = delete;
+    // The member's value, or the null value.
+    any find(std::string_view member) const {
+        if (index.empty())
+            for (std::size_t i = 0; i < items.size(); ++i) index.emplace(items[i].first, i);
+        auto it = index.find(member);
+        return it == index.end() ? any() : items[it->second].second;
+    }
+    auto begin() const { return items.begin(); }
+    auto end() const { return items.end(); }
+
+private:
+    std::vector<std::pair<std::string, any>> items;
+    mutable flat_hash_map<std::string_view, std::size_t> index;  // made by the first find
+};
+
 void report_finalize_error(const std::string& struct_name, std::string_view text) noexcept {
     try {
         std::cerr << "Error in finalize of struct \"" << struct_name << "\": " << text << std::endl;
@@ -34,7 +63,8 @@ void report_finalize_error(const std::string& struct_name, std::string_view text
 
 structure::structure(const type_id& type, std::string struct_name, const domain_type& prototype)
     : name(std::move(struct_name)), scope(std::make_shared<domain_type>(prototype)), id(type) {
-    if (const std::uint64_t* i = scope->find("initialize")) invoke_callable_1(scope->slot(*i), make_shadow());
+    const any f = member_or_null(*scope, "initialize");
+    if (f.has_value()) invoke_callable_1(f, make_shadow());
 }
 
 structure::structure(shadow_of_t, const structure& of) : shadow(true), name(of.name), scope(of.scope), id(of.id) {}
@@ -42,41 +72,52 @@ structure::structure(shadow_of_t, const structure& of) : shadow(true), name(of.n
 structure::structure(const structure& other)
     : name(other.name), scope(std::make_shared<domain_type>()), id(other.id) {
     qx_impl::check_stack();
+    // Copying a member may run its duplicate member, which may change or free the
+    // source: its members are read once, into handles of our own (snapshot.h).
+    const any source = other.make_shadow();
+    const member_list src(*other.scope);
     domain_type& mine = *scope;
-    const domain_type& src = *other.scope;
 
     // The copy gets a copied parent; inherited members the source never rebound
     // stay shared between the copy and its parent, as they were in the source.
-    const any p = member_or_null(src, parent_name);
+    const any p = src.find(parent_name);
     if (p.is<structure>()) {
+        const member_list p_members(*p.unsafe_val<structure>().scope);
         const any q = copy(p);
         mine.domain_add_var_local(parent_name, q);
-        const domain_type& p_scope = *p.unsafe_val<structure>().scope;
-        const domain_type& q_scope = *q.const_val<structure>().scope;
-        for (const auto& [member, index] : q_scope.entries()) {
+        for (const auto& [member, value] : member_list(*q.const_val<structure>().scope)) {
             // The parent's own "parent" must not replace the copied parent.
             if (member == parent_name) continue;
-            const any mine_in_src = src.get_var(member);
-            if (mine_in_src.content == p_scope.get_var(member).content)
-                mine.domain_add_var_local(member, q_scope.slot(index));
+            const any mine_in_src = src.find(member);
+            if (mine_in_src.content == p_members.find(member).content)
+                mine.domain_add_var_local(member, value);
             else
                 mine.domain_add_var_local(member, copy(mine_in_src));
         }
     }
-    for (const auto& [member, index] : src.entries())
-        if (!mine.contains(member)) mine.domain_add_var_local(member, copy(src.slot(index)));
+    for (const auto& [member, value] : src)
+        if (!mine.contains(member)) mine.domain_add_var_local(member, copy(value));
 
-    if (const std::uint64_t* i = mine.find("duplicate"))
-        invoke_callable_2(mine.slot(*i), make_shadow(), other.make_shadow());
+    const any f = member_or_null(mine, "duplicate");
+    if (f.has_value()) invoke_callable_2(f, make_shadow(), source);
 }
 
 structure::~structure() {
-    if (shadow || !scope) return;
-    const std::uint64_t* i = scope->find("finalize");
-    if (!i) return;
-    // Destruction cannot fail: an error of the script's finalize is reported here.
+    if (shadow || !scope || finalized) return;
+    finalize_now();
+}
+
+bool structure::finalize_now() {
+    if (shadow || finalized || !scope) return false;
+    finalized = true;
+    const any f = member_or_null(*scope, "finalize");
+    if (!f.has_value()) return false;
+    // Cannot fail: a finalizer runs from a destructor, so its errors are reported here.
     try {
-        invoke_callable_1(scope->slot(*i), make_shadow());
+        invoke_callable_1(f, make_shadow());
+    } catch (const debugger_marker& m) {
+        // An interrupt or exit request takes effect once the release is done.
+        current_process->defer_request(m.kind == debugger_marker::exit_request);
     } catch (const std::exception& e) {
         report_finalize_error(name, e.what());
     } catch (const lang_error& e) {
@@ -84,6 +125,7 @@ structure::~structure() {
     } catch (...) {
         report_finalize_error(name, "unknown error");
     }
+    return true;
 }
 
 any structure::make_shadow() const { return any::make<structure>(shadow_of, *this); }
@@ -99,16 +141,19 @@ any& structure::get_var(var_id& member) {
 bool structure::operator==(const structure& other) const {
     qx_impl::check_stack();
     if (this != &other && !(other.id == id)) return false;
+    // Comparing may run script code that frees either instance (snapshot.h): the
+    // scopes are held here, the members compared through handles of our own.
+    const std::shared_ptr<domain_type> theirs = other.scope;
     if (!shadow) {
-        if (const std::uint64_t* i = scope->find("equal")) {
-            const any r = invoke_callable_2(scope->slot(*i), make_shadow(), other.make_shadow());
+        const any f = member_or_null(*scope, "equal");
+        if (f.has_value()) {
+            const any r = invoke_callable_2(f, make_shadow(), other.make_shadow());
             return r.const_val<bool>();
         }
     }
-    for (const auto& [member, index] : scope->entries()) {
+    for (const auto& [member, a] : member_list(*scope)) {
         if (member == parent_name) continue;
-        const any a = scope->slot(index);
-        const any b = other.scope->get_var(member);
+        const any b = theirs->get_var(member);
         if (!a.has_value() && !b.has_value()) continue;
         if (!a.has_value() || !b.has_value()) return false;
         if (!(b == a)) return false;
@@ -124,3 +169,18 @@ std::string structure::text() const {
 }
 
 }  // namespace qx
+
+namespace qx_impl {
+
+void value_rules<qx::structure>::visit(const qx::structure& s, value_visitor& v) {
+    if (!s.scope) return;
+    v.shared(
+        s.scope.get(), s.scope.use_count(),
+        [](const void* scope, value_visitor& in) {
+            const auto& members = *static_cast<const qx::domain_type*>(scope);
+            for (std::size_t i = 0; i < members.size(); ++i) in.value(members.slot(i));
+        },
+        [](const void* scope) noexcept { const_cast<qx::domain_type*>(static_cast<const qx::domain_type*>(scope))->clear(); });
+}
+
+}  // namespace qx_impl

@@ -37,7 +37,12 @@ public:
     // A new value holding a shadow of this instance.
     any make_shadow() const;
 
+    // Runs "finalize" now instead of at destruction (cycles are finalized before
+    // they are let go); true when there was one to run. Never twice.
+    bool finalize_now();
+
     bool shadow = false;
+    bool finalized = false;
     std::string name;
     std::shared_ptr<domain_type> scope;
     type_id id;
@@ -52,6 +57,10 @@ struct value_rules<qx::structure> {
     static constexpr const char* name = "qx::structure";
     static bool equal(const qx::structure& a, const qx::structure& b) { return a == b; }
     static std::string to_string(const qx::structure& s) { return s.text(); }
+    // The members live in the scope, which shadows share.
+    static void visit(const qx::structure& s, value_visitor& v);
+    static void drop(qx::structure&) noexcept {}
+    static bool finalize_early(qx::structure& s) { return s.finalize_now(); }
 };
 
 }  // namespace qx_impl

@@ -63,6 +63,7 @@ const std::string& statement_base::get_raw_code() const noexcept {
 }
 
 void statement_base::rethrow_positioned(const std::exception& e) const {
+    if (const auto* marker = dynamic_cast<const debugger_marker*>(&e)) throw *marker;
     throw exception(line_num, get_file_path(), get_raw_code(), e.what());
 }
 

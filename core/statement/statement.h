@@ -89,7 +89,8 @@ public:
     // The statement's source line; an empty text when the context has no such line.
     const std::string& get_raw_code() const noexcept;
 
-    // Replaces a standard error by one that names this statement's file, line and source.
+    // Replaces a standard error by one that names this statement's file, line and source;
+    // a debugger marker passes unchanged.
     [[noreturn]] void rethrow_positioned(const std::exception& e) const;
 
     static void* operator new(std::size_t size);

@@ -1,16 +1,24 @@
 // The qx_dbg program as a child process: start-up failures, the error log,
-// waiting before exit, and the signals that a terminal sends.
+// waiting before exit, the signals that a terminal sends, the terminal's
+// settings, and how a run ends.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -53,10 +61,76 @@ std::string read_file(const std::string& file) {
 using clock_type = std::chrono::steady_clock;
 constexpr auto patience = std::chrono::seconds(20);
 
+// Polls condition in small steps; false after the patience runs out.
+template <class Condition>
+bool eventually(Condition condition) {
+    const auto deadline = clock_type::now() + patience;
+    while (!condition()) {
+        if (clock_type::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The processes whose parent is pid, with their states ('Z': not reaped yet).
+std::string children_of(pid_t pid) {
+    std::string found;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return found;
+    while (const dirent* entry = ::readdir(proc)) {
+        const std::string stat = read_file(std::string("/proc/") + entry->d_name + "/stat");
+        const std::size_t end_of_name = stat.rfind(')');
+        if (end_of_name == std::string::npos) continue;
+        char state = 0;
+        long parent = 0;
+        if (std::sscanf(stat.c_str() + end_of_name + 1, " %c %ld", &state, &parent) == 2 && parent == pid)
+            found += std::string(entry->d_name) + ":" + state + " ";
+    }
+    ::closedir(proc);
+    return found;
+}
+
+// A pseudo-terminal; its slave side can be the debugger's standard input.
+class pseudo_terminal {
+public:
+    pseudo_terminal() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
+        if (const char* name = ::ptsname(master)) slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    ~pseudo_terminal() {
+        if (slave >= 0) ::close(slave);
+        if (master >= 0) ::close(master);
+    }
+    pseudo_terminal(const pseudo_terminal&) = delete;
+    pseudo_terminal& operator=(const pseudo_terminal&) = delete;
+
+    bool echo() const {
+        termios t{};
+        return ::tcgetattr(slave, &t) == 0 && (t.c_lflag & ECHO) != 0;
+    }
+    void set_echo(bool on) const {
+        termios t{};
+        ::tcgetattr(slave, &t);
+        t.c_lflag = on ? (t.c_lflag | ECHO) : (t.c_lflag & ~static_cast<tcflag_t>(ECHO));
+        ::tcsetattr(slave, TCSANOW, &t);
+    }
+    // As typed on the keyboard.
+    void type(const std::string& text) const {
+        ASSERT_EQ(::write(master, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+
+    int master = -1, slave = -1;
+};
+
 // One qx_dbg process with pipes on its three standard streams.
 class debugger_process {
 public:
     explicit debugger_process(const std::vector<std::string>& args) { start(args); }
+    // Standard input is the terminal; type on it.
+    debugger_process(const std::vector<std::string>& args, const pseudo_terminal& terminal) {
+        start(args, terminal.slave);
+    }
     // Runs to the end of the given standard input.
     debugger_process(const std::vector<std::string>& args, const std::string& input) {
         start(args);
@@ -68,7 +142,7 @@ public:
     ~debugger_process() {
         close_input();
         if (pid > 0 && exit_status < 0) {
-            ::kill(pid, SIGKILL);
+            ::kill(-pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
         if (from_out >= 0) ::close(from_out);
@@ -84,6 +158,9 @@ public:
         to_child = -1;
     }
     void signal(int number) const { ::kill(pid, number); }
+    // As a terminal does: to the debugger and every command it started.
+    void signal_group(int number) const { ::kill(-pid, number); }
+    pid_t id() const { return pid; }
 
     // Reads standard output until it ends with marker; false after the patience runs out.
     bool wait_for_output(const std::string& marker) {
@@ -107,7 +184,7 @@ public:
     std::string out, err;
 
 private:
-    void start(const std::vector<std::string>& args) {
+    void start(const std::vector<std::string>& args, int terminal = -1) {
         // A child that has already ended must not kill the test with SIGPIPE.
         ::signal(SIGPIPE, SIG_IGN);
         int in[2], out[2], err[2];
@@ -118,16 +195,23 @@ private:
         argv.push_back(nullptr);
         pid = ::fork();
         if (pid == 0) {
-            ::dup2(in[0], 0);
+            // A group of its own, like a job of a shell, so that signal_group reaches no test;
+            // no core files from the commands that Ctrl+\ ends.
+            ::setpgid(0, 0);
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            ::dup2(terminal >= 0 ? terminal : in[0], 0);
             ::dup2(out[1], 1);
             ::dup2(err[1], 2);
             ::execv(program.c_str(), argv.data());
             ::_exit(127);
         }
+        ::setpgid(pid, pid);
         ::close(in[0]);
         ::close(out[1]);
         ::close(err[1]);
         to_child = in[1];
+        if (terminal >= 0) close_input();
         from_out = out[0];
         from_err = err[0];
     }
@@ -167,6 +251,8 @@ struct startup_failure {
 TEST(Debugger, StartUpFailuresEndWithMinusOne) {
     scratch_dir scratch;
     const std::string script = scratch.write("prog.qx", "");
+    const std::string fifo = scratch.dir + "/pipe.qx";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const startup_failure cases[] = {
         {{}, "Fatal Error: no input file.\n"},
         {{"-s", "-s", script}, "Fatal Error: argument syntax error.\n"},
@@ -182,9 +268,18 @@ TEST(Debugger, StartUpFailuresEndWithMinusOne) {
         {{"-S", "many", script}, "stoul\n"},
         {{"-S", "4294967296", script}, "stoul\n"},
         {{"-S", "-5", script}, "Fatal Error: argument syntax error.\n"},
+        {{"-S", "4294967295", script}, "Fatal Error: stack size 4294967295 cannot be reserved.\n"},
+        // Only regular files are scripts: a FIFO would block the start, /dev/zero never ends.
+        {{fifo}, "Fatal Error: invalid input file.\n"},
+        {{"/dev/zero"}, "Fatal Error: invalid input file.\n"},
     };
-    for (const startup_failure& c : cases) {
-        debugger_process p(c.args, "");
+    // All started before any is waited for: the start-ups are independent, and each is
+    // slow in a sanitized build.
+    std::vector<std::unique_ptr<debugger_process>> started;
+    for (const startup_failure& c : cases) started.push_back(std::make_unique<debugger_process>(c.args, ""));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const startup_failure& c = cases[i];
+        debugger_process& p = *started[i];
         std::string line;
         for (const std::string& a : c.args) line += a + " ";
         EXPECT_EQ(p.wait_exit(), 255) << line;
@@ -281,6 +376,198 @@ TEST(Debugger, CtrlBackslashEndsTheProcessAtOnce) {
     ASSERT_TRUE(p.wait_for_output("> "));
     p.signal(SIGQUIT);
     EXPECT_EQ(p.wait_exit(), 0);
+}
+
+// An error text that merely names a marker is an error like any other.
+TEST(Debugger, ScriptTextsNeverPassForMarkers) {
+    scratch_dir scratch;
+    const struct {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"QX_SIGINT\n", "line 1: Runtime Error: Use of undefined variable \"QX_SIGINT\".\n>\tQX_SIGINT\n\n"},
+        {"QX_DEBUGGER_EXIT\n",
+         "line 1: Runtime Error: Use of undefined variable \"QX_DEBUGGER_EXIT\".\n>\tQX_DEBUGGER_EXIT\n\n"},
+        {"throw runtime.exception(\"Fatal Error: QX_SIGINT\")\n",
+         "Fatal Error: Uncaught exception: Fatal Error: QX_SIGINT\n"},
+        {"throw runtime.exception(\"QX_DEBUGGER_EXIT\")\n", "Fatal Error: Uncaught exception: QX_DEBUGGER_EXIT\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string script = scratch.write("prog.qx", c.script);
+        debugger_process p({"-s", script}, "run\n");
+        EXPECT_EQ(p.wait_exit(), 0) << c.script;
+        EXPECT_EQ(p.out.find("instance has exited normally"), std::string::npos) << c.script << p.out;
+        EXPECT_NE(p.err.find("The interpreter instance has exited unexpectedly"), std::string::npos) << p.err;
+        EXPECT_TRUE(p.err.ends_with(c.error)) << p.err;
+    }
+}
+
+// A run that the debugger ends stays ended through the script's calls and try
+// blocks: no catch part runs.
+TEST(Debugger, MarkersEndTheRunThroughTryBlocksAndCalls) {
+    scratch_dir scratch;
+    auto script_with = [&](const std::string& body) {
+        return scratch.write("prog.qx", "function f()\n    try\n        " + body +
+                                            "\n    catch e\n        system.out.println(\"caught\")\n    end\nend\n"
+                                            "f()\nsystem.out.println(\"after\")\n");
+    };
+
+    debugger_process exiting({"-s", script_with("system.exit(5)")}, "run\n");
+    EXPECT_EQ(exiting.wait_exit(), 0);
+    EXPECT_NE(exiting.out.find("\nThe interpreter instance has exited normally with exit code 5, up to "),
+              std::string::npos)
+        << exiting.out;
+    EXPECT_EQ(exiting.out.find("caught"), std::string::npos);
+    EXPECT_EQ(exiting.out.find("after"), std::string::npos);
+    EXPECT_EQ(exiting.err, "");
+
+    debugger_process looping({"-s", script_with("while true\n        end")});
+    looping.send("run\n");
+    ASSERT_TRUE(looping.wait_for_output("Launching new interpreter instance...\n")) << looping.out << looping.err;
+    looping.signal(SIGINT);
+    ASSERT_TRUE(looping.wait_for_output("ms.\n> ")) << looping.out << looping.err;
+    EXPECT_NE(looping.out.find("Keyboard Interrupt (Ctrl+C Received)\n\nThe interpreter instance has exited normally "
+                               "with exit code 0, up to "),
+              std::string::npos)
+        << looping.out;
+    EXPECT_EQ(looping.out.find("caught"), std::string::npos);
+    looping.close_input();
+    EXPECT_EQ(looping.wait_exit(), 0);
+    EXPECT_EQ(looping.err, "");
+}
+
+// A finalizer cannot throw: an interrupt met inside one takes effect once the
+// release is done, and the statements after it do not run.
+TEST(Debugger, InterruptInsideAFinalizerEndsTheRunAfterTheRelease) {
+    scratch_dir scratch;
+    const std::string script = scratch.write(
+        "prog.qx",
+        "struct s\n    function finalize()\n        system.out.println(\"finalizing\")\n        while true\n"
+        "        end\n    end\nend\nvar a = new s\na = null\nsystem.out.println(\"after\")\n");
+    debugger_process p({"-s", script});
+    p.send("run\n");
+    ASSERT_TRUE(p.wait_for_output("finalizing\n")) << p.out << p.err;
+    p.signal(SIGINT);
+    ASSERT_TRUE(p.wait_for_output("ms.\n> ")) << p.out << p.err;
+    EXPECT_NE(p.out.find("Keyboard Interrupt (Ctrl+C Received)\n\nThe interpreter instance has exited normally "
+                         "with exit code 0, up to "),
+              std::string::npos)
+        << p.out;
+    EXPECT_EQ(p.out.find("after"), std::string::npos) << p.out;
+    p.close_input();
+    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_EQ(p.err, "");
+}
+
+// Ctrl+C and Ctrl+\ while system.run waits for its command, from the terminal
+// (to the whole job) or sent to the debugger alone.
+TEST(Debugger, SignalsReachTheDebuggerWhileACommandRuns) {
+    scratch_dir scratch;
+    const std::string script = scratch.write("prog.qx", "while true\n    system.run(\"sleep 0.3\")\nend\n");
+    const struct {
+        int number;
+        bool whole_job;
+    } cases[] = {{SIGINT, true}, {SIGINT, false}, {SIGQUIT, true}, {SIGQUIT, false}};
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.number == SIGINT ? "SIGINT" : "SIGQUIT") +
+                                 (c.whole_job ? " to the job" : " to the debugger");
+        debugger_process p({"-s", script});
+        p.send("run\n");
+        ASSERT_TRUE(p.wait_for_output("Launching new interpreter instance...\n")) << name << p.out << p.err;
+        ASSERT_TRUE(eventually([&] { return !children_of(p.id()).empty(); })) << name;
+        c.whole_job ? p.signal_group(c.number) : p.signal(c.number);
+        if (c.number == SIGQUIT) {
+            EXPECT_EQ(p.wait_exit(), 0) << name;
+            continue;
+        }
+        ASSERT_TRUE(p.wait_for_output("ms.\n> ")) << name << p.out << p.err;
+        EXPECT_NE(p.out.find("Keyboard Interrupt (Ctrl+C Received)\n\nThe interpreter instance has exited normally "
+                             "with exit code 0, up to "),
+                  std::string::npos)
+            << name << p.out;
+        // The command was waited for: nothing left behind, not even a zombie.
+        EXPECT_EQ(children_of(p.id()), "") << name;
+        p.close_input();
+        EXPECT_EQ(p.wait_exit(), 0) << name;
+        EXPECT_EQ(p.err, "") << name;
+    }
+}
+
+// What a script does to the terminal's settings lasts no longer than its run,
+// however the run or the debugger ends.
+TEST(Debugger, TerminalSettingsComeBackAfterTheRun) {
+    scratch_dir scratch;
+    const char* const endless = "system.console.echo(false)\nwhile true\nend\n";
+    const struct {
+        const char* name;
+        bool echo_at_start;
+        const char* script;
+        int signal;
+    } cases[] = {
+        {"end of the run", true, "system.console.echo(false)\n", 0},
+        {"settings of the start, not echo", false, "system.console.echo(true)\n", 0},
+        {"failed run", true, "system.console.echo(false)\nundefined_name\n", 0},
+        {"Ctrl+C", true, endless, SIGINT},
+        {"Ctrl+\\", true, endless, SIGQUIT},
+    };
+    for (const auto& c : cases) {
+        pseudo_terminal terminal;
+        ASSERT_GE(terminal.slave, 0) << "no pseudo-terminal";
+        terminal.set_echo(c.echo_at_start);
+        debugger_process p({"-s", scratch.write("prog.qx", c.script)}, terminal);
+        ASSERT_TRUE(p.wait_for_output("> ")) << c.name << p.err;
+        terminal.type("run\n");
+        if (c.signal != 0) {
+            ASSERT_TRUE(eventually([&] { return terminal.echo() != c.echo_at_start; })) << c.name;
+            p.signal(c.signal);
+        }
+        if (c.signal != SIGQUIT) {
+            // After a failed run the prompt follows the launch line.
+            ASSERT_TRUE(p.wait_for_output("\n> ")) << c.name << p.out << p.err;
+            EXPECT_EQ(terminal.echo(), c.echo_at_start) << c.name;
+            terminal.type("quit\n");
+        }
+        EXPECT_EQ(p.wait_exit(), 0) << c.name;
+        EXPECT_EQ(terminal.echo(), c.echo_at_start) << c.name;
+    }
+}
+
+// The script file is read again at each run; whatever it has become since
+// start-up, a file that cannot be read is named.
+TEST(Debugger, ScriptThatCannotBeReadAtRunIsNamed) {
+    const struct {
+        const char* name;
+        void (*spoil)(const std::string& file);
+    } cases[] = {
+        {"directory",
+         [](const std::string& file) {
+             ::unlink(file.c_str());
+             ::mkdir(file.c_str(), 0700);
+         }},
+        {"missing", [](const std::string& file) { ::unlink(file.c_str()); }},
+        {"unreadable", [](const std::string& file) { ::chmod(file.c_str(), 0200); }},
+        // Opening a pipe that nobody writes to would wait forever.
+        {"pipe",
+         [](const std::string& file) {
+             ::unlink(file.c_str());
+             ::mkfifo(file.c_str(), 0600);
+         }},
+    };
+    for (const auto& c : cases) {
+        // Permissions do not stop the superuser.
+        if (std::string(c.name) == "unreadable" && ::geteuid() == 0) continue;
+        scratch_dir scratch;
+        const std::string script = scratch.write("prog.qx", "system.out.println(1)\n");
+        debugger_process p({"-s", script});
+        ASSERT_TRUE(p.wait_for_output("> ")) << c.name << p.err;
+        c.spoil(script);
+        p.send("run\n");
+        p.close_input();
+        EXPECT_EQ(p.wait_exit(), 0) << c.name;
+        EXPECT_NE(p.err.find("The interpreter instance has exited unexpectedly, up to "), std::string::npos) << p.err;
+        const std::string error = "ms.\nFatal Error: " + script + ": No such file or directory\n";
+        EXPECT_TRUE(p.err.ends_with(error)) << c.name << ": " << p.err;
+    }
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
-// Values nested far deeper than the native stack could follow: releasing them
+// Values nested deeper than a small native stack could follow: releasing them
 // works on any stack, and text, comparison and copy either finish or refuse with
-// "Stack overflow.", never crash.
+// "Stack overflow.", never crash. Everything runs on a small stack, so that a
+// modest depth proves it.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "quenscript/value.h"
+#include "support/small_stack.h"
 
 namespace deep_values_test {
 
@@ -27,8 +28,9 @@ namespace {
 using deep_values_test::box;
 using qx::numeric;
 using qx_impl::any;
+using qx_test::on_small_stack;
 
-constexpr int deep = 100000;
+constexpr int deep = qx_test::too_deep_for_small_stack;
 
 any num(long long v) { return any::make<numeric>(v); }
 
@@ -92,49 +94,44 @@ std::string error_text(const std::function<void()>& f) {
 }
 
 TEST(DeepValues, ReleaseDestroysEveryLevelAtOnce) {
-    for (const nesting& n : nestings) {
-        any v = build(n, deep);
-        box::destroyed = 0;
-        v.recycle();
-        EXPECT_EQ(box::destroyed, boxes_in(n, deep)) << n.name;
-    }
+    on_small_stack([] {
+        for (const nesting& n : nestings) {
+            any v = build(n, deep);
+            box::destroyed = 0;
+            v.recycle();
+            EXPECT_EQ(box::destroyed, boxes_in(n, deep)) << n.name;
+        }
+    });
 }
 
 TEST(DeepValues, PartsHeldElsewhereSurviveTheRelease) {
-    any inner = build(nestings[0], deep / 2);
-    any outer = inner;
-    for (int i = 0; i < deep / 2; ++i) outer = in_array(std::move(outer));
-    box::destroyed = 0;
-    outer.recycle();
-    EXPECT_EQ(box::destroyed, 0);
-    ASSERT_EQ(inner.content->refcount, 1);
-    int levels = 0;
-    for (const any* v = &inner; v->is<qx::array_type>(); v = &v->const_val<qx::array_type>().front()) ++levels;
-    EXPECT_EQ(levels, deep / 2);
-    inner.recycle();
-    EXPECT_EQ(box::destroyed, 1);
+    on_small_stack([] {
+        any inner = build(nestings[0], deep);
+        any outer = inner;
+        for (int i = 0; i < deep; ++i) outer = in_array(std::move(outer));
+        box::destroyed = 0;
+        outer.recycle();
+        EXPECT_EQ(box::destroyed, 0);
+        ASSERT_EQ(inner.content->refcount, 1);
+        int levels = 0;
+        for (const any* v = &inner; v->is<qx::array_type>(); v = &v->const_val<qx::array_type>().front()) ++levels;
+        EXPECT_EQ(levels, deep);
+        inner.recycle();
+        EXPECT_EQ(box::destroyed, 1);
+    });
 }
 
-// Fiber stacks may be as small as 256 KiB: the release must fit on one.
+// Fiber stacks may be as small as 256 KiB: the release must fit on one, the guard's
+// limit being at its usual place.
 TEST(DeepValues, ReleaseFitsOnASmallStack) {
-    struct job {
-        int destroyed = -1;
-        static void* run(void* arg) {
-            any v = build(mixed, deep);
-            box::destroyed = 0;
-            v.recycle();
-            static_cast<job*>(arg)->destroyed = box::destroyed;
-            return nullptr;
-        }
-    } work;
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 256 * 1024);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, &attr, &job::run, &work), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-    EXPECT_EQ(work.destroyed, boxes_in(mixed, deep));
+    int destroyed = -1;
+    on_small_stack([&] {
+        any v = build(mixed, deep);
+        box::destroyed = 0;
+        v.recycle();
+        destroyed = box::destroyed;
+    });
+    EXPECT_EQ(destroyed, boxes_in(mixed, deep));
 }
 
 // Each walk either finishes or stops at the stack limit with a runtime error,
@@ -142,25 +139,29 @@ TEST(DeepValues, ReleaseFitsOnASmallStack) {
 TEST(DeepValues, TextComparisonAndCopyFinishOrRefuse) {
     const std::string done = "<no error>";
     const std::string overflow = "Runtime Error: Stack overflow.";
-    for (const nesting& n : nestings) {
-        any a = build(n, deep);
-        any b = build(n, deep);
-        std::string outcome = error_text([&] { a.to_string(); });
-        EXPECT_TRUE(outcome == done || outcome == overflow) << n.name << ": " << outcome;
+    on_small_stack(
+        [&] {
+            for (const nesting& n : nestings) {
+                any a = build(n, deep);
+                any b = build(n, deep);
+                std::string outcome = error_text([&] { a.to_string(); });
+                EXPECT_TRUE(outcome == done || outcome == overflow) << n.name << ": " << outcome;
 
-        bool equal = true;
-        outcome = error_text([&] { equal = a == b; });
-        EXPECT_TRUE((outcome == done && !equal) || outcome == overflow) << n.name << ": " << outcome;
+                bool equal = true;
+                outcome = error_text([&] { equal = a == b; });
+                EXPECT_TRUE((outcome == done && !equal) || outcome == overflow) << n.name << ": " << outcome;
 
-        any c = a;
-        outcome = error_text([&] { qx::copy_no_return(c); });
-        EXPECT_TRUE(outcome == done || outcome == overflow) << n.name << ": " << outcome;
-        EXPECT_EQ(c.content == a.content, outcome == overflow) << n.name;  // a failed copy changes nothing
-        c.recycle();
+                any c = a;
+                outcome = error_text([&] { qx::copy_no_return(c); });
+                EXPECT_TRUE(outcome == done || outcome == overflow) << n.name << ": " << outcome;
+                EXPECT_EQ(c.content == a.content, outcome == overflow) << n.name;  // a failed copy changes nothing
+                c.recycle();
 
-        EXPECT_THROW(a.hash(), qv::error) << n.name;  // containers have no hash: nothing to walk
-        EXPECT_EQ(a.content->refcount, 1) << n.name;  // nothing was left behind
-    }
+                EXPECT_THROW(a.hash(), qv::error) << n.name;  // containers have no hash: nothing to walk
+                EXPECT_EQ(a.content->refcount, 1) << n.name;  // nothing was left behind
+            }
+        },
+        qx_test::unwind_room);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "compiler/compiler.h"
 #include "support/expr_print.h"
+#include "support/small_stack.h"
 
 namespace {
 
@@ -226,11 +227,13 @@ TEST_F(ParserTest, KillExprCollapsesRunsBetweenKeywords) {
 }
 
 TEST_F(ParserTest, DeepNestingIsAnErrorNotACrash) {
-    std::string text(30000, '(');
+    const int depth = qx_test::too_deep_for_small_stack;
+    std::string text(depth, '(');
     text += 'a';
-    text.append(30000, ')');
-    // Deep enough to exhaust a default stack; a bigger stack may build it.
-    const std::string outcome = error_of(text);
+    text.append(depth, ')');
+    // Deeper than a small stack can recurse; the guard stops the parser before its end.
+    std::string outcome;
+    qx_test::on_small_stack([&] { outcome = error_of(text); }, qx_test::unwind_room);
     EXPECT_TRUE(outcome == "Runtime Error: Stack overflow." || outcome == "no error") << outcome;
     // Right-leaning chains are walked in a loop, not by recursion.
     std::string chain = "a";

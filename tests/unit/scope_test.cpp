@@ -173,7 +173,7 @@ TEST(Scope, DefinitionByIdentifierCaches) {
     EXPECT_EQ(s.size(), 2u);
 }
 
-TEST(Scope, ClearRenewGivesFreshIdentity) {
+TEST(Scope, ClearGivesFreshIdentity) {
     domain_type s;
     s.domain_add_var_local("a", num(1));
     s.domain_add_var_local("b", num(2));
@@ -181,7 +181,7 @@ TEST(Scope, ClearRenewGivesFreshIdentity) {
     var_id id("b");
     s.get_var(id);
     auto old = id.scope;
-    s.clear_renew();
+    s.clear();
     EXPECT_EQ(s.size(), 0u);
     EXPECT_FALSE(s.redefinable);
     EXPECT_NE(s.identity(), old);

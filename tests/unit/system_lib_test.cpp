@@ -2,12 +2,17 @@
 // as scripts reach them.
 #include <ftw.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "quenscript/cni.h"
 #include "quenscript/process.h"
@@ -129,6 +134,35 @@ TEST(System, RunReturnsTheExitStatus) {
     EXPECT_EQ(call(qx_impl::system_ext, "run", std::string("exit 0")).const_val<numeric>().as_integer(), 0);
     EXPECT_EQ(call(qx_impl::system_ext, "run", std::string("exit 3")).const_val<numeric>().as_integer(), 3);
     EXPECT_EQ(call(qx_impl::system_ext, "run", std::string("kill -9 $$")).const_val<numeric>().as_integer(), 128 + 9);
+    // A leading dash starts a command's name, not an option of the shell: not found.
+    EXPECT_EQ(call(qx_impl::system_ext, "run", std::string("-qx-no-such-command 2>/dev/null"))
+                  .const_val<numeric>()
+                  .as_integer(),
+              127);
+}
+
+volatile sig_atomic_t handled_interrupts = 0;
+void count_interrupt(int) { handled_interrupts = handled_interrupts + 1; }
+
+// Unlike the C library's system(), the wait leaves Ctrl+C to the process's own
+// handler, and the command's status survives the interrupted wait.
+TEST(System, RunLeavesCtrlCToTheHandlerAndKeepsTheStatus) {
+    struct sigaction action {};
+    struct sigaction saved {};
+    action.sa_handler = count_interrupt;
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(::sigaction(SIGINT, &action, &saved), 0);
+    handled_interrupts = 0;
+    const pthread_t caller = ::pthread_self();
+    std::thread interrupter([caller] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::pthread_kill(caller, SIGINT);
+    });
+    const any status = call(qx_impl::system_ext, "run", std::string("sleep 0.4; exit 7"));
+    interrupter.join();
+    ::sigaction(SIGINT, &saved, nullptr);
+    EXPECT_EQ(handled_interrupts, 1);
+    EXPECT_EQ(status.const_val<numeric>().as_integer(), 7);
 }
 
 TEST(System, GetenvReadsOrFailsWithTheName) {
@@ -144,10 +178,16 @@ TEST(System, GetenvReadsOrFailsWithTheName) {
 }
 
 TEST(System, ExitHandsTheTruncatedCodeToTheNewestHandler) {
-    // The handler stays in the chain: it must not refer to this test's locals.
+    // The handler stays in the chain: it must not refer to this test's locals,
+    // and it passes every later request on, so that other tests of this process
+    // still reach the handlers behind it.
     static std::int32_t seen = -1;
     static int calls = 0;
+    static bool active = false;
+    calls = 0;
+    active = true;
     qx::current_process->on_exit_handlers.push_front([](void* code) {
+        if (!active) return false;
         seen = *static_cast<std::int32_t*>(code);
         ++calls;
         return true;
@@ -160,6 +200,7 @@ TEST(System, ExitHandsTheTruncatedCodeToTheNewestHandler) {
     call(qx_impl::system_ext, "exit", numeric(std::int64_t{0x100000005}));
     EXPECT_EQ(seen, 5);
     EXPECT_EQ(calls, 3);
+    active = false;
 }
 
 TEST(System, WrongArgumentsAreRefusedByTheBridge) {

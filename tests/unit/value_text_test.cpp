@@ -12,6 +12,7 @@
 
 #include "quenscript/process.h"
 #include "quenscript/value.h"
+#include "support/small_stack.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ TEST(ValueText, StringStreamAndTime) {
 }
 
 // A value that contains itself: text, copy and comparison stop at the stack
-// limit with a runtime error instead of crashing.
+// limit with a runtime error instead of crashing. A small stack gets there soon.
 TEST(ValueText, SelfContainingValues) {
     struct row {
         const char* name;
@@ -267,20 +268,24 @@ TEST(ValueText, SelfContainingValues) {
          [](any& v) { v.val<qx::hash_map_type>().clear(); }, true},
     };
     const std::string overflow = "Runtime Error: Stack overflow.";
-    for (const row& r : rows) {
-        any v = r.make();
-        EXPECT_EQ(error_text([&] { v.to_string(); }), overflow) << r.name;
-        if (r.copies_and_compares_deeply) {
-            any w = v;  // a failed copy leaves the caller's handle on its value
-            EXPECT_EQ(error_text([&] { qx::copy_no_return(w); }), overflow) << r.name;
-            EXPECT_EQ(w.content, v.content) << r.name;
-            w.recycle();
-            EXPECT_EQ(error_text([&] { (void)(v == v); }), overflow) << r.name;
-        }
-        EXPECT_EQ(v.content->refcount, 2) << r.name;  // nothing was left behind
-        r.unlink(v);
-        EXPECT_EQ(v.content->refcount, 1) << r.name;
-    }
+    qx_test::on_small_stack(
+        [&] {
+            for (const row& r : rows) {
+                any v = r.make();
+                EXPECT_EQ(error_text([&] { v.to_string(); }), overflow) << r.name;
+                if (r.copies_and_compares_deeply) {
+                    any w = v;  // a failed copy leaves the caller's handle on its value
+                    EXPECT_EQ(error_text([&] { qx::copy_no_return(w); }), overflow) << r.name;
+                    EXPECT_EQ(w.content, v.content) << r.name;
+                    w.recycle();
+                    EXPECT_EQ(error_text([&] { (void)(v == v); }), overflow) << r.name;
+                }
+                EXPECT_EQ(v.content->refcount, 2) << r.name;  // nothing was left behind
+                r.unlink(v);
+                EXPECT_EQ(v.content->refcount, 1) << r.name;
+            }
+        },
+        qx_test::unwind_room);
 }
 
 TEST(ValueText, DeepButFiniteValuesStillWork) {

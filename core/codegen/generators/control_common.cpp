@@ -30,13 +30,11 @@ const std::string* root_name(const expr_tree& tree) {
     return t->get_type() == token_types::id ? &static_cast<token_id*>(t)->id.name : nullptr;
 }
 
-statement_list translate_body(const context_ref& ctx, const token_lines& lines) {
+statement_list translate_body(const context_ref& ctx, token_lines& lines) {
     if (!ctx || !ctx->compiler) throw internal_error("Null pointer accessed.");
     compiler_type& compiler = *ctx->compiler;
     statement_list body;
-    if (lines.size() < 2) return body;
-    const token_lines inner(lines.begin() + 1, lines.end());
-    compiler.translator.translate(compiler.context ? compiler.context : ctx, inner, body, false);
+    compiler.translator.translate_body(compiler.context ? compiler.context : ctx, lines, body);
     return body;
 }
 

@@ -27,8 +27,10 @@ qx::token_base* root_of(const qx::expr_tree& tree);
 // The identifier named by the root of a tree, or nullptr when the root is not one.
 const std::string* root_name(const qx::expr_tree& tree);
 
-// Translates the lines after the first (a block's body) in nested mode.
-qx::statement_list translate_body(const qx::context_ref& ctx, const qx::token_lines& lines);
+// Translates the lines after the first (a block's body) in nested mode. The body
+// lines are taken out of lines, and the first line moves to a new place in it:
+// read what is needed of it before, or through lines.front() afterwards.
+qx::statement_list translate_body(const qx::context_ref& ctx, qx::token_lines& lines);
 
 qx::instance_type& instance_of(const qx::context_ref& ctx);
 qx::domain_manager& scopes_of(const qx::context_ref& ctx);

@@ -77,6 +77,7 @@ statement_base* method_function::translate(const context_ref& ctx, token_lines& 
             args.push_back(static_cast<token_id*>(t)->id.name);
         }
     }
+    const bool override_ = first.size() == 4;
     statement_list body = translate_body(ctx, lines);
 
     std::string decl = "function " + name + "(";
@@ -85,7 +86,6 @@ statement_base* method_function::translate(const context_ref& ctx, token_lines& 
         decl += args[i];
     }
     decl += ')';
-    const bool override_ = first.size() == 4;
     if (override_) decl += " override";
     return new statement_function(ctx, first_line_number(lines), name, std::move(decl), std::move(args),
                                   std::move(body), override_, vargs);

@@ -23,6 +23,8 @@ statement_base* method_struct::translate(const context_ref& ctx, token_lines& li
     const token_line& first = lines.front();
     const std::string* name = root_name(expr_at(first, 1));
     if (!name) throw compile_error("Wrong grammar for struct definition, expect <id>");
+    expr_tree parent;
+    if (first.size() == 5) parent = expr_at(first, 3);
     statement_list body = translate_body(ctx, lines);
     for (statement_base* s : body) {
         switch (s->get_type()) {
@@ -36,8 +38,6 @@ statement_base* method_struct::translate(const context_ref& ctx, token_lines& li
         default: throw compile_error("Unexpected statement in structure definition.");
         }
     }
-    expr_tree parent;
-    if (first.size() == 5) parent = expr_at(first, 3);
     return new statement_struct(ctx, first_line_number(lines), *name, std::move(parent), std::move(body));
 }
 

@@ -4,6 +4,7 @@
 // so long right-leaning chains do not deepen the recursion.
 #include "compiler/grouping.h"
 #include "compiler/normaliser/normaliser.h"
+#include "compiler/settled.h"
 #include "quenscript/stack_guard.h"
 
 namespace qx {
@@ -33,8 +34,16 @@ void make_parallel(compiler_type& c, expr_tree& tree, node* n, trim_type mode) {
         return;
     }
     token_parallel* list;
+    // The trees before this one were normalised as the list was built.
+    std::size_t first_new = 0;
     if (holds_kind(l, token_types::parallel)) {
         list = static_cast<token_parallel*>(l->data);
+        // A long list a, b, c, ... is built from the inside out, one element per
+        // level: normalising every earlier element again at each level would take
+        // time growing with the square of its length.
+        if (mode == trim_type::keep_groups && settled::has(list, settled::trees_kept_groups))
+            first_new = list->trees.size();
+        settled::unmark(list, settled::trees_normalised | settled::trees_folded);
     } else {
         list = new token_parallel();
         if (holds(l)) list->trees.emplace_back().root = expr_tree::copy(l, nullptr);
@@ -44,7 +53,9 @@ void make_parallel(compiler_type& c, expr_tree& tree, node* n, trim_type mode) {
     } else if (holds(r)) {
         list->trees.emplace_back().root = expr_tree::copy(r, nullptr);
     }
-    for (expr_tree& t : list->trees) c.trim_expr(t, t.begin(), mode);
+    for (std::size_t i = first_new; i < list->trees.size(); ++i)
+        c.trim_expr(list->trees[i], list->trees[i].begin(), mode);
+    if (mode == trim_type::keep_groups) settled::mark(list, settled::trees_kept_groups);
     n->data = list;
 }
 
@@ -57,15 +68,30 @@ void compiler_type::trim_expr(expr_tree& tree, expr_tree::iterator it, trim_type
         token_base* t = n->data;
         switch (t->get_type()) {
         case token_types::expr: {
-            if (mode == trim_type::keep_groups) return;
             auto* e = static_cast<token_expr*>(t);
-            trim_expr(e->tree, e->tree.begin(), mode);
-            // The parentheses disappear: n takes the inner root and copies of its children.
-            expr_tree::splice_copy(n, e->tree.root);
+            const bool built = settled::has(e, settled::trees_normalised);
+            if (mode == trim_type::keep_groups) {
+                // Kept groups may be copied with the subtree that holds them.
+                if (built) settled::mark(e, settled::kept);
+                return;
+            }
+            // The parentheses disappear: n takes the inner root and its children. A
+            // group the parser built is normalised already, and held by n alone
+            // unless it was kept: its nodes move instead of being copied.
+            if (!built) {
+                trim_expr(e->tree, e->tree.begin(), mode);
+                expr_tree::splice_copy(n, e->tree.root);
+            } else if (settled::has(e, settled::kept)) {
+                expr_tree::splice_copy(n, e->tree.root);
+            } else {
+                expr_tree::splice_move(n, e->tree);
+            }
             return;
         }
         case token_types::array:
-            for (expr_tree& element : static_cast<token_array*>(t)->trees) trim_expr(element, element.begin(), mode);
+            if (!settled::has(t, settled::trees_normalised))
+                for (expr_tree& element : static_cast<token_array*>(t)->trees)
+                    trim_expr(element, element.begin(), mode);
             break;
         case token_types::id:
             // Deduction rewrites n and marks it with the name's own token: nothing below is visited.

@@ -42,6 +42,12 @@ any cni::operator()(std::vector<any>& args) const {
         return qx::try_move(result);
     } catch (const qx::lang_error& e) {
         qx::current_process->lang_error_handler(e);
+    } catch (const qx::debugger_marker&) {
+        throw;
+    } catch (const qx::exception&) {
+        // Script code called back from the native function failed, and its error
+        // already names the script line: positioning it again would name two.
+        throw;
     } catch (const std::exception& e) {
         qx::current_process->std_exception_handler(e);
     } catch (...) {

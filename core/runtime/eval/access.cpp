@@ -2,6 +2,7 @@
 // and structured binding.
 #include <cmath>
 
+#include "quenscript/snapshot.h"
 #include "runtime/name_space.h"
 #include "runtime/runtime.h"
 #include "runtime/structure.h"
@@ -187,7 +188,12 @@ any& runtime_type::parse_access_lhs(const any& a, const any& i) {
 
 void runtime_type::append_expanded(const node* root, args_type& out, bool copy_elements) {
     any v = parse_expr(root);
-    for (const any& e : v.const_val<array_type>()) out.push_back(copy_elements ? qx::copy(e) : qx::lvalue(e));
+    if (!copy_elements) {
+        for (const any& e : v.const_val<array_type>()) out.push_back(qx::lvalue(e));
+        return;
+    }
+    // Copying an element may run script code (snapshot.h).
+    for (const any& e : qx_impl::snapshot(v.const_val<array_type>())) out.push_back(qx::copy(e));
 }
 
 namespace {

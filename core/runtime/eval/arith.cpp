@@ -40,7 +40,12 @@ any ordering(const any& l, const any& r, const char* name, Cmp cmp) {
 any runtime_type::parse_add(const any& l, const any& r) {
     if (l.is<numeric>() && r.is<numeric>())
         return any::make<numeric>(number_ops::add(l.unsafe_val<numeric>(), r.unsafe_val<numeric>()));
-    if (l.is<std::string>() && r.has_value()) return any::make<std::string>(l.unsafe_val<std::string>() + r.to_string());
+    if (l.is<std::string>() && r.has_value()) {
+        // The right text first: making it may run script code that changes l (snapshot.h).
+        std::string right = r.to_string();
+        if (!l.is<std::string>()) unsupported("Add");
+        return any::make<std::string>(l.unsafe_val<std::string>() + right);
+    }
     unsupported("Add");
 }
 

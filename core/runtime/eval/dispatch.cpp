@@ -1,4 +1,5 @@
 // Evaluation of tokens and the dispatch of operator signals.
+#include "quenscript/snapshot.h"
 #include "quenscript/stack_guard.h"
 #include "runtime/runtime.h"
 
@@ -136,7 +137,8 @@ any runtime_type::eval_array(const token_array& arr) {
         token_base* tok = t.root->data;
         if (tok && tok->type() == token_types::expand) {
             any v = parse_expr(static_cast<token_expand*>(tok)->tree.root);
-            for (const any& e : v.const_val<array_type>()) out.push_back(qx::copy(e));
+            // Copying an element may run script code (snapshot.h).
+            for (const any& e : qx_impl::snapshot(v.const_val<array_type>())) out.push_back(qx::copy(e));
         } else {
             out.push_back(qx::copy(parse_expr(t.root)));
         }

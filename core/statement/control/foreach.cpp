@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "quenscript/range_walk.h"
 #include "statement/control/runner.h"
 
 namespace qx {
@@ -56,18 +57,6 @@ void foreach_snapshot(instance_type& inst, const std::string& name, const statem
         items[i++] = Item();
         return true;
     });
-}
-
-bool numeric_less(const numeric& a, const numeric& b) noexcept {
-    if (a.is_integer && b.is_integer) return a.value.i < b.value.i;
-    return a.as_float() < b.as_float();
-}
-
-numeric numeric_add(const numeric& a, const numeric& b) noexcept {
-    if (a.is_integer && b.is_integer)
-        return numeric(static_cast<std::int64_t>(static_cast<std::uint64_t>(a.value.i) +
-                                                 static_cast<std::uint64_t>(b.value.i)));
-    return numeric(a.as_float() + b.as_float());
 }
 
 template <class T>
@@ -126,11 +115,11 @@ void foreach_helper<range_type, numeric>(instance_type& inst, const std::string&
                                          const statement_list& body) {
     const range_type r = value.unsafe_val<range_type>();
     if (numeric_equal(r.start, r.stop)) return;
-    numeric position = r.start;
+    qx_impl::range_walk walk(r);
     foreach_passes(inst, name, body, [&](any& out) {
-        if (!numeric_less(position, r.stop)) return false;
-        out = any::make<numeric>(position);
-        position = numeric_add(position, r.step);
+        numeric n;
+        if (!walk.next(n)) return false;
+        out = any::make<numeric>(n);
         return true;
     });
 }

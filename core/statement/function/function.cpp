@@ -13,6 +13,14 @@ namespace qx {
 
 namespace {
 
+// The program a function belongs to; a finalizer may call it after the program
+// was taken down.
+instance_type& instance_of(const function* f) {
+    if (!f->mContext || !f->mContext->instance) [[unlikely]]
+        throw internal_error("Null pointer accessed.");
+    return *f->mContext->instance;
+}
+
 // One call frame. enter() pushes the parameter scope (when asked), the return slot
 // and, in the debugger build, the call name, and saves and clears the caller's
 // loop-control flags, so a break or continue can neither leave the caller's loop
@@ -20,8 +28,8 @@ namespace {
 // every way out, returning each stack to its depth at entry.
 class call_frame {
 public:
-    explicit call_frame(const function* f) noexcept
-        : process(*current_process), instance(*f->mContext->instance), scopes(instance.scopes) {}
+    explicit call_frame(const function* f)
+        : process(*current_process), instance(instance_of(f)), scopes(instance.scopes) {}
     call_frame(const call_frame&) = delete;
     call_frame& operator=(const call_frame&) = delete;
 

@@ -1,7 +1,10 @@
 // The system namespace: standard streams, commands, environment, exit and the
 // platform facts; its children console, file and path are filled first.
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,16 +16,26 @@ namespace qx_impl::system_qx_ext {
 
 namespace {
 
-// The command's exit status; 128 + the signal when a signal ended it; -1 when
-// no shell could be started.
+// The command's exit status as the C library's command processor call gives it:
+// 128 + the signal when a signal ended it, 127 when the shell cannot be run, -1
+// when no process can be made. Not that call itself, which ignores Ctrl+C and
+// Ctrl+\ while it waits: here their handlers run. The terminal sends them to the
+// command too, and once it has ended the next statement sees the interrupt.
 qx::numeric run(const std::string& command) {
     // The command writes to the same descriptors: what we wrote comes first.
     std::cout.flush();
     std::cerr.flush();
     std::clog.flush();
     std::fflush(nullptr);
-    const int status = std::system(command.c_str());
-    if (status == -1) return qx::numeric(-1);
+    char* const argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>("--"),
+                          const_cast<char*>(command.c_str()), nullptr};
+    pid_t pid = 0;
+    if (const int failure = ::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ))
+        return qx::numeric(failure == EAGAIN || failure == ENOMEM ? -1 : 127);
+    int status = 0;
+    // Always reaped: a handled signal only interrupts the wait.
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return qx::numeric(-1);
     if (WIFEXITED(status)) return qx::numeric(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) return qx::numeric(128 + WTERMSIG(status));
     return qx::numeric(status);

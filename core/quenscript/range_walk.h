@@ -1,0 +1,34 @@
+// Walking a range, as foreach and the range's text do: from start upward by
+// step while below stop. A range whose step would never carry it to its stop
+// (zero, negative, NaN, or a float step too small to move the element) is
+// refused before its first element with "Range step never reaches its stop.";
+// an integer element that would wrap past the largest integer has passed stop.
+#pragma once
+#include "quenscript/any.h"  // before value_types.h, which it completes
+#include "quenscript/numeric.h"
+#include "quenscript/value_types.h"
+
+namespace qx_impl {
+
+// Integers compare as integers, anything else in extended precision (NaN is
+// never less).
+inline bool range_less(const qx::numeric& a, const qx::numeric& b) noexcept {
+    if (a.is_integer && b.is_integer) return a.value.i < b.value.i;
+    return a.as_float() < b.as_float();
+}
+
+class range_walk {
+public:
+    explicit range_walk(const qx::range_type& r);
+
+    // The next element, or false once the walk has reached stop.
+    bool next(qx::numeric& out);
+
+    // How many elements are left, rounded up; beyond 2^64 counts as 2^64.
+    long double remaining() const noexcept;
+
+private:
+    qx::numeric cur, stop, step;
+};
+
+}  // namespace qx_impl
