@@ -7,8 +7,9 @@ ASAN_BUILD ?= build-asan
 # Always Unix Makefiles, so that `-k` below keeps going past one broken file.
 CMAKE_GEN := -G "Unix Makefiles"
 RELEASE_FLAGS := -DCMAKE_BUILD_TYPE=Release
-# Sanitized build: -O1 keeps the run fast, -g1 gives file:line in the reports, asserts stay on.
-ASAN_FLAGS := -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DQX_SANITIZE=ON -DQX_BUILD_BENCH=OFF
+# Sanitized build, with Clang: -O1 keeps the run fast, -g1 gives file:line in the reports,
+# asserts stay on; Clang also builds the fuzz target as a libFuzzer program.
+ASAN_FLAGS := -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DQX_SANITIZE=ON -DQX_BUILD_BENCH=OFF
 
 .PHONY: run test bench
 

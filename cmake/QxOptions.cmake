@@ -19,11 +19,19 @@ if(QX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
   # The instrumentation defeats GCC's flow analysis: std::regex alone gives a screenful of
   # false "may be used uninitialized" reports. The release build keeps the warning.
-  add_compile_options(-Wno-maybe-uninitialized)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
   # Sanitized programs are not position independent: the instrumentation gives a test
   # program a million relative relocations, and applying them took half of the start-up
   # of every test process (each test runs in one of its own).
   add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>")
+endif()
+
+# For a fuzzing campaign (Clang): every object reports its coverage to libFuzzer.
+option(QX_FUZZ_COVERAGE "Instrument all code for coverage-guided fuzzing (Clang)" OFF)
+if(QX_FUZZ_COVERAGE)
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # Environment for every test. LeakSanitizer runs in this sandbox (checked with a

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake g++ pkg-config
+  clang libclang-rt-14-dev
   libabsl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libjsoncpp-dev
 )

@@ -318,14 +318,26 @@ public:
     using pool_type = qx::allocator_type<holder, 64>;
     static constinit inline pool_type allocator{};
 
+    // Aggregates (plain structs without constructors) take braces; the rest parentheses.
     template <class... A>
-    explicit holder(A&&... args) : held(std::forward<A>(args)...) {
+    explicit holder(A&&... args) : held(make(std::forward<A>(args)...)) {
         (void)&filler;  // refers to the filler, so the pool of a used type is filled
     }
 
     const std::type_info& type() const noexcept override { return typeid(T); }
 
     baseHolder* duplicate() const override { return allocator.alloc(held); }
+
+private:
+    template <class... A>
+    static T make(A&&... args) {
+        if constexpr (std::is_constructible_v<T, A&&...>)
+            return T(std::forward<A>(args)...);
+        else
+            return T{std::forward<A>(args)...};
+    }
+
+public:
 
     bool compare(const baseHolder* other) const override {
         if (!same_type(typeid(*other), typeid(holder))) return false;

@@ -270,7 +270,8 @@ TEST_F(InstanceTest, ErrorsArePositioned) {
         {"var 1 = 2", "File \"<Unknown>\", line 1: Runtime Error: Wrong grammar for variable declaration.\n>\tvar 1 = 2\n"},
         {"end", "File \"<Unknown>\", line 1: Compile Error: Hanging end statement.\n>\tend\n"},
     };
-    for (auto [text, expected] : rows) {
+    for (const auto& [text_row, expected] : rows) {
+        const char* text = text_row;
         auto fresh = qx::create_context({});
         fresh->instance->scopes.add_buildin_var("raise", scopes().get_var("raise"));
         EXPECT_EQ(error_of([&] {

@@ -101,7 +101,8 @@ TEST(ValueHandle, SharingCountsAndReleasesOnce) {
         any d = std::move(c);  // moves the pointer, not the count
         EXPECT_EQ(c.content, nullptr);
         EXPECT_EQ(rec->refcount, 3);
-        d = std::move(d);
+        any& same = d;  // self-move through another name
+        d = std::move(same);
         EXPECT_EQ(rec->refcount, 3);
         b.recycle();
         d = any();

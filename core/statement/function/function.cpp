@@ -86,10 +86,10 @@ public:
 private:
     std::size_t scope_depth = 0;
     std::size_t value_depth = 0;
-    std::size_t name_depth = 0;
+    [[maybe_unused]] std::size_t name_depth = 0;
     bool scope_pushed = false;
     bool value_pushed = false;
-    bool name_pushed = false;
+    [[maybe_unused]] bool name_pushed = false;
     bool flags_saved = false;
     bool saved_return = false;
     bool saved_break = false;
