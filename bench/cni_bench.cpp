@@ -6,7 +6,7 @@
 #include <string>
 
 #include "quenscript/cni.h"
-#include "runtime/eval/number_ops.h"
+#include "quenscript/integer_ops.h"
 #include "runtime/runtime.h"
 #include "support/bare_context.h"
 
@@ -15,7 +15,7 @@ namespace {
 using qx::any;
 using qx::numeric;
 
-numeric add(const numeric& a, const numeric& b) { return qx::number_ops::add(a, b); }
+numeric add(const numeric& a, const numeric& b) { return qx::numeric_add(a, b); }
 
 void BM_NativeCall(benchmark::State& state) {
     any fn = qx::make_cni(add, false);

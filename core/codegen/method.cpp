@@ -4,31 +4,13 @@
 
 namespace qx {
 
-flat_hash_set<method_base*> method_base::gc;
+object_registry<method_base, flat_hash_set<method_base*>> method_base::gc;
 
-void* method_base::operator new(std::size_t size) {
-    void* p = ::operator new(size);
-    try {
-        gc.insert(static_cast<method_base*>(p));
-    } catch (...) {
-        ::operator delete(p);
-        throw;
-    }
-    return p;
-}
+void* method_base::operator new(std::size_t size) { return gc.allocate(size); }
 
-void method_base::operator delete(void* p) noexcept {
-    gc.erase(static_cast<method_base*>(p));
-    ::operator delete(p);
-}
+void method_base::operator delete(void* p) noexcept { gc.deallocate(p); }
 
-void method_base::destroy_all() noexcept {
-    while (!gc.empty()) {
-        flat_hash_set<method_base*> batch;
-        batch.swap(gc);
-        for (method_base* m : batch) delete m;
-    }
-}
+void method_base::destroy_all() noexcept { gc.destroy_all(); }
 
 void method_base::preprocess(const context_ref&, token_lines&) {}
 

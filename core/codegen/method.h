@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/object_registry.h"
 #include "lexer/tokens.h"
 #include "quenscript/hash_map.h"
 #include "statement/statement.h"
@@ -43,7 +44,7 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* p) noexcept;
 
-    static flat_hash_set<method_base*> gc;
+    static object_registry<method_base, flat_hash_set<method_base*>> gc;
 
     // Runs every registered generator's destructor and empties the registry.
     static void destroy_all() noexcept;

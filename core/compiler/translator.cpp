@@ -7,6 +7,7 @@
 #include "compiler/handed_blocks.h"
 #include "instance/context.h"
 #include "instance/instance.h"
+#include "instance/instance_of.h"
 #include "quenscript/stack_guard.h"
 
 namespace qx {
@@ -113,11 +114,6 @@ void close_block_scope(const std::shared_ptr<context_type>& ctx, method_base* op
     opener->postprocess(ctx, detached);
 }
 
-compiler_type& compiler_of(const std::shared_ptr<context_type>& ctx) {
-    if (!ctx || !ctx->compiler) throw internal_error("Null pointer accessed.");
-    return *ctx->compiler;
-}
-
 // Hands one line to a hook as a list of that line, and takes it back afterwards.
 class single_line {
 public:
@@ -135,11 +131,7 @@ private:
 };
 
 [[noreturn]] void rethrow_at(const std::shared_ptr<context_type>& ctx, std::uint64_t line, const std::exception& e) {
-    static const std::string none;
-    const std::string& file = ctx ? ctx->file_name : none;
-    const std::string& code =
-        ctx && line >= 1 && line <= ctx->source_lines.size() ? ctx->source_lines[line - 1] : none;
-    throw exception(line, file, code, e.what());
+    rethrow_positioned(e, line, file_name_of(ctx.get()), source_line_of(ctx.get(), line));
 }
 
 }  // namespace
@@ -279,8 +271,6 @@ void translator_type::walk(const std::shared_ptr<context_type>& ctx, const token
             default:
                 break;
             }
-        } catch (const exception&) {
-            throw;
         } catch (const std::exception& e) {
             rethrow_at(ctx, current, e);
         }
@@ -359,8 +349,6 @@ void translator_type::walk_planned(const std::shared_ptr<context_type>& ctx, tok
             statement_base* s = closer ? closer->translate_end(p.generator, ctx, block, closing)
                                        : p.generator->translate(ctx, block);
             if (s) out.push_back(s);
-        } catch (const exception&) {
-            throw;
         } catch (const std::exception& e) {
             rethrow_at(ctx, current, e);
         }

@@ -9,8 +9,7 @@
 
 #include "common/file_system.h"
 #include "compiler/compiler.h"
-#include "instance/context.h"
-#include "instance/instance.h"
+#include "instance/instance_of.h"
 #include "quenscript/errors.h"
 
 namespace qx {
@@ -54,8 +53,7 @@ void instance_type::compile(const std::string& path) {
 }
 
 void instance_type::compile(std::istream& in) {
-    if (!context || !context->compiler) throw internal_error("Null pointer accessed.");
-    compiler_type& compiler = *context->compiler;
+    compiler_type& compiler = compiler_of(context);
 
     compiler_type::char_buff text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     literal_scope literals(compiler);

@@ -23,17 +23,12 @@ void install_hooks() {
     static bool done = false;
     if (done) return;
     done = true;
-    struct_builder::hooks.scopes = [](context_type& c) -> domain_manager& {
-        if (!c.instance) throw internal_error("Null pointer accessed.");
-        return c.instance->scopes;
-    };
+    struct_builder::hooks.scopes = [](context_type& c) -> domain_manager& { return instance_of(&c).scopes; };
     struct_builder::hooks.evaluate = [](context_type& c, const tree_type<token_base*>& t) {
-        if (!c.instance) throw internal_error("Null pointer accessed.");
-        return c.instance->parse_expr(t.root);
+        return instance_of(&c).parse_expr(t.root);
     };
     struct_builder::hooks.run_body = [](context_type& c, const std::deque<statement_base*>& body) {
-        if (!c.instance) throw internal_error("Null pointer accessed.");
-        run_statements(body, *c.instance);
+        run_statements(body, instance_of(&c));
     };
     collect_garbage_hook = [] { collect_garbage(); };
     // Registered after every static object exists, so it runs before they go:

@@ -7,9 +7,8 @@ namespace qx {
 
 qx_impl::any eval(const std::shared_ptr<context_type>& ctx, const std::string& text) {
     instance_type& instance = instance_of(ctx);
-    if (!ctx->compiler) throw internal_error("Null pointer accessed.");
     expr_tree tree;
-    ctx->compiler->build_expr(compiler_type::char_buff(text.begin(), text.end()), tree, charset::utf8);
+    compiler_of(ctx).build_expr(compiler_type::char_buff(text.begin(), text.end()), tree, charset::utf8);
     return instance.parse_expr(tree.root);
 }
 

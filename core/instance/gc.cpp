@@ -22,12 +22,7 @@ void release_context(std::shared_ptr<context_type>& ctx) noexcept {
         domain_manager& scopes = instance->scopes;
         while (scopes.name_set_count() > 1) scopes.pop_name_set();
         scopes.clear_name_set();
-        // Innermost first; finalizers that run meanwhile may push scopes or bind again.
-        domain_manager::scope_stack& own = scopes.own_stack();
-        while (!own.empty()) {
-            while (own.back().size() != 0) own.back().clear();
-            own.pop_back();
-        }
+        domain_manager::drop_scopes(scopes.own_stack());
         // Values that only hold each other go too, while the program they were
         // made by can still run their finalizers.
         qx_impl::collect_cycles();

@@ -4,10 +4,17 @@
 #include <sstream>
 #include <string>
 
+#include "codegen/generators/control_block.h"
+#include "codegen/generators/control_for.h"
+#include "codegen/generators/control_foreach.h"
+#include "codegen/generators/control_loops.h"
 #include "codegen/generators/control_rules.h"
-#include "codegen/generators/control_rules.h"
+#include "codegen/generators/control_switch.h"
+#include "codegen/generators/control_try.h"
 #include "codegen/generators/definitions.h"
 #include "codegen/generators/expression.h"
+#include "codegen/generators/function_generators.h"
+#include "codegen/generators/struct_generators.h"
 #include "codegen/method.h"
 #include "compiler/compiler.h"
 #include "lexer/tokens.h"
@@ -22,6 +29,8 @@ method_base* make() {
 }
 
 // Rows whose generator is still null are registered once their generator exists.
+// The control generators go through control_generator, which installs the
+// statement hooks they rely on.
 const std::array<grammar_rule_row, 34> rows{{
     {"E", make<method_expression>},
     {"import E", nullptr},
@@ -32,31 +41,31 @@ const std::array<grammar_rule_row, 34> rows{{
     {"link E", make<method_link>},
     {"constant E", make<method_constant>},
     {"end", make<method_end>},
-    {"block", qx_impl::control_flow_generator<10>},
-    {"namespace E", qx_impl::control_flow_generator<11>},
-    {"if E", qx_impl::control_flow_generator<12>},
-    {"else", qx_impl::control_flow_generator<13>},
-    {"switch E", qx_impl::control_flow_generator<14>},
-    {"case E", qx_impl::control_flow_generator<15>},
-    {"default", qx_impl::control_flow_generator<16>},
-    {"while E", qx_impl::control_flow_generator<17>},
-    {"until E", qx_impl::control_flow_generator<18>},
-    {"loop", qx_impl::control_flow_generator<19>},
-    {"for E", qx_impl::control_flow_generator<20>},
-    {"for E do E", qx_impl::control_flow_generator<21>},
-    {"foreach E in E", qx_impl::control_flow_generator<22>},
-    {"foreach E in E do E", qx_impl::control_flow_generator<23>},
+    {"block", qx_impl::control_generator<method_block>},
+    {"namespace E", qx_impl::control_generator<method_namespace>},
+    {"if E", qx_impl::control_generator<method_if>},
+    {"else", qx_impl::control_generator<method_else>},
+    {"switch E", qx_impl::control_generator<method_switch>},
+    {"case E", qx_impl::control_generator<method_case>},
+    {"default", qx_impl::control_generator<method_default>},
+    {"while E", qx_impl::control_generator<method_while>},
+    {"until E", qx_impl::control_generator<method_until>},
+    {"loop", qx_impl::control_generator<method_loop>},
+    {"for E", qx_impl::control_generator<method_for>},
+    {"for E do E", qx_impl::control_generator<method_for_do>},
+    {"foreach E in E", qx_impl::control_generator<method_foreach>},
+    {"foreach E in E do E", qx_impl::control_generator<method_foreach_do>},
     {"break", make<method_break>},
     {"continue", make<method_continue>},
-    {"function E", qx_impl::control_flow_generator<26>},
-    {"function E override", qx_impl::control_flow_generator<27>},
-    {"return E", qx_impl::control_flow_generator<28>},
-    {"return", qx_impl::control_flow_generator<29>},
-    {"struct E", qx_impl::control_flow_generator<30>},
-    {"struct E extends E", qx_impl::control_flow_generator<31>},
-    {"try", qx_impl::control_flow_generator<32>},
-    {"catch E", qx_impl::control_flow_generator<33>},
-    {"throw E", qx_impl::control_flow_generator<34>},
+    {"function E", qx_impl::control_generator<method_function>},
+    {"function E override", qx_impl::control_generator<method_function>},
+    {"return E", qx_impl::control_generator<method_return>},
+    {"return", qx_impl::control_generator<method_return_no_value>},
+    {"struct E", qx_impl::control_generator<method_struct>},
+    {"struct E extends E", qx_impl::control_generator<method_struct>},
+    {"try", qx_impl::control_generator<method_try>},
+    {"catch E", qx_impl::control_generator<method_catch>},
+    {"throw E", qx_impl::control_generator<method_throw>},
 }};
 
 }  // namespace

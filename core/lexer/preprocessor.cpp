@@ -5,6 +5,7 @@
 
 #include "compiler/compiler.h"
 #include "instance/context.h"
+#include "statement/statement.h"
 
 namespace qx {
 
@@ -21,11 +22,6 @@ bool newer_than_standard(std::string_view wanted) {
         if (a != b) return a > b;
     }
     return wanted.size() > language_standard.size();
-}
-
-const std::string& file_of(const std::shared_ptr<context_type>& ctx) {
-    static const std::string none;
-    return ctx ? ctx->file_name : none;
 }
 
 }  // namespace
@@ -45,7 +41,7 @@ void compiler_type::preprocessor::run_command(const std::shared_ptr<context_type
     const std::string name = command.substr(0, colon);
     const std::string arg = colon == std::string::npos ? std::string() : command.substr(colon + 1);
     auto fail = [&](std::string code, std::string message) {
-        throw exception(current_line, file_of(ctx), std::move(code), std::move(message));
+        throw exception(current_line, file_name_of(ctx.get()), std::move(code), std::move(message));
     };
     if (name == "charset") {
         if (arg == "ascii")
@@ -96,10 +92,9 @@ void compiler_type::preprocessor::process_endline(const std::shared_ptr<context_
 
     try {
         compiler.process_char_buff(line_buffer, out, cs);
-    } catch (const exception&) {
-        throw;
     } catch (const std::exception& e) {
-        throw exception(current_line, file_of(ctx), line_text, e.what());
+        // The line is not in the context's source lines yet.
+        rethrow_positioned(e, current_line, file_name_of(ctx.get()), line_text);
     }
     // Stamp back to the nearest endline: inside a block this renumbers the block's
     // earlier lines too, so the whole block carries its last line's number.

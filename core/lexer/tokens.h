@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "common/object_registry.h"
 #include "compiler/tree.h"
 #include "lexer/vocabulary.h"
 #include "quenscript/value.h"
@@ -41,7 +42,7 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* p) noexcept;
 
-    static flat_hash_set<token_base*> gc;
+    static object_registry<token_base, flat_hash_set<token_base*>> gc;
 
     // Garbage collection, in two steps so that values (whose release may run
     // script code) go while every token still exists: first release_values(),

@@ -22,4 +22,10 @@ std::string exception::compose_what(const std::string& file, std::uint64_t line,
     return out;
 }
 
+void rethrow_positioned(const std::exception& e, std::uint64_t line, const std::string& file,
+                        const std::string& code) {
+    if (dynamic_cast<const exception*>(&e) || dynamic_cast<const debugger_marker*>(&e)) throw;
+    throw exception(line, file, code, e.what());
+}
+
 }  // namespace qx

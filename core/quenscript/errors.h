@@ -22,6 +22,12 @@ public:
                                     const std::string& code, const std::string& message);
 };
 
+// Rethrows e, the error being handled, positioned at line of file, whose source text
+// is code. An error already positioned keeps the position where it was raised, and a
+// debugger marker passes on unchanged. Call it only from the handler that caught e.
+[[noreturn]] void rethrow_positioned(const std::exception& e, std::uint64_t line, const std::string& file,
+                                     const std::string& code);
+
 // Base of the four errors whose text is a fixed prefix and a message.
 class prefixed_error : public std::exception {
 public:

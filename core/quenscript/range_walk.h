@@ -10,13 +10,6 @@
 
 namespace qx_impl {
 
-// Integers compare as integers, anything else in extended precision (NaN is
-// never less).
-inline bool range_less(const qx::numeric& a, const qx::numeric& b) noexcept {
-    if (a.is_integer && b.is_integer) return a.value.i < b.value.i;
-    return a.as_float() < b.as_float();
-}
-
 class range_walk {
 public:
     explicit range_walk(const qx::range_type& r);

@@ -20,14 +20,7 @@ domain_manager::domain_manager(scope_stack*& external_slot, std::uint64_t stack_
     own.emplace_back();
 }
 
-domain_manager::~domain_manager() {
-    // Innermost first, each emptied in place, so finalizers that run meanwhile
-    // still find a working scope stack.
-    while (!own.empty()) {
-        while (own.back().size() != 0) own.back().clear();
-        own.pop_back();
-    }
-}
+domain_manager::~domain_manager() { drop_scopes(own); }
 
 void domain_manager::throw_exists(std::string_view name) {
     throw runtime_error("Target domain exist variable \"" + std::string(name) + "\".");
@@ -39,14 +32,22 @@ domain_type& domain_manager::innermost() {
     return s.back();
 }
 
-void domain_manager::remove_domain() noexcept {
+void domain_manager::drop_scopes(scope_stack& stack, std::size_t depth) noexcept {
+    while (stack.size() > depth) {
+        // Dropping the emptied scope itself then runs nothing.
+        while (stack.back().size() != 0) stack.back().clear();
+        stack.pop_back();
+    }
+}
+
+void domain_manager::remove_domains_above(std::size_t depth) noexcept {
     scope_stack& s = active();
-    if (s.empty() || (&s == &own && s.size() == 1)) return;
-    // Finalizers run while the scope is emptied; they may push and pop scopes
-    // (relocating this one) or, natively, bind names in it again. Dropping the
-    // scope itself then runs nothing.
-    while (s.back().size() != 0) s.back().clear();
-    s.pop_back();
+    drop_scopes(s, &s == &own && depth == 0 ? 1 : depth);
+}
+
+void domain_manager::remove_domain() noexcept {
+    const std::size_t n = active().size();
+    if (n != 0) remove_domains_above(n - 1);
 }
 
 void domain_manager::clear_domain() { innermost().clear(); }

@@ -40,6 +40,13 @@ public:
     // Empties the innermost scope in place, then drops it. No-op on an empty
     // active stack; the global scope of the own stack is never dropped.
     void remove_domain() noexcept;
+    // Drops scopes of the active stack until depth remain, as remove_domain does:
+    // the way back to the depth a block or a call started at, on every way out.
+    void remove_domains_above(std::size_t depth) noexcept;
+    // Drops scopes of stack, innermost first, until depth remain; each is emptied
+    // in place before it goes, since finalizers that run meanwhile may push and pop
+    // scopes (relocating it) or bind in it again. Every scope stack ends here.
+    static void drop_scopes(scope_stack& stack, std::size_t depth = 0) noexcept;
     // Empties the innermost scope in place; it gets a new identity.
     void clear_domain();
 

@@ -2,6 +2,7 @@
 // It is the head of every interpreter instance.
 #pragma once
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "compiler/tree.h"
@@ -90,6 +91,8 @@ private:
     any eval_signal(const node* n, signal_types s);
     void append_expanded(const node* root, args_type& out, bool copy_elements);
     domain_type& scope_of_tag(const any& tag);
+    template <bool Lhs>
+    std::conditional_t<Lhs, any&, any> member_of(const any& a, token_base* member);
 };
 
 }  // namespace qx

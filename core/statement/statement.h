@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "common/object_registry.h"
 #include "quenscript/errors.h"
 #include "quenscript/hash_map.h"
 #include "quenscript/process.h"
@@ -54,6 +55,11 @@ enum class statement_types : std::int32_t {
 class statement_base;
 using statement_list = std::deque<statement_base*>;
 
+// The file name of a context, and its source line numbered line (from 1); an empty
+// text without a context or such a line. They position errors, so neither may fail.
+const std::string& file_name_of(const context_type* ctx) noexcept;
+const std::string& source_line_of(const context_type* ctx, std::uint64_t line) noexcept;
+
 class statement_base {
 public:
     std::shared_ptr<context_type> context;
@@ -77,8 +83,6 @@ public:
         try {
             current_process->poll_event();
             run_impl();
-        } catch (const exception&) {
-            throw;
         } catch (const std::exception& e) {
             rethrow_positioned(e);
         }
@@ -89,14 +93,14 @@ public:
     // The statement's source line; an empty text when the context has no such line.
     const std::string& get_raw_code() const noexcept;
 
-    // Replaces a standard error by one that names this statement's file, line and source;
-    // a debugger marker passes unchanged.
+    // Rethrows e, the error being handled, positioned at this statement (see
+    // qx::rethrow_positioned); call it only from the handler that caught e.
     [[noreturn]] void rethrow_positioned(const std::exception& e) const;
 
     static void* operator new(std::size_t size);
     static void operator delete(void* p) noexcept;
 
-    static flat_hash_set<statement_base*> gc;
+    static object_registry<statement_base, flat_hash_set<statement_base*>> gc;
 
     // Garbage collection, in two steps like the tokens': release_values() drops the
     // values statements hold while every statement still exists (a release may run
@@ -116,7 +120,8 @@ protected:
 }  // namespace qx
 
 #ifdef QX_DEBUGGER_HOOKS
-// Defined by the debugger program; the core carries a silent default for programs without it.
+// Defined by every program that links the debugger build of the core: there is no
+// default, so a host that forgets one does not link.
 void qx_debugger_step_callback(qx::statement_base* statement);
 #endif
 

@@ -3,6 +3,7 @@
 #include "compiler/compiler.h"
 #include "instance/context.h"
 #include "instance/instance.h"
+#include "instance/instance_of.h"
 
 namespace qx_impl {
 
@@ -38,19 +39,10 @@ statement_list translate_body(const context_ref& ctx, token_lines& lines) {
     return body;
 }
 
-instance_type& instance_of(const context_ref& ctx) {
-    if (!ctx || !ctx->instance) throw internal_error("Null pointer accessed.");
-    return *ctx->instance;
-}
-
 domain_manager& scopes_of(const context_ref& ctx) { return instance_of(ctx).scopes; }
 
 void throw_at(const context_ref& ctx, std::uint64_t line, const std::string& message) {
-    static const std::string none;
-    const std::string& file = ctx ? ctx->file_name : none;
-    const std::string& code =
-        ctx && line >= 1 && line <= ctx->source_lines.size() ? ctx->source_lines[line - 1] : none;
-    throw exception(line, file, code, message);
+    throw exception(line, file_name_of(ctx.get()), source_line_of(ctx.get(), line), message);
 }
 
 }  // namespace qx_impl

@@ -32,7 +32,6 @@ const std::string* root_name(const qx::expr_tree& tree);
 // read what is needed of it before, or through lines.front() afterwards.
 qx::statement_list translate_body(const qx::context_ref& ctx, qx::token_lines& lines);
 
-qx::instance_type& instance_of(const qx::context_ref& ctx);
 qx::domain_manager& scopes_of(const qx::context_ref& ctx);
 
 // An error positioned at a line of the context, made directly (no "Compile Error: ").

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "instance/instance.h"
+#include "instance/instance_of.h"
 #include "statement/control/for.h"
 #include "statement/expression.h"
 

@@ -1,13 +1,5 @@
 #include "codegen/generators/control_rules.h"
 
-#include "codegen/generators/control_block.h"
-#include "codegen/generators/control_for.h"
-#include "codegen/generators/control_foreach.h"
-#include "codegen/generators/control_loops.h"
-#include "codegen/generators/control_switch.h"
-#include "codegen/generators/control_try.h"
-#include "codegen/generators/function_generators.h"
-#include "codegen/generators/struct_generators.h"
 #include "compiler/normaliser/lambda.h"
 #include "instance/context.h"
 #include "instance/instance.h"
@@ -16,36 +8,6 @@
 namespace qx_impl {
 
 using namespace qx;
-
-method_base* make_control_flow_generator(std::size_t rule) {
-    install_statement_hooks();
-    switch (rule) {
-    case 10: return new method_block;
-    case 11: return new method_namespace;
-    case 12: return new method_if;
-    case 13: return new method_else;
-    case 14: return new method_switch;
-    case 15: return new method_case;
-    case 16: return new method_default;
-    case 17: return new method_while;
-    case 18: return new method_until;
-    case 19: return new method_loop;
-    case 20: return new method_for;
-    case 21: return new method_for_do;
-    case 22: return new method_foreach;
-    case 23: return new method_foreach_do;
-    case 26:
-    case 27: return new method_function;
-    case 28: return new method_return;
-    case 29: return new method_return_no_value;
-    case 30:
-    case 31: return new method_struct;
-    case 32: return new method_try;
-    case 33: return new method_catch;
-    case 34: return new method_throw;
-    default: return nullptr;
-    }
-}
 
 namespace {
 

@@ -91,76 +91,72 @@ domain_type& runtime_type::scope_of_tag(const any& tag) {
     throw runtime_error("Unknown scope tag.");
 }
 
-any runtime_type::parse_dot(const any& a, token_base* member) {
+// The one body behind parse_dot (a value: member functions come bound to their
+// object, properties are read at once) and parse_dot_lhs (a slot to write, which
+// no callable is).
+template <bool Lhs>
+std::conditional_t<Lhs, any&, any> runtime_type::member_of(const any& a, token_base* member) {
     var_id& id = member_id(member);
     if (a.is<constant_values>()) return scope_of_tag(a).get_var(id);
     if (a.is<std::shared_ptr<name_space>>()) return a.member_val<std::shared_ptr<name_space>>()->scope->get_var(id);
     if (a.is<type_t>()) return a.const_val<type_t>().get_var(id);
     if (a.is<structure>()) {
         any& m = a.member_val<structure>().get_var(id);
-        if (m.is<callable>() && m.unsafe_val<callable>().kind == callable::member_function)
+        if (!m.is<callable>() || m.unsafe_val<callable>().kind != callable::member_function) return m;
+        if constexpr (Lhs)
+            throw runtime_error("Can not visit member function as lvalue.");
+        else
             return any::make_protect<object_method>(a, m, false);
-        return m;
     }
-    auto through_extension = [&]() -> any {
-        if (!a.has_value()) throw runtime_error("Type doesn't have extension field.");
-        const std::shared_ptr<name_space>& ext = a.content->data->get_ext();
-        if (!ext) throw runtime_error("Type doesn't have extension field.");
-        any& m = ext->scope->get_var(id);
-        if (!m.is<callable>()) return m;
-        const callable& c = m.unsafe_val<callable>();
+
+    // Anything else reaches the members of its type's extension. On a hash map a
+    // name that names no usable member there reads the entry of that key instead;
+    // the lookup decides that, so no error of the member itself is ever mistaken
+    // for a missing one.
+    const bool map = a.is<hash_map_type>();
+    const std::shared_ptr<name_space>* ext = a.has_value() ? &a.content->data->get_ext() : nullptr;
+    any* m = nullptr;
+    if (ext && *ext) {
+        domain_type& scope = *(*ext)->scope;
+        if (!map || scope.contains_hashed(id)) m = &scope.get_var(id);
+    }
+    if (m && m->is<callable>()) {
+        const callable& c = m->unsafe_val<callable>();
+        if (Lhs || c.kind == callable::regular_only) {
+            if (!map)
+                throw runtime_error(Lhs ? "Can not visit member function as lvalue."
+                                        : "Cannot call regular function as member function.");
+            m = nullptr;
+        }
+    }
+    if (!m) {
+        if (!map) throw runtime_error("Type doesn't have extension field.");
+        // Only a slot to write needs the map to be one that may change.
+        const hash_map_type& entries = Lhs ? a.val<hash_map_type>() : a.unsafe_val<hash_map_type>();
+        auto it = entries.find(any::make<std::string>(id.name));
+        if (it == entries.end()) missing_key(id.name);
+        return const_cast<any&>(it->second);
+    }
+    if constexpr (Lhs) {
+        return *m;
+    } else {
+        if (!m->is<callable>()) return *m;
+        const callable& c = m->unsafe_val<callable>();
         if (c.kind == callable::property) {
             args_type args{a};
             return c.func(args);
         }
-        if (c.kind == callable::regular_only) throw runtime_error("Cannot call regular function as member function.");
-        return any::make_protect<object_method>(a, m, c.kind == callable::foldable);
-    };
-    if (!a.is<hash_map_type>()) return through_extension();
-    try {
-        return through_extension();
-    } catch (...) {
-        // On a hash map a name that is no member reads the entry of that key.
-        const hash_map_type& map = a.unsafe_val<hash_map_type>();
-        auto it = map.find(any::make<std::string>(id.name));
-        if (it == map.end()) missing_key(id.name);
-        return it->second;
+        return any::make_protect<object_method>(a, *m, c.kind == callable::foldable);
     }
 }
+
+any runtime_type::parse_dot(const any& a, token_base* member) { return member_of<false>(a, member); }
+
+any& runtime_type::parse_dot_lhs(const any& a, token_base* member) { return member_of<true>(a, member); }
 
 any runtime_type::parse_arrow(const any& p, token_base* member) {
     if (!p.is<pointer>()) unsupported("Arraw");
     return parse_dot(p.unsafe_val<pointer>().target, member);
-}
-
-any& runtime_type::parse_dot_lhs(const any& a, token_base* member) {
-    var_id& id = member_id(member);
-    if (a.is<constant_values>()) return scope_of_tag(a).get_var(id);
-    if (a.is<std::shared_ptr<name_space>>()) return a.member_val<std::shared_ptr<name_space>>()->scope->get_var(id);
-    if (a.is<type_t>()) return a.const_val<type_t>().get_var(id);
-    if (a.is<structure>()) {
-        any& m = a.member_val<structure>().get_var(id);
-        if (m.is<callable>() && m.unsafe_val<callable>().kind == callable::member_function)
-            throw runtime_error("Can not visit member function as lvalue.");
-        return m;
-    }
-    auto through_extension = [&]() -> any& {
-        if (!a.has_value()) throw runtime_error("Type doesn't have extension field.");
-        const std::shared_ptr<name_space>& ext = a.content->data->get_ext();
-        if (!ext) throw runtime_error("Type doesn't have extension field.");
-        any& m = ext->scope->get_var(id);
-        if (m.is<callable>()) throw runtime_error("Can not visit member function as lvalue.");
-        return m;
-    };
-    if (!a.is<hash_map_type>()) return through_extension();
-    try {
-        return through_extension();
-    } catch (...) {
-        hash_map_type& map = a.val<hash_map_type>();
-        auto it = map.find(any::make<std::string>(id.name));
-        if (it == map.end()) missing_key(id.name);
-        return it->second;
-    }
 }
 
 any runtime_type::parse_access(const any& a, const any& i) {

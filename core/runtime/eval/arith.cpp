@@ -1,7 +1,7 @@
 // Arithmetic, ordering, equality, logic, pairs and choices.
 #include <cmath>
 
-#include "runtime/eval/number_ops.h"
+#include "quenscript/integer_ops.h"
 #include "runtime/runtime.h"
 
 namespace qx {
@@ -12,9 +12,6 @@ namespace {
     throw runtime_error(std::string("Unsupported operator operations(") + op + ").");
 }
 
-using number_ops::bits;
-using number_ops::wrap;
-
 template <numeric (*op)(const numeric&, const numeric&)>
 any number_op(const any& l, const any& r, const char* name) {
     if (!l.is<numeric>() || !r.is<numeric>()) unsupported(name);
@@ -24,12 +21,8 @@ any number_op(const any& l, const any& r, const char* name) {
 // The four orderings: numbers as numbers, strings byte-wise, nothing else.
 template <class Cmp>
 any ordering(const any& l, const any& r, const char* name, Cmp cmp) {
-    if (l.is<numeric>() && r.is<numeric>()) {
-        const numeric& a = l.unsafe_val<numeric>();
-        const numeric& b = r.unsafe_val<numeric>();
-        if (a.is_integer && b.is_integer) return any::make<bool>(cmp(a.value.i, b.value.i));
-        return any::make<bool>(cmp(a.as_float(), b.as_float()));
-    }
+    if (l.is<numeric>() && r.is<numeric>())
+        return any::make<bool>(numeric_compare(l.unsafe_val<numeric>(), r.unsafe_val<numeric>(), cmp));
     if (l.is<std::string>() && r.is<std::string>())
         return any::make<bool>(cmp(l.unsafe_val<std::string>().compare(r.unsafe_val<std::string>()), 0));
     unsupported(name);
@@ -39,7 +32,7 @@ any ordering(const any& l, const any& r, const char* name, Cmp cmp) {
 
 any runtime_type::parse_add(const any& l, const any& r) {
     if (l.is<numeric>() && r.is<numeric>())
-        return any::make<numeric>(number_ops::add(l.unsafe_val<numeric>(), r.unsafe_val<numeric>()));
+        return any::make<numeric>(numeric_add(l.unsafe_val<numeric>(), r.unsafe_val<numeric>()));
     if (l.is<std::string>() && r.has_value()) {
         // The right text first: making it may run script code that changes l (snapshot.h).
         std::string right = r.to_string();
@@ -49,9 +42,9 @@ any runtime_type::parse_add(const any& l, const any& r) {
     unsupported("Add");
 }
 
-any runtime_type::parse_sub(const any& l, const any& r) { return number_op<number_ops::sub>(l, r, "Sub"); }
+any runtime_type::parse_sub(const any& l, const any& r) { return number_op<numeric_sub>(l, r, "Sub"); }
 
-any runtime_type::parse_mul(const any& l, const any& r) { return number_op<number_ops::mul>(l, r, "Mul"); }
+any runtime_type::parse_mul(const any& l, const any& r) { return number_op<numeric_mul>(l, r, "Mul"); }
 
 any runtime_type::parse_div(const any& l, const any& r) {
     if (!l.is<numeric>() || !r.is<numeric>()) unsupported("Div");
@@ -59,7 +52,7 @@ any runtime_type::parse_div(const any& l, const any& r) {
     const numeric& b = r.unsafe_val<numeric>();
     if (a.is_integer && b.is_integer) {
         if (b.value.i == 0) throw runtime_error("Divide by zero.");
-        if (b.value.i == -1) return any::make<numeric>(wrap(0 - bits(a.value.i)));  // INT64_MIN / -1 wraps
+        if (b.value.i == -1) return any::make<numeric>(wrapping_neg(a.value.i));  // INT64_MIN / -1 wraps
         if (a.value.i % b.value.i == 0) return any::make<numeric>(a.value.i / b.value.i);
     }
     return any::make<numeric>(a.as_float() / b.as_float());
@@ -78,7 +71,7 @@ any runtime_type::parse_pow(const any& l, const any& r) {
 any runtime_type::parse_minus(const any& v) {
     if (!v.is<numeric>()) unsupported("Minus");
     const numeric& a = v.unsafe_val<numeric>();
-    if (a.is_integer) return any::make<numeric>(wrap(0 - bits(a.value.i)));
+    if (a.is_integer) return any::make<numeric>(wrapping_neg(a.value.i));
     return any::make<numeric>(-a.value.f);
 }
 

@@ -1,5 +1,5 @@
 // Assignment, compound assignment, link assignment, increment and decrement.
-#include "runtime/eval/number_ops.h"
+#include "quenscript/integer_ops.h"
 #include "runtime/runtime.h"
 
 namespace qx {
@@ -35,10 +35,7 @@ any step_number(const any& l, const any& r, const char* name) {
     if (!postfix && !prefix) throw runtime_error(std::string("Unsupported operator operations(") + name + ").");
     numeric& n = (postfix ? l : r).val<numeric>();
     numeric before = n;
-    if (n.is_integer)
-        n.value.i = static_cast<std::int64_t>(static_cast<std::uint64_t>(n.value.i) + static_cast<std::uint64_t>(Step));
-    else
-        n.value.f += Step;
+    n = numeric_add(n, numeric(Step));
     return any::make<numeric>(postfix ? before : n);
 }
 
@@ -75,7 +72,7 @@ any runtime_type::parse_asi(any l, const any& r) {
 }
 
 any runtime_type::parse_addasi(any l, const any& r) {
-    if (number_in_place<number_ops::add>(l, r)) return l;
+    if (number_in_place<numeric_add>(l, r)) return l;
     // Appending to a string in place keeps a loop of s += t linear; what every
     // alias sees is the same as building the sum and swapping it in.
     if (l.is<std::string>() && r.has_value()) {
@@ -95,11 +92,11 @@ any runtime_type::parse_addasi(any l, const any& r) {
     return store_result(l, parse_add(l, r));
 }
 any runtime_type::parse_subasi(any l, const any& r) {
-    if (number_in_place<number_ops::sub>(l, r)) return l;
+    if (number_in_place<numeric_sub>(l, r)) return l;
     return store_result(l, parse_sub(l, r));
 }
 any runtime_type::parse_mulasi(any l, const any& r) {
-    if (number_in_place<number_ops::mul>(l, r)) return l;
+    if (number_in_place<numeric_mul>(l, r)) return l;
     return store_result(l, parse_mul(l, r));
 }
 any runtime_type::parse_divasi(any l, const any& r) { return store_result(l, parse_div(l, r)); }

@@ -18,12 +18,7 @@ public:
     explicit scope_guard(qx::domain_manager& dm) : dm(dm), depth(dm.active().size()) { dm.add_domain(); }
     scope_guard(const scope_guard&) = delete;
     scope_guard& operator=(const scope_guard&) = delete;
-    ~scope_guard() {
-        for (std::size_t n = dm.active().size(); n > depth; --n) {
-            dm.remove_domain();
-            if (dm.active().size() != n - 1) break;
-        }
-    }
+    ~scope_guard() { dm.remove_domains_above(depth); }
 
 private:
     qx::domain_manager& dm;

@@ -23,10 +23,7 @@ void statement_try::run_impl() {
     if (!caught) return;
 
     // Statements below the try removed their scopes on the way out; be sure of it.
-    for (std::size_t n = dm.active().size(); n > depth + 1; --n) {
-        dm.remove_domain();
-        if (dm.active().size() != n - 1) break;
-    }
+    dm.remove_domains_above(depth + 1);
     dm.clear_domain();
     dm.add_var_no_return(catch_name, any::make<lang_error>(std::move(*caught)));
     caught.reset();

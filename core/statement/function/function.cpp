@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "instance/context.h"
-#include "instance/instance.h"
+#include "instance/instance_of.h"
 #include "quenscript/process.h"
 #include "quenscript/stack_guard.h"
 #include "statement/function/definition.h"
@@ -13,14 +12,6 @@ namespace qx {
 
 namespace {
 
-// The program a function belongs to; a finalizer may call it after the program
-// was taken down.
-instance_type& instance_of(const function* f) {
-    if (!f->mContext || !f->mContext->instance) [[unlikely]]
-        throw internal_error("Null pointer accessed.");
-    return *f->mContext->instance;
-}
-
 // One call frame. enter() pushes the parameter scope (when asked), the return slot
 // and, in the debugger build, the call name, and saves and clears the caller's
 // loop-control flags, so a break or continue can neither leave the caller's loop
@@ -29,7 +20,7 @@ instance_type& instance_of(const function* f) {
 class call_frame {
 public:
     explicit call_frame(const function* f)
-        : process(*current_process), instance(instance_of(f)), scopes(instance.scopes) {}
+        : process(*current_process), instance(instance_of(f->mContext)), scopes(instance.scopes) {}
     call_frame(const call_frame&) = delete;
     call_frame& operator=(const call_frame&) = delete;
 
@@ -62,13 +53,8 @@ public:
         if (name_pushed && process.call_name_stack.size() > name_depth) process.call_name_stack.resize(name_depth);
 #endif
         if (value_pushed && process.value_stack.size() > value_depth) process.value_stack.resize(value_depth);
-        if (scope_pushed) {
-            // Normally exactly one scope; more only if a callee failed to clean up.
-            for (std::size_t n = scopes.active().size(); n > scope_depth; --n) {
-                scopes.remove_domain();
-                if (scopes.active().size() != n - 1) break;
-            }
-        }
+        // Normally exactly one scope; more only if a callee failed to clean up.
+        if (scope_pushed) scopes.remove_domains_above(scope_depth);
         if (flags_saved) {
             instance.return_flag = saved_return;
             instance.break_flag = saved_break;
@@ -228,9 +214,3 @@ void function::add_reserve_var(const std::string& name, bool member) {
 }
 
 }  // namespace qx
-
-#ifdef QX_DEBUGGER_HOOKS
-// Weak, so the debugger program's own definitions replace them at link time.
-__attribute__((weak)) void qx_debugger_func_callback(const std::string&, qx::statement_base*) {}
-__attribute__((weak)) void qx_debugger_func_breakpoint(const std::string&, const qx_impl::any&) {}
-#endif

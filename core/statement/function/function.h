@@ -63,7 +63,9 @@ static_assert(sizeof(function) == 184);
 }  // namespace qx
 
 #ifdef QX_DEBUGGER_HOOKS
-// Defined by the debugger program; the core carries silent weak defaults.
+// Every program that links the debugger build of the core defines both (and the
+// step hook of statement/statement.h); the core has no default, so a program that
+// forgets one fails to link instead of never stopping.
 // Called by every call of a function whose breakpoint flag is set, after its frame is pushed.
 void qx_debugger_func_callback(const std::string& declaration, qx::statement_base* statement);
 // Called when a function definition runs at the global level.

@@ -1,0 +1,95 @@
+// Member access on a hash map: a name that names no usable member of the map
+// type's extension reads the entry of that key, and only such a name does. An
+// error of a member itself (a stack overflow, exhausted memory, the debugger
+// ending the run) is never taken for a missing member.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <string>
+
+#include "quenscript/errors.h"
+#include "quenscript/stack_guard.h"
+#include "runtime/name_space.h"
+#include "support/bare_context.h"
+#include "support/small_stack.h"
+#include "type_ext/extensions.h"
+
+namespace {
+
+using qx::any;
+
+// Members of the hash map type for one test; the table is empty otherwise.
+struct map_members {
+    map_members() { EXPECT_EQ(scope().size(), 0u); }
+    ~map_members() { scope().clear(); }
+    map_members(const map_members&) = delete;
+    map_members& operator=(const map_members&) = delete;
+
+    static qx::domain_type& scope() { return *qx_impl::hash_map_ext->scope; }
+    void add(const char* name, std::function<any(qx::args_type&)> fn, qx::callable::types kind) {
+        scope().domain_add_var_local(name, any::make_protect<qx::callable>(qx::callable{std::move(fn), kind}));
+    }
+};
+
+// A native recursion that the stack guard of a small stack ends before its own end.
+int descend(int depth) {
+    qx_impl::nest_guard guard;
+    return depth == qx_test::too_deep_for_small_stack ? 0 : descend(depth + 1) + 1;
+}
+
+// The value's text, or what stopped it: the error's text, its kind for the two
+// that carry none a script could make.
+std::string outcome(qx_test::bare_context& c, const std::string& text) {
+    try {
+        qx::expr_tree tree;
+        c.build(text, tree);
+        return c.ctx->instance->parse_expr(tree.root).to_string();
+    } catch (const qx::debugger_marker&) {
+        return "debugger marker";
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+TEST(MemberAccess, MapEntriesStandInForMissingMembersOnly) {
+    qx_test::bare_context c;
+    map_members members;
+    const auto property = qx::callable::property;
+    members.add("deep", [](qx::args_type&) -> any { return any::make<qx::numeric>(descend(0)); }, property);
+    members.add("huge", [](qx::args_type&) -> any { throw std::bad_alloc(); }, property);
+    members.add("ended", [](qx::args_type&) -> any { throw qx::debugger_marker(qx::debugger_marker::interrupt); },
+                property);
+    members.add("size", [](qx::args_type&) { return any::make<qx::numeric>(7); }, property);
+    members.add("helper", [](qx::args_type&) { return any(); }, qx::callable::regular_only);
+
+    any m = any::make<qx::hash_map_type>();
+    for (const char* key : {"key", "deep", "huge", "ended", "size", "helper"})
+        m.val<qx::hash_map_type>().emplace(any::make<std::string>(key), any::make<std::string>("entry"));
+    c.define("m", m);
+
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"m.key", "entry"},           // no member of that name
+        {"m.helper", "entry"},        // no member an object can use
+        {"m.size", "7"},              // a member comes before the entry
+        {"m.other", "Runtime Error: Key \"other\" does not exist."},
+        {"m.deep", "Runtime Error: Stack overflow."},
+        {"m.huge", "out of memory"},
+        {"m.ended", "debugger marker"},
+        {"m.deep := 1", "1"},         // a slot to bind is never a callable member
+        {"m.deep", "Runtime Error: Stack overflow."},
+        {"m[\"deep\"]", "1"},
+    };
+    qx_test::on_small_stack(
+        [&] {
+            for (const auto& k : cases) EXPECT_EQ(outcome(c, k.text), k.expected) << k.text;
+        },
+        qx_test::unwind_room);
+}
+
+}  // namespace
