@@ -536,15 +536,24 @@ TEST_F(translator_fixture, running_a_statement_positions_standard_errors_only) {
 int interrupts = 0;
 
 TEST_F(translator_fixture, running_polls_the_process_events_first) {
-    current_process->sigint_handlers.push_front([](void*) {
-        ++interrupts;
-        hook_log.push_back("interrupt");
-        return true;
-    });
+    // The chain has no removal: the handler is added once per process, and answers
+    // only while this test runs.
+    static bool active = false;
+    static const bool added = (current_process->sigint_handlers.push_front([](void*) {
+                                   if (!active) return false;
+                                   ++interrupts;
+                                   hook_log.push_back("interrupt");
+                                   return true;
+                               }),
+                               true);
+    (void)added;
+    interrupts = 0;
+    active = true;
     current_process->is_sigint_raised = true;
     auto* s = new throwing_statement(ctx, 1, throwing_statement::what::none);
     s->run();
     s->run();
+    active = false;
     EXPECT_EQ(interrupts, 1);
     EXPECT_EQ(hook_log, (std::vector<std::string>{"interrupt", "run 1", "run 1"}));
 }
