@@ -1,11 +1,15 @@
 // Small value types of the core: pointer, range, scope tag, callables.
-#pragma once
+// A guard after the includes, not #pragma once: included first, this file comes back
+// through any.h -> builtin_rules.h, which needs these types, so that inner pass defines them.
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "quenscript/any.h"
 #include "quenscript/numeric.h"
+
+#ifndef QX_QUENSCRIPT_VALUE_TYPES_H
+#define QX_QUENSCRIPT_VALUE_TYPES_H
 
 namespace qx {
 
@@ -51,3 +55,5 @@ extern const pointer null_pointer_value;
 inline qx_impl::any make_null_pointer() { return qx_impl::any::make<pointer>(); }
 
 }  // namespace qx
+
+#endif  // QX_QUENSCRIPT_VALUE_TYPES_H
