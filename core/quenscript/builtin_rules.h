@@ -11,9 +11,9 @@
 #include <string>
 #include <utility>
 
-#include "quenscript/any.h"
 #include "quenscript/hash_map.h"
 #include "quenscript/numeric.h"
+#include "quenscript/value_handle.h"
 #include "quenscript/value_types.h"
 #include "type_ext/extensions.h"
 #include "type_ext/path_info.h"
@@ -110,6 +110,15 @@ struct value_rules<qx::pointer> {
     static void visit(const qx::pointer& p, value_visitor& v);
     static void drop(qx::pointer& p) noexcept;
 };
+
+}  // namespace qx_impl
+
+namespace qx {
+// Instantiates holder<pointer>, so after its rules.
+inline qx_impl::any make_null_pointer() { return qx_impl::any::make<pointer>(); }
+}  // namespace qx
+
+namespace qx_impl {
 
 template <>
 struct value_rules<qx::range_type> {

@@ -4,7 +4,6 @@
 // refused before its first element with "Range step never reaches its stop.";
 // an integer element that would wrap past the largest integer has passed stop.
 #pragma once
-#include "quenscript/any.h"  // before value_types.h, which it completes
 #include "quenscript/numeric.h"
 #include "quenscript/value_types.h"
 

@@ -1,15 +1,11 @@
 // Small value types of the core: pointer, range, scope tag, callables.
-// A guard after the includes, not #pragma once: included first, this file comes back
-// through any.h -> builtin_rules.h, which needs these types, so that inner pass defines them.
+#pragma once
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-#include "quenscript/any.h"
 #include "quenscript/numeric.h"
-
-#ifndef QX_QUENSCRIPT_VALUE_TYPES_H
-#define QX_QUENSCRIPT_VALUE_TYPES_H
+#include "quenscript/value_handle.h"
 
 namespace qx {
 
@@ -52,8 +48,4 @@ struct object_method {
 // The constant null pointer value: void results and empty returns copy it.
 extern const pointer null_pointer_value;
 
-inline qx_impl::any make_null_pointer() { return qx_impl::any::make<pointer>(); }
-
 }  // namespace qx
-
-#endif  // QX_QUENSCRIPT_VALUE_TYPES_H

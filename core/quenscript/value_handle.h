@@ -1,0 +1,409 @@
+// The script value: one pointer onto a shared, reference-counted record, and the
+// holders behind it. Values of the built-in types are made through quenscript/any.h,
+// which adds their rules.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+
+#include "quenscript/allocator.h"
+#include "quenscript/errors.h"
+#include "quenscript/type_identity.h"
+
+namespace qx {
+class name_space;
+}
+
+namespace qx_impl {
+
+// Per-type rules of a holder. Specialise with any of these static members; the
+// holder falls back to its defaults for what is missing:
+//   static constexpr const char* name;              script type name
+//   static bool equal(const T&, const T&);            after the type test
+//   static std::uint64_t hash(const T&);
+//   static std::int64_t to_integer(const T&);
+//   static std::string to_string(const T&);
+//   static void detach(T&);                          after duplicate, in a copy
+//   static const std::shared_ptr<qx::name_space>& ext();
+// A specialisation must be visible wherever values of T are made.
+template <class T>
+struct value_rules {};
+
+// Highest protection level that modifiable typed access accepts: 1, except while
+// the compiler folds constants, when no value may be modified at all.
+inline std::int16_t write_limit = 1;
+
+std::string cxx_demangle(const char* name);
+[[noreturn]] void throw_no_extension(const char* type_name);
+
+class any {
+public:
+    class baseHolder {
+    public:
+        virtual ~baseHolder() = default;
+        virtual const std::type_info& type() const noexcept = 0;
+        virtual baseHolder* duplicate() const = 0;
+        virtual bool compare(const baseHolder* other) const = 0;
+        virtual std::int64_t to_integer() const = 0;
+        virtual std::string to_string() const = 0;
+        virtual std::uint64_t hash() const = 0;
+        virtual void detach() = 0;
+        virtual void kill() noexcept = 0;
+        virtual const std::shared_ptr<qx::name_space>& get_ext() const = 0;
+        virtual const char* get_type_name() const noexcept = 0;
+    };
+
+    template <class T>
+    class holder;
+
+    struct proxy {
+        bool is_rvalue;
+        std::int16_t protect_level;
+        std::int64_t refcount;
+        baseHolder* data;
+    };
+    static_assert(sizeof(proxy) == 24);
+
+    using record_pool = qx::allocator_type<proxy, 512>;
+    static constinit record_pool allocator;
+
+    proxy* content = nullptr;
+
+    // --- creation -----------------------------------------------------------
+    constexpr any() noexcept = default;
+
+    template <class T>
+        requires(!std::is_same_v<std::decay_t<T>, any> && !std::is_pointer_v<std::decay_t<T>>)
+    explicit any(T&& object) : content(new_record(new_holder<std::decay_t<T>>(std::forward<T>(object)), 0)) {}
+
+    template <class T, class... A>
+    static any make(A&&... args) {
+        return any(new_record(new_holder<T>(std::forward<A>(args)...), 0));
+    }
+    template <class T, class... A>
+    static any make_protect(A&&... args) {
+        return any(new_record(new_holder<T>(std::forward<A>(args)...), 1));
+    }
+    template <class T, class... A>
+    static any make_constant(A&&... args) {
+        return any(new_record(new_holder<T>(std::forward<A>(args)...), 2));
+    }
+
+    // Wraps a holder (fresh from duplicate or new_holder) in a new record.
+    static proxy* new_record(baseHolder* data, std::int16_t level) {
+        proxy* p;
+        try {
+            p = static_cast<proxy*>(allocator.take());
+        } catch (...) {
+            data->kill();
+            throw;
+        }
+        p->is_rvalue = false;
+        p->protect_level = level;
+        p->refcount = 1;
+        p->data = data;
+        return p;
+    }
+    explicit any(proxy* record) noexcept : content(record) {}
+
+    template <class T, class... A>
+    static holder<T>* new_holder(A&&... args);
+
+    // --- sharing ------------------------------------------------------------
+    any(const any& other) noexcept : content(other.content) {
+        if (content) ++content->refcount;
+    }
+    any(any&& other) noexcept : content(other.content) { other.content = nullptr; }
+
+    any& operator=(const any& other) noexcept {
+        if (content != other.content) {
+            proxy* old = content;
+            content = other.content;
+            if (content) ++content->refcount;
+            release(old);
+        }
+        return *this;
+    }
+    any& operator=(any&& other) noexcept {
+        if (this != &other) {
+            proxy* old = content;
+            content = other.content;
+            other.content = nullptr;
+            release(old);
+        }
+        return *this;
+    }
+
+    ~any() { release(content); }
+
+    // Drops this handle's reference; the last one kills the holder.
+    void recycle() noexcept {
+        proxy* old = content;
+        content = nullptr;
+        release(old);
+    }
+
+    static void release(proxy* p) noexcept {
+        if (p && --p->refcount == 0) [[unlikely]]
+            destroy(p);
+    }
+    static void destroy(proxy* p) noexcept;
+
+    // Exchanges the values. raw=false or a null side swaps the handles; raw=true
+    // swaps the records' holders so every sharer sees it (assignment's form).
+    void swap(any& other, bool raw) {
+        if (!content || !other.content || !raw) {
+            std::swap(content, other.content);
+            return;
+        }
+        if (content->is_rvalue || content->protect_level > 0 || other.content->protect_level > 0)
+            throw qv::error("E000J");
+        std::swap(content->data, other.content->data);
+    }
+
+    // --- typed access -------------------------------------------------------
+    template <class T>
+    bool is() const noexcept {
+        if constexpr (std::is_void_v<T>) {
+            return content == nullptr;
+        } else {
+            if (!content) return false;
+            const std::type_info& held = typeid(*content->data);
+            const std::type_info& want = typeid(holder<std::remove_cv_t<T>>);
+            return &held == &want || same_type(held, want);
+        }
+    }
+
+    // T = void names the null value's type; there is nothing to reach then, so
+    // access fails: "E0006" with a record, "E0005" without.
+    template <class T>
+    std::add_lvalue_reference_t<T> val() const {
+        if constexpr (std::is_void_v<T>) {
+            throw qv::error(content ? "E0006" : "E0005");
+        } else {
+            if (!is<T>()) throw qv::error("E0006");
+            if (content->protect_level > write_limit) throw qv::error("E000K");
+            return static_cast<holder<T>*>(content->data)->held;
+        }
+    }
+
+    template <class T>
+    std::add_lvalue_reference_t<const T> const_val() const {
+        if constexpr (std::is_void_v<T>) {
+            throw qv::error(content ? "E0006" : "E0005");
+        } else {
+            if (!is<T>()) throw qv::error("E0006");
+            return static_cast<const holder<T>*>(content->data)->held;
+        }
+    }
+
+    // Modifiable access that ignores constant folding's lock: for reaching into
+    // a namespace or structure, which folding may do.
+    template <class T>
+    T& member_val() const {
+        if (!is<T>()) throw qv::error("E0006");
+        if (content->protect_level > 1) throw qv::error("E000K");
+        return static_cast<holder<T>*>(content->data)->held;
+    }
+
+    // Unchecked access for callers that tested is<T>() already.
+    template <class T>
+    T& unsafe_val() const noexcept {
+        return static_cast<holder<T>*>(content->data)->held;
+    }
+
+    // --- protection ---------------------------------------------------------
+    void protect() {
+        if (content->protect_level > 1) throw qv::error("E000G");
+        content->is_rvalue = false;
+        content->protect_level = 1;
+    }
+    void constant() {
+        if (content->protect_level > 2) throw qv::error("E000G");
+        content->protect_level = 2;
+    }
+
+    // --- queries ------------------------------------------------------------
+    bool has_value() const noexcept { return content != nullptr; }
+    const std::type_info& type() const noexcept { return content ? content->data->type() : typeid(void); }
+    const char* type_name() const noexcept {
+        return content ? content->data->get_type_name() : native_name(typeid(void));
+    }
+    std::string to_string() const { return content ? content->data->to_string() : std::string("Null"); }
+    std::uint64_t hash() const { return content ? content->data->hash() : 0; }
+    bool operator==(const any& other) const {
+        if (!content) return !other.content;
+        if (!other.content) return false;
+        return content->data->compare(other.content->data);
+    }
+};
+
+static_assert(sizeof(any) == sizeof(void*));
+
+// Killing a holder whose payload holds values (a container, a pointer, a
+// structure...) releases those values, which may kill their holders in turn: as
+// deep as the value is. kill_nested frees h with free_now, or, when the kills
+// above it are already deep, queues h for the outermost kill of this thread to
+// free in a loop, so the native stack stays bounded however deep the value.
+void kill_nested(any::baseHolder* h, void (*free_now)(any::baseHolder*) noexcept) noexcept;
+
+// A payload that cannot hold a value: killing it releases nothing.
+template <class T>
+inline constexpr bool holds_no_values = std::is_trivially_destructible_v<T> || std::is_same_v<T, std::string>;
+
+// Fills a pool once, at static initialisation, and frees its blocks at exit.
+template <class Pool, Pool& pool>
+struct pool_filler {
+    pool_filler() {
+        pool.fill();
+        std::atexit([] { pool.release(); });
+    }
+};
+
+// Payloads that hold values (containers, pointers, structures...) are listed,
+// so that values which hold each other in a cycle, which reference counts alone
+// never free, can be found and freed (cycles.h). A type takes part by giving its
+// rules a visit and a drop:
+//   static void visit(const T&, value_visitor&);     reports every handle held
+//   static void drop(T&) noexcept;                   releases every handle held
+//   static bool finalize_early(T&);                  optional: runs a finalizer now
+class value_visitor;
+
+class tracked_holder : public any::baseHolder {
+public:
+    tracked_holder() noexcept;
+    tracked_holder(const tracked_holder&) = delete;
+    tracked_holder& operator=(const tracked_holder&) = delete;
+    ~tracked_holder() override;
+
+    virtual void visit_values(value_visitor& v) const = 0;
+    virtual void drop_values() noexcept = 0;
+    // Runs the payload's finalizer ahead of its release, at most once; true when one ran.
+    virtual bool finalize_early() = 0;
+
+    tracked_holder* prev = nullptr;
+    tracked_holder* next = nullptr;
+};
+
+template <class T>
+concept tracks_values = requires(const T& c, T& m, value_visitor& v) {
+    value_rules<T>::visit(c, v);
+    value_rules<T>::drop(m);
+};
+
+template <class T>
+class tracked_payload : public tracked_holder {
+public:
+    void visit_values(value_visitor& v) const override {
+        value_rules<T>::visit(static_cast<const any::holder<T>*>(this)->held, v);
+    }
+    void drop_values() noexcept override { value_rules<T>::drop(static_cast<any::holder<T>*>(this)->held); }
+    bool finalize_early() override {
+        if constexpr (requires(T& m) { value_rules<T>::finalize_early(m); })
+            return value_rules<T>::finalize_early(static_cast<any::holder<T>*>(this)->held);
+        else
+            return false;
+    }
+};
+
+template <class T>
+using holder_base = std::conditional_t<tracks_values<T>, tracked_payload<T>, any::baseHolder>;
+
+template <class T>
+class any::holder final : public holder_base<T> {
+public:
+    T held;
+
+    using pool_type = qx::allocator_type<holder, 64>;
+    static constinit inline pool_type allocator{};
+
+    // Aggregates (plain structs without constructors) take braces; the rest parentheses.
+    template <class... A>
+    explicit holder(A&&... args) : held(make(std::forward<A>(args)...)) {
+        (void)&filler;  // refers to the filler, so the pool of a used type is filled
+    }
+
+    const std::type_info& type() const noexcept override { return typeid(T); }
+
+    baseHolder* duplicate() const override { return allocator.alloc(held); }
+
+private:
+    template <class... A>
+    static T make(A&&... args) {
+        if constexpr (std::is_constructible_v<T, A&&...>)
+            return T(std::forward<A>(args)...);
+        else
+            return T{std::forward<A>(args)...};
+    }
+
+public:
+
+    bool compare(const baseHolder* other) const override {
+        if (!same_type(typeid(*other), typeid(holder))) return false;
+        const T& rhs = static_cast<const holder*>(other)->held;
+        if constexpr (requires { value_rules<T>::equal(held, rhs); })
+            return value_rules<T>::equal(held, rhs);
+        else
+            return other == this;
+    }
+
+    std::int64_t to_integer() const override {
+        if constexpr (requires { value_rules<T>::to_integer(held); })
+            return value_rules<T>::to_integer(held);
+        else
+            throw qv::error("E000M");
+    }
+
+    std::string to_string() const override {
+        if constexpr (requires { value_rules<T>::to_string(held); })
+            return value_rules<T>::to_string(held);
+        else
+            return "[" + cxx_demangle(get_type_name()) + "]";
+    }
+
+    std::uint64_t hash() const override {
+        if constexpr (requires { value_rules<T>::hash(held); })
+            return value_rules<T>::hash(held);
+        else
+            throw qv::error("E000F");
+    }
+
+    void detach() override {
+        if constexpr (requires(T& h) { value_rules<T>::detach(h); }) value_rules<T>::detach(held);
+    }
+
+    void kill() noexcept override {
+        // Out of line for the others: the hot leaf types keep a kill of one free.
+        if constexpr (holds_no_values<T>)
+            allocator.free(this);
+        else
+            kill_nested(this, [](baseHolder* h) noexcept { allocator.free(static_cast<holder*>(h)); });
+    }
+
+    const std::shared_ptr<qx::name_space>& get_ext() const override {
+        if constexpr (requires { value_rules<T>::ext(); })
+            return value_rules<T>::ext();
+        else
+            throw_no_extension(get_type_name());
+    }
+
+    const char* get_type_name() const noexcept override {
+        if constexpr (requires { value_rules<T>::name; })
+            return value_rules<T>::name;
+        else
+            return native_name(typeid(T));
+    }
+
+private:
+    static inline pool_filler<pool_type, allocator> filler{};
+};
+
+template <class T, class... A>
+any::holder<T>* any::new_holder(A&&... args) {
+    return holder<T>::allocator.alloc(std::forward<A>(args)...);
+}
+
+}  // namespace qx_impl
