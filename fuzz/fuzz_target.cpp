@@ -16,7 +16,7 @@
 #include "quenscript/errors.h"
 #include "quenscript/process.h"
 #include "run_limit.h"
-#include "type_ext/extensions.h"
+#include "type_ext/registry.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "instance/instance_of.h"
 #include "quenscript/cni.h"
+#include "quenscript/member_tables.h"
 #include "quenscript/value.h"
 #include "runtime/type.h"
 #include "type_ext/core_utils.h"
-#include "type_ext/extensions.h"
 
 namespace qx {
 

@@ -10,8 +10,9 @@
 #include "instance/instance_of.h"
 #include "quenscript/process.h"
 #include "quenscript/value.h"
+#include "runtime/name_space.h"
 #include "statement/statement.h"
-#include "type_ext/extensions.h"
+#include "type_ext/registry.h"
 
 namespace qx {
 
@@ -37,6 +38,7 @@ void install_hooks() {
 }
 
 std::shared_ptr<context_type> new_context() {
+    qx_impl::make_member_tables();
     qx_impl::init_extensions();
     install_hooks();
     return std::make_shared<context_type>();

@@ -12,11 +12,10 @@
 #include <utility>
 
 #include "quenscript/hash_map.h"
+#include "quenscript/member_tables.h"
 #include "quenscript/numeric.h"
 #include "quenscript/value_handle.h"
 #include "quenscript/value_types.h"
-#include "type_ext/extensions.h"
-#include "type_ext/path_info.h"
 
 namespace qx {
 class context_type;
@@ -266,12 +265,6 @@ struct value_rules<std::tm> {
     static constexpr const char* name = "qx::time_type";
     static std::string to_string(const std::tm& t);
     static const std::shared_ptr<qx::name_space>& ext() { return time_ext; }
-};
-
-template <>
-struct value_rules<path_qx_ext::path_info> {
-    static constexpr const char* name = "qx::system::path_info";
-    static const std::shared_ptr<qx::name_space>& ext() { return path_info_ext; }
 };
 
 template <>

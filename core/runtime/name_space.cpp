@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "quenscript/cycles.h"
+#include "quenscript/member_tables.h"
 #include "quenscript/value.h"
 
 namespace qx {
@@ -33,5 +34,19 @@ void value_rules<std::shared_ptr<qx::name_space>>::visit(const std::shared_ptr<q
         },
         [](const void* object) noexcept { static_cast<const qx::name_space*>(object)->scope->clear(); });
 }
+
+void make_member_tables() {
+    for (std::shared_ptr<qx::name_space>* slot : member_table_slots)
+        if (!*slot) *slot = std::make_shared<qx::name_space>();
+}
+
+namespace {
+// Right after the null tables (105), before the process context (110) and the
+// pools (120), as when they were made with their definitions.
+struct member_tables_maker {
+    member_tables_maker() { make_member_tables(); }
+};
+__attribute__((init_priority(106))) member_tables_maker member_tables_maker_object;
+}  // namespace
 
 }  // namespace qx_impl

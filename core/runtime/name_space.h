@@ -26,3 +26,9 @@ public:
 static_assert(sizeof(name_space) == 24);
 
 }  // namespace qx
+
+namespace qx_impl {
+// Makes every member table of quenscript/member_tables.h that is still null: at
+// start-up, and again by whoever fills or uses them, so this file is linked in.
+void make_member_tables();
+}  // namespace qx_impl

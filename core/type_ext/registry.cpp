@@ -11,6 +11,7 @@ void init_extensions() {
     if (!extensions_unfilled) return;
     // Cleared first, so a context made while filling finds nothing left to do.
     extensions_unfilled = false;
+    make_member_tables();
     member_visitor_qx_ext::init();
     iostream_qx_ext::init();
     charbuff_qx_ext::init();

@@ -1,5 +1,5 @@
-// How the built-in library registers its names. Every entry of the 30 namespace
-// objects (type_ext/extensions.h) is a value in one of six forms:
+// How the built-in library registers its names. Every entry of the 30 member
+// tables (quenscript/member_tables.h) is a value in one of six forms:
 //   native callable   qx::make_cni(fn, foldable) or qx::make_cni(fn, kind)   level 1
 //   raw callable      raw_callable(fn): takes the whole argument vector      level 1
 //   constant          constant(v)                                            level 2
@@ -16,12 +16,12 @@
 #include <utility>
 
 #include "quenscript/cni.h"
+#include "quenscript/member_tables.h"
 #include "quenscript/process.h"
 #include "quenscript/value.h"
 #include "runtime/name_space.h"
 #include "runtime/type.h"
 #include "type_ext/core_utils.h"
-#include "type_ext/extensions.h"
 
 namespace qx_impl {
 

@@ -13,10 +13,10 @@
 #include "instance/gc.h"
 #include "instance/instance.h"
 #include "quenscript/cni.h"
+#include "quenscript/member_tables.h"
 #include "quenscript/value.h"
 #include "runtime/name_space.h"
 #include "runtime/type.h"
-#include "type_ext/extensions.h"
 #include "type_ext/path_info.h"
 #include "type_ext/registry.h"
 

@@ -11,6 +11,7 @@
 #include <typeinfo>
 
 #include "quenscript/value.h"
+#include "type_ext/path_info.h"
 
 namespace {
 

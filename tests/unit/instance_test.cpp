@@ -18,11 +18,11 @@
 #include "instance/gc.h"
 #include "instance/grammar_rules.h"
 #include "instance/instance.h"
+#include "quenscript/member_tables.h"
 #include "quenscript/value.h"
 #include "runtime/name_space.h"
 #include "runtime/type.h"
 #include "statement/statement.h"
-#include "type_ext/extensions.h"
 
 namespace {
 

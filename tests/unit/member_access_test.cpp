@@ -9,11 +9,11 @@
 #include <string>
 
 #include "quenscript/errors.h"
+#include "quenscript/member_tables.h"
 #include "quenscript/stack_guard.h"
 #include "runtime/name_space.h"
 #include "support/bare_context.h"
 #include "support/small_stack.h"
-#include "type_ext/extensions.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "quenscript/cni.h"
+#include "quenscript/member_tables.h"
 #include "quenscript/process.h"
 #include "quenscript/value.h"
 #include "runtime/name_space.h"
 #include "runtime/type.h"
-#include "type_ext/extensions.h"
 #include "type_ext/registry.h"
 #include "type_ext/stream/streams.h"
 

@@ -15,11 +15,11 @@
 #include <thread>
 
 #include "quenscript/cni.h"
+#include "quenscript/member_tables.h"
 #include "quenscript/process.h"
 #include "quenscript/value.h"
 #include "runtime/name_space.h"
 #include "runtime/type.h"
-#include "type_ext/extensions.h"
 #include "type_ext/path_info.h"
 #include "type_ext/registry.h"
 

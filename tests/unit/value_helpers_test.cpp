@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "quenscript/value.h"
+#include "type_ext/path_info.h"
 
 namespace value_helpers_test {
 template <int N>

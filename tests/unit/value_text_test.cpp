@@ -13,6 +13,7 @@
 #include "quenscript/process.h"
 #include "quenscript/value.h"
 #include "support/small_stack.h"
+#include "type_ext/path_info.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // (system.path.type) and the members of directory entries (system.path.info).
 #include "common/file_system.h"
 #include "common/platform.h"
+#include "type_ext/path_info.h"
 #include "type_ext/registry.h"
 
 namespace qx_impl::path_qx_ext {

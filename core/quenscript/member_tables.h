@@ -1,6 +1,9 @@
-// The namespace objects of the built-in library (the member tables of the
-// built-in types and the library namespaces): made empty at start-up, filled once.
+// The member tables of the built-in types and the library namespaces. The holders
+// of the built-in types reach them, so they live with the values; they hold no
+// namespace until runtime/name_space.cpp makes them (make_member_tables), and the
+// library fills them once.
 #pragma once
+#include <array>
 #include <memory>
 
 namespace qx {
@@ -39,7 +42,8 @@ extern std::shared_ptr<qx::name_space> file_ext;
 extern std::shared_ptr<qx::name_space> path_ext;
 extern std::shared_ptr<qx::name_space> path_type_ext;
 extern std::shared_ptr<qx::name_space> path_info_ext;
-// Fills the namespace objects on its first call in the process; later calls do nothing.
-void init_extensions();
+
+// Every table above, in the order they are made.
+extern const std::array<std::shared_ptr<qx::name_space>*, 30> member_table_slots;
 
 }  // namespace qx_impl
