@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/physical_memory.h"
+#include "quenscript/physical_memory.h"
 #include "core_bridge.h"
 #include "error_log.h"
 #include "quenscript/errors.h"

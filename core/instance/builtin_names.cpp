@@ -4,6 +4,7 @@
 #include "quenscript/cni.h"
 #include "quenscript/member_tables.h"
 #include "quenscript/value.h"
+#include "runtime/name_space.h"
 #include "runtime/type.h"
 #include "type_ext/core_utils.h"
 

@@ -7,10 +7,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "common/physical_memory.h"
 #include "quenscript/cycles.h"
 #include "quenscript/errors.h"
 #include "quenscript/helpers.h"
+#include "quenscript/physical_memory.h"
 #include "quenscript/process.h"
 #include "quenscript/range_walk.h"
 #include "quenscript/snapshot.h"

@@ -1,9 +1,12 @@
 #include "quenscript/numeric.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include "quenscript/errors.h"
 #include "quenscript/process.h"
 
 namespace qx {
@@ -21,6 +24,23 @@ std::string numeric_to_text(const numeric& n) {
     std::vector<char> big(static_cast<std::size_t>(len) + 1);
     std::snprintf(big.data(), big.size(), "%.*Lg", precision, n.value.f);
     return std::string(big.data(), static_cast<std::size_t>(len));
+}
+
+numeric parse_number(std::string_view text) {
+    // The standard conversions, without their exceptions: blanks are skipped, the
+    // rest after the number is ignored, and no digits or a value out of range fail.
+    const std::string buf(text);
+    const char* begin = buf.c_str();
+    char* end = nullptr;
+    errno = 0;
+    if (buf.find('.') != std::string::npos) {
+        const long double v = std::strtold(begin, &end);
+        if (end == begin || errno == ERANGE) throw lang_error("Wrong literal format.");
+        return numeric(v);
+    }
+    const long long v = std::strtoll(begin, &end, 10);
+    if (end == begin || errno == ERANGE) throw lang_error("Wrong literal format.");
+    return numeric(static_cast<std::int64_t>(v));
 }
 
 }  // namespace qx

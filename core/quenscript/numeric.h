@@ -3,6 +3,7 @@
 #include <concepts>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qx {
 
@@ -44,6 +45,12 @@ static_assert(sizeof(numeric) == 32, "numeric is 16 bytes of value and a flag");
 
 // Text of a number at the process's output precision.
 std::string numeric_to_text(const numeric& n);
+
+// Number text to a number: a float when the text holds a full stop, else a base-10
+// integer; leading blanks are skipped and what follows the number is ignored.
+// Throws qx::lang_error "Wrong literal format." when no number can be read or it
+// is out of range.
+numeric parse_number(std::string_view text);
 
 // Numeric equality: integers as integers, anything else in extended precision.
 inline bool numeric_equal(const numeric& a, const numeric& b) noexcept {

@@ -111,10 +111,4 @@ extern process_context* current_process;
 // Garbage collection of parse objects, installed by the instance layer once it exists.
 inline void (*collect_garbage_hook)() = nullptr;
 
-// Number text to a number: a float when the text holds a full stop, else a base-10
-// integer; leading blanks are skipped and what follows the number is ignored.
-// Throws qx::lang_error "Wrong literal format." when no number can be read or it
-// is out of range. Defined with the core utilities.
-numeric parse_number(std::string_view text);
-
 }  // namespace qx

@@ -19,6 +19,10 @@ name_space::~name_space() {
     if (!not_owned) delete scope;
 }
 
+qx_impl::any make_namespace(const std::shared_ptr<name_space>& ns) {
+    return qx_impl::any::make_protect<std::shared_ptr<name_space>>(ns);
+}
+
 }  // namespace qx
 
 namespace qx_impl {

@@ -1,6 +1,8 @@
 // A namespace: a named collection of values owning one scope. Built-in member
 // tables, packages, native modules and namespace blocks are namespaces.
 #pragma once
+#include <memory>
+
 #include "runtime/domain.h"
 
 namespace qx {
@@ -24,6 +26,9 @@ public:
 
 // Modules receive namespaces from the host and fill them: one layout everywhere.
 static_assert(sizeof(name_space) == 24);
+
+// A protected value sharing the namespace.
+qx_impl::any make_namespace(const std::shared_ptr<name_space>& ns);
 
 }  // namespace qx
 

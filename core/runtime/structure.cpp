@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "codegen/invoke.h"
 #include "quenscript/errors.h"
 #include "quenscript/cycles.h"
 #include "quenscript/hash_map.h"
+#include "quenscript/invoke.h"
 #include "quenscript/process.h"
 #include "quenscript/helpers.h"
 #include "quenscript/stack_guard.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "codegen/invoke.h"
+#include "quenscript/invoke.h"
 #include "codegen/struct_builder.h"
 #include "instance/context.h"
 #include "quenscript/value.h"

@@ -7,7 +7,6 @@
 #include "statement/function/definition.h"
 #include "statement/struct_ns/namespace.h"
 #include "statement/struct_ns/struct.h"
-#include "type_ext/core_utils.h"
 
 namespace qx {
 

@@ -6,7 +6,6 @@
 #include "instance/instance.h"
 #include "runtime/name_space.h"
 #include "statement/control/runner.h"
-#include "type_ext/core_utils.h"
 
 namespace qx {
 

@@ -1,4 +1,4 @@
-#include "common/physical_memory.h"
+#include "quenscript/physical_memory.h"
 
 #include <unistd.h>
 

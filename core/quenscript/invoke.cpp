@@ -1,4 +1,4 @@
-#include "codegen/invoke.h"
+#include "quenscript/invoke.h"
 
 #include <utility>
 
