@@ -9,7 +9,7 @@
 
 #include "compiler/folded_arrays.h"
 #include "compiler/qsym.h"
-#include "compiler/translator.h"
+#include "compiler/keyword_matcher.h"
 #include "compiler/tree.h"
 #include "lexer/charset.h"
 #include "lexer/tokens.h"
@@ -32,8 +32,8 @@ public:
     bool in_lambda_args = false;
     bool suspend_optimizer = false;
     std::shared_ptr<context_type> context;
-    // The grammar rules and the matcher.
-    translator_type translator;
+    // The grammar's keyword matcher, shared with the translator that owns the rules.
+    std::shared_ptr<const keyword_matcher> keywords;
     flat_hash_map<std::string, std::shared_ptr<name_space>> import_cache;
     flat_hash_map<std::string, qsym_info> line_maps;
     bool disable_optimizer = false;

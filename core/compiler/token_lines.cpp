@@ -14,8 +14,7 @@ bool is_semicolon(const token_base* t) noexcept {
 
 }  // namespace
 
-void cut_token_lines(const translator_type& translator, const std::shared_ptr<context_type>& ctx,
-                     token_line& tokens, token_lines& lines) {
+void cut_token_lines(const keyword_matcher* keywords, token_line& tokens, token_lines& lines) {
     token_line input;
     input.swap(tokens);
 
@@ -30,7 +29,7 @@ void cut_token_lines(const translator_type& translator, const std::shared_ptr<co
             continue;
         }
         if (!run.empty()) {
-            translator.match_grammar(ctx, run);
+            if (keywords) keywords->match_keywords(run);
             tokens.insert(tokens.end(), run.begin(), run.end());
             run.clear();
         }
@@ -50,7 +49,7 @@ void cut_token_lines(const translator_type& translator, const std::shared_ptr<co
 }
 
 void compiler_type::process_token_buff(token_line& tokens, token_lines& lines) {
-    cut_token_lines(translator, context, tokens, lines);
+    cut_token_lines(keywords.get(), tokens, lines);
 }
 
 }  // namespace qx

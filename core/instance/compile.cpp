@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/file_system.h"
+#include "codegen/translator.h"
 #include "compiler/compiler.h"
 #include "instance/instance_of.h"
 #include "quenscript/errors.h"
@@ -62,7 +63,9 @@ void instance_type::compile(std::istream& in) {
     compiler.translate_into_tokens(text, tokens, charset::utf8);
     token_lines lines;
     compiler.process_token_buff(tokens, lines);
-    compiler.translator.translate(compiler.context, lines, statements, true);
+    const std::shared_ptr<context_type>& home = compiler.context;
+    if (!home || !home->translator) throw internal_error("Null pointer accessed.");
+    home->translator->translate(home, lines, statements, true);
     compiler.utilize_metadata();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "codegen/struct_builder.h"
+#include "codegen/translator.h"
 #include "compiler/compiler.h"
 #include "instance/builtin_names.h"
 #include "instance/gc.h"
@@ -65,7 +66,9 @@ std::shared_ptr<context_type> create_context(const std::deque<qx_impl::any>& arg
     struct_builder::mCount = 0;
     ctx->instance = std::make_shared<instance_type>(ctx, current_process->stack_size);
     ctx->cmd_args = any::make_constant<array_type>(array_type(args.begin(), args.end()));
-    register_grammar_rules(ctx->compiler->translator);
+    ctx->translator = std::make_shared<translator_type>();
+    ctx->compiler->keywords = ctx->translator;
+    register_grammar_rules(*ctx->translator);
     add_builtin_names(ctx);
     guard.done = true;
     return ctx;
@@ -78,6 +81,7 @@ std::shared_ptr<context_type> create_subcontext(const std::shared_ptr<context_ty
     ctx->instance =
         std::make_shared<instance_type>(ctx, &parent_instance.external_stack, current_process->stack_size);
     ctx->compiler = parent->compiler;
+    ctx->translator = parent->translator;
     ctx->cmd_args = parent->cmd_args;
     add_builtin_names(ctx);
     guard.done = true;

@@ -31,11 +31,13 @@ void release_context(std::shared_ptr<context_type>& ctx) noexcept {
     if (compiler && compiler->context == ctx) {
         compiler->import_cache.clear();
         compiler->line_maps.clear();
+        compiler->keywords.reset();
         compiler->context.reset();
     }
     if (ctx->instance) ctx->instance->context.reset();
     ctx->compiler.reset();
     ctx->instance.reset();
+    ctx->translator.reset();
     ctx.reset();
 }
 

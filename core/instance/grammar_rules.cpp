@@ -16,6 +16,7 @@
 #include "codegen/generators/function_generators.h"
 #include "codegen/generators/struct_generators.h"
 #include "codegen/method.h"
+#include "codegen/translator.h"
 #include "compiler/compiler.h"
 #include "lexer/tokens.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codegen/method.h"
+#include "codegen/translator.h"
 #include "compiler/compiler.h"
 #include "instance/context.h"
 #include "instance/create_context.h"
@@ -94,7 +95,7 @@ TEST_F(InstanceTest, GrammarRulesFollowTheTableInOrder) {
     // Generators of later layers register their rows as they land.
     std::cout << "rules without a generator yet: " << missing << "\n";
 
-    const auto& rules = ctx->compiler->translator.rules();
+    const auto& rules = ctx->translator->rules();
     ASSERT_EQ(rules.size(), built.size());
     for (std::size_t i = 0; i < rules.size(); ++i) {
         std::istringstream words(built[i]->shape);
@@ -225,11 +226,11 @@ TEST_F(InstanceTest, BuiltinFunctions) {
 }
 
 TEST_F(InstanceTest, SubcontextSharesCompilerAndArguments) {
-    const std::size_t rules = ctx->compiler->translator.rules().size();
+    const std::size_t rules = ctx->translator->rules().size();
     auto sub = qx::create_subcontext(ctx);
     auto subsub = qx::create_subcontext(sub);
     EXPECT_EQ(sub->compiler, ctx->compiler);
-    EXPECT_EQ(ctx->compiler->translator.rules().size(), rules);
+    EXPECT_EQ(ctx->translator->rules().size(), rules);
     EXPECT_EQ(sub->cmd_args.content, ctx->cmd_args.content);
     EXPECT_EQ(sub->instance->external_stack_slot, &inst().external_stack);
     // Bound to the parent subcontext's own field, not to the slot that one uses.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "codegen/method.h"
+#include "codegen/translator.h"
 #include "compiler/compiler.h"
 #include "compiler/token_lines.h"
 #include "instance/context.h"
@@ -77,8 +78,10 @@ protected:
         ctx = std::make_shared<context_type>();
         ctx->compiler = std::make_shared<compiler_type>(ctx);
         ctx->instance = std::make_shared<instance_type>(ctx, 64);
+        ctx->translator = std::make_shared<translator_type>();
+        ctx->compiler->keywords = ctx->translator;
         token_line pattern{new token_action(action_types::kw_while), new token_expr(), new token_endline(0)};
-        ctx->compiler->translator.add_rule(pattern, new toy_generator());
+        ctx->translator->add_rule(pattern, new toy_generator());
     }
 
     void TearDown() override {
@@ -88,7 +91,7 @@ protected:
         collect_parse_objects();
     }
 
-    token_base* while_keyword() { return ctx->compiler->translator.rules()[0].pattern[0]; }
+    token_base* while_keyword() { return ctx->translator->rules()[0].pattern[0]; }
 };
 
 TEST_F(token_lines_fixture, statements_become_lines) {
@@ -135,8 +138,8 @@ TEST_F(token_lines_fixture, lines_are_appended_after_existing_ones) {
     token_lines lines;
     token_line first = tokens_of("a .");
     token_line second = tokens_of("b ; c .");
-    cut_token_lines(ctx->compiler->translator, ctx, first, lines);
-    cut_token_lines(ctx->compiler->translator, ctx, second, lines);
+    cut_token_lines(ctx->translator.get(), first, lines);
+    cut_token_lines(ctx->translator.get(), second, lines);
     EXPECT_EQ(shape(lines), "[a .1][b .1][c .1]");
 }
 

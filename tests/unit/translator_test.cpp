@@ -10,7 +10,7 @@
 
 #include "codegen/method.h"
 #include "compiler/compiler.h"
-#include "compiler/translator.h"
+#include "codegen/translator.h"
 #include "instance/context.h"
 #include "instance/instance.h"
 
@@ -126,7 +126,7 @@ public:
     statement_base* translate(const context_ref& ctx, token_lines& lines) override {
         auto* s = new toy_statement(ctx, first_line(lines), get_target_type());
         token_lines body(lines.begin() + 1, lines.end());
-        ctx->compiler->translator.translate(ctx, body, s->body, false);
+        ctx->translator->translate(ctx, body, s->body, false);
         return s;
     }
     // Records the names that the block's compile-time scope held.
@@ -191,6 +191,8 @@ protected:
         ctx = std::make_shared<context_type>();
         ctx->compiler = std::make_shared<compiler_type>(ctx);
         ctx->instance = std::make_shared<instance_type>(ctx, 64);
+        ctx->translator = std::make_shared<translator_type>();
+        ctx->compiler->keywords = ctx->translator;
         ctx->file_name = "toy.qx";
         for (int i = 1; i <= 9; ++i) ctx->source_lines.push_back("source " + std::to_string(i));
     }
@@ -202,7 +204,7 @@ protected:
         collect_parse_objects();
     }
 
-    translator_type& grammar() { return ctx->compiler->translator; }
+    translator_type& grammar() { return *ctx->translator; }
 
     void add(std::string_view pattern, method_base* generator) { grammar().add_rule(pattern_of(pattern), generator); }
 
@@ -275,7 +277,7 @@ TEST_F(translator_fixture, keywords_are_recognised_only_where_a_rule_expects_the
     };
     for (const auto& c : cases) {
         token_line run = tokens_of(c.run);
-        grammar().match_grammar(ctx, run);
+        grammar().match_keywords(run);
         EXPECT_EQ(spelling(run), c.expected) << c.run;
     }
 }
@@ -283,7 +285,7 @@ TEST_F(translator_fixture, keywords_are_recognised_only_where_a_rule_expects_the
 TEST_F(translator_fixture, recognised_keywords_are_the_rules_own_tokens) {
     add("while E", new toy_block(statement_types::while_));
     token_line run = tokens_of("#while #x");
-    grammar().match_grammar(ctx, run);
+    grammar().match_keywords(run);
     EXPECT_EQ(run[0], grammar().rules()[0].pattern[0]);
 }
 

@@ -1,6 +1,7 @@
 #include "codegen/generators/control_common.h"
 
 #include "compiler/compiler.h"
+#include "codegen/translator.h"
 #include "instance/context.h"
 #include "instance/instance.h"
 #include "instance/instance_of.h"
@@ -35,7 +36,9 @@ statement_list translate_body(const context_ref& ctx, token_lines& lines) {
     if (!ctx || !ctx->compiler) throw internal_error("Null pointer accessed.");
     compiler_type& compiler = *ctx->compiler;
     statement_list body;
-    compiler.translator.translate_body(compiler.context ? compiler.context : ctx, lines, body);
+    const context_ref& home = compiler.context ? compiler.context : ctx;
+    if (!home->translator) throw internal_error("Null pointer accessed.");
+    home->translator->translate_body(home, lines, body);
     return body;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "codegen/translator.h"
 #include "compiler/compiler.h"
 #include "instance/context.h"
 #include "instance/instance.h"
@@ -18,6 +19,8 @@ struct bare_context {
     bare_context() {
         ctx->compiler = std::make_shared<qx::compiler_type>(ctx);
         ctx->instance = std::make_shared<qx::instance_type>(ctx, 64);
+        ctx->translator = std::make_shared<qx::translator_type>();
+        ctx->compiler->keywords = ctx->translator;
     }
     bare_context(const bare_context&) = delete;
     bare_context& operator=(const bare_context&) = delete;
@@ -28,6 +31,7 @@ struct bare_context {
         ctx->instance->context.reset();
         ctx->instance.reset();
         ctx->compiler.reset();
+        ctx->translator.reset();
         qx::token_base::release_values();
         qx::token_base::destroy_all();
     }

@@ -1,4 +1,4 @@
-#include "compiler/handed_blocks.h"
+#include "codegen/handed_blocks.h"
 
 #include <utility>
 #include <vector>

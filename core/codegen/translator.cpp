@@ -1,10 +1,10 @@
-#include "compiler/translator.h"
+#include "codegen/translator.h"
 
 #include <utility>
 
 #include "codegen/method.h"
 #include "compiler/compiler.h"
-#include "compiler/handed_blocks.h"
+#include "codegen/handed_blocks.h"
 #include "instance/context.h"
 #include "instance/instance.h"
 #include "instance/instance_of.h"
@@ -140,7 +140,7 @@ void translator_type::add_rule(const token_line& pattern, method_base* generator
     grammar.push_back(rule{pattern, generator});
 }
 
-void translator_type::match_grammar(const std::shared_ptr<context_type>&, token_line& tokens) const {
+void translator_type::match_keywords(token_line& tokens) const {
     for (const rule& r : grammar)
         if (fits(r.pattern, tokens)) rewrite(r.pattern, tokens);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "compiler/keyword_matcher.h"
 #include "lexer/tokens.h"
 #include "statement/statement.h"
 
@@ -12,7 +13,7 @@ namespace qx {
 class context_type;
 class method_base;
 
-class translator_type {
+class translator_type final : public keyword_matcher {
 public:
     struct rule {
         // Keyword tokens, expression placeholders (empty trees), one endline token last.
@@ -25,7 +26,7 @@ public:
 
     // Turns identifiers spelled like keywords into keyword tokens wherever a rule
     // expects that keyword; tokens is one statement's run without its endline.
-    void match_grammar(const std::shared_ptr<context_type>& ctx, token_line& tokens) const;
+    void match_keywords(token_line& tokens) const override;
 
     // The generator of the only rule that fits a finished line.
     method_base* match(const token_line& line) const;

@@ -2,7 +2,7 @@
 // lines. A generator that asks for its body to be translated gets the plan back,
 // so the body's nested blocks are found without matching the lines again.
 #pragma once
-#include "compiler/translator.h"
+#include "codegen/translator.h"
 
 namespace qx {
 
