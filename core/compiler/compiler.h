@@ -10,6 +10,7 @@
 #include "compiler/folded_arrays.h"
 #include "compiler/qsym.h"
 #include "compiler/keyword_matcher.h"
+#include "compiler/normaliser/lambda.h"
 #include "compiler/tree.h"
 #include "lexer/charset.h"
 #include "lexer/tokens.h"
@@ -34,6 +35,8 @@ public:
     std::shared_ptr<context_type> context;
     // The grammar's keyword matcher, shared with the translator that owns the rules.
     std::shared_ptr<const keyword_matcher> keywords;
+    // Makes the function value of a lambda; set with the grammar.
+    lambda_maker make_lambda = nullptr;
     flat_hash_map<std::string, std::shared_ptr<name_space>> import_cache;
     flat_hash_map<std::string, qsym_info> line_maps;
     bool disable_optimizer = false;

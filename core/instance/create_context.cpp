@@ -12,6 +12,7 @@
 #include "quenscript/process.h"
 #include "quenscript/value.h"
 #include "runtime/name_space.h"
+#include "statement/function/lambda.h"
 #include "statement/statement.h"
 #include "type_ext/registry.h"
 
@@ -68,6 +69,7 @@ std::shared_ptr<context_type> create_context(const std::deque<qx_impl::any>& arg
     ctx->cmd_args = any::make_constant<array_type>(array_type(args.begin(), args.end()));
     ctx->translator = std::make_shared<translator_type>();
     ctx->compiler->keywords = ctx->translator;
+    ctx->compiler->make_lambda = make_lambda_function;
     register_grammar_rules(*ctx->translator);
     add_builtin_names(ctx);
     guard.done = true;

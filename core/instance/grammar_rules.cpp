@@ -8,7 +8,6 @@
 #include "codegen/generators/control_for.h"
 #include "codegen/generators/control_foreach.h"
 #include "codegen/generators/control_loops.h"
-#include "codegen/generators/control_rules.h"
 #include "codegen/generators/control_switch.h"
 #include "codegen/generators/control_try.h"
 #include "codegen/generators/definitions.h"
@@ -30,8 +29,6 @@ method_base* make() {
 }
 
 // Rows whose generator is still null are registered once their generator exists.
-// The control generators go through control_generator, which installs the
-// statement hooks they rely on.
 const std::array<grammar_rule_row, 34> rows{{
     {"E", make<method_expression>},
     {"import E", nullptr},
@@ -42,31 +39,31 @@ const std::array<grammar_rule_row, 34> rows{{
     {"link E", make<method_link>},
     {"constant E", make<method_constant>},
     {"end", make<method_end>},
-    {"block", qx_impl::control_generator<method_block>},
-    {"namespace E", qx_impl::control_generator<method_namespace>},
-    {"if E", qx_impl::control_generator<method_if>},
-    {"else", qx_impl::control_generator<method_else>},
-    {"switch E", qx_impl::control_generator<method_switch>},
-    {"case E", qx_impl::control_generator<method_case>},
-    {"default", qx_impl::control_generator<method_default>},
-    {"while E", qx_impl::control_generator<method_while>},
-    {"until E", qx_impl::control_generator<method_until>},
-    {"loop", qx_impl::control_generator<method_loop>},
-    {"for E", qx_impl::control_generator<method_for>},
-    {"for E do E", qx_impl::control_generator<method_for_do>},
-    {"foreach E in E", qx_impl::control_generator<method_foreach>},
-    {"foreach E in E do E", qx_impl::control_generator<method_foreach_do>},
+    {"block", make<method_block>},
+    {"namespace E", make<method_namespace>},
+    {"if E", make<method_if>},
+    {"else", make<method_else>},
+    {"switch E", make<method_switch>},
+    {"case E", make<method_case>},
+    {"default", make<method_default>},
+    {"while E", make<method_while>},
+    {"until E", make<method_until>},
+    {"loop", make<method_loop>},
+    {"for E", make<method_for>},
+    {"for E do E", make<method_for_do>},
+    {"foreach E in E", make<method_foreach>},
+    {"foreach E in E do E", make<method_foreach_do>},
     {"break", make<method_break>},
     {"continue", make<method_continue>},
-    {"function E", qx_impl::control_generator<method_function>},
-    {"function E override", qx_impl::control_generator<method_function>},
-    {"return E", qx_impl::control_generator<method_return>},
-    {"return", qx_impl::control_generator<method_return_no_value>},
-    {"struct E", qx_impl::control_generator<method_struct>},
-    {"struct E extends E", qx_impl::control_generator<method_struct>},
-    {"try", qx_impl::control_generator<method_try>},
-    {"catch E", qx_impl::control_generator<method_catch>},
-    {"throw E", qx_impl::control_generator<method_throw>},
+    {"function E", make<method_function>},
+    {"function E override", make<method_function>},
+    {"return E", make<method_return>},
+    {"return", make<method_return_no_value>},
+    {"struct E", make<method_struct>},
+    {"struct E extends E", make<method_struct>},
+    {"try", make<method_try>},
+    {"catch E", make<method_catch>},
+    {"throw E", make<method_throw>},
 }};
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "codegen/generators/control_rules.h"
+#include "statement/function/lambda.h"
 #include "compiler/compiler.h"
 #include "compiler/normaliser/lambda.h"
 #include "instance/context.h"
@@ -70,7 +70,7 @@ protected:
         // Shapes are the normaliser's own; folding has its own tests.
         compiler.disable_optimizer = true;
         // Lambdas are made by the function layer.
-        qx_impl::install_statement_hooks();
+        compiler.make_lambda = qx::make_lambda_function;
     }
 
     void TearDown() override {
@@ -300,10 +300,8 @@ TEST_F(NormaliserTest, LambdaParameterErrors) {
         EXPECT_EQ(error_of(text), expected) << text;
         EXPECT_FALSE(compiler.in_lambda_args) << text;
     }
-    auto* installed = qx::make_lambda_function;
-    qx::make_lambda_function = nullptr;
+    compiler.make_lambda = nullptr;
     EXPECT_EQ(error_of("[]() -> 1"), "Internal Error: Lambda functions are not available.");
-    qx::make_lambda_function = installed;
 }
 
 TEST_F(NormaliserTest, FindIdRef) {

@@ -7,8 +7,6 @@
 
 namespace qx {
 
-lambda_maker make_lambda_function = nullptr;
-
 namespace normaliser {
 
 namespace {
@@ -77,8 +75,8 @@ void make_lambda(compiler_type& compiler, expr_tree& tree, node* n, compiler_typ
     parts.body = n->right;
     parts.line = n->data->get_line_num();
 
-    if (!make_lambda_function) throw internal_error("Lambda functions are not available.");
-    any value = any::make_protect<callable>(make_lambda_function(parts));
+    if (!compiler.make_lambda) throw internal_error("Lambda functions are not available.");
+    any value = any::make_protect<callable>(compiler.make_lambda(parts));
     if (parts.uses_self) {
         // Bound later to the object it is reached through; unbound it sees the null value.
         any method = any::make<object_method>(any(), std::move(value), false);

@@ -28,8 +28,7 @@ struct lambda_parts {
 };
 
 // Makes the plain callable of a lambda (a script function with an expression
-// body). Set by the function layer; until then lambdas are refused.
+// body). The function layer provides it; a compiler without one refuses lambdas.
 using lambda_maker = callable (*)(const lambda_parts&);
-extern lambda_maker make_lambda_function;
 
 }  // namespace qx

@@ -10,6 +10,7 @@
 #include "instance/context.h"
 #include "instance/instance.h"
 #include "quenscript/value.h"
+#include "statement/function/lambda.h"
 
 namespace qx_test {
 
@@ -21,6 +22,7 @@ struct bare_context {
         ctx->instance = std::make_shared<qx::instance_type>(ctx, 64);
         ctx->translator = std::make_shared<qx::translator_type>();
         ctx->compiler->keywords = ctx->translator;
+        ctx->compiler->make_lambda = qx::make_lambda_function;
     }
     bare_context(const bare_context&) = delete;
     bare_context& operator=(const bare_context&) = delete;
