@@ -5,7 +5,7 @@
 #include "common/platform.h"
 #include "compiler/compiler.h"
 #include "instance/context.h"
-#include "instance/create_context.h"
+#include "type_ext/create_context.h"
 #include "instance/eval.h"
 #include "instance/gc.h"
 #include "instance/instance.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "instance/context.h"
-#include "instance/create_context.h"
+#include "type_ext/create_context.h"
 #include "instance/gc.h"
 #include "instance/instance.h"
 #include "quenscript/process.h"

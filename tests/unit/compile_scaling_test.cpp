@@ -10,7 +10,7 @@
 #include <string>
 
 #include "instance/context.h"
-#include "instance/create_context.h"
+#include "type_ext/create_context.h"
 #include "instance/gc.h"
 #include "instance/instance.h"
 #include "quenscript/value.h"

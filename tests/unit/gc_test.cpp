@@ -9,7 +9,7 @@
 
 #include "codegen/method.h"
 #include "instance/context.h"
-#include "instance/create_context.h"
+#include "type_ext/create_context.h"
 #include "instance/gc.h"
 #include "instance/instance.h"
 #include "lexer/tokens.h"

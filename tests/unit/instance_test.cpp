@@ -14,7 +14,7 @@
 #include "codegen/translator.h"
 #include "compiler/compiler.h"
 #include "instance/context.h"
-#include "instance/create_context.h"
+#include "type_ext/create_context.h"
 #include "instance/eval.h"
 #include "instance/gc.h"
 #include "instance/grammar_rules.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "instance/create_context.h"
+#include "type_ext/create_context.h"
 #include "instance/gc.h"
 #include "quenscript/member_tables.h"
 #include "runtime/name_space.h"

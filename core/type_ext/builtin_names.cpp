@@ -1,4 +1,4 @@
-#include "instance/builtin_names.h"
+#include "type_ext/builtin_names.h"
 
 #include "instance/instance_of.h"
 #include "quenscript/cni.h"

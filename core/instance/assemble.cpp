@@ -1,11 +1,10 @@
-#include "instance/create_context.h"
+#include "instance/assemble.h"
 
 #include <cstdlib>
 
 #include "codegen/struct_builder.h"
 #include "codegen/translator.h"
 #include "compiler/compiler.h"
-#include "instance/builtin_names.h"
 #include "instance/gc.h"
 #include "instance/grammar_rules.h"
 #include "instance/instance_of.h"
@@ -14,7 +13,6 @@
 #include "runtime/name_space.h"
 #include "statement/function/lambda.h"
 #include "statement/statement.h"
-#include "type_ext/registry.h"
 
 namespace qx {
 
@@ -41,25 +39,19 @@ void install_hooks() {
 
 std::shared_ptr<context_type> new_context() {
     qx_impl::make_member_tables();
-    qx_impl::init_extensions();
     install_hooks();
     return std::make_shared<context_type>();
 }
 
-// A partly built context holds itself through its compiler and instance.
-struct teardown_on_failure {
-    std::shared_ptr<context_type>& ctx;
-    bool done = false;
-    ~teardown_on_failure() {
-        if (!done) release_context(ctx);
-    }
-};
-
 }  // namespace
 
-std::shared_ptr<context_type> create_context(const std::deque<qx_impl::any>& args) {
+assembly_guard::~assembly_guard() {
+    if (!done) release_context(ctx);
+}
+
+std::shared_ptr<context_type> assemble_context(const std::deque<qx_impl::any>& args) {
     std::shared_ptr<context_type> ctx = new_context();
-    teardown_on_failure guard{ctx};
+    assembly_guard guard{ctx};
     ctx->compiler = std::make_shared<compiler_type>(ctx);
     // Structure numbering and inheritance start afresh with every compiler.
     type_id::inherit_map.clear();
@@ -71,22 +63,20 @@ std::shared_ptr<context_type> create_context(const std::deque<qx_impl::any>& arg
     ctx->compiler->keywords = ctx->translator;
     ctx->compiler->make_lambda = make_lambda_function;
     register_grammar_rules(*ctx->translator);
-    add_builtin_names(ctx);
-    guard.done = true;
+    guard.dismiss();
     return ctx;
 }
 
-std::shared_ptr<context_type> create_subcontext(const std::shared_ptr<context_type>& parent) {
+std::shared_ptr<context_type> assemble_subcontext(const std::shared_ptr<context_type>& parent) {
     instance_type& parent_instance = instance_of(parent);
     std::shared_ptr<context_type> ctx = new_context();
-    teardown_on_failure guard{ctx};
+    assembly_guard guard{ctx};
     ctx->instance =
         std::make_shared<instance_type>(ctx, &parent_instance.external_stack, current_process->stack_size);
     ctx->compiler = parent->compiler;
     ctx->translator = parent->translator;
     ctx->cmd_args = parent->cmd_args;
-    add_builtin_names(ctx);
-    guard.done = true;
+    guard.dismiss();
     return ctx;
 }
 
