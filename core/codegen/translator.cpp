@@ -103,12 +103,12 @@ domain_manager& compile_scopes(const std::shared_ptr<context_type>& ctx) {
 void open_block_scope(const std::shared_ptr<context_type>& ctx) {
     domain_manager& scopes = compile_scopes(ctx);
     scopes.add_domain();
-    scopes.push_name_set();
+    compiler_of(ctx).names.push();
 }
 
 void close_block_scope(const std::shared_ptr<context_type>& ctx, method_base* opener) {
     domain_manager& scopes = compile_scopes(ctx);
-    scopes.pop_name_set();
+    compiler_of(ctx).names.pop();
     domain_type detached(std::move(scopes.innermost()));
     scopes.remove_domain();
     opener->postprocess(ctx, detached);

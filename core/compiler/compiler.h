@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "compiler/fold_host.h"
 #include "compiler/folded_arrays.h"
+#include "compiler/name_sets.h"
 #include "compiler/qsym.h"
 #include "compiler/keyword_matcher.h"
 #include "compiler/normaliser/lambda.h"
@@ -152,6 +154,21 @@ public:
     // --- entry points (build_expr.cpp) --------------------------------------
     // Compiles one expression text (no keywords, no endline) into tree.
     void build_expr(const char_buff& text, expr_tree& tree, charset cs);
+
+    // --- compile-time names and folding -------------------------------------
+    // One set of declared names per open block.
+    name_sets names;
+    // The evaluator that folds for this compiler: its home instance, while it lives.
+    fold_host* folder = nullptr;
+    // Without an evaluator nothing folds, and the normaliser neither checks nor
+    // records declarations.
+    bool attached() const noexcept { return folder != nullptr; }
+
+    // Shape checks of definitions (definitions.cpp); reg declares the names in
+    // the innermost name set, constant asks for folded initial values.
+    void check_define_var(expr_tree::iterator it, bool reg, bool constant);
+    void check_define_structured_binding(expr_tree::iterator it, bool reg);
+    void check_declar_var(expr_tree::iterator it, bool reg);
 };
 
 }  // namespace qx

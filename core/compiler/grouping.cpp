@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "compiler/compiler.h"
-#include "instance/context.h"
-#include "instance/instance.h"
 #include "quenscript/stack_guard.h"
 
 namespace qx {
@@ -76,13 +74,13 @@ bool as_follows(const token_line& in, std::size_t i) noexcept {
 
 // Whether the function line at position i ends with `override` and names a
 // function already declared in the innermost compile-time name set.
-bool redeclares_override(const token_line& in, std::size_t i, const std::shared_ptr<context_type>& ctx) {
-    if (i + 1 >= in.size() || !has_kind(in[i + 1], token_types::id) || !ctx || !ctx->instance) return false;
+bool redeclares_override(const token_line& in, std::size_t i, const compiler_type& compiler) {
+    if (i + 1 >= in.size() || !has_kind(in[i + 1], token_types::id) || !compiler.attached()) return false;
     bool override_ = false;
     for (std::size_t k = i + 2; k < in.size() && !has_kind(in[k], token_types::endline); ++k)
         override_ = is_action(in[k], action_types::kw_override);
     return override_ &&
-           ctx->instance->scopes.declared_in_innermost(static_cast<const token_id*>(in[i + 1])->id.name);
+           compiler.names.declared_in_innermost(static_cast<const token_id*>(in[i + 1])->id.name);
 }
 
 // Keeps the optimizer away from parameter lists; restored even when a tree fails.
@@ -217,7 +215,7 @@ void compiler_type::kill_brackets(token_line& line, std::uint64_t line_number) {
             case action_types::kw_function:
                 // An overriding definition may reuse a name already declared in this
                 // block: it is then not declared again (the run decides, with override).
-                marker(redeclares_override(in, i, context) ? signal_types::varprt : signal_types::vardef);
+                marker(redeclares_override(in, i, *this) ? signal_types::varprt : signal_types::vardef);
                 function_header = true;
                 break;
             case action_types::kw_var:

@@ -1,12 +1,11 @@
 // Constant folding: parts of a tree whose value is known while the line compiles
-// are evaluated by the run-time evaluator and replaced by value tokens.
+// are evaluated by the run-time evaluator (fold_host.h) and replaced by value tokens.
+#include <optional>
+
 #include "compiler/compiler.h"
 #include "compiler/settled.h"
-#include "instance/context.h"
-#include "instance/instance.h"
 #include "quenscript/snapshot.h"
 #include "quenscript/stack_guard.h"
-#include "runtime/name_space.h"
 
 namespace qx {
 
@@ -53,12 +52,6 @@ void replace_node(expr_tree& tree, node* n, node* by) {
     expr_tree::free_tree_nodes(n);
 }
 
-bool is_script_namespace(const any& v) {
-    if (!v.is<std::shared_ptr<name_space>>()) return false;
-    const auto& ns = v.unsafe_val<std::shared_ptr<name_space>>();
-    return ns && ns->scope && ns->scope->contains(std::string(namespace_marker));
-}
-
 // Signals whose evaluation changes a value: never evaluated at compile time.
 bool is_mutation(signal_types s) noexcept {
     switch (s) {
@@ -90,7 +83,7 @@ void compiler_type::opt_expr(expr_tree& tree, expr_tree::iterator it, optm_type 
     qx_impl::check_stack();
     node* n = it.get();
     if (!n || !n->data) return;
-    runtime_type& rt = *context->instance;
+    fold_host& rt = *folder;
     const bool enabled = !disable_optimizer && !suspend_optimizer;
     token_base* tok = n->data;
     // A group folded when it was built (settled.h).
@@ -106,7 +99,7 @@ void compiler_type::opt_expr(expr_tree& tree, expr_tree::iterator it, optm_type 
             any v;
             {
                 fold_lock lock;
-                v = rt.parse_expr(n);
+                v = rt.evaluate(n);
             }
             n->data = new_value(v);
             cut_children(n);
@@ -117,9 +110,12 @@ void compiler_type::opt_expr(expr_tree& tree, expr_tree::iterator it, optm_type 
 
     switch (tok->get_type()) {
         case token_types::id: {
-            any v = rt.scopes.get_var_optimizable(static_cast<token_id*>(tok)->id);
+            var_id& id = static_cast<token_id*>(tok)->id;
+            const std::optional<std::size_t> depth = names.depth_of(id.name);
+            if (!depth) return;
+            any v = rt.constant_at(id, *depth, names.count());
             if (!v.content || v.content->protect_level < 1) return;
-            if (mode == optm_type::normal && is_script_namespace(v)) {
+            if (mode == optm_type::normal && rt.is_script_namespace(v)) {
                 ++namespace_declines;
                 return;
             }
@@ -132,7 +128,7 @@ void compiler_type::opt_expr(expr_tree& tree, expr_tree::iterator it, optm_type 
                 any v;
                 {
                     fold_lock lock;
-                    v = rt.get_string_literal(lit->literal, lit->suffix);
+                    v = rt.string_literal(lit->literal, lit->suffix);
                 }
                 n->data = new_value(v);
             } catch (...) {
@@ -184,7 +180,7 @@ void compiler_type::opt_expr(expr_tree& tree, expr_tree::iterator it, optm_type 
                     any r;
                     {
                         fold_lock lock;
-                        r = rt.parse_dot(value_of(n->left), n->right->data);
+                        r = rt.member(value_of(n->left), n->right->data);
                     }
                     if (r.content && r.content->protect_level >= 1) n->data = new_value(r);
                 } catch (...) {
@@ -243,7 +239,7 @@ void compiler_type::fold_call(expr_tree::node* n) {
             continue;
         return;
     }
-    runtime_type& rt = *context->instance;
+    fold_host& rt = *folder;
     try {
         any result;
         {
@@ -259,10 +255,10 @@ void compiler_type::fold_call(expr_tree::node* n) {
             for (const expr_tree& t : trees) {
                 const node* root = t.root;
                 if (root && root->data && root->data->get_type() == token_types::expand) {
-                    any arr = rt.parse_expr(static_cast<token_expand*>(root->data)->tree.root);
+                    any arr = rt.evaluate(static_cast<token_expand*>(root->data)->tree.root);
                     for (const any& e : arr.const_val<array_type>()) args.push_back(qx::lvalue(e));
                 } else {
-                    args.push_back(qx::lvalue(rt.parse_expr(root)));
+                    args.push_back(qx::lvalue(rt.evaluate(root)));
                 }
             }
             result = fn->func(args);
@@ -297,7 +293,7 @@ void compiler_type::fold_array(expr_tree& tree, expr_tree::node* n, optm_type mo
             if (!is_foldable_operand(t.root)) return;
         }
     }
-    runtime_type& rt = *context->instance;
+    fold_host& rt = *folder;
     auto record = [this](const any& v) { record_constant(v); };
     try {
         array_type out;
@@ -307,14 +303,14 @@ void compiler_type::fold_array(expr_tree& tree, expr_tree::node* n, optm_type mo
             fold_lock lock;
             for (expr_tree& t : trees) {
                 if (t.root->data && t.root->data->get_type() == token_types::expand) {
-                    any arr = rt.parse_expr(static_cast<token_expand*>(t.root->data)->tree.root);
+                    any arr = rt.evaluate(static_cast<token_expand*>(t.root->data)->tree.root);
                     // Copying an element may run script code (snapshot.h).
                     for (const any& e : qx_impl::snapshot(arr.const_val<array_type>())) out.push_back(qx::copy(e));
                 } else if (folded.take(constants, t.root->data)) {
                     out.push_back(static_cast<token_value*>(t.root->data)->data);
                     taken.push_back(t.root->data);
                 } else {
-                    out.push_back(qx::copy(rt.parse_expr(t.root)));
+                    out.push_back(qx::copy(rt.evaluate(t.root)));
                 }
             }
         }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "compiler/compiler.h"
-#include "instance/context.h"
 #include "compiler/grouping.h"
 #include "compiler/settled.h"
 #include "quenscript/stack_guard.h"
@@ -228,7 +227,7 @@ void compiler_type::gen_tree(expr_tree& tree, const token_line& run) {
 }
 
 bool compiler_type::folds() const noexcept {
-    return !disable_optimizer && !suspend_optimizer && context && context->instance;
+    return !disable_optimizer && !suspend_optimizer && attached();
 }
 
 void compiler_type::settle(const token_expr* group) {
@@ -243,7 +242,7 @@ void compiler_type::settle(const token_tree_list* list, bool folded) {
 
 void compiler_type::optimize(expr_tree& tree) {
     // Folding evaluates against the instance's scopes; a bare compiler has none.
-    if (!context || !context->instance) return;
+    if (!attached()) return;
     opt_expr(tree, tree.begin(), optm_type::normal);
 }
 

@@ -18,17 +18,18 @@ void collect_garbage() {
 
 void release_context(std::shared_ptr<context_type>& ctx) noexcept {
     if (!ctx) return;
+    const std::shared_ptr<compiler_type> compiler = ctx->compiler;
+    const bool own_compiler = compiler && compiler->context == ctx;
+    // Finalizers that run below compile against empty name sets.
+    if (own_compiler) compiler->names.reset();
     if (const std::shared_ptr<instance_type> instance = ctx->instance) {
-        domain_manager& scopes = instance->scopes;
-        while (scopes.name_set_count() > 1) scopes.pop_name_set();
-        scopes.clear_name_set();
-        domain_manager::drop_scopes(scopes.own_stack());
+        domain_manager::drop_scopes(instance->scopes.own_stack());
         // Values that only hold each other go too, while the program they were
         // made by can still run their finalizers.
         qx_impl::collect_cycles();
     }
-    const std::shared_ptr<compiler_type> compiler = ctx->compiler;
-    if (compiler && compiler->context == ctx) {
+    if (own_compiler) {
+        compiler->folder = nullptr;
         compiler->import_cache.clear();
         compiler->line_maps.clear();
         compiler->keywords.reset();

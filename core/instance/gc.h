@@ -15,9 +15,9 @@ void collect_garbage();
 // resets ctx, then collects as above. A null ctx only clears the call stacks first.
 void collect_garbage(std::shared_ptr<context_type>& ctx);
 
-// The teardown of a context alone: its scopes and name sets are emptied and the
-// links that tie it to its compiler and instance are cut; ctx is reset. The
-// compiler's caches and link are touched only when the compiler belongs to ctx.
+// The teardown of a context alone: its scopes are emptied and the links that
+// tie it to its compiler and instance are cut; ctx is reset. The compiler's name
+// sets, caches, evaluator and link are touched only when the compiler belongs to ctx.
 void release_context(std::shared_ptr<context_type>& ctx) noexcept;
 
 }  // namespace qx

@@ -11,6 +11,7 @@
 
 namespace qx {
 
+class compiler_type;
 class context_type;
 class statement_base;
 
@@ -25,19 +26,16 @@ public:
     // Where this instance reads its external stack: its own field, or for a
     // subcontext the parent instance's.
     scope_stack** external_stack_slot;
-    bool return_flag = false;
-    bool break_flag = false;
-    bool continue_flag = false;
     std::shared_ptr<context_type> context;
 
     // The scope manager keeps a reference to the slot for its whole life, so a
-    // subcontext's instance must not outlive its parent's instance.
-    instance_type(std::shared_ptr<context_type> ctx, std::uint64_t stack_size)
-        : runtime_type(external_stack, stack_size), external_stack_slot(&external_stack), context(std::move(ctx)) {}
-    instance_type(std::shared_ptr<context_type> ctx, scope_stack** slot, std::uint64_t stack_size)
-        : runtime_type(*slot, stack_size), external_stack_slot(slot), context(std::move(ctx)) {}
+    // subcontext's instance must not outlive its parent's instance. The instance
+    // of the context its compiler belongs to folds for that compiler.
+    instance_type(std::shared_ptr<context_type> ctx, std::uint64_t stack_size);
+    instance_type(std::shared_ptr<context_type> ctx, scope_stack** slot, std::uint64_t stack_size);
     instance_type(const instance_type&) = delete;
     instance_type& operator=(const instance_type&) = delete;
+    ~instance_type();
 
     // --- compiling and running (compile.cpp, interpret.cpp) ----------------------
     // Reads and compiles a script file; "<path>: No such file or directory" when it
@@ -51,19 +49,11 @@ public:
     // The metadata header, then every top-level statement's dump.
     std::ostream& dump_ast(std::ostream& os) const;
 
-    // --- definitions (define_var.cpp) -------------------------------------------
-    // Shape checks at compile time; reg declares the names in the innermost
-    // compile-time name set, constant asks for folded initial values.
-    void check_define_var(iterator it, bool reg, bool constant);
-    void check_define_structured_binding(iterator it, bool reg);
-    void check_declar_var(iterator it, bool reg);
-    // Binds the names in the innermost scope: a copy of the value, the value itself
-    // (link), or the folded value replacing an existing binding (constant).
-    void parse_define_var(iterator it, bool constant, bool link);
-    void parse_define_structured_binding(iterator it, bool constant, bool link);
-
 private:
-    void bind_elements(iterator list, const any& value, bool constant, bool link);
+    void fold_for_home_compiler();
+
+    // The compiler this instance folds for, if any.
+    std::weak_ptr<compiler_type> folding_for;
 };
 
 }  // namespace qx

@@ -22,18 +22,6 @@ using qx_impl::any;
 template <class T>
 using stack_type = std::vector<T>;
 
-// Names are hashed with the standard string hash; both accept string views, so
-// a lookup never builds a string.
-struct name_hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-struct name_eq {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
-};
-using name_set = flat_hash_set<std::string, name_hash, name_eq>;
-
 class domain_type {
 public:
     using name_map = flat_hash_map<std::string, std::uint64_t, name_hash, name_eq>;

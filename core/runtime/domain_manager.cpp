@@ -13,9 +13,7 @@ constexpr std::size_t reserved_levels = 64;
 }
 
 domain_manager::domain_manager(scope_stack*& external_slot, std::uint64_t stack_size) : external(external_slot) {
-    name_sets.reserve(reserved_levels);
     own.reserve(reserved_levels);
-    name_sets.emplace_back();
     if (stack_size > reserved_levels) own.reserve(stack_size);
     own.emplace_back();
 }
@@ -71,7 +69,6 @@ void domain_manager::add_var_no_return(var_id& id, const any& value, bool overri
 }
 
 domain_manager& domain_manager::add_buildin_var(std::string_view name, const any& value) {
-    declare_name(name);
     builtins.emplace(name);
     domain_type& g = global();
     if (g.contains(name)) throw_exists(name);
@@ -81,7 +78,6 @@ domain_manager& domain_manager::add_buildin_var(std::string_view name, const any
 
 domain_manager& domain_manager::add_buildin_type(std::string_view name, std::function<any()> constructor,
                                                  const std::type_info& type, std::shared_ptr<name_space> extension) {
-    declare_name(name);
     builtins.emplace(name);
     any t = any::make_protect<type_t>(std::move(constructor), std::move(extension), type_id(type, 0));
     return add_var(name, t);
@@ -136,19 +132,15 @@ any& domain_manager::get_var(std::string_view name) {
     throw_undefined_variable(name);
 }
 
-any domain_manager::get_var_optimizable(var_id& id) {
+any domain_manager::get_var_at(var_id& id, std::size_t depth, std::size_t expected) {
     const std::size_t n = own.size();
-    if (n == 0 || name_sets.size() != n) return {};
-    for (std::size_t d = 0; d < n; ++d) {
-        if (!name_sets[n - 1 - d].contains(id.name)) continue;
-        domain_type& s = own[n - 1 - d];
-        if (id.scope == s.serial) return s.slots[id.slot];
-        auto it = s.names.find(id.name, id.hashed());
-        if (it == s.names.end()) return {};
-        cache_in(id, s.serial, it->second);
-        return s.slots[it->second];
-    }
-    return {};
+    if (n == 0 || n != expected || depth >= n) return {};
+    domain_type& s = own[n - 1 - depth];
+    if (id.scope == s.serial) return s.slots[id.slot];
+    auto it = s.names.find(id.name, id.hashed());
+    if (it == s.names.end()) return {};
+    cache_in(id, s.serial, it->second);
+    return s.slots[it->second];
 }
 
 std::shared_ptr<name_space> domain_manager::get_namespace() const {
@@ -157,18 +149,6 @@ std::shared_ptr<name_space> domain_manager::get_namespace() const {
     for (const auto& [name, index] : g.names)
         if (!builtins.contains(name)) ns->scope->domain_add_var_local(name, g.slots[index]);
     return ns;
-}
-
-void domain_manager::declare_name(std::string_view name) {
-    if (name_sets.empty()) name_sets.emplace_back();
-    if (!name_sets.back().emplace(name).second)
-        throw runtime_error("Redefinition of variable \"" + std::string(name) + "\".");
-}
-
-bool domain_manager::exist_record_in_struct(std::string_view name) const {
-    for (auto it = name_sets.rbegin(); it != name_sets.rend(); ++it)
-        if (it->contains(name)) return it->contains(struct_marker);
-    return false;
 }
 
 }  // namespace qx

@@ -1,7 +1,6 @@
 // The scope stack of one instance: the global scope first, the innermost last.
 // A running fiber redirects it to its own stack of scopes through the external
-// slot that the manager shares with its instance; while a script compiles it
-// also keeps one set of declared names per open block.
+// slot that the manager shares with its instance.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -19,11 +18,6 @@
 namespace qx {
 
 class name_space;
-
-// Bound by the namespace generator in a namespace body's scope.
-inline constexpr std::string_view namespace_marker = "__PRAGMA_QX_NAMESPACE_DEFINITION__";
-// Declared by the struct generator in a struct body's name set.
-inline constexpr std::string_view struct_marker = "__PRAGMA_QX_STRUCT_DEFINITION__";
 
 class domain_manager {
 public:
@@ -82,26 +76,14 @@ public:
         return search(own, id);
     }
     any& get_var(std::string_view name);
-    // The compile-time value of the name, or the null value; never fails.
-    any get_var_optimizable(var_id& id);
+    // The compile-time value of the identifier: its binding in the own scope depth
+    // levels out, or the null value (also when there are not exactly expected
+    // scopes); never fails.
+    any get_var_at(var_id& id, std::size_t depth, std::size_t expected);
     // The global names that are not built-in, sharing their records.
     std::shared_ptr<name_space> get_namespace() const;
 
-    // --- compile-time name sets -----------------------------------------------
-    void declare_name(std::string_view name);
-    bool exist_record_in_struct(std::string_view name) const;
-    // Whether the innermost name set declares the name (member deduction skips it).
-    bool declared_in_innermost(std::string_view name) const {
-        return !name_sets.empty() && name_sets.back().contains(name);
-    }
-    void push_name_set() { name_sets.emplace_back(); }
-    void pop_name_set() noexcept {
-        if (name_sets.size() > 1) name_sets.pop_back();
-    }
-    void clear_name_set() noexcept {
-        if (!name_sets.empty()) name_sets.back().clear();
-    }
-    std::size_t name_set_count() const noexcept { return name_sets.size(); }
+    // The names added as built-in.
     const name_set& builtin_names() const noexcept { return builtins; }
 
 private:
@@ -112,7 +94,6 @@ private:
     [[noreturn]] static void throw_exists(std::string_view name);
 
     scope_stack*& external;
-    std::vector<name_set> name_sets;
     scope_stack own;
     name_set builtins;
 };

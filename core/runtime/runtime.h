@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "compiler/fold_host.h"
 #include "compiler/tree.h"
 #include "lexer/tokens.h"
 #include "quenscript/hash_map.h"
@@ -13,13 +14,17 @@
 
 namespace qx {
 
-class runtime_type {
+class runtime_type : public fold_host {
 public:
     using node = expr_tree::node;
 
     // One handler per string-literal suffix; entries are never removed.
     flat_hash_map<std::string, callable> string_literals;
     domain_manager scopes;
+    // Set by return, break and continue; the enclosing function or loop clears them.
+    bool return_flag = false;
+    bool break_flag = false;
+    bool continue_flag = false;
 
     template <class... A>
     explicit runtime_type(A&&... scope_args) : scopes(std::forward<A>(scope_args)...) {}
@@ -85,7 +90,21 @@ public:
     static any parse_escape(const any& p);
     any parse_bind(token_base* targets, const any& value);
 
+    // --- definitions (eval/define.cpp) ---------------------------------------
+    // Binds the names in the innermost scope: a copy of the value, the value itself
+    // (link), or the folded value replacing an existing binding (constant).
+    void parse_define_var(expr_tree::iterator it, bool constant, bool link);
+    void parse_define_structured_binding(expr_tree::iterator it, bool constant, bool link);
+
+    // --- constant folding for the compiler (fold.cpp) -------------------------
+    any evaluate(const node* n) override;
+    any string_literal(const std::string& literal, const std::string& suffix) override;
+    any member(const any& a, token_base* member) override;
+    any constant_at(var_id& id, std::size_t depth, std::size_t expected) override;
+    bool is_script_namespace(const any& v) override;
+
 private:
+    void bind_elements(expr_tree::iterator list, const any& value, bool constant, bool link);
     any eval_array(const token_array& arr);
     any eval_parallel(const token_parallel& list, bool refuse);
     any eval_signal(const node* n, signal_types s);

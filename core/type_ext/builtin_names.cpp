@@ -1,5 +1,6 @@
 #include "type_ext/builtin_names.h"
 
+#include "compiler/compiler.h"
 #include "instance/instance_of.h"
 #include "quenscript/cni.h"
 #include "quenscript/member_tables.h"
@@ -56,6 +57,11 @@ void add_builtin_names(const std::shared_ptr<context_type>& ctx) {
         .add_buildin_var("fiber", make_namespace(fiber_ext))
         .add_buildin_var("runtime", make_namespace(runtime_ext))
         .add_buildin_var("math", make_namespace(math_ext));
+
+    // Scripts of this context compile knowing them; a subcontext compiles with
+    // its parent's compiler, which knows them already.
+    if (ctx->compiler && ctx->compiler->context == ctx)
+        for (const std::string& name : scopes.builtin_names()) ctx->compiler->names.declare(name);
 }
 
 }  // namespace qx

@@ -126,9 +126,9 @@ TEST_F(DefinitionsTest, ShapeChecksOfTrees) {
         std::string result = "ok";
         try {
             switch (r.what) {
-            case check: inst().check_define_var(tree.begin(), false, false); break;
-            case check_constant: inst().check_define_var(tree.begin(), false, true); break;
-            case declare: inst().check_declar_var(tree.begin(), true); break;
+            case check: ctx->compiler->check_define_var(tree.begin(), false, false); break;
+            case check_constant: ctx->compiler->check_define_var(tree.begin(), false, true); break;
+            case declare: ctx->compiler->check_declar_var(tree.begin(), true); break;
             case define: inst().parse_define_var(tree.begin(), false, false); break;
             }
         } catch (const std::exception& e) {
@@ -136,9 +136,9 @@ TEST_F(DefinitionsTest, ShapeChecksOfTrees) {
         }
         EXPECT_EQ(result, r.expected) << r.expr;
     }
-    EXPECT_TRUE(inst().scopes.declared_in_innermost("c"));
+    EXPECT_TRUE(ctx->compiler->names.declared_in_innermost("c"));
     EXPECT_EQ(value("y").to_string(), "4");
-    EXPECT_THROW(inst().check_define_var(qx::expr_tree::iterator(), false, false), qv::error);
+    EXPECT_THROW(ctx->compiler->check_define_var(qx::expr_tree::iterator(), false, false), qv::error);
 }
 
 TEST_F(DefinitionsTest, ConstantsExistAndAreFrozenOnceCompiled) {

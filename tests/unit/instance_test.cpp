@@ -63,6 +63,7 @@ protected:
     void define(const std::string& name, std::function<any(qx::args_type&)> fn,
                 qx::callable::types kind = qx::callable::plain) {
         scopes().add_buildin_var(name, any::make_protect<qx::callable>(qx::callable{std::move(fn), kind}));
+        ctx->compiler->names.declare(name);
     }
 };
 
@@ -139,7 +140,7 @@ TEST_F(InstanceTest, BuiltinNamesInOrderAndKept) {
         ASSERT_NE(slot, nullptr) << names[i];
         EXPECT_EQ(*slot, i) << names[i];
         EXPECT_TRUE(scopes().builtin_names().contains(names[i]));
-        EXPECT_TRUE(scopes().declared_in_innermost(names[i]));
+        EXPECT_TRUE(ctx->compiler->names.declared_in_innermost(names[i]));
     }
     EXPECT_TRUE(scopes().get_namespace()->scope->entries().empty());
 }
@@ -275,6 +276,7 @@ TEST_F(InstanceTest, ErrorsArePositioned) {
         const char* text = text_row;
         auto fresh = qx::create_context({});
         fresh->instance->scopes.add_buildin_var("raise", scopes().get_var("raise"));
+        fresh->compiler->names.declare("raise");
         EXPECT_EQ(error_of([&] {
                       std::istringstream in(text);
                       fresh->instance->compile(in);

@@ -67,6 +67,8 @@ protected:
 
     void SetUp() override {
         context->instance = std::make_shared<instance_type>(context, 64);
+        // The compiler is not the context's own: fold through its instance by hand.
+        compiler.folder = context->instance.get();
         // Shapes are the normaliser's own; folding has its own tests.
         compiler.disable_optimizer = true;
         // Lambdas are made by the function layer.
@@ -74,12 +76,14 @@ protected:
     }
 
     void TearDown() override {
+        compiler.folder = nullptr;
         context->instance.reset();
         // Lambdas made statements; free them with the tokens.
         qx::collect_parse_objects();
     }
 
     domain_manager& scopes() { return context->instance->scopes; }
+    name_sets& names() { return compiler.names; }
 
     token_line lex(std::string_view text) {
         compiler_type::char_buff buff(text.begin(), text.end());
@@ -124,10 +128,10 @@ protected:
 
     // Opens a struct body declaring the members, then a member function's body.
     void enter_struct(std::initializer_list<std::string_view> members) {
-        scopes().push_name_set();
-        scopes().declare_name(struct_marker);
-        for (std::string_view m : members) scopes().declare_name(m);
-        scopes().push_name_set();
+        names().push();
+        names().declare(struct_marker);
+        for (std::string_view m : members) names().declare(m);
+        names().push();
     }
 };
 
@@ -183,20 +187,20 @@ TEST_F(NormaliserTest, RefusedForms) {
 
 TEST_F(NormaliserTest, DeclarationsGoToTheInnermostNameSet) {
     EXPECT_EQ(declared("var", "a = 1, b = 2"), "par[=(a, 1); =(b, 2)]");
-    EXPECT_TRUE(scopes().declared_in_innermost("a"));
-    EXPECT_TRUE(scopes().declared_in_innermost("b"));
+    EXPECT_TRUE(names().declared_in_innermost("a"));
+    EXPECT_TRUE(names().declared_in_innermost("b"));
     EXPECT_EQ(failure_of([&] { declared("var", "a = 3"); }), "Runtime Error: Redefinition of variable \"a\".");
     EXPECT_EQ(failure_of([&] { declared("constant", "b = 3"); }), "Runtime Error: Redefinition of variable \"b\".");
 
     EXPECT_EQ(declared("var", "(c, d) = f()"), "bind(par[c; d], call(f, args[]))");
-    EXPECT_TRUE(scopes().declared_in_innermost("d"));
+    EXPECT_TRUE(names().declared_in_innermost("d"));
     EXPECT_EQ(declared("function", "g(x, y)"), "call(g, args[x; y])");
-    EXPECT_TRUE(scopes().declared_in_innermost("g"));
-    EXPECT_FALSE(scopes().declared_in_innermost("x"));
+    EXPECT_TRUE(names().declared_in_innermost("g"));
+    EXPECT_FALSE(names().declared_in_innermost("x"));
     EXPECT_EQ(declared("for", "i = 0"), "=(i, 0)");
-    EXPECT_FALSE(scopes().declared_in_innermost("i"));
+    EXPECT_FALSE(names().declared_in_innermost("i"));
     EXPECT_EQ(declared("import", "m1, m2"), "par[m1; m2]");
-    EXPECT_TRUE(scopes().declared_in_innermost("m2"));
+    EXPECT_TRUE(names().declared_in_innermost("m2"));
 
     EXPECT_EQ(failure_of([&] { declared("var", "1"); }), "Runtime Error: Wrong grammar for variable declaration.");
     EXPECT_EQ(failure_of([&] { declared("var", "(p.q) = 1"); }), "Runtime Error: Wrong grammar for variable declaration.");
@@ -230,13 +234,13 @@ TEST_F(NormaliserTest, MemberNamesInStructBodiesBecomeThisAccess) {
 }
 
 TEST_F(NormaliserTest, StructBodyItselfKeepsItsMemberNames) {
-    scopes().push_name_set();
-    scopes().declare_name(struct_marker);
-    scopes().declare_name("m");
+    names().push();
+    names().declare(struct_marker);
+    names().declare("m");
     EXPECT_EQ(built("m + 1"), "+(m, 1)");
-    scopes().push_name_set();
-    scopes().declare_name("m");  // shadowed in an inner block
-    scopes().push_name_set();
+    names().push();
+    names().declare("m");  // shadowed in an inner block
+    names().push();
     EXPECT_EQ(built("m"), "m");
 }
 
@@ -281,6 +285,7 @@ TEST_F(NormaliserTest, LambdasBecomeFunctionValues) {
 TEST_F(NormaliserTest, LambdaParametersAreNotFolded) {
     compiler.disable_optimizer = false;
     scopes().add_buildin_var("k", qx_impl::any::make_protect<numeric>(std::int64_t{5}));
+    names().declare("k");
     EXPECT_EQ(built("k + 1"), "6");
     EXPECT_EQ(view_of(tree_of("[](k) -> k").root->data).names, (std::vector<std::string>{"k"}));
     EXPECT_FALSE(compiler.suspend_optimizer);

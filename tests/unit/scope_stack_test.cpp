@@ -4,6 +4,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "compiler/name_sets.h"
 #include "quenscript/value.h"
 #include "runtime/domain_manager.h"
 #include "runtime/name_space.h"
@@ -31,6 +32,15 @@ std::string error_text(auto&& f) {
 struct ScopeStack : ::testing::Test {
     domain_manager::scope_stack* slot = nullptr;
     domain_manager dm{slot, 64};
+    // The compile-time names that go with the scopes.
+    qx::name_sets names;
+
+    // The value the optimizer folds an identifier to: null unless the nearest
+    // set declaring the name has a binding at its level.
+    any optimizable(var_id& id) {
+        const auto depth = names.depth_of(id.name);
+        return depth ? dm.get_var_at(id, *depth, names.count()) : any();
+    }
 };
 
 TEST_F(ScopeStack, CacheRefreshesAfterDepthChange) {
@@ -176,7 +186,9 @@ TEST_F(ScopeStack, BuiltinsAndExport) {
     any r = num(7);
     dm.add_buildin_var("range", r).add_var("mine", num(1)).add_var("also", num(2));
     EXPECT_EQ(dm.get_var("range").content, r.content);
-    EXPECT_EQ(error_text([&] { dm.declare_name("range"); }), "Runtime Error: Redefinition of variable \"range\".");
+    EXPECT_TRUE(dm.builtin_names().contains("range"));
+    names.declare("range");
+    EXPECT_EQ(error_text([&] { names.declare("range"); }), "Runtime Error: Redefinition of variable \"range\".");
 
     // Bound already: refused, but the name is recorded as built-in anyway.
     EXPECT_EQ(error_text([&] { dm.add_buildin_var("mine", num(3)); }),
@@ -184,7 +196,7 @@ TEST_F(ScopeStack, BuiltinsAndExport) {
     EXPECT_TRUE(dm.builtin_names().contains("mine"));
     EXPECT_EQ(int_of(dm.get_var("mine")), 1);
 
-    dm.push_name_set();
+    names.push();
     dm.add_buildin_type("number", [] { return num(0); }, typeid(qx::numeric));
     const any t = dm.get_var("number");
     EXPECT_EQ(t.content->protect_level, 1);
@@ -200,39 +212,39 @@ TEST_F(ScopeStack, BuiltinsAndExport) {
 }
 
 TEST_F(ScopeStack, StructRecords) {
-    dm.declare_name("outer");
-    dm.push_name_set();
-    dm.declare_name(qx::struct_marker);
-    dm.declare_name("member");
-    dm.declare_name("shadowed");
-    dm.push_name_set();
-    dm.declare_name("shadowed");
-    EXPECT_TRUE(dm.exist_record_in_struct("member"));
-    EXPECT_FALSE(dm.exist_record_in_struct("shadowed"));
-    EXPECT_FALSE(dm.exist_record_in_struct("outer"));
-    EXPECT_FALSE(dm.exist_record_in_struct("nobody"));
-    dm.clear_name_set();
-    EXPECT_TRUE(dm.exist_record_in_struct("shadowed"));
+    names.declare("outer");
+    names.push();
+    names.declare(qx::struct_marker);
+    names.declare("member");
+    names.declare("shadowed");
+    names.push();
+    names.declare("shadowed");
+    EXPECT_TRUE(names.exist_record_in_struct("member"));
+    EXPECT_FALSE(names.exist_record_in_struct("shadowed"));
+    EXPECT_FALSE(names.exist_record_in_struct("outer"));
+    EXPECT_FALSE(names.exist_record_in_struct("nobody"));
+    names.clear_innermost();
+    EXPECT_TRUE(names.exist_record_in_struct("shadowed"));
 }
 
 TEST_F(ScopeStack, CompileTimeValues) {
     // Levels in step: the global level has a value, the inner level only declares.
-    dm.declare_name("c");
+    names.declare("c");
     dm.add_var("c", num(5));
     var_id id("c");
-    EXPECT_EQ(int_of(dm.get_var_optimizable(id)), 5);
+    EXPECT_EQ(int_of(optimizable(id)), 5);
     EXPECT_EQ(id.scope, dm.global().identity());
 
     dm.add_domain();
-    dm.push_name_set();
-    dm.declare_name("c");  // declared here, bound only outside
-    EXPECT_FALSE(dm.get_var_optimizable(id).has_value());
+    names.push();
+    names.declare("c");  // declared here, bound only outside
+    EXPECT_FALSE(optimizable(id).has_value());
     var_id unknown("zz");
-    EXPECT_FALSE(dm.get_var_optimizable(unknown).has_value());
+    EXPECT_FALSE(optimizable(unknown).has_value());
 
     dm.add_domain();  // out of step
     var_id again("c");
-    EXPECT_FALSE(dm.get_var_optimizable(again).has_value());
+    EXPECT_FALSE(optimizable(again).has_value());
 }
 
 TEST_F(ScopeStack, RemoveNeverDropsGlobalOrUnderflows) {

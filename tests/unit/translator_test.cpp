@@ -436,7 +436,7 @@ TEST_F(raw_translator, each_block_has_a_compile_time_scope_while_it_is_open) {
                                                   "pre 8 depth 1"}));
     domain_manager& scopes = ctx->instance->scopes;
     EXPECT_EQ(scopes.own_stack().size(), 1u);
-    EXPECT_EQ(scopes.name_set_count(), 1u);
+    EXPECT_EQ(ctx->compiler->names.count(), 1u);
     EXPECT_TRUE(scopes.global().contains("L8"));
     EXPECT_FALSE(scopes.global().contains("L1"));
 }

@@ -1,6 +1,7 @@
 #include "codegen/generators/control_block.h"
 
-#include "instance/instance.h"
+#include "compiler/compiler.h"
+#include "instance/instance_of.h"
 #include "statement/control/block.h"
 
 namespace qx {
@@ -11,7 +12,7 @@ statement_base* method_block::translate(const context_ref& ctx, token_lines& lin
     return new statement_block(ctx, first_line_number(lines), translate_body(ctx, lines));
 }
 
-void method_if::preprocess(const context_ref& ctx, token_lines&) { scopes_of(ctx).declare_name(if_marker); }
+void method_if::preprocess(const context_ref& ctx, token_lines&) { compiler_of(ctx).names.declare(if_marker); }
 
 statement_base* method_if::translate(const context_ref& ctx, token_lines& lines) {
     statement_list body = translate_body(ctx, lines);
@@ -41,11 +42,11 @@ statement_base* method_if::translate(const context_ref& ctx, token_lines& lines)
 }
 
 void method_else::preprocess(const context_ref& ctx, token_lines&) {
-    domain_manager& scopes = scopes_of(ctx);
-    if (!scopes.declared_in_innermost(if_marker)) throw compile_error("Do not allowed standalone else statement.");
-    scopes.clear_domain();
-    scopes.clear_name_set();
-    scopes.declare_name(if_marker);
+    name_sets& names = compiler_of(ctx).names;
+    if (!names.declared_in_innermost(if_marker)) throw compile_error("Do not allowed standalone else statement.");
+    scopes_of(ctx).clear_domain();
+    names.clear_innermost();
+    names.declare(if_marker);
 }
 
 statement_base* method_else::translate(const context_ref& ctx, token_lines& lines) {

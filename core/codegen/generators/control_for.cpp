@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "instance/instance.h"
+#include "compiler/compiler.h"
 #include "instance/instance_of.h"
 #include "statement/control/for.h"
 #include "statement/expression.h"
@@ -20,7 +20,7 @@ const expr_list& check_head(const context_ref& ctx, const token_lines& lines, bo
     if (root->get_type() != token_types::parallel || static_cast<token_parallel*>(root)->trees.size() != 3)
         throw compile_error("Wrong grammar in for statement, expect <id> = <expression>, <condition>, <process>");
     const expr_list& parts = static_cast<token_parallel*>(root)->trees;
-    instance_of(ctx).check_define_var(parts[0].begin(), declare, false);
+    compiler_of(ctx).check_define_var(parts[0].begin(), declare, false);
     return parts;
 }
 

@@ -1,6 +1,7 @@
 #include "codegen/generators/control_foreach.h"
 
-#include "instance/instance.h"
+#include "compiler/compiler.h"
+#include "instance/instance_of.h"
 #include "statement/control/foreach.h"
 #include "statement/expression.h"
 
@@ -22,7 +23,7 @@ const std::string& loop_variable(const token_lines& lines) {
 }  // namespace
 
 void method_foreach::preprocess(const context_ref& ctx, token_lines& lines) {
-    scopes_of(ctx).declare_name(loop_variable(lines));
+    compiler_of(ctx).names.declare(loop_variable(lines));
 }
 
 statement_base* method_foreach::translate(const context_ref& ctx, token_lines& lines) {

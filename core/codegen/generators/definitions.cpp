@@ -1,13 +1,14 @@
 #include "codegen/generators/definitions.h"
 
 #include "codegen/generators/line_parts.h"
+#include "compiler/compiler.h"
 #include "instance/instance_of.h"
 #include "statement/definitions.h"
 
 namespace qx {
 
 void method_var::preprocess(const context_ref& ctx, token_lines& lines) {
-    instance_of(ctx).check_define_var(expression_at(lines, 1).begin(), false, false);
+    compiler_of(ctx).check_define_var(expression_at(lines, 1).begin(), false, false);
 }
 
 statement_base* method_var::translate(const context_ref& ctx, token_lines& lines) {
@@ -19,10 +20,9 @@ statement_base* method_link::translate(const context_ref& ctx, token_lines& line
 }
 
 void method_constant::preprocess(const context_ref& ctx, token_lines& lines) {
-    instance_type& instance = instance_of(ctx);
     const expr_tree& tree = expression_at(lines, 1);
-    instance.check_define_var(tree.begin(), false, true);
-    instance.parse_define_var(tree.begin(), true, false);
+    compiler_of(ctx).check_define_var(tree.begin(), false, true);
+    instance_of(ctx).parse_define_var(tree.begin(), true, false);
 }
 
 statement_base* method_constant::translate(const context_ref& ctx, token_lines& lines) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "compiler/compiler.h"
-#include "instance/instance.h"
+#include "instance/instance_of.h"
 #include "statement/function/definition.h"
 
 namespace qx {
@@ -40,7 +40,7 @@ void method_function::preprocess(const context_ref& ctx, token_lines& lines) {
     if (token_of(head.begin().right())->get_type() != token_types::arglist)
         throw compile_error("Wrong grammar for function definition, expect argument list.");
 
-    domain_manager& scopes = scopes_of(ctx);
+    name_sets& declared = compiler_of(ctx).names;
     std::vector<std::string> names;
     for (const expr_tree& parameter : parameters_of(head).trees) {
         compiler_type::try_fix_this_deduction(parameter.begin());
@@ -49,12 +49,12 @@ void method_function::preprocess(const context_ref& ctx, token_lines& lines) {
             const std::string& name = static_cast<token_id*>(t)->id.name;
             if (std::find(names.begin(), names.end(), name) != names.end())
                 throw compile_error("Redefinition of function argument.");
-            scopes.declare_name(name);
+            declared.declare(name);
             names.push_back(name);
         } else if (t->get_type() == token_types::vargs) {
             if (!names.empty()) throw compile_error("Redefinition of function argument(Multi-define of vargs).");
             const std::string& name = static_cast<token_vargs*>(t)->name;
-            scopes.declare_name(name);
+            declared.declare(name);
             names.push_back(name);
         } else {
             throw compile_error("Unexpected element in function argument list.");

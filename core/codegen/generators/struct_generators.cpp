@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "instance/instance.h"
+#include "compiler/compiler.h"
+#include "instance/instance_of.h"
 #include "runtime/name_space.h"
 #include "statement/function/definition.h"
 #include "statement/struct_ns/namespace.h"
@@ -13,9 +14,9 @@ namespace qx {
 using namespace qx_impl;
 
 void method_struct::preprocess(const context_ref& ctx, token_lines& lines) {
-    domain_manager& scopes = scopes_of(ctx);
-    scopes.declare_name(struct_marker);
-    if (lines.front().size() == 5) scopes.declare_name("parent");
+    name_sets& names = compiler_of(ctx).names;
+    names.declare(struct_marker);
+    if (lines.front().size() == 5) names.declare("parent");
 }
 
 statement_base* method_struct::translate(const context_ref& ctx, token_lines& lines) {

@@ -2,34 +2,27 @@
 // inside struct bodies, and the searches for a name in a sub-tree.
 #include "compiler/grouping.h"
 #include "compiler/normaliser/normaliser.h"
-#include "instance/context.h"
-#include "instance/instance.h"
 #include "quenscript/stack_guard.h"
 
 namespace qx {
 
 namespace normaliser {
 
-domain_manager* scopes_of(const compiler_type& compiler) noexcept {
-    if (!compiler.context || !compiler.context->instance) return nullptr;
-    return &compiler.context->instance->scopes;
-}
-
 void declare_name(compiler_type& compiler, const std::string& name) {
-    if (domain_manager* scopes = scopes_of(compiler)) scopes->declare_name(name);
+    if (compiler.attached()) compiler.names.declare(name);
 }
 
 void declare_targets(compiler_type& compiler, expr_tree::iterator it) {
-    // Without an instance there is nowhere to declare; the shape is checked when one exists.
-    if (compiler.context && compiler.context->instance) compiler.context->instance->check_declar_var(it, true);
+    // Without an evaluator there is nowhere to declare; the shape is checked when one exists.
+    if (compiler.attached()) compiler.check_declar_var(it, true);
 }
 
 void deduce_member(compiler_type& compiler, node* n) {
-    domain_manager* scopes = scopes_of(compiler);
-    if (!scopes) return;
+    if (!compiler.attached()) return;
     auto* id = static_cast<token_id*>(n->data);
     const std::string& name = id->id.name;
-    if (scopes->declared_in_innermost(name) || !scopes->exist_record_in_struct(name)) return;
+    const name_sets& names = compiler.names;
+    if (names.declared_in_innermost(name) || !names.exist_record_in_struct(name)) return;
 
     // n becomes this.name; the "this" node keeps the name's own token below it as
     // the mark that tells a deduced access from one written in the source.

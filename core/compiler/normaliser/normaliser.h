@@ -4,25 +4,20 @@
 
 namespace qx {
 
-class domain_manager;
-
 namespace normaliser {
 
 using node = expr_tree::node;
-
-// The compile-time scope stack of the compiler's context, or null without an instance.
-domain_manager* scopes_of(const compiler_type& compiler) noexcept;
 
 // A node exists and holds a token.
 inline bool holds(const node* n) noexcept { return n && n->data; }
 
 inline bool holds_kind(const node* n, token_types k) noexcept { return holds(n) && n->data->get_type() == k; }
 
-// Declares the name in the innermost compile-time name set of the scope stack.
+// Declares the name in the innermost compile-time name set of the compiler.
 void declare_name(compiler_type& compiler, const std::string& name);
 
 // Declares every identifier of a declaration target (an identifier, or each
-// element of a parallel list), through the instance; other targets are refused.
+// element of a parallel list); other targets are refused.
 void declare_targets(compiler_type& compiler, expr_tree::iterator it);
 
 // Member deduction: a bare member name inside a struct becomes this.name.

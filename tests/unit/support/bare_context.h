@@ -40,7 +40,7 @@ struct bare_context {
 
     // A global name, declared so that compiling finds it.
     void define(const std::string& name, qx::any v) {
-        ctx->instance->scopes.declare_name(name);
+        ctx->compiler->names.declare(name);
         ctx->instance->scopes.add_var_no_return(name, v);
     }
 

@@ -1,10 +1,10 @@
-// Definitions of var, link, constant and for heads: shape checks while compiling,
-// bindings in the innermost scope when the statement runs.
+// Definitions of var, link, constant and for heads when the statement runs:
+// bindings in the innermost scope.
 #include <string>
 
-#include "instance/instance.h"
 #include "quenscript/errors.h"
 #include "quenscript/value.h"
+#include "runtime/runtime.h"
 
 namespace qx {
 
@@ -18,7 +18,7 @@ bool is_signal(const token_base* t, signal_types s) noexcept {
     return is_kind(t, token_types::signal) && static_cast<const token_signal*>(t)->signal == s;
 }
 
-token_base* token_of(instance_type::iterator it) {
+token_base* token_of(expr_tree::iterator it) {
     token_base* t = it.data();
     if (!t) throw internal_error("Null pointer accessed.");
     return t;
@@ -36,61 +36,7 @@ const any& folded_value(token_base* t, const char* message) {
 
 }  // namespace
 
-void instance_type::check_define_var(iterator it, bool reg, bool constant) {
-    token_base* t = token_of(it);
-    if (t->get_type() == token_types::parallel) {
-        for (const expr_tree& element : elements_of(t)) check_define_var(element.begin(), reg, constant);
-        return;
-    }
-    if (t->get_type() != token_types::signal) wrong("Wrong grammar for variable definition(1).");
-    switch (static_cast<token_signal*>(t)->signal) {
-    case signal_types::assign: {
-        token_base* left = it.left().data();
-        token_base* right = it.right().data();
-        if (!left || !right || left->get_type() != token_types::id) wrong("Wrong grammar for variable definition(2).");
-        if (constant && right->get_type() != token_types::value)
-            wrong("Wrong grammar for constant variable definition(3).");
-        if (reg) scopes.declare_name(id_of(left).name);
-        return;
-    }
-    case signal_types::bind: {
-        token_base* right = it.right().data();
-        if (constant && !is_kind(right, token_types::value)) wrong("Wrong grammar for constant variable definition(4).");
-        check_define_structured_binding(it.left(), reg);
-        return;
-    }
-    default:
-        wrong("Wrong grammar for variable definition(5).");
-    }
-}
-
-void instance_type::check_define_structured_binding(iterator it, bool reg) {
-    token_base* list = it.data();
-    if (!is_kind(list, token_types::parallel)) wrong("Wrong grammar for variable definition(8).");
-    for (const expr_tree& element : elements_of(list)) {
-        token_base* t = element.begin().data();
-        if (!t) wrong("Wrong grammar for variable definition(7).");
-        if (t->get_type() == token_types::id) {
-            if (reg) scopes.declare_name(id_of(t).name);
-        } else if (t->get_type() == token_types::parallel) {
-            check_define_structured_binding(element.begin(), reg);
-        } else {
-            wrong("Wrong grammar for variable definition(8).");
-        }
-    }
-}
-
-void instance_type::check_declar_var(iterator it, bool reg) {
-    token_base* t = token_of(it);
-    if (t->get_type() == token_types::parallel) {
-        for (const expr_tree& element : elements_of(t)) check_declar_var(element.begin(), reg);
-        return;
-    }
-    if (t->get_type() != token_types::id) wrong("Wrong grammar for variable declaration.");
-    if (reg) scopes.declare_name(id_of(t).name);
-}
-
-void instance_type::parse_define_var(iterator it, bool constant, bool link) {
+void runtime_type::parse_define_var(expr_tree::iterator it, bool constant, bool link) {
     token_base* t = token_of(it);
     if (t->get_type() == token_types::parallel) {
         // In order: a later element sees the names an earlier one bound.
@@ -120,13 +66,13 @@ void instance_type::parse_define_var(iterator it, bool constant, bool link) {
     wrong("Wrong grammar for variable definition(6).");
 }
 
-void instance_type::parse_define_structured_binding(iterator it, bool constant, bool link) {
+void runtime_type::parse_define_structured_binding(expr_tree::iterator it, bool constant, bool link) {
     const any value = constant ? folded_value(it.right().data(), "Wrong grammar for constant variable definition(4).")
                                : parse_expr(it.right());
     bind_elements(it.left(), value, constant, link);
 }
 
-void instance_type::bind_elements(iterator list, const any& value, bool constant, bool link) {
+void runtime_type::bind_elements(expr_tree::iterator list, const any& value, bool constant, bool link) {
     token_base* t = list.data();
     if (!is_kind(t, token_types::parallel)) wrong("Wrong grammar for variable definition(8).");
     if (!value.is<array_type>()) wrong("Only support structured binding with array while variable definition.");
