@@ -6,7 +6,7 @@
 #include <string>
 
 #include "compiler/compiler.h"
-#include "instance/context.h"
+#include "runtime/context.h"
 
 namespace {
 

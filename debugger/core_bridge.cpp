@@ -4,7 +4,7 @@
 #include "common/import_path.h"
 #include "common/platform.h"
 #include "compiler/compiler.h"
-#include "instance/context.h"
+#include "runtime/context.h"
 #include "type_ext/create_context.h"
 #include "instance/eval.h"
 #include "instance/gc.h"

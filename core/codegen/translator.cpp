@@ -5,9 +5,8 @@
 #include "codegen/method.h"
 #include "compiler/compiler.h"
 #include "codegen/handed_blocks.h"
-#include "instance/context.h"
-#include "instance/instance.h"
-#include "instance/instance_of.h"
+#include "runtime/context.h"
+#include "runtime/runtime.h"
 #include "quenscript/stack_guard.h"
 
 namespace qx {
@@ -95,10 +94,7 @@ bool agrees(const token_base* pattern, const token_base* t) noexcept {
 }
 
 // One block's compile-time scope and name set, opened and closed with the block.
-domain_manager& compile_scopes(const std::shared_ptr<context_type>& ctx) {
-    if (!ctx || !ctx->instance) throw internal_error("Null pointer accessed.");
-    return ctx->instance->scopes;
-}
+domain_manager& compile_scopes(const std::shared_ptr<context_type>& ctx) { return runtime_of(ctx).scopes; }
 
 void open_block_scope(const std::shared_ptr<context_type>& ctx) {
     domain_manager& scopes = compile_scopes(ctx);

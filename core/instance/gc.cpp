@@ -2,7 +2,7 @@
 
 #include "codegen/method.h"
 #include "compiler/compiler.h"
-#include "instance/context.h"
+#include "runtime/context.h"
 #include "instance/instance.h"
 #include "quenscript/cycles.h"
 #include "quenscript/process.h"
@@ -37,6 +37,7 @@ void release_context(std::shared_ptr<context_type>& ctx) noexcept {
     }
     if (ctx->instance) ctx->instance->context.reset();
     ctx->compiler.reset();
+    ctx->runtime = nullptr;
     ctx->instance.reset();
     ctx->translator.reset();
     ctx.reset();

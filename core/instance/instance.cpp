@@ -1,29 +1,34 @@
 #include "instance/instance.h"
 
 #include "compiler/compiler.h"
-#include "instance/context.h"
+#include "runtime/context.h"
 
 namespace qx {
 
 instance_type::instance_type(std::shared_ptr<context_type> ctx, std::uint64_t stack_size)
     : runtime_type(external_stack, stack_size), external_stack_slot(&external_stack), context(std::move(ctx)) {
-    fold_for_home_compiler();
+    attach();
 }
 
 instance_type::instance_type(std::shared_ptr<context_type> ctx, scope_stack** slot, std::uint64_t stack_size)
     : runtime_type(*slot, stack_size), external_stack_slot(slot), context(std::move(ctx)) {
-    fold_for_home_compiler();
+    attach();
 }
 
 instance_type::~instance_type() {
+    if (const std::shared_ptr<context_type> ctx = evaluating_for.lock())
+        if (ctx->runtime == this) ctx->runtime = nullptr;
     if (const std::shared_ptr<compiler_type> compiler = folding_for.lock())
         if (compiler->folder == this) compiler->folder = nullptr;
 }
 
 // A subcontext shares its parent's compiler, which keeps folding through the
 // parent's instance.
-void instance_type::fold_for_home_compiler() {
-    if (!context || !context->compiler || context->compiler->context != context) return;
+void instance_type::attach() {
+    if (!context) return;
+    context->runtime = this;
+    evaluating_for = context;
+    if (!context->compiler || context->compiler->context != context) return;
     context->compiler->folder = this;
     folding_for = context->compiler;
 }

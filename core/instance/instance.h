@@ -30,7 +30,8 @@ public:
 
     // The scope manager keeps a reference to the slot for its whole life, so a
     // subcontext's instance must not outlive its parent's instance. The instance
-    // of the context its compiler belongs to folds for that compiler.
+    // of the context its compiler belongs to folds for that compiler. The instance
+    // is its context's evaluator from construction to destruction.
     instance_type(std::shared_ptr<context_type> ctx, std::uint64_t stack_size);
     instance_type(std::shared_ptr<context_type> ctx, scope_stack** slot, std::uint64_t stack_size);
     instance_type(const instance_type&) = delete;
@@ -50,10 +51,12 @@ public:
     std::ostream& dump_ast(std::ostream& os) const;
 
 private:
-    void fold_for_home_compiler();
+    void attach();
 
     // The compiler this instance folds for, if any.
     std::weak_ptr<compiler_type> folding_for;
+    // The context whose evaluator this instance is.
+    std::weak_ptr<context_type> evaluating_for;
 };
 
 }  // namespace qx

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "compiler/compiler.h"
-#include "instance/context.h"
+#include "runtime/context.h"
 #include "statement/statement.h"
 
 namespace qx {

@@ -3,18 +3,19 @@
 #include <ostream>
 
 #include "compiler/compiler.h"
-#include "instance/instance_of.h"
+#include "runtime/context.h"
+#include "runtime/runtime.h"
 
 namespace qx {
 
 void statement_var::run_impl() {
     debugger_step();
-    instance_of(context).parse_define_var(tree.begin(), false, link);
+    runtime_of(context).parse_define_var(tree.begin(), false, link);
 }
 
 void statement_constant::run_impl() {
     debugger_step();
-    instance_of(context).parse_define_var(tree.begin(), true, false);
+    runtime_of(context).parse_define_var(tree.begin(), true, false);
 }
 
 void statement_var::dump(std::ostream& os) const {

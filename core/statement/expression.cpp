@@ -5,17 +5,18 @@
 
 #include "compiler/compiler.h"
 
-#include "instance/instance_of.h"
+#include "runtime/context.h"
+#include "runtime/runtime.h"
 
 namespace qx {
 
 void statement_expression::run_impl() {
     debugger_step();
-    instance_of(context).parse_expr(tree.root);
+    runtime_of(context).parse_expr(tree.root);
 }
 
 void statement_expression::repl_run_impl() {
-    const any value = instance_of(context).parse_expr(tree.root);
+    const any value = runtime_of(context).parse_expr(tree.root);
     std::cout << "Result: " << value.to_string() << std::endl;
 }
 
@@ -27,12 +28,12 @@ void statement_expression::dump(std::ostream& os) const {
 
 void statement_break::run_impl() {
     debugger_step();
-    instance_of(context).break_flag = true;
+    runtime_of(context).break_flag = true;
 }
 
 void statement_continue::run_impl() {
     debugger_step();
-    instance_of(context).continue_flag = true;
+    runtime_of(context).continue_flag = true;
 }
 
 void statement_break::dump(std::ostream& os) const { os << "< Break >\n"; }

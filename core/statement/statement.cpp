@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "instance/context.h"
+#include "runtime/context.h"
 
 namespace qx {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "instance/context.h"
+#include "runtime/context.h"
 #include "type_ext/create_context.h"
 #include "instance/gc.h"
 #include "instance/instance.h"

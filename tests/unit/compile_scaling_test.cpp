@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "instance/context.h"
+#include "runtime/context.h"
 #include "type_ext/create_context.h"
 #include "instance/gc.h"
 #include "instance/instance.h"

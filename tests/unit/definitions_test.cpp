@@ -7,7 +7,7 @@
 #include <string>
 
 #include "compiler/compiler.h"
-#include "instance/context.h"
+#include "runtime/context.h"
 #include "type_ext/create_context.h"
 #include "instance/eval.h"
 #include "instance/gc.h"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "codegen/method.h"
-#include "instance/context.h"
+#include "runtime/context.h"
 #include "type_ext/create_context.h"
 #include "instance/gc.h"
 #include "instance/instance.h"

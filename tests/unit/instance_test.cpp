@@ -13,7 +13,7 @@
 #include "codegen/method.h"
 #include "codegen/translator.h"
 #include "compiler/compiler.h"
-#include "instance/context.h"
+#include "runtime/context.h"
 #include "type_ext/create_context.h"
 #include "instance/eval.h"
 #include "instance/gc.h"

@@ -12,7 +12,7 @@
 #include "statement/function/lambda.h"
 #include "compiler/compiler.h"
 #include "compiler/normaliser/lambda.h"
-#include "instance/context.h"
+#include "runtime/context.h"
 #include "instance/instance.h"
 #include "statement/function/definition.h"
 #include "statement/function/function.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "compiler/compiler.h"
-#include "instance/context.h"
+#include "runtime/context.h"
 
 using namespace qx;
 

@@ -8,7 +8,7 @@
 
 #include "quenscript/invoke.h"
 #include "codegen/struct_builder.h"
-#include "instance/context.h"
+#include "runtime/context.h"
 #include "quenscript/value.h"
 #include "runtime/domain_manager.h"
 #include "runtime/name_space.h"

@@ -10,7 +10,7 @@
 #include "codegen/translator.h"
 #include "compiler/compiler.h"
 #include "compiler/token_lines.h"
-#include "instance/context.h"
+#include "runtime/context.h"
 #include "instance/instance.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "codegen/method.h"
 #include "compiler/compiler.h"
 #include "codegen/translator.h"
-#include "instance/context.h"
+#include "runtime/context.h"
 #include "instance/instance.h"
 
 namespace {

@@ -2,9 +2,8 @@
 
 #include "compiler/compiler.h"
 #include "codegen/translator.h"
-#include "instance/context.h"
-#include "instance/instance.h"
-#include "instance/instance_of.h"
+#include "runtime/context.h"
+#include "runtime/runtime.h"
 
 namespace qx_impl {
 
@@ -42,7 +41,7 @@ statement_list translate_body(const context_ref& ctx, token_lines& lines) {
     return body;
 }
 
-domain_manager& scopes_of(const context_ref& ctx) { return instance_of(ctx).scopes; }
+domain_manager& scopes_of(const context_ref& ctx) { return runtime_of(ctx).scopes; }
 
 void throw_at(const context_ref& ctx, std::uint64_t line, const std::string& message) {
     throw exception(line, file_name_of(ctx.get()), source_line_of(ctx.get(), line), message);

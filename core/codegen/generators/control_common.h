@@ -9,7 +9,7 @@
 
 namespace qx {
 class domain_manager;
-class instance_type;
+class runtime_type;
 }  // namespace qx
 
 namespace qx_impl {

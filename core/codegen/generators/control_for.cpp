@@ -3,7 +3,8 @@
 #include <array>
 
 #include "compiler/compiler.h"
-#include "instance/instance_of.h"
+#include "runtime/context.h"
+#include "runtime/runtime.h"
 #include "statement/control/for.h"
 #include "statement/expression.h"
 

@@ -1,7 +1,8 @@
 #include "codegen/generators/control_foreach.h"
 
 #include "compiler/compiler.h"
-#include "instance/instance_of.h"
+#include "runtime/context.h"
+#include "runtime/runtime.h"
 #include "statement/control/foreach.h"
 #include "statement/expression.h"
 

@@ -2,7 +2,8 @@
 
 #include "codegen/generators/line_parts.h"
 #include "compiler/compiler.h"
-#include "instance/instance_of.h"
+#include "runtime/context.h"
+#include "runtime/runtime.h"
 #include "statement/definitions.h"
 
 namespace qx {
@@ -22,7 +23,7 @@ statement_base* method_link::translate(const context_ref& ctx, token_lines& line
 void method_constant::preprocess(const context_ref& ctx, token_lines& lines) {
     const expr_tree& tree = expression_at(lines, 1);
     compiler_of(ctx).check_define_var(tree.begin(), false, true);
-    instance_of(ctx).parse_define_var(tree.begin(), true, false);
+    runtime_of(ctx).parse_define_var(tree.begin(), true, false);
 }
 
 statement_base* method_constant::translate(const context_ref& ctx, token_lines& lines) {

@@ -2,7 +2,7 @@
 
 #include "codegen/generators/line_parts.h"
 #include "compiler/compiler.h"
-#include "instance/context.h"
+#include "runtime/context.h"
 #include "statement/expression.h"
 
 namespace qx {

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "compiler/compiler.h"
-#include "instance/instance_of.h"
+#include "runtime/context.h"
+#include "runtime/runtime.h"
 #include "statement/function/definition.h"
 
 namespace qx {

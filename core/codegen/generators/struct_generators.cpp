@@ -3,7 +3,8 @@
 #include <memory>
 
 #include "compiler/compiler.h"
-#include "instance/instance_of.h"
+#include "runtime/context.h"
+#include "runtime/runtime.h"
 #include "runtime/name_space.h"
 #include "statement/function/definition.h"
 #include "statement/struct_ns/namespace.h"

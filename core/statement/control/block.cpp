@@ -22,7 +22,7 @@ using qx_impl::dump_tree;
 
 void statement_block::run_impl() {
     debugger_step();
-    instance_type& inst = *context->instance;
+    runtime_type& inst = runtime_of(context);
     qx_impl::scope_guard scope(inst.scopes);
     run_statements(body, inst);
 }
@@ -35,7 +35,7 @@ void statement_block::dump(std::ostream& os) const {
 
 void statement_if::run_impl() {
     debugger_step();
-    instance_type& inst = *context->instance;
+    runtime_type& inst = runtime_of(context);
     if (!qx_impl::condition(inst, condition)) return;
     qx_impl::scope_guard scope(inst.scopes);
     run_statements(body, inst);
@@ -51,7 +51,7 @@ void statement_if::dump(std::ostream& os) const {
 
 void statement_ifelse::run_impl() {
     debugger_step();
-    instance_type& inst = *context->instance;
+    runtime_type& inst = runtime_of(context);
     const bool yes = qx_impl::condition(inst, condition);
     qx_impl::scope_guard scope(inst.scopes);
     run_statements(yes ? then_part : else_part, inst);

@@ -8,7 +8,7 @@ namespace qx {
 
 void statement_for::run_impl() {
     debugger_step();
-    instance_type& inst = *context->instance;
+    runtime_type& inst = runtime_of(context);
     qx_impl::enter_loop(inst);
     // The loop variable lives in a scope of its own, below the body's scope.
     qx_impl::scope_guard variables(inst.scopes);

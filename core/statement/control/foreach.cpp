@@ -14,7 +14,7 @@ namespace {
 // The passes of one loop: next(item) yields the value of the coming pass, or false
 // at the end. Each pass binds the item to the loop variable in the loop scope.
 template <class Next>
-void foreach_passes(instance_type& inst, const std::string& name, const statement_list& body, Next&& next) {
+void foreach_passes(runtime_type& inst, const std::string& name, const statement_list& body, Next&& next) {
     qx_impl::enter_loop(inst);
     qx_impl::scope_guard scope(inst.scopes);
     var_id id(name);
@@ -31,7 +31,7 @@ void foreach_passes(instance_type& inst, const std::string& name, const statemen
 // Arrays and strings are walked by index, reading the size again before every
 // pass: the body may grow, shrink or even replace the container it walks.
 template <class Container, class Make>
-void foreach_indexed(instance_type& inst, const std::string& name, const statement_list& body, const any& value,
+void foreach_indexed(runtime_type& inst, const std::string& name, const statement_list& body, const any& value,
                      Make make) {
     std::size_t i = 0;
     foreach_passes(inst, name, body, [&](any& out) {
@@ -47,7 +47,7 @@ void foreach_indexed(instance_type& inst, const std::string& name, const stateme
 // body that inserts or removes elements never leaves the loop on freed storage;
 // the elements themselves are shared, so changes made through them are seen.
 template <class Item, class Make>
-void foreach_snapshot(instance_type& inst, const std::string& name, const statement_list& body,
+void foreach_snapshot(runtime_type& inst, const std::string& name, const statement_list& body,
                       std::vector<Item> items, Make make) {
     std::size_t i = 0;
     foreach_passes(inst, name, body, [&](any& out) {
@@ -68,24 +68,24 @@ any share(const T& element) {
 
 // Runs every pass over one kind of container.
 template <class Container, class Element>
-void foreach_helper(instance_type& inst, const std::string& name, const any& value, const statement_list& body);
+void foreach_helper(runtime_type& inst, const std::string& name, const any& value, const statement_list& body);
 
 template <>
-void foreach_helper<std::string, char>(instance_type& inst, const std::string& name, const any& value,
+void foreach_helper<std::string, char>(runtime_type& inst, const std::string& name, const any& value,
                                        const statement_list& body) {
     if (value.unsafe_val<std::string>().empty()) return;
     foreach_indexed<std::string>(inst, name, body, value, [](char c) { return any::make<char>(c); });
 }
 
 template <>
-void foreach_helper<array_type, any>(instance_type& inst, const std::string& name, const any& value,
+void foreach_helper<array_type, any>(runtime_type& inst, const std::string& name, const any& value,
                                      const statement_list& body) {
     if (value.unsafe_val<array_type>().empty()) return;
     foreach_indexed<array_type>(inst, name, body, value, share<any>);
 }
 
 template <>
-void foreach_helper<list_type, any>(instance_type& inst, const std::string& name, const any& value,
+void foreach_helper<list_type, any>(runtime_type& inst, const std::string& name, const any& value,
                                     const statement_list& body) {
     const list_type& list = value.unsafe_val<list_type>();
     if (list.empty()) return;
@@ -93,7 +93,7 @@ void foreach_helper<list_type, any>(instance_type& inst, const std::string& name
 }
 
 template <>
-void foreach_helper<hash_set_type, any>(instance_type& inst, const std::string& name, const any& value,
+void foreach_helper<hash_set_type, any>(runtime_type& inst, const std::string& name, const any& value,
                                         const statement_list& body) {
     const hash_set_type& set = value.unsafe_val<hash_set_type>();
     if (set.empty()) return;
@@ -101,7 +101,7 @@ void foreach_helper<hash_set_type, any>(instance_type& inst, const std::string& 
 }
 
 template <>
-void foreach_helper<hash_map_type, pair_type>(instance_type& inst, const std::string& name, const any& value,
+void foreach_helper<hash_map_type, pair_type>(runtime_type& inst, const std::string& name, const any& value,
                                               const statement_list& body) {
     const hash_map_type& map = value.unsafe_val<hash_map_type>();
     if (map.empty()) return;
@@ -111,7 +111,7 @@ void foreach_helper<hash_map_type, pair_type>(instance_type& inst, const std::st
 }
 
 template <>
-void foreach_helper<range_type, numeric>(instance_type& inst, const std::string& name, const any& value,
+void foreach_helper<range_type, numeric>(runtime_type& inst, const std::string& name, const any& value,
                                          const statement_list& body) {
     const range_type r = value.unsafe_val<range_type>();
     if (numeric_equal(r.start, r.stop)) return;
@@ -126,7 +126,7 @@ void foreach_helper<range_type, numeric>(instance_type& inst, const std::string&
 
 void statement_foreach::run_impl() {
     debugger_step();
-    instance_type& inst = *context->instance;
+    runtime_type& inst = runtime_of(context);
     // Held until the loop ends, so the container cannot be freed under it.
     const any value = inst.parse_expr(container.root);
     if (value.is<std::string>())

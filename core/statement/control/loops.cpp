@@ -8,7 +8,7 @@ namespace qx {
 
 void statement_while::run_impl() {
     debugger_step();
-    instance_type& inst = *context->instance;
+    runtime_type& inst = runtime_of(context);
     qx_impl::enter_loop(inst);
     qx_impl::scope_guard scope(inst.scopes);
     while (qx_impl::condition(inst, condition)) {
@@ -28,7 +28,7 @@ void statement_while::dump(std::ostream& os) const {
 
 void statement_loop::run_impl() {
     debugger_step();
-    instance_type& inst = *context->instance;
+    runtime_type& inst = runtime_of(context);
     qx_impl::enter_loop(inst);
     qx_impl::scope_guard scope(inst.scopes);
     for (;;) {
@@ -46,7 +46,7 @@ void statement_loop::dump(std::ostream& os) const {
 
 void statement_loop_until::run_impl() {
     debugger_step();
-    instance_type& inst = *context->instance;
+    runtime_type& inst = runtime_of(context);
     qx_impl::enter_loop(inst);
     qx_impl::scope_guard scope(inst.scopes);
     do {

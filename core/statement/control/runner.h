@@ -4,8 +4,8 @@
 #include <cstddef>
 
 #include "compiler/tree.h"
-#include "instance/context.h"
-#include "instance/instance.h"
+#include "runtime/context.h"
+#include "runtime/runtime.h"
 #include "lexer/tokens.h"
 #include "statement/statement.h"
 
@@ -27,7 +27,7 @@ private:
 
 // Loop entry: stale break and continue flags (left by a break or continue outside
 // any loop) are dropped; the return flag is not touched.
-inline void enter_loop(qx::instance_type& inst) noexcept {
+inline void enter_loop(qx::runtime_type& inst) noexcept {
     inst.break_flag = false;
     inst.continue_flag = false;
 }
@@ -35,7 +35,7 @@ inline void enter_loop(qx::instance_type& inst) noexcept {
 // Runs one pass of a loop body. False when the loop must end: a return (its flag
 // stays set for the call routine) or a break (its flag is cleared here); a
 // continue is cleared and only ends the pass.
-inline bool run_pass(const qx::statement_list& body, qx::instance_type& inst) {
+inline bool run_pass(const qx::statement_list& body, qx::runtime_type& inst) {
     for (qx::statement_base* s : body) {
         s->run();
         if (inst.return_flag || inst.break_flag || inst.continue_flag) [[unlikely]] {
@@ -55,7 +55,7 @@ inline bool run_pass(const qx::statement_list& body, qx::instance_type& inst) {
 inline void end_pass(qx::domain_manager& dm) { dm.innermost().redefinable = true; }
 
 // A condition must be a boolean: anything else fails with E0006.
-inline bool condition(qx::instance_type& inst, const qx::expr_tree& tree) {
+inline bool condition(qx::runtime_type& inst, const qx::expr_tree& tree) {
     return inst.parse_expr(tree.root).const_val<bool>();
 }
 

@@ -8,7 +8,7 @@ namespace qx {
 
 void statement_switch::run_impl() {
     debugger_step();
-    const any value = context->instance->parse_expr(condition.root);
+    const any value = runtime_of(context).parse_expr(condition.root);
     auto it = cases.find(value);
     if (it != cases.end())
         it->second->run();

@@ -9,7 +9,7 @@ namespace qx {
 
 void statement_try::run_impl() {
     debugger_step();
-    instance_type& inst = *context->instance;
+    runtime_type& inst = runtime_of(context);
     domain_manager& dm = inst.scopes;
     const std::size_t depth = dm.active().size();
     qx_impl::scope_guard scope(dm);
@@ -47,7 +47,7 @@ void statement_catch::dump(std::ostream&) const { throw runtime_error(standalone
 
 void statement_throw::run_impl() {
     debugger_step();
-    const any v = context->instance->parse_expr(value.root);
+    const any v = runtime_of(context).parse_expr(value.root);
     if (!v.is<lang_error>()) throw runtime_error("Throwing unsupported exception.");
     throw lang_error(v.unsafe_val<lang_error>());
 }

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "compiler/compiler.h"
-#include "instance/context.h"
-#include "instance/instance.h"
+#include "runtime/context.h"
+#include "runtime/runtime.h"
 
 namespace qx {
 
@@ -24,7 +24,7 @@ void statement_function::run_impl() {
     debugger_step();
     any value = any::make_protect<callable>(
         callable{std::function<any(args_type&)>(mFunc), mIsMember ? callable::member_function : callable::plain});
-    domain_manager& scopes = context->instance->scopes;
+    domain_manager& scopes = runtime_of(context).scopes;
 #ifdef QX_DEBUGGER_HOOKS
     if (!mIsMember && scopes.own_stack().size() == 1) qx_debugger_func_breakpoint(mName, value);
 #endif
@@ -44,7 +44,7 @@ void statement_return::run_impl() {
     debugger_step();
     std::vector<any>& slots = current_process->value_stack;
     if (slots.empty()) throw runtime_error("Return outside function.");
-    instance_type& inst = *context->instance;
+    runtime_type& inst = runtime_of(context);
     any value = inst.parse_expr(mTree.root);
     if (slots.empty()) throw runtime_error("Return outside function.");
     slots.back() = std::move(value);

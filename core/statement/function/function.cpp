@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "instance/instance_of.h"
+#include "runtime/context.h"
+#include "runtime/runtime.h"
 #include "quenscript/process.h"
 #include "quenscript/stack_guard.h"
 #include "statement/function/definition.h"
@@ -20,7 +21,7 @@ namespace {
 class call_frame {
 public:
     explicit call_frame(const function* f)
-        : process(*current_process), instance(instance_of(f->mContext)), scopes(instance.scopes) {}
+        : process(*current_process), instance(runtime_of(f->mContext)), scopes(instance.scopes) {}
     call_frame(const call_frame&) = delete;
     call_frame& operator=(const call_frame&) = delete;
 
@@ -66,7 +67,7 @@ public:
     const any& slot() const { return process.value_stack[value_depth]; }
 
     process_context& process;
-    instance_type& instance;
+    runtime_type& instance;
     domain_manager& scopes;
 
 private:
@@ -107,7 +108,7 @@ any eval_body(const function* f, call_frame& frame) {
 
 // The body statements; a return ends the call with the value in the return slot.
 any run_body(const function* f, call_frame& frame) {
-    instance_type& inst = frame.instance;
+    runtime_type& inst = frame.instance;
     for (statement_base* s : f->mBody) {
         s->run();
         if (inst.return_flag) {

@@ -3,7 +3,8 @@
 #include <optional>
 #include <ostream>
 
-#include "instance/instance.h"
+#include "runtime/context.h"
+#include "runtime/runtime.h"
 #include "runtime/name_space.h"
 #include "statement/control/runner.h"
 
@@ -11,7 +12,7 @@ namespace qx {
 
 void statement_namespace::run_impl() {
     debugger_step();
-    domain_manager& dm = context->instance->scopes;
+    domain_manager& dm = runtime_of(context).scopes;
     std::optional<domain_type> members;
     {
         qx_impl::scope_guard scope(dm);

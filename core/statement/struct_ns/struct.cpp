@@ -2,7 +2,8 @@
 
 #include <ostream>
 
-#include "instance/instance.h"
+#include "runtime/context.h"
+#include "runtime/runtime.h"
 #include "statement/control/runner.h"
 
 namespace qx {
@@ -19,7 +20,7 @@ void statement_struct::run_impl() {
     debugger_step();
     mBuilder.do_inherit();
     any type = any::make_protect<type_t>(type_t{std::function<any()>(mBuilder), nullptr, mBuilder.mTypeId});
-    context->instance->scopes.add_var_no_return(mName, type);
+    runtime_of(context).scopes.add_var_no_return(mName, type);
 }
 
 void statement_struct::dump(std::ostream& os) const {

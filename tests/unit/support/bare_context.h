@@ -7,7 +7,7 @@
 
 #include "codegen/translator.h"
 #include "compiler/compiler.h"
-#include "instance/context.h"
+#include "runtime/context.h"
 #include "instance/instance.h"
 #include "quenscript/value.h"
 #include "statement/function/lambda.h"
