@@ -1,9 +1,9 @@
-// One program: its compiler, its instance, its source text and where it came from.
+// One program: its compiler, its instance, and (as a source file) its source text
+// and where it came from.
 #pragma once
-#include <deque>
 #include <memory>
-#include <string>
 
+#include "lexer/source_file.h"
 #include "quenscript/any.h"
 
 namespace qx {
@@ -11,15 +11,11 @@ namespace qx {
 class compiler_type;
 class instance_type;
 
-class context_type {
+class context_type : public source_file {
 public:
     // Shared with every subcontext made from this context.
     std::shared_ptr<compiler_type> compiler;
     std::shared_ptr<instance_type> instance;
-    // Line n of the file is entry n - 1.
-    std::deque<std::string> source_lines;
-    std::string file_name = "<Unknown>";
-    std::string package_name;
     // The command-line arguments: a constant array, shared with subcontexts.
     qx_impl::any cmd_args;
 };

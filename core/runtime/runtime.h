@@ -5,8 +5,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "compiler/tree.h"
 #include "lexer/tokens.h"
+#include "lexer/tree.h"
 #include "quenscript/hash_map.h"
 #include "quenscript/value.h"
 #include "runtime/domain_manager.h"

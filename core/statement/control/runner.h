@@ -3,10 +3,10 @@
 #pragma once
 #include <cstddef>
 
-#include "compiler/tree.h"
 #include "instance/context.h"
 #include "instance/instance.h"
 #include "lexer/tokens.h"
+#include "lexer/tree.h"
 #include "statement/statement.h"
 
 namespace qx_impl {
