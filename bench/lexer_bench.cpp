@@ -38,7 +38,7 @@ void BM_LexScript(benchmark::State& state) {
     qx::compiler_type compiler(ctx);
     for (auto _ : state) {
         qx::token_line tokens;
-        compiler.translate_into_tokens(text, tokens, qx::charset::utf8);
+        compiler.translate_into_tokens(text, tokens, qx::charset::utf8, ctx.get());
         benchmark::DoNotOptimize(tokens.size());
         state.PauseTiming();
         ctx->source_lines.clear();

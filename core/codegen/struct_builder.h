@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "compiler/tree.h"
+#include "lexer/tree.h"
 #include "quenscript/any.h"
 #include "quenscript/hash_map.h"
 #include "runtime/type.h"

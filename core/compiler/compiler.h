@@ -1,4 +1,4 @@
-// The compiler of one context, and the vocabulary tables all compilers share.
+// The compiler of one context, built on its lexer.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -13,9 +13,10 @@
 #include "compiler/qsym.h"
 #include "compiler/keyword_matcher.h"
 #include "compiler/normaliser/lambda.h"
-#include "compiler/tree.h"
 #include "lexer/charset.h"
+#include "lexer/lexer.h"
 #include "lexer/tokens.h"
+#include "lexer/tree.h"
 #include "lexer/vocabulary.h"
 #include "quenscript/any.h"
 #include "quenscript/hash_map.h"
@@ -25,13 +26,8 @@ namespace qx {
 class context_type;
 class name_space;
 
-class compiler_type {
+class compiler_type : public lexer_type {
 public:
-    using char_buff = std::deque<char>;
-    using token_factory = token_base* (*)();
-
-    // Literal-constant list: protected while compiling, constant afterwards.
-    std::vector<qx_impl::any> constants;
     bool in_lambda_args = false;
     bool suspend_optimizer = false;
     std::shared_ptr<context_type> context;
@@ -50,43 +46,6 @@ public:
     compiler_type(const compiler_type&) = delete;
     compiler_type& operator=(const compiler_type&) = delete;
 
-    // --- vocabulary ---------------------------------------------------------
-    static const mapping<std::string, signal_types> signal_map;
-    static const mapping<std::string, action_types> action_map;
-    static const mapping<std::string, token_factory> reserved_map;
-    static const mapping<char32_t, char32_t> escape_map;
-    static const mapping<signal_types, std::int32_t> signal_level_map;
-    static const flat_hash_set<signal_types> signal_left_associative;
-    static const flat_hash_set<char32_t> signals;
-
-    // Text of a signal in token dumps; empty for codes outside the table.
-    static const char* signal_dump_text(signal_types s) noexcept;
-
-    // --- lexer --------------------------------------------------------------
-    // Appends the tokens of one line (no endline token).
-    void process_char_buff(const char_buff& line, token_line& out, charset cs);
-    // Reads a whole script: comments, commands, one endline per logical line.
-    void translate_into_tokens(const char_buff& text, token_line& out, charset cs);
-
-    class preprocessor {
-    public:
-        std::uint64_t last_code_line = 1;
-        std::uint64_t current_line = 1;
-        bool in_comment = false;
-        bool in_command = false;
-        bool in_block = false;
-        bool at_line_start = true;
-        char_buff line_buffer;
-        std::string command;
-        std::string line_text;
-
-        void process_endline(const std::shared_ptr<context_type>& ctx, compiler_type& compiler,
-                             token_line& out, charset& cs);
-
-    private:
-        void run_command(const std::shared_ptr<context_type>& ctx, token_line& out, charset& cs);
-    };
-
     // --- token lines and single lines -----------------------------------------
     // Cuts a token sequence into statement lines, marking keywords on the way.
     void process_token_buff(token_line& tokens, token_lines& lines);
@@ -94,17 +53,8 @@ public:
     // (not raw); lines must be empty on entry.
     void build_line(const char_buff& text, token_lines& lines, std::uint64_t line_num, charset cs);
 
-    // --- literal constants --------------------------------------------------
-    token_value* new_value(const qx_impl::any& v);
-    // Records a value as new_value does, without making a token.
-    void record_constant(const qx_impl::any& v);
-    void utilize_metadata();
-
     // --- qSYM ---------------------------------------------------------------
     void import_qsym(const std::string& key, const std::string& path);
-
-    // --- dump ---------------------------------------------------------------
-    static void dump_expr(expr_tree::iterator node, std::ostream& os);
 
     // --- bracket grouping (grouping.cpp) ------------------------------------
     void process_empty_brackets(token_line& line);

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "compiler/tree.h"
+#include "lexer/tree.h"
 #include "lexer/tokens.h"
 #include "quenscript/any.h"
 

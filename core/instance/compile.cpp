@@ -60,7 +60,7 @@ void instance_type::compile(std::istream& in) {
     literal_scope literals(compiler);
 
     token_line tokens;
-    compiler.translate_into_tokens(text, tokens, charset::utf8);
+    compiler.translate_into_tokens(text, tokens, charset::utf8, compiler.context.get());
     token_lines lines;
     compiler.process_token_buff(tokens, lines);
     const std::shared_ptr<context_type>& home = compiler.context;

@@ -1,5 +1,5 @@
 // The character lexer: one source line to tokens.
-#include "compiler/compiler.h"
+#include "lexer/lexer.h"
 #include "quenscript/process.h"
 #include "quenscript/value.h"
 
@@ -11,7 +11,7 @@ enum class run_kind { none, signal, number, identifier, suffix };
 
 }  // namespace
 
-void compiler_type::process_char_buff(const char_buff& line, token_line& out, charset cs) {
+void lexer_type::process_char_buff(const char_buff& line, token_line& out, charset cs) {
     if (line.empty()) throw compile_error("Received empty character buffer.");
     const codecvt::charset& conv = codecvt::get(cs);
     const std::u32string wide = conv.local2wide(line);

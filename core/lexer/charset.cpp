@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "compiler/compiler.h"
+#include "lexer/lexer.h"
 #include "quenscript/errors.h"
 
 namespace qx::codecvt {
@@ -10,7 +10,7 @@ namespace qx::codecvt {
 namespace {
 
 bool is_signal_char(char32_t c) {
-    return compiler_type::signals.contains(c);
+    return lexer_type::signals.contains(c);
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 // The line reader: splits a script into physical lines, drops leading blanks,
 // comment lines and command lines, and lexes the rest line by line.
-#include "compiler/compiler.h"
+#include "lexer/lexer.h"
 
 namespace qx {
 
-void compiler_type::translate_into_tokens(const char_buff& text, token_line& out, charset cs) {
+void lexer_type::translate_into_tokens(const char_buff& text, token_line& out, charset cs, source_file* file) {
     preprocessor pp;
     for (char b : text) {
         if (b == '\n') {
-            pp.process_endline(context, *this, out, cs);
+            pp.process_endline(file, *this, out, cs);
         } else if (pp.in_comment) {
             // ignored
         } else if (pp.in_command) {
@@ -29,7 +29,7 @@ void compiler_type::translate_into_tokens(const char_buff& text, token_line& out
             pp.line_text.push_back(b);
         }
     }
-    pp.process_endline(context, *this, out, cs);
+    pp.process_endline(file, *this, out, cs);
     if (pp.in_block) throw compile_error("Lack of the @end command.");
 }
 

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "compiler/compiler.h"
-#include "runtime/context.h"
-#include "statement/statement.h"
+#include "lexer/lexer.h"
 
 namespace qx {
 
@@ -26,8 +24,7 @@ bool newer_than_standard(std::string_view wanted) {
 
 }  // namespace
 
-void compiler_type::preprocessor::run_command(const std::shared_ptr<context_type>& ctx, token_line& out,
-                                              charset& cs) {
+void lexer_type::preprocessor::run_command(const source_file* file, token_line& out, charset& cs) {
     if (command == "begin" && !in_block) {
         in_block = true;
         return;
@@ -41,7 +38,7 @@ void compiler_type::preprocessor::run_command(const std::shared_ptr<context_type
     const std::string name = command.substr(0, colon);
     const std::string arg = colon == std::string::npos ? std::string() : command.substr(colon + 1);
     auto fail = [&](std::string code, std::string message) {
-        throw exception(current_line, file_name_of(ctx.get()), std::move(code), std::move(message));
+        throw exception(current_line, file_name_of(file), std::move(code), std::move(message));
     };
     if (name == "charset") {
         if (arg == "ascii")
@@ -61,10 +58,10 @@ void compiler_type::preprocessor::run_command(const std::shared_ptr<context_type
     }
 }
 
-void compiler_type::preprocessor::process_endline(const std::shared_ptr<context_type>& ctx,
-                                                  compiler_type& compiler, token_line& out, charset& cs) {
+void lexer_type::preprocessor::process_endline(source_file* file, lexer_type& lexer, token_line& out,
+                                               charset& cs) {
     auto blank_line = [&] {
-        if (ctx) ctx->source_lines.emplace_back();
+        if (file) file->source_lines.emplace_back();
         ++current_line;
         at_line_start = true;
     };
@@ -76,7 +73,7 @@ void compiler_type::preprocessor::process_endline(const std::shared_ptr<context_
     if (in_command) {
         in_command = false;
         try {
-            run_command(ctx, out, cs);
+            run_command(file, out, cs);
         } catch (...) {
             command.clear();
             throw;
@@ -91,10 +88,10 @@ void compiler_type::preprocessor::process_endline(const std::shared_ptr<context_
     }
 
     try {
-        compiler.process_char_buff(line_buffer, out, cs);
+        lexer.process_char_buff(line_buffer, out, cs);
     } catch (const std::exception& e) {
-        // The line is not in the context's source lines yet.
-        rethrow_positioned(e, current_line, file_name_of(ctx.get()), line_text);
+        // The line is not in the file's source lines yet.
+        rethrow_positioned(e, current_line, file_name_of(file), line_text);
     }
     // Stamp back to the nearest endline: inside a block this renumbers the block's
     // earlier lines too, so the whole block carries its last line's number.
@@ -103,7 +100,7 @@ void compiler_type::preprocessor::process_endline(const std::shared_ptr<context_
         (*it)->line_num = current_line;
     }
     if (!in_block) out.push_back(new token_endline(current_line));
-    if (ctx) ctx->source_lines.push_back(line_text);
+    if (file) file->source_lines.push_back(line_text);
     last_code_line = current_line;
     ++current_line;
     line_buffer.clear();

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "common/object_registry.h"
-#include "compiler/tree.h"
+#include "lexer/tree.h"
+#include "lexer/var_id.h"
 #include "lexer/vocabulary.h"
-#include "quenscript/value.h"
 #include "quenscript/hash_map.h"
-#include "runtime/var_id.h"
+#include "quenscript/value.h"
 
 namespace qx {
 

@@ -1,6 +1,6 @@
 #include "lexer/vocabulary.h"
 
-#include "compiler/compiler.h"
+#include "lexer/lexer.h"
 #include "quenscript/value.h"
 
 namespace qx {
@@ -13,7 +13,7 @@ const flat_hash_map<char, char> token_value::escape_char = {
     {'\f', 'f'},  {'\n', 'n'}, {'\r', 'r'}, {'\t', 't'},  {'\v', 'v'},
 };
 
-const mapping<std::string, signal_types> compiler_type::signal_map = {
+const mapping<std::string, signal_types> lexer_type::signal_map = {
     {";", S::endline},     {"+", S::add},        {"+=", S::add_assign},  {"-", S::sub},
     {"-=", S::sub_assign}, {"*", S::mul},        {"*=", S::mul_assign},  {"/", S::div},
     {"/=", S::div_assign}, {"%", S::mod},        {"%=", S::mod_assign},  {"^", S::pow},
@@ -27,7 +27,7 @@ const mapping<std::string, signal_types> compiler_type::signal_map = {
     {"->", S::arrow},      {"...", S::vargs},    {"|", S::error},        {"..", S::error},
 };
 
-const mapping<std::string, action_types> compiler_type::action_map = {
+const mapping<std::string, action_types> lexer_type::action_map = {
     {"import", A::kw_import},     {"as", A::kw_as},           {"package", A::kw_package},
     {"using", A::kw_using},       {"namespace", A::kw_namespace}, {"struct", A::kw_struct},
     {"class", A::kw_struct},      {"extends", A::kw_extends}, {"block", A::kw_block},
@@ -60,7 +60,7 @@ token_base* make_null() {
 
 }  // namespace
 
-const mapping<std::string, compiler_type::token_factory> compiler_type::reserved_map = {
+const mapping<std::string, lexer_type::token_factory> lexer_type::reserved_map = {
     {"and", make_signal<S::logic_and>},
     {"or", make_signal<S::logic_or>},
     {"not", make_signal<S::logic_not>},
@@ -74,12 +74,12 @@ const mapping<std::string, compiler_type::token_factory> compiler_type::reserved
     {"false", make_constant_value<bool, false>},
 };
 
-const mapping<char32_t, char32_t> compiler_type::escape_map = {
+const mapping<char32_t, char32_t> lexer_type::escape_map = {
     {U'a', 7},     {U'b', 8},       {U'f', 12},     {U'n', 10}, {U'r', 13}, {U't', 9},
     {U'v', 11},    {U'\\', U'\\'},  {U'\'', U'\''}, {U'"', U'"'}, {U'0', 0},
 };
 
-const mapping<signal_types, std::int32_t> compiler_type::signal_level_map = {
+const mapping<signal_types, std::int32_t> lexer_type::signal_level_map = {
     {S::add, 10},          {S::add_assign, 1},    {S::sub, 10},        {S::sub_assign, 1},
     {S::mul, 11},          {S::mul_assign, 1},    {S::div, 11},        {S::div_assign, 1},
     {S::mod, 12},          {S::mod_assign, 1},    {S::pow, 12},        {S::pow_assign, 1},
@@ -93,18 +93,18 @@ const mapping<signal_types, std::int32_t> compiler_type::signal_level_map = {
     {S::varprt, 20},       {S::vargs, 20},
 };
 
-const flat_hash_set<signal_types> compiler_type::signal_left_associative = {
+const flat_hash_set<signal_types> lexer_type::signal_left_associative = {
     S::add_assign, S::sub_assign, S::mul_assign, S::div_assign,
     S::mod_assign, S::pow_assign, S::assign,     S::link,
 };
 
-const flat_hash_set<char32_t> compiler_type::signals = [] {
+const flat_hash_set<char32_t> lexer_type::signals = [] {
     flat_hash_set<char32_t> set;
     for (char c : std::string_view("+-*/%^,.><=&|!()[]{}:?;")) set.insert(static_cast<char32_t>(c));
     return set;
 }();
 
-const char* compiler_type::signal_dump_text(signal_types s) noexcept {
+const char* lexer_type::signal_dump_text(signal_types s) noexcept {
     static constexpr const char* texts[signal_count] = {
         "[endline]", "+",  "+=", "-",  "-=", "*",  "*=", "/",  "/=", "%",  "%=",
         "^",         "^=", ",",  ".",  "<",  ">",  "=",  ":=", "==", "<=", ">=",

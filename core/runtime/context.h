@@ -1,11 +1,11 @@
-// One program: its compiler, its instance, its source text and where it came from.
+// One program: its compiler, its instance, and (as a source file) its source text
+// and where it came from.
 // The layers below the instance see the instance as the evaluator it is built on
 // (runtime_of); the instance and translator are only owned here.
 #pragma once
-#include <deque>
 #include <memory>
-#include <string>
 
+#include "lexer/source_file.h"
 #include "quenscript/any.h"
 #include "quenscript/errors.h"
 
@@ -16,7 +16,7 @@ class instance_type;
 class runtime_type;
 class translator_type;
 
-class context_type {
+class context_type : public source_file {
 public:
     // Shared with every subcontext made from this context.
     std::shared_ptr<compiler_type> compiler;
@@ -25,10 +25,6 @@ public:
     runtime_type* runtime = nullptr;
     // The grammar, shared with every subcontext; its compiler holds it as its keyword matcher.
     std::shared_ptr<translator_type> translator;
-    // Line n of the file is entry n - 1.
-    std::deque<std::string> source_lines;
-    std::string file_name = "<Unknown>";
-    std::string package_name;
     // The command-line arguments: a constant array, shared with subcontexts.
     qx_impl::any cmd_args;
 };

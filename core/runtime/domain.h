@@ -10,13 +10,17 @@
 #include <string_view>
 #include <vector>
 
+#include "lexer/var_id.h"
 #include "quenscript/any.h"
 #include "quenscript/hash_map.h"
-#include "runtime/var_id.h"
 
 namespace qx {
 
 using qx_impl::any;
+
+// Numbers start at a random point per copy of the core, so identities made by
+// a module's copy never meet the host's.
+scope_identity new_scope_identity() noexcept;
 
 // A growable array of scopes; growing it relocates (and so renews) its scopes.
 template <class T>

@@ -13,7 +13,7 @@
 #include "quenscript/any.h"
 #include "quenscript/hash_map.h"
 #include "runtime/domain.h"
-#include "runtime/var_id.h"
+#include "lexer/var_id.h"
 
 namespace qx {
 

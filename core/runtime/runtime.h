@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "compiler/fold_host.h"
-#include "compiler/tree.h"
 #include "lexer/tokens.h"
+#include "lexer/tree.h"
 #include "quenscript/hash_map.h"
 #include "quenscript/value.h"
 #include "runtime/domain_manager.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <typeinfo>
 
+#include "lexer/var_id.h"
 #include "quenscript/any.h"
 #include "quenscript/hash_map.h"
-#include "runtime/var_id.h"
 
 namespace qx {
 

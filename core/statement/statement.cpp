@@ -26,13 +26,6 @@ namespace {
 const std::string empty_text;
 }
 
-const std::string& file_name_of(const context_type* ctx) noexcept { return ctx ? ctx->file_name : empty_text; }
-
-const std::string& source_line_of(const context_type* ctx, std::uint64_t line) noexcept {
-    if (!ctx || line == 0 || line > ctx->source_lines.size()) return empty_text;
-    return ctx->source_lines[line - 1];
-}
-
 const std::string& statement_base::get_file_path() const noexcept { return file_name_of(context.get()); }
 
 const std::string& statement_base::get_package_name() const noexcept {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/object_registry.h"
+#include "lexer/source_file.h"
 #include "quenscript/errors.h"
 #include "quenscript/hash_map.h"
 #include "quenscript/process.h"
@@ -54,11 +55,6 @@ enum class statement_types : std::int32_t {
 
 class statement_base;
 using statement_list = std::deque<statement_base*>;
-
-// The file name of a context, and its source line numbered line (from 1); an empty
-// text without a context or such a line. They position errors, so neither may fail.
-const std::string& file_name_of(const context_type* ctx) noexcept;
-const std::string& source_line_of(const context_type* ctx, std::uint64_t line) noexcept;
 
 class statement_base {
 public:

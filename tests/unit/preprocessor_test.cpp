@@ -26,7 +26,7 @@ protected:
     // Each token as its dump and its line number.
     std::string read(const std::string& text) {
         token_line out;
-        compiler.translate_into_tokens(compiler_type::char_buff(text.begin(), text.end()), out, charset::utf8);
+        compiler.translate_into_tokens(compiler_type::char_buff(text.begin(), text.end()), out, charset::utf8, ctx.get());
         std::ostringstream os;
         for (token_base* t : out) {
             if (os.tellp() > 0) os << ' ';
@@ -123,7 +123,7 @@ TEST_F(PreprocessorTest, ErrorsKeepWhatWasRead) {
     token_line out;
     const std::string text = "a\nb\n@foo\nc";
     EXPECT_THROW(
-        compiler.translate_into_tokens(compiler_type::char_buff(text.begin(), text.end()), out, charset::utf8),
+        compiler.translate_into_tokens(compiler_type::char_buff(text.begin(), text.end()), out, charset::utf8, ctx.get()),
         exception);
     EXPECT_EQ(out.size(), 4u);
     EXPECT_EQ(ctx->source_lines.size(), 2u);

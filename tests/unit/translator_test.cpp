@@ -414,7 +414,7 @@ protected:
         ctx->source_lines.clear();
         compiler_type& compiler = *ctx->compiler;
         token_line tokens;
-        compiler.translate_into_tokens(compiler_type::char_buff(text.begin(), text.end()), tokens, charset::utf8);
+        compiler.translate_into_tokens(compiler_type::char_buff(text.begin(), text.end()), tokens, charset::utf8, ctx.get());
         token_lines lines;
         compiler.process_token_buff(tokens, lines);
         statement_list out;

@@ -3,10 +3,10 @@
 #pragma once
 #include <cstddef>
 
-#include "compiler/tree.h"
+#include "lexer/tokens.h"
+#include "lexer/tree.h"
 #include "runtime/context.h"
 #include "runtime/runtime.h"
-#include "lexer/tokens.h"
 #include "statement/statement.h"
 
 namespace qx_impl {

@@ -1,9 +1,9 @@
 // Literal constants: protected while their program compiles, constant afterwards.
-#include "compiler/compiler.h"
+#include "lexer/lexer.h"
 
 namespace qx {
 
-void compiler_type::record_constant(const qx_impl::any& v) {
+void lexer_type::record_constant(const qx_impl::any& v) {
     if (!v.content) {
         constants.emplace_back();
     } else if (v.content->protect_level == 0) {
@@ -13,12 +13,12 @@ void compiler_type::record_constant(const qx_impl::any& v) {
     }
 }
 
-token_value* compiler_type::new_value(const qx_impl::any& v) {
+token_value* lexer_type::new_value(const qx_impl::any& v) {
     record_constant(v);
     return new token_value(v);
 }
 
-void compiler_type::utilize_metadata() {
+void lexer_type::utilize_metadata() {
     for (qx_impl::any& v : constants)
         if (v.content) v.constant();
 }

@@ -13,10 +13,6 @@ namespace qx {
 // allocation per scope and an atomic count per cache refresh.
 using scope_identity = std::uint64_t;
 
-// Numbers start at a random point per copy of the core, so identities made by
-// a module's copy never meet the host's.
-scope_identity new_scope_identity() noexcept;
-
 // A name plus where it was found last: depth in the scope stack, slot index and
 // the identity of that scope. The cache is trusted only while the scope at that
 // depth still carries the same identity.

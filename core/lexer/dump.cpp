@@ -1,7 +1,7 @@
 // Dump text of tokens and expression trees: one line per expression.
 #include <ostream>
 
-#include "compiler/compiler.h"
+#include "lexer/lexer.h"
 #include "quenscript/stack_guard.h"
 #include "quenscript/value.h"
 
@@ -30,7 +30,7 @@ bool token_action::dump(std::ostream& os) const {
 }
 
 bool token_signal::dump(std::ostream& os) const {
-    os << "< Signal = \"" << compiler_type::signal_dump_text(signal) << "\" >";
+    os << "< Signal = \"" << lexer_type::signal_dump_text(signal) << "\" >";
     return false;
 }
 
@@ -46,7 +46,7 @@ bool token_vargs::dump(std::ostream& os) const {
 
 bool token_expand::dump(std::ostream& os) const {
     os << "< ExpandExpression = ";
-    compiler_type::dump_expr(tree.begin(), os);
+    lexer_type::dump_expr(tree.begin(), os);
     os << " >";
     return true;
 }
@@ -92,7 +92,7 @@ bool token_lblist::dump(std::ostream& os) const {
 
 bool token_expr::dump(std::ostream& os) const {
     os << "< ChildExpression = ";
-    compiler_type::dump_expr(tree.begin(), os);
+    lexer_type::dump_expr(tree.begin(), os);
     os << " >";
     return true;
 }
@@ -100,7 +100,7 @@ bool token_expr::dump(std::ostream& os) const {
 void token_tree_list::dump_items(std::ostream& os) const {
     for (const expr_tree& t : trees) {
         os << "< ChildExpression: ";
-        compiler_type::dump_expr(t.begin(), os);
+        lexer_type::dump_expr(t.begin(), os);
         os << " >";
     }
     os << "} >";
@@ -124,7 +124,7 @@ bool token_parallel::dump(std::ostream& os) const {
     return true;
 }
 
-void compiler_type::dump_expr(expr_tree::iterator node, std::ostream& os) {
+void lexer_type::dump_expr(expr_tree::iterator node, std::ostream& os) {
     if (!node) {
         os << "< Empty Expression >";
         return;
