@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "codegen/struct_builder.h"
 #include "codegen/translator.h"
 #include "compiler/compiler.h"
 #include "instance/gc.h"
@@ -13,24 +12,19 @@
 #include "runtime/name_space.h"
 #include "statement/function/lambda.h"
 #include "statement/statement.h"
+#include "statement/struct_ns/struct_builder.h"
 
 namespace qx {
 
 namespace {
 
-// What the layers below reach of the instance through hooks; installed with the
-// first context, since nothing of theirs runs before one exists.
+// The value layer's exit handler collects the statements and tokens above it
+// through this hook; installed with the first context, since nothing of theirs
+// exists before one.
 void install_hooks() {
     static bool done = false;
     if (done) return;
     done = true;
-    struct_builder::hooks.scopes = [](context_type& c) -> domain_manager& { return instance_of(&c).scopes; };
-    struct_builder::hooks.evaluate = [](context_type& c, const tree_type<token_base*>& t) {
-        return instance_of(&c).parse_expr(t.root);
-    };
-    struct_builder::hooks.run_body = [](context_type& c, const std::deque<statement_base*>& body) {
-        run_statements(body, instance_of(&c));
-    };
     collect_garbage_hook = [] { collect_garbage(); };
     // Registered after every static object exists, so it runs before they go:
     // whatever no collection freed is freed while the pools and namespaces live.

@@ -6,14 +6,17 @@
 #include <string>
 #include <typeinfo>
 
+#include "codegen/method.h"
 #include "quenscript/invoke.h"
-#include "codegen/struct_builder.h"
-#include "runtime/context.h"
 #include "quenscript/value.h"
+#include "runtime/context.h"
 #include "runtime/domain_manager.h"
 #include "runtime/name_space.h"
 #include "runtime/structure.h"
 #include "runtime/type.h"
+#include "statement/statement.h"
+#include "statement/struct_ns/struct_builder.h"
+#include "support/bare_context.h"
 
 namespace {
 
@@ -330,45 +333,49 @@ TEST(Invoke, CallablesAndBoundMethods) {
     }
 }
 
-// The builder, with the evaluator and the statements replaced by the test's own hooks.
+// The builder in a bare context: the parent expression names the global "P",
+// and the body is one statement that runs the test's own code.
 struct Builder : ::testing::Test {
-    static inline qx::domain_manager* scopes = nullptr;
-    static inline any parent;
     static inline std::function<void(qx::domain_manager&)> body;
 
-    qx::domain_manager::scope_stack* slot = nullptr;
-    qx::domain_manager dm{slot, 64};
-    std::shared_ptr<qx::context_type> ctx = std::make_shared<qx::context_type>();
+    qx_test::bare_context bare;
+    std::shared_ptr<qx::context_type>& ctx = bare.ctx;
+    qx::domain_manager& dm = bare.ctx->runtime->scopes;
+    any parent;
 
-    // The program's own hooks, put back afterwards for the tests that run contexts.
-    qx::struct_builder_hooks saved_hooks = qx::struct_builder::hooks;
+    // A body statement that hands the scopes to the test.
+    struct body_statement final : qx::statement_base {
+        using statement_base::statement_base;
+        qx::statement_types get_type() const noexcept override { return qx::statement_types::expression; }
+        void run_impl() override {
+            if (body) body(qx::runtime_of(context).scopes);
+        }
+    };
 
     void SetUp() override {
-        scopes = &dm;
-        parent = any();
         body = nullptr;
-        qx::struct_builder::hooks = {
-            [](qx::context_type&) -> qx::domain_manager& { return *scopes; },
-            [](qx::context_type&, const qx::struct_builder::tree&) { return parent; },
-            [](qx::context_type&, const qx::struct_builder::body_type&) {
-                if (body) body(*scopes);
-            },
-        };
         qx::struct_builder::mCount = 0;
         qx::struct_builder::mParentMap.clear();
         type_id::inherit_map.clear();
     }
     void TearDown() override {
-        qx::struct_builder::hooks = saved_hooks;
-        parent = any();
         body = nullptr;
+        parent = any();
+        dm.global().clear();
+        qx::collect_parse_objects();
+    }
+
+    // The value the parent expression of derived structs gives.
+    void set_parent(const any& p) {
+        parent = p;
+        dm.add_var_no_return("P", p, true);
     }
 
     qx::struct_builder make(const char* name, bool derived) {
         qx::struct_builder::tree t;
-        if (derived) t.push_root(nullptr);
+        if (derived) t.push_root(new qx::token_id("P"));
         qx::struct_builder::body_type b;
-        b.push_back(nullptr);  // the hook ignores the statements themselves
+        b.push_back(new body_statement(ctx, 1));
         return qx::struct_builder(ctx, name, std::move(t), std::move(b));
     }
     static any type_of(const qx::struct_builder& b) {
@@ -402,7 +409,7 @@ TEST_F(Builder, BuildsInstancesFromTheBody) {
 TEST_F(Builder, DerivedInstancesShareTheirParentsMembers) {
     auto a = make("A", false);
     auto b = make("B", true);
-    parent = type_of(a);
+    set_parent(type_of(a));
     body = [](qx::domain_manager& d) {
         if (!d.innermost().contains("parent")) d.add_var("m", num(1));
         else d.add_var("own", num(2));
@@ -420,17 +427,18 @@ TEST_F(Builder, DerivedInstancesShareTheirParentsMembers) {
     EXPECT_EQ(int_of(member(x, "own")), 2);
     EXPECT_EQ(dm.own_stack().size(), 1u);
 
-    // A body definition of an inherited name clashes.
+    // A body definition of an inherited name clashes, positioned at the body statement.
     body = [](qx::domain_manager& d) { d.add_var("m", num(1)); };
-    EXPECT_EQ(error_text([&] { b(); }), "Runtime Error: Target domain exist variable \"m\".");
+    EXPECT_EQ(error_text([&] { b(); }),
+              "File \"<Unknown>\", line 1: Runtime Error: Target domain exist variable \"m\".\n>\t\n");
     EXPECT_EQ(dm.own_stack().size(), 1u);
 }
 
 TEST_F(Builder, InheritanceChainsAndLoops) {
     auto a = make("A", false), b = make("B", true), c = make("C", true);
-    parent = type_of(a);
+    set_parent(type_of(a));
     b.do_inherit();
-    parent = type_of(b);
+    set_parent(type_of(b));
     c.do_inherit();
     const auto A = a.mTypeId.id, B = b.mTypeId.id, C = c.mTypeId.id;
     EXPECT_TRUE(type_id::inherit_map[A].contains(B) && type_id::inherit_map[A].contains(C));
@@ -442,7 +450,7 @@ TEST_F(Builder, InheritanceChainsAndLoops) {
     // Parents are evaluated at run time, so the parent chain may loop; recording stops.
     qx::struct_builder::mParentMap[A] = C;
     auto d = make("D", true);
-    parent = type_of(b);
+    set_parent(type_of(b));
     d.do_inherit();
     EXPECT_TRUE(type_id::inherit_map[A].contains(d.mTypeId.id));
 }
@@ -466,13 +474,14 @@ TEST_F(Builder, Failures) {
              row{"itself", type_of(b), "Runtime Error: Can not inherit itself.", "Runtime Error: Can not inherit itself."},
              row{"constant parent", constant_parent, "", "Rondo Error:E000G"},
          }) {
-        parent = r.parent;
+        set_parent(r.parent);
         EXPECT_EQ(error_text([&] { b.do_inherit(); }), r.inherit_error) << r.name;
         EXPECT_EQ(error_text([&] { b(); }), r.build_error) << r.name;
         EXPECT_EQ(dm.own_stack().size(), 1u) << r.name;
     }
-    qx::struct_builder::hooks = {};
-    EXPECT_EQ(error_text([&] { b(); }), "Internal Error: Struct builder has no scope stack.");
+    // A context already taken down has no evaluator.
+    qx::struct_builder orphan(std::make_shared<qx::context_type>(), "O", {}, {});
+    EXPECT_EQ(error_text([&] { orphan(); }), "Internal Error: Null pointer accessed.");
 }
 
 }  // namespace

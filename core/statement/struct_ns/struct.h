@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "codegen/struct_builder.h"
+#include "statement/struct_ns/struct_builder.h"
 #include "lexer/tokens.h"
 #include "statement/statement.h"
 

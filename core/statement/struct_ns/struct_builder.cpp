@@ -1,19 +1,18 @@
-#include "codegen/struct_builder.h"
+#include "statement/struct_ns/struct_builder.h"
 
 #include <utility>
 
 #include "quenscript/errors.h"
 #include "quenscript/stack_guard.h"
+#include "runtime/context.h"
 #include "runtime/domain_manager.h"
+#include "runtime/runtime.h"
 #include "runtime/structure.h"
+#include "statement/statement.h"
 
 namespace qx {
 
 namespace {
-
-[[noreturn]] void missing_hook(const char* what) {
-    throw internal_error(std::string("Struct builder has no ") + what + ".");
-}
 
 // Removes the builder's scope on every way out.
 struct scope_guard {
@@ -30,14 +29,10 @@ struct_builder::struct_builder(std::shared_ptr<context_type> context, std::strin
       mParent(std::move(parent)),
       mBody(std::move(body)) {}
 
-domain_manager& struct_builder::scopes() const {
-    if (!hooks.scopes || !mContext) missing_hook("scope stack");
-    return hooks.scopes(*mContext);
-}
+runtime_type& struct_builder::runtime() const { return runtime_of(mContext); }
 
 any struct_builder::parent_type() const {
-    if (!hooks.evaluate || !mContext) missing_hook("evaluator");
-    any t = hooks.evaluate(*mContext, mParent);
+    any t = runtime().parse_expr(mParent.root);
     if (!t.is<type_t>()) throw runtime_error("Target is not a type.");
     if (mTypeId == t.unsafe_val<type_t>().id) throw runtime_error("Can not inherit itself.");
     return t;
@@ -63,7 +58,8 @@ void struct_builder::do_inherit() const {
 any struct_builder::operator()() const {
     // A parent expression may name a type whose parent is this one again.
     qx_impl::check_stack();
-    domain_manager& dm = scopes();
+    runtime_type& rt = runtime();
+    domain_manager& dm = rt.scopes;
     dm.add_domain();
     scope_guard guard{dm};
     // A body definition may not silently replace an inherited member.
@@ -83,10 +79,7 @@ any struct_builder::operator()() const {
         dm.add_var_no_return("parent", parent, true);
     }
 
-    if (!mBody.empty()) {
-        if (!hooks.run_body) missing_hook("statement runner");
-        hooks.run_body(*mContext, mBody);
-    }
+    if (!mBody.empty()) run_statements(mBody, rt);
     return any::make<structure>(mTypeId, mName, dm.innermost());
 }
 

@@ -16,29 +16,14 @@ namespace qx {
 
 class context_type;
 class domain_manager;
+class runtime_type;
 class statement_base;
 class token_base;
-
-class struct_builder;
-
-// The steps of building that belong to the evaluator and the statements. The
-// instance and statement layers install them; until then a builder that needs
-// one fails with an internal error instead of crashing.
-struct struct_builder_hooks {
-    // The scope stack of the context's instance.
-    domain_manager& (*scopes)(context_type&) = nullptr;
-    // Evaluates a parent expression in the context.
-    any (*evaluate)(context_type&, const tree_type<token_base*>&) = nullptr;
-    // Runs body statements one after another, the way a statement runs.
-    void (*run_body)(context_type&, const std::deque<statement_base*>&) = nullptr;
-};
 
 class struct_builder {
 public:
     using body_type = std::deque<statement_base*>;
     using tree = tree_type<token_base*>;
-
-    static inline struct_builder_hooks hooks;
 
     // Numbering of struct definitions and the direct parent of each struct; reset
     // with inherit_map whenever a compiler is made.
@@ -60,7 +45,8 @@ public:
     body_type mBody;
 
 private:
-    domain_manager& scopes() const;
+    // The evaluator of the context the struct was defined in.
+    runtime_type& runtime() const;
     // The parent's type identity and value; "Target is not a type." / "Can not inherit itself.".
     any parent_type() const;
 };
