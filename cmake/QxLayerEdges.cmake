@@ -5,8 +5,7 @@
 # Includes are spelled from core/ ("runtime/domain.h"); the folder is the first
 # component. An include naming no layer folder (a system header) is no edge.
 
-# Lowest first: a file may include its own folder and the folders before it.
-set(QX_CORE_LAYERS quenscript common lexer compiler runtime statement codegen instance type_ext)
+include("${CMAKE_CURRENT_LIST_DIR}/QxLayers.cmake")
 
 if(NOT DEFINED CORE_DIR OR NOT DEFINED MAX_UPWARD)
   message(FATAL_ERROR "usage: cmake -DCORE_DIR=<core> -DMAX_UPWARD=<n> -P QxLayerEdges.cmake")
