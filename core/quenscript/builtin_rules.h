@@ -14,6 +14,7 @@
 #include "quenscript/hash_map.h"
 #include "quenscript/member_tables.h"
 #include "quenscript/numeric.h"
+#include "quenscript/sequence_iterators.h"
 #include "quenscript/value_handle.h"
 #include "quenscript/value_types.h"
 
@@ -179,21 +180,26 @@ struct value_rules<qx::pair_type> {
     static const std::shared_ptr<qx::name_space>& ext() { return pair_ext; }
 };
 
+// Equal when they denote the same position of the same container record.
 template <>
-struct value_rules<qx::array_type::iterator> {
+struct value_rules<qx::array_iterator> {
     static constexpr const char* name = "qx::array::iterator";
-    static bool equal(const qx::array_type::iterator& a, const qx::array_type::iterator& b) noexcept {
-        return a == b;
+    static bool equal(const qx::array_iterator& a, const qx::array_iterator& b) noexcept {
+        return a.container.content == b.container.content && a.index == b.index;
     }
+    static void visit(const qx::array_iterator& it, value_visitor& v);
+    static void drop(qx::array_iterator& it) noexcept;
     static const std::shared_ptr<qx::name_space>& ext() { return array_iterator_ext; }
 };
 
 template <>
-struct value_rules<qx::list_type::iterator> {
+struct value_rules<qx::list_iterator> {
     static constexpr const char* name = "qx::list::iterator";
-    static bool equal(const qx::list_type::iterator& a, const qx::list_type::iterator& b) noexcept {
-        return a == b;
+    static bool equal(const qx::list_iterator& a, const qx::list_iterator& b) noexcept {
+        return a.container.content == b.container.content && a.node == b.node;
     }
+    static void visit(const qx::list_iterator& it, value_visitor& v);
+    static void drop(qx::list_iterator& it) noexcept;
     static const std::shared_ptr<qx::name_space>& ext() { return list_iterator_ext; }
 };
 

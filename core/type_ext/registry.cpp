@@ -41,8 +41,6 @@ void math_qx_ext::init() {}
 void number_qx_ext::init() {}
 void char_qx_ext::init() {}
 void string_qx_ext::init() {}
-void list_qx_ext::init() {}
-void array_qx_ext::init() {}
 void pair_qx_ext::init() {}
 void hash_set_qx_ext::init() {}
 void hash_map_qx_ext::init() {}

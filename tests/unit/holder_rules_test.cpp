@@ -49,7 +49,9 @@ TEST(HolderRules, Equality) {
     any target = num(5);
     auto ns = std::shared_ptr<qx::name_space>(reinterpret_cast<qx::name_space*>(&target), [](qx::name_space*) {});
     auto buf = std::make_shared<std::stringstream>();
-    qx::list_type positions{num(1), num(2)};
+    any positions = seq<qx::list_type>({num(1), num(2)});
+    auto first_position = positions.val<qx::list_type>().begin();
+    any other_positions = seq<qx::list_type>({num(1), num(2)});
     any big_map = map_of({{num(1), str("a")}, {num(2), str("b")}, {num(3), str("c")}});
     big_map.val<qx::hash_map_type>().reserve(64);  // another capacity, same entries
 
@@ -104,10 +106,16 @@ TEST(HolderRules, Equality) {
          any::make<std::shared_ptr<std::stringstream>>(buf), true},
         {"two streams", any::make<std::shared_ptr<std::stringstream>>(buf),
          any::make<std::shared_ptr<std::stringstream>>(std::make_shared<std::stringstream>()), false},
-        {"one list position", any::make<qx::list_type::iterator>(positions.begin()),
-         any::make<qx::list_type::iterator>(positions.begin()), true},
-        {"two list positions", any::make<qx::list_type::iterator>(positions.begin()),
-         any::make<qx::list_type::iterator>(std::next(positions.begin())), false},
+        {"one list position", any::make<qx::list_iterator>(positions, first_position),
+         any::make<qx::list_iterator>(positions, first_position), true},
+        {"two list positions", any::make<qx::list_iterator>(positions, first_position),
+         any::make<qx::list_iterator>(positions, std::next(first_position)), false},
+        {"one array position", any::make<qx::array_iterator>(positions, 1), any::make<qx::array_iterator>(positions, 1),
+         true},
+        {"two array positions", any::make<qx::array_iterator>(positions, 0),
+         any::make<qx::array_iterator>(positions, 1), false},
+        {"ends of two lists", any::make<qx::list_iterator>(positions, positions.val<qx::list_type>().end()),
+         any::make<qx::list_iterator>(other_positions, positions.val<qx::list_type>().end()), false},
         {"scope tags", any::make<qx::constant_values>(qx::constant_values::global),
          any::make<qx::constant_values>(qx::constant_values::global), true},
         {"seek directions", any::make<std::ios_base::seekdir>(std::ios_base::cur),
@@ -255,8 +263,8 @@ TEST(HolderRules, ExtensionNamespaces) {
         {any::make<qx::hash_map_type>(), &qx_impl::hash_map_ext},
         {any::make<qx::hash_set_type>(), &qx_impl::hash_set_ext},
         {any::make<qx::pair_type>(), &qx_impl::pair_ext},
-        {any::make<qx::array_type::iterator>(), &qx_impl::array_iterator_ext},
-        {any::make<qx::list_type::iterator>(), &qx_impl::list_iterator_ext},
+        {any::make<qx::array_iterator>(), &qx_impl::array_iterator_ext},
+        {any::make<qx::list_iterator>(), &qx_impl::list_iterator_ext},
         {any::make<qx::lang_error>(), &qx_impl::except_ext},
         {any::make<std::tm>(), &qx_impl::time_ext},
         {any::make<qx_impl::path_qx_ext::path_info>(), &qx_impl::path_info_ext},

@@ -187,8 +187,8 @@ TEST(ValueText, TemplateDefaults) {
         const char* text;
     };
     const row rows[] = {
-        {any::make<qx::array_type::iterator>(), "[qx::array::iterator]"},
-        {any::make<qx::list_type::iterator>(), "[qx::list::iterator]"},
+        {any::make<qx::array_iterator>(), "[qx::array::iterator]"},
+        {any::make<qx::list_iterator>(), "[qx::list::iterator]"},
         {any::make<qx::callable>(), "[qx::function]"},
         {any::make<qx::object_method>(), "[qx::object_method]"},
         {any::make<std::shared_ptr<qx::name_space>>(), "[qx::namespace]"},

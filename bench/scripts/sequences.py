@@ -1,0 +1,23 @@
+def main():
+    n = 200000
+    a = []
+    seed = 42
+    for i in range(n):
+        seed = (seed * 1103515245 + 12345) % 2147483648
+        a.append(seed % 1000000)
+    popped = 0
+    for i in range(1000):
+        popped += a.pop()
+    total = 0
+    size = len(a)
+    for i in range(size):
+        total += a[i]
+    a.sort()
+    print(popped)
+    print(total)
+    print(a[0])
+    print(a[size // 2])
+    print(a[-1])
+
+
+main()

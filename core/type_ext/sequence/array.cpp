@@ -1,0 +1,230 @@
+// Members of arrays.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "quenscript/helpers.h"
+#include "quenscript/snapshot.h"
+#include "type_ext/registry.h"
+#include "type_ext/sequence/comparator.h"
+#include "type_ext/sequence/sequences.h"
+#include "type_ext/sequence/sort.h"
+
+namespace qx_impl::array_qx_ext {
+
+using qx::array_iterator;
+using qx::array_type;
+using sequence::container_arg;
+
+void init_iterator();
+
+namespace {
+
+any at(const array_type& a, const qx::numeric& index) { return a.at(static_cast<std::size_t>(index.as_integer())); }
+
+any front(const array_type& a) {
+    if (a.empty()) throw qx::lang_error("Call front() on empty array.");
+    return a.front();
+}
+
+any back(const array_type& a) {
+    if (a.empty()) throw qx::lang_error("Call back() on empty array.");
+    return a.back();
+}
+
+array_iterator begin(any& a) {
+    container_arg<array_type>(a);
+    return array_iterator{a, 0};
+}
+
+array_iterator end(any& a) {
+    const array_type& arr = container_arg<array_type>(a);
+    return array_iterator{a, static_cast<std::int64_t>(arr.size())};
+}
+
+bool empty(const array_type& a) { return a.empty(); }
+
+qx::numeric size(const array_type& a) { return qx::numeric(static_cast<std::int64_t>(a.size())); }
+
+void clear(array_type& a) {
+    // The elements go once the array is empty: a finalizer they run sees it so.
+    array_type old;
+    old.swap(a);
+}
+
+// The index of the iterator held by it in the array held by a: its own array,
+// within the elements (or at the end when end_ok).
+std::size_t position_in(const any& a, const any& it, bool end_ok) {
+    const array_iterator& pos = it.unsafe_val<array_iterator>();
+    const auto size = static_cast<std::int64_t>(a.unsafe_val<array_type>().size());
+    if (pos.container.content != a.content || pos.index < 0 || pos.index > size - (end_ok ? 0 : 1))
+        sequence::out_of_range();
+    return static_cast<std::size_t>(pos.index);
+}
+
+array_iterator insert(any& a, any& it, const any& v) {
+    container_arg<array_iterator>(it, 2);
+    container_arg<array_type>(a);
+    position_in(a, it, true);
+    // The copy may run script code, which may change the array or the iterator.
+    any copy = qx::copy(v);
+    array_type& arr = container_arg<array_type>(a);
+    container_arg<array_iterator>(it, 2);
+    const std::size_t at = position_in(a, it, true);
+    if (at == 0)
+        arr.push_front(std::move(copy));
+    else if (at == arr.size())
+        arr.push_back(std::move(copy));
+    else
+        arr.insert(arr.begin() + static_cast<std::ptrdiff_t>(at), std::move(copy));
+    return array_iterator{a, static_cast<std::int64_t>(at)};
+}
+
+array_iterator erase(any& a, any& it) {
+    container_arg<array_iterator>(it, 2);
+    array_type& arr = container_arg<array_type>(a);
+    const std::size_t at = position_in(a, it, false);
+    const auto where = arr.begin() + static_cast<std::ptrdiff_t>(at);
+    const any gone = std::move(*where);  // released once the array is whole again
+    arr.erase(where);
+    return array_iterator{a, static_cast<std::int64_t>(at)};
+}
+
+void push_front(any& a, const any& v) {
+    container_arg<array_type>(a);
+    any copy = qx::copy(v);
+    container_arg<array_type>(a).push_front(std::move(copy));
+}
+
+void push_back(any& a, const any& v) {
+    container_arg<array_type>(a);
+    any copy = qx::copy(v);
+    container_arg<array_type>(a).push_back(std::move(copy));
+}
+
+any pop_front(array_type& a) {
+    if (a.empty()) throw qx::lang_error("Call front() on empty array.");
+    any first = std::move(a.front());
+    a.pop_front();
+    return first;
+}
+
+any pop_back(array_type& a) {
+    if (a.empty()) throw qx::lang_error("Call back() on empty array.");
+    any last = std::move(a.back());
+    a.pop_back();
+    return last;
+}
+
+// The comparator runs script code, which may change or replace the array: the
+// sort works on handles of its own and puts them, sorted, into the array that
+// the record holds at the end (replacing what it holds then). When the
+// comparator fails the array is left as it was.
+void sort(any& a, const any& f) {
+    std::vector<any> items = snapshot(container_arg<array_type>(a));
+    if (items.size() < 2) return;
+    comparator less(f);
+    sequence_sort::sort(items.begin(), items.end(), less);
+    // A comparator that replaced the array by another value leaves no array to
+    // put them in.
+    if (!a.is<array_type>()) return;
+    array_type sorted(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    sorted.swap(a.unsafe_val<array_type>());
+    // What the array held before goes now that it is whole again.
+}
+
+// Copies of the distinct elements; of equal ones the first.
+qx::hash_set_type to_hash_set(const array_type& a) {
+    const std::vector<any> items = snapshot(a);
+    qx::hash_set_type set;
+    for (const any& e : items)
+        if (!set.contains(e)) set.insert(qx::copy(e));
+    return set;
+}
+
+// A later equal key replaces the value in place (every sharer of the stored
+// value sees the new one); the first key stays.
+void store(qx::hash_map_type& m, const any& key, const any& value) {
+    auto found = m.find(key);
+    if (found != m.end()) {
+        any copy = qx::copy(value);
+        found->second.swap(copy, true);
+        return;
+    }
+    any value_copy = qx::copy(value);
+    any key_copy = qx::copy(key);
+    m.emplace(std::move(key_copy), std::move(value_copy));
+}
+
+qx::hash_map_type to_hash_map(const array_type& a) {
+    const std::vector<any> items = snapshot(a);
+    qx::hash_map_type m;
+    for (const any& e : items) {
+        if (!e.is<qx::pair_type>()) throw qx::lang_error("Wrong syntax for hash map.");
+        const qx::pair_type p = e.unsafe_val<qx::pair_type>();
+        store(m, p.first, p.second);
+    }
+    return m;
+}
+
+qx::hash_map_type enumerate(const array_type& a) {
+    const std::vector<any> items = snapshot(a);
+    qx::hash_map_type m;
+    std::int64_t position = 0;
+    for (const any& e : items) {
+        if (e.is<qx::pair_type>()) {
+            const qx::pair_type p = e.unsafe_val<qx::pair_type>();
+            store(m, p.first, p.second);
+        } else {
+            store(m, any::make<qx::numeric>(position), e);
+        }
+        ++position;
+    }
+    return m;
+}
+
+qx::list_type to_list(const array_type& a) {
+    qx::list_type l(a.begin(), a.end());
+    for (any& e : l) qx::copy_no_return(e);
+    return l;
+}
+
+std::string join(const array_type& a, const std::string& separator) {
+    const std::vector<any> items = snapshot(a);
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i != 0) out += separator;
+        out += items[i].to_string();
+    }
+    return out;
+}
+
+}  // namespace
+
+void init() {
+    add(array_ext, "iterator", namespace_value(array_iterator_ext));
+    add(array_ext, "at", qx::make_cni(at, true));
+    add(array_ext, "front", qx::make_cni(front, qx::callable::property));
+    add(array_ext, "back", qx::make_cni(back, qx::callable::property));
+    add(array_ext, "begin", qx::make_cni(begin, qx::callable::property));
+    add(array_ext, "end", qx::make_cni(end, qx::callable::property));
+    add(array_ext, "empty", qx::make_cni(empty, true));
+    add(array_ext, "size", qx::make_cni(size, qx::callable::property));
+    add(array_ext, "clear", qx::make_cni(clear, true));
+    add(array_ext, "insert", qx::make_cni(insert, true));
+    add(array_ext, "erase", qx::make_cni(erase, true));
+    add(array_ext, "push_front", qx::make_cni(push_front, true));
+    add(array_ext, "pop_front", qx::make_cni(pop_front, true));
+    add(array_ext, "push_back", qx::make_cni(push_back, true));
+    add(array_ext, "pop_back", qx::make_cni(pop_back, true));
+    add(array_ext, "sort", qx::make_cni(sort, true));
+    add(array_ext, "to_hash_set", qx::make_cni(to_hash_set, true));
+    add(array_ext, "to_hash_map", qx::make_cni(to_hash_map, true));
+    add(array_ext, "enumerate", qx::make_cni(enumerate, true));
+    add(array_ext, "to_list", qx::make_cni(to_list, true));
+    add(array_ext, "join", qx::make_cni(join, true));
+    init_iterator();
+}
+
+}  // namespace qx_impl::array_qx_ext

@@ -1,0 +1,34 @@
+#include "type_ext/sequence/comparator.h"
+
+#include "quenscript/errors.h"
+
+namespace qx_impl {
+
+void comparator::resolve() {
+    if (f_.is<qx::callable>()) {
+        call_ = f_.unsafe_val<qx::callable>().func;
+    } else if (f_.is<qx::object_method>()) {
+        const qx::object_method& m = f_.unsafe_val<qx::object_method>();
+        call_ = m.method.const_val<qx::callable>().func;
+        object_ = m.object;
+        bound_ = true;
+    } else {
+        throw qx::runtime_error("Invoke non-callable object.");
+    }
+    args_.reserve(3);
+    resolved_ = true;
+}
+
+bool comparator::operator()(const any& x, const any& y) {
+    if (!resolved_) [[unlikely]]
+        resolve();
+    // One argument vector for every call; the callee may move out of it.
+    args_.clear();
+    if (bound_) args_.push_back(object_);
+    args_.push_back(x);
+    args_.push_back(y);
+    const any answer = call_(args_);
+    return answer.const_val<bool>();
+}
+
+}  // namespace qx_impl
