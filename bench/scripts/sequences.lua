@@ -3,7 +3,7 @@ local a = {}
 local seed = 42
 for i = 1, n do
     seed = (seed * 1103515245 + 12345) % 2147483648
-    a[#a + 1] = seed % 1000000
+    a[#a + 1] = seed % 100000
 end
 local popped = 0
 for i = 1, 1000 do
@@ -16,7 +16,7 @@ for i = 1, size do
 end
 table.sort(a)
 print(popped)
-print(sum)
+print(sum % 1000003)
 print(a[1])
 print(a[size // 2 + 1])
 print(a[size])

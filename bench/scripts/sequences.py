@@ -4,7 +4,7 @@ def main():
     seed = 42
     for i in range(n):
         seed = (seed * 1103515245 + 12345) % 2147483648
-        a.append(seed % 1000000)
+        a.append(seed % 100000)
     popped = 0
     for i in range(1000):
         popped += a.pop()
@@ -14,7 +14,7 @@ def main():
         total += a[i]
     a.sort()
     print(popped)
-    print(total)
+    print(total % 1000003)
     print(a[0])
     print(a[size // 2])
     print(a[-1])

@@ -21,6 +21,7 @@ using node_type = list_type::iterator;
 // address only: it is not dereferenced before.
 bool holds(list_type& l, node_type node) {
     if (node == l.end()) return true;
+    if (l.empty()) return false;
     const std::size_t steps = (l.size() + 1) / 2;
     node_type forward = l.begin();
     node_type backward = std::prev(l.end());
