@@ -164,6 +164,29 @@ TEST(ListSort, ComparatorFailingMidwayKeepsEveryElement) {
     }
 }
 
+TEST(ListSort, SurvivesComparatorsThatAreNoStrictWeakOrdering) {
+    const any sort = member(qx_impl::list_ext, "sort");
+    std::mt19937 gen(11);
+    const any loose = any::make<qx::callable>(qx::callable{
+        [](qx::args_type& a) { return any::make<bool>(as_int(a[0]) <= as_int(a[1])); }});
+    const any random = any::make<qx::callable>(qx::callable{
+        [&gen](qx::args_type&) { return any::make<bool>((gen() & 1) != 0); }});
+    for (std::size_t n : sizes) {
+        std::vector<std::int64_t> input;
+        for (std::size_t i = 0; i < n; ++i) input.push_back(static_cast<std::int64_t>(gen() % 7));
+        for (const any& f : {loose, random}) {
+            any l = any::make<qx::list_type>();
+            for (auto x : input) l.val<qx::list_type>().push_back(num(x));
+            call(sort, {l, f});
+            std::vector<std::int64_t> got, want = input;
+            for (const any& e : l.const_val<qx::list_type>()) got.push_back(as_int(e));
+            std::sort(got.begin(), got.end());
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(got, want) << n << " elements";
+        }
+    }
+}
+
 TEST(ListSort, NonCallableComparatorFailsAndKeepsBothElements) {
     const any sort = member(qx_impl::list_ext, "sort");
     any l = any::make<qx::list_type>(qx::list_type{num(2), num(1)});
