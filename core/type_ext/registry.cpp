@@ -37,10 +37,6 @@ void init_extensions() {
 // when its family's own file defines its init.
 void time_qx_ext::init() {}
 void fiber_qx_ext::init() {}
-void math_qx_ext::init() {}
-void number_qx_ext::init() {}
-void char_qx_ext::init() {}
-void string_qx_ext::init() {}
 void pair_qx_ext::init() {}
 void hash_set_qx_ext::init() {}
 void hash_map_qx_ext::init() {}
