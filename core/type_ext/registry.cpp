@@ -43,8 +43,5 @@ void char_qx_ext::init() {}
 void string_qx_ext::init() {}
 void list_qx_ext::init() {}
 void array_qx_ext::init() {}
-void pair_qx_ext::init() {}
-void hash_set_qx_ext::init() {}
-void hash_map_qx_ext::init() {}
 
 }  // namespace qx_impl
