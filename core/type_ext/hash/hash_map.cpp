@@ -59,8 +59,11 @@ qx::array_type keys(const qx::hash_map_type& m) {
 }
 
 qx::array_type values(const qx::hash_map_type& m) {
+    // Copying a structure runs its duplicate member, which may change m: the
+    // values are held first and copied after the walk.
     qx::array_type out;
-    for (const auto& [k, v] : m) out.push_back(qx::copy(v));
+    for (const auto& [k, v] : m) out.push_back(v);
+    for (any& v : out) v = qx::copy(v);
     return out;
 }
 
