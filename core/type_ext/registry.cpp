@@ -37,8 +37,5 @@ void init_extensions() {
 // when its family's own file defines its init.
 void time_qx_ext::init() {}
 void fiber_qx_ext::init() {}
-void pair_qx_ext::init() {}
-void hash_set_qx_ext::init() {}
-void hash_map_qx_ext::init() {}
 
 }  // namespace qx_impl

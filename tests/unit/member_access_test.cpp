@@ -4,9 +4,13 @@
 // ending the run) is never taken for a missing member.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "quenscript/errors.h"
 #include "quenscript/member_tables.h"
@@ -19,10 +23,24 @@ namespace {
 
 using qx::any;
 
-// Members of the hash map type for one test; the table is empty otherwise.
+// Members of the hash map type for one test. The library's own members are set
+// aside meanwhile and put back in their order afterwards, so tests that run
+// later in the same process still find them.
 struct map_members {
-    map_members() { EXPECT_EQ(scope().size(), 0u); }
-    ~map_members() { scope().clear(); }
+    std::vector<std::pair<std::string, any>> library;
+
+    map_members() {
+        std::vector<std::pair<std::uint64_t, std::string>> by_slot;
+        for (const auto& [name, slot] : scope().entries()) by_slot.emplace_back(slot, name);
+        std::sort(by_slot.begin(), by_slot.end());
+        for (const auto& [slot, name] : by_slot) library.emplace_back(name, scope().slot(slot));
+        scope().clear();
+        EXPECT_EQ(scope().size(), 0u);
+    }
+    ~map_members() {
+        scope().clear();
+        for (const auto& [name, value] : library) scope().domain_add_var_local(name, value);
+    }
     map_members(const map_members&) = delete;
     map_members& operator=(const map_members&) = delete;
 

@@ -6,6 +6,7 @@
 
 #include "quenscript/helpers.h"
 #include "quenscript/snapshot.h"
+#include "type_ext/hash/hash_map.h"
 #include "type_ext/registry.h"
 #include "type_ext/sequence/comparator.h"
 #include "type_ext/sequence/sequences.h"
@@ -143,27 +144,13 @@ qx::hash_set_type to_hash_set(const array_type& a) {
     return set;
 }
 
-// A later equal key replaces the value in place (every sharer of the stored
-// value sees the new one); the first key stays.
-void store(qx::hash_map_type& m, const any& key, const any& value) {
-    auto found = m.find(key);
-    if (found != m.end()) {
-        any copy = qx::copy(value);
-        found->second.swap(copy, true);
-        return;
-    }
-    any value_copy = qx::copy(value);
-    any key_copy = qx::copy(key);
-    m.emplace(std::move(key_copy), std::move(value_copy));
-}
-
 qx::hash_map_type to_hash_map(const array_type& a) {
     const std::vector<any> items = snapshot(a);
     qx::hash_map_type m;
     for (const any& e : items) {
         if (!e.is<qx::pair_type>()) throw qx::lang_error("Wrong syntax for hash map.");
         const qx::pair_type p = e.unsafe_val<qx::pair_type>();
-        store(m, p.first, p.second);
+        insert_or_assign(m, p.first, p.second);
     }
     return m;
 }
@@ -175,9 +162,9 @@ qx::hash_map_type enumerate(const array_type& a) {
     for (const any& e : items) {
         if (e.is<qx::pair_type>()) {
             const qx::pair_type p = e.unsafe_val<qx::pair_type>();
-            store(m, p.first, p.second);
+            insert_or_assign(m, p.first, p.second);
         } else {
-            store(m, any::make<qx::numeric>(position), e);
+            insert_or_assign(m, any::make<qx::numeric>(position), e);
         }
         ++position;
     }

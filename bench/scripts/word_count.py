@@ -1,0 +1,16 @@
+def main():
+    counts = {}
+    x = 42
+    for i in range(1000000):
+        x = (x * 1103515245 + 12345) % 2147483648
+        w = "w" + str(x % 4999)
+        if w in counts:
+            counts[w] = counts[w] + 1
+        else:
+            counts[w] = 1
+    print(len(counts))
+    print(counts["w0"])
+    print(max(counts.values()))
+
+
+main()

@@ -1,0 +1,318 @@
+// The hash map, hash set and pair tables: their names and kinds, what the members
+// share and what they copy, and the errors they report. Members are called
+// through their tables, as member access and the type values reach them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "quenscript/cni.h"
+#include "quenscript/helpers.h"
+#include "quenscript/member_tables.h"
+#include "quenscript/value.h"
+#include "runtime/name_space.h"
+#include "type_ext/hash/hash_map.h"
+#include "type_ext/registry.h"
+
+namespace {
+
+using namespace qx;
+using ns_ptr = std::shared_ptr<name_space>;
+
+const any& entry(const ns_ptr& ns, std::string_view name) {
+    qx_impl::init_extensions();
+    return ns->scope->get_var(name);
+}
+
+any call(const ns_ptr& ns, std::string_view name, args_type args) {
+    return entry(ns, name).const_val<callable>().func(args);
+}
+
+// The text of the error the call raises, or "no error".
+std::string error_of(const ns_ptr& ns, std::string_view name, args_type args) {
+    try {
+        call(ns, name, std::move(args));
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (const lang_error& e) {
+        return "script exception: " + e.message;
+    }
+    return "no error";
+}
+
+any num(std::int64_t n) { return any::make<numeric>(n); }
+any str(const char* s) { return any::make<std::string>(s); }
+any new_map() { return any::make<hash_map_type>(); }
+any new_set() { return any::make<hash_set_type>(); }
+
+any map_of(std::initializer_list<std::pair<any, any>> entries) {
+    any m = new_map();
+    for (const auto& [k, v] : entries) call(qx_impl::hash_map_ext, "insert", {m, k, v});
+    return m;
+}
+
+any set_of(std::initializer_list<any> elements) {
+    any s = new_set();
+    for (const any& e : elements) call(qx_impl::hash_set_ext, "insert", {s, e});
+    return s;
+}
+
+std::size_t size_of(const any& container) {
+    return static_cast<std::size_t>(
+        call(container.is<hash_map_type>() ? qx_impl::hash_map_ext : qx_impl::hash_set_ext, "size", {container})
+            .const_val<numeric>()
+            .as_integer());
+}
+
+// --- registration ------------------------------------------------------------
+
+TEST(HashTables, HoldTheirNamesInOrderWithTheirKinds) {
+    using entry_list = std::vector<std::pair<std::string, callable::types>>;
+    constexpr auto F = callable::foldable, P = callable::property, R = callable::regular_only;
+    const std::pair<const ns_ptr*, entry_list> tables[] = {
+        {&qx_impl::hash_map_ext,
+         {{"empty", F}, {"size", P}, {"clear", F}, {"insert", F}, {"erase", F}, {"at", F}, {"exist", F},
+          {"keys", F}, {"values", F}}},
+        {&qx_impl::hash_set_ext,
+         {{"empty", F}, {"size", P}, {"clear", F}, {"insert", F}, {"erase", F}, {"exist", F}, {"intersect", R},
+          {"merge", R}, {"subtract", R}}},
+        {&qx_impl::pair_ext, {{"first", P}, {"key", P}, {"second", P}, {"value", P}}},
+    };
+    qx_impl::init_extensions();
+    for (const auto& [ns, expected] : tables) {
+        // Slots are numbered in the order names are added.
+        std::vector<std::pair<std::uint64_t, std::string>> by_slot;
+        for (const auto& [name, slot] : (*ns)->scope->entries()) by_slot.emplace_back(slot, name);
+        std::sort(by_slot.begin(), by_slot.end());
+        ASSERT_EQ(by_slot.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(by_slot[i].second, expected[i].first);
+            const any& v = entry(*ns, expected[i].first);
+            EXPECT_EQ(v.content->protect_level, 1) << expected[i].first;
+            EXPECT_EQ(v.const_val<callable>().kind, expected[i].second) << expected[i].first;
+        }
+    }
+}
+
+// --- hash maps -----------------------------------------------------------------
+
+TEST(HashMapMembers, InsertOfAPresentKeyChangesTheStoredRecord) {
+    any m = map_of({{str("a"), num(1)}});
+    const any held = call(qx_impl::hash_map_ext, "at", {m, str("a")});
+    const any::proxy* key_record = m.const_val<hash_map_type>().begin()->first.content;
+    call(qx_impl::hash_map_ext, "insert", {m, str("a"), num(2)});
+    EXPECT_EQ(size_of(m), 1u);
+    EXPECT_EQ(held.to_string(), "2");
+    EXPECT_EQ(call(qx_impl::hash_map_ext, "at", {m, str("a")}).content, held.content);
+    EXPECT_EQ(m.const_val<hash_map_type>().begin()->first.content, key_record);
+}
+
+TEST(HashMapMembers, StoresCopiesAndSharesThroughAt) {
+    any m = new_map();
+    any key = str("k");
+    any value = any::make<array_type>(array_type{num(1)});
+    call(qx_impl::hash_map_ext, "insert", {m, key, value});
+    const auto& stored = *m.const_val<hash_map_type>().begin();
+    EXPECT_NE(stored.first.content, key.content);
+    EXPECT_NE(stored.second.content, value.content);
+    EXPECT_EQ(call(qx_impl::hash_map_ext, "at", {m, key}).content, stored.second.content);
+
+    // A temporary is taken as it is, not copied again.
+    any temporary = qx::move(any::make<array_type>());
+    call(qx_impl::hash_map_ext, "insert", {m, str("t"), temporary});
+    EXPECT_EQ(call(qx_impl::hash_map_ext, "at", {m, str("t")}).content, temporary.content);
+    EXPECT_FALSE(temporary.content->is_rvalue);
+
+    for (const char* member : {"keys", "values"}) {
+        const any out = call(qx_impl::hash_map_ext, member, {m});
+        ASSERT_EQ(out.const_val<array_type>().size(), 2u) << member;
+        for (const any& e : out.const_val<array_type>())
+            for (const auto& [k, v] : m.const_val<hash_map_type>())
+                EXPECT_TRUE(e.content != k.content && e.content != v.content) << member;
+    }
+}
+
+TEST(HashMapMembers, KeysAndValuesShareOneOrder) {
+    any m = new_map();
+    for (std::int64_t i = 0; i < 50; ++i) call(qx_impl::hash_map_ext, "insert", {m, num(i), num(i * 7)});
+    const array_type keys = call(qx_impl::hash_map_ext, "keys", {m}).const_val<array_type>();
+    const array_type values = call(qx_impl::hash_map_ext, "values", {m}).const_val<array_type>();
+    ASSERT_EQ(keys.size(), 50u);
+    ASSERT_EQ(values.size(), 50u);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(keys[i].const_val<numeric>().as_integer() * 7, values[i].const_val<numeric>().as_integer());
+}
+
+TEST(HashMapMembers, TheEmptyValueIsAKeyAndAValue) {
+    any m = map_of({{any(), str("for nothing")}, {str("nothing"), any()}});
+    EXPECT_EQ(size_of(m), 2u);
+    EXPECT_EQ(call(qx_impl::hash_map_ext, "at", {m, any()}).to_string(), "for nothing");
+    EXPECT_FALSE(call(qx_impl::hash_map_ext, "at", {m, str("nothing")}).has_value());
+    EXPECT_TRUE(call(qx_impl::hash_map_ext, "exist", {m, str("nothing")}).const_val<bool>());
+
+    // Replacing the empty value and then storing it again.
+    call(qx_impl::hash_map_ext, "insert", {m, str("nothing"), num(3)});
+    EXPECT_EQ(call(qx_impl::hash_map_ext, "at", {m, str("nothing")}).to_string(), "3");
+    call(qx_impl::hash_map_ext, "insert", {m, str("nothing"), any()});
+    EXPECT_FALSE(call(qx_impl::hash_map_ext, "at", {m, str("nothing")}).has_value());
+    call(qx_impl::hash_map_ext, "erase", {m, any()});
+    EXPECT_FALSE(call(qx_impl::hash_map_ext, "exist", {m, any()}).const_val<bool>());
+}
+
+TEST(HashMapMembers, RefusedInsertLeavesTheStoredValue) {
+    any m = map_of({{str("a"), num(1)}});
+    const any held = call(qx_impl::hash_map_ext, "at", {m, str("a")});
+    held.content->is_rvalue = true;
+    EXPECT_EQ(error_of(qx_impl::hash_map_ext, "insert", {m, str("a"), num(2)}), "Rondo Error:E000J");
+    held.content->is_rvalue = false;
+    held.content->protect_level = 1;
+    EXPECT_EQ(error_of(qx_impl::hash_map_ext, "insert", {m, str("a"), num(2)}), "Rondo Error:E000J");
+    EXPECT_EQ(held.to_string(), "1");
+    EXPECT_EQ(size_of(m), 1u);
+}
+
+TEST(HashMapMembers, InsertOrAssignAsTheArrayConversionsUseIt) {
+    hash_map_type m;
+    const any v = str("x");
+    qx_impl::insert_or_assign(m, num(0), v);
+    qx_impl::insert_or_assign(m, num(0), str("y"));
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m.begin()->second.to_string(), "y");
+    EXPECT_EQ(v.to_string(), "x");
+}
+
+// --- errors --------------------------------------------------------------------
+
+TEST(HashContainerErrors, ReportTheirTexts) {
+    const any constant_map = any::make_constant<hash_map_type>();
+    const any constant_set = any::make_constant<hash_set_type>();
+    const any unhashable = any::make<array_type>();
+    const ns_ptr& M = qx_impl::hash_map_ext;
+    const ns_ptr& S = qx_impl::hash_set_ext;
+    const struct {
+        const ns_ptr& ns;
+        const char* member;
+        args_type args;
+        const char* error;
+    } cases[] = {
+        {M, "at", {map_of({{num(1), num(1)}}), num(2)}, "phmap at(): lookup non-existent key"},
+        {M, "at", {new_map(), any()}, "phmap at(): lookup non-existent key"},
+        {M, "insert", {new_map(), unhashable, num(1)}, "Rondo Error:E000F"},
+        {M, "exist", {new_map(), unhashable}, "Rondo Error:E000F"},
+        {M, "insert", {new_map(), make_null_pointer(), num(1)}, "Rondo Error:E000F"},
+        {S, "insert", {new_set(), unhashable}, "Rondo Error:E000F"},
+        {S, "erase", {new_set(), unhashable}, "Rondo Error:E000F"},
+        {M, "insert", {new_map(), num(1)}, "Runtime Error: Wrong size of the arguments. Expected 3, provided 2"},
+        {S, "merge", {new_set()}, "Runtime Error: Wrong size of the arguments. Expected 2, provided 1"},
+        // Changing members, at and exist refuse a constant; reading members do not.
+        {M, "clear", {constant_map}, "Rondo Error:E000K"},
+        {M, "insert", {constant_map, num(1), num(1)}, "Rondo Error:E000K"},
+        {M, "erase", {constant_map, num(1)}, "Rondo Error:E000K"},
+        {M, "at", {constant_map, num(1)}, "Rondo Error:E000K"},
+        {M, "exist", {constant_map, num(1)}, "Rondo Error:E000K"},
+        {M, "empty", {constant_map}, "no error"},
+        {M, "size", {constant_map}, "no error"},
+        {M, "keys", {constant_map}, "no error"},
+        {M, "values", {constant_map}, "no error"},
+        {S, "clear", {constant_set}, "Rondo Error:E000K"},
+        {S, "insert", {constant_set, num(1)}, "Rondo Error:E000K"},
+        {S, "erase", {constant_set, num(1)}, "Rondo Error:E000K"},
+        {S, "exist", {constant_set, num(1)}, "Rondo Error:E000K"},
+        {S, "empty", {constant_set}, "no error"},
+        {S, "size", {constant_set}, "no error"},
+        {S, "merge", {constant_set, constant_set}, "no error"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error_of(c.ns, c.member, c.args), c.error) << c.member;
+}
+
+TEST(HashContainerErrors, AMemberOnTheWrongTypeNamesBoth) {
+    const any list = any::make<list_type>();
+    const struct {
+        const ns_ptr& ns;
+        const char* member;
+        args_type args;
+        const char* position;
+        const char* expected;
+        const char* provided;
+    } cases[] = {
+        {qx_impl::hash_map_ext, "size", {new_set()}, "1", "flat_hash_map<qx_impl::any", "qx::hash_set"},
+        {qx_impl::hash_map_ext, "at", {list, num(1)}, "1", "flat_hash_map<qx_impl::any", "qx::list"},
+        {qx_impl::hash_map_ext, "insert", {any(), num(1), num(1)}, "1", "flat_hash_map<qx_impl::any", "void"},
+        {qx_impl::hash_set_ext, "exist", {new_map(), num(1)}, "1", "flat_hash_set<qx_impl::any", "qx::hash_map"},
+        {qx_impl::hash_set_ext, "merge", {new_set(), list}, "2", "flat_hash_set<qx_impl::any", "qx::list"},
+        {qx_impl::hash_set_ext, "intersect", {list, list}, "2", "flat_hash_set<qx_impl::any", "qx::list"},
+        {qx_impl::pair_ext, "first", {new_map()}, "1", "std::pair<qx_impl::any, qx_impl::any>", "qx::hash_map"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = error_of(c.ns, c.member, c.args);
+        EXPECT_TRUE(text.starts_with(std::string("Runtime Error: Invalid Argument. At ") + c.position + ". Expected "))
+            << text;
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+        EXPECT_TRUE(text.ends_with(std::string(", provided ") + c.provided)) << text;
+    }
+}
+
+// --- hash sets -----------------------------------------------------------------
+
+TEST(HashSetMembers, InsertCopiesAndSkipsEqualElements) {
+    any s = new_set();
+    const any e = str("e");
+    call(qx_impl::hash_set_ext, "insert", {s, e});
+    call(qx_impl::hash_set_ext, "insert", {s, str("e")});
+    call(qx_impl::hash_set_ext, "insert", {s, any()});
+    EXPECT_EQ(size_of(s), 2u);
+    EXPECT_TRUE(call(qx_impl::hash_set_ext, "exist", {s, any()}).const_val<bool>());
+    for (const any& stored : s.const_val<hash_set_type>()) EXPECT_NE(stored.content, e.content);
+    EXPECT_EQ(call(qx_impl::hash_set_ext, "clear", {s}).to_string(), "null");
+    EXPECT_TRUE(call(qx_impl::hash_set_ext, "empty", {s}).const_val<bool>());
+}
+
+TEST(HashSetMembers, OperationsShareTheOperandsElements) {
+    any a = set_of({num(1), num(2)});
+    any b = set_of({num(2), num(3)});
+    const struct {
+        const char* op;
+        std::vector<std::int64_t> expected;
+    } cases[] = {{"merge", {1, 2, 3}}, {"intersect", {2}}, {"subtract", {1}}};
+    for (const auto& c : cases) {
+        const any r = call(qx_impl::hash_set_ext, c.op, {a, b});
+        std::vector<std::int64_t> got;
+        for (const any& e : r.const_val<hash_set_type>()) {
+            got.push_back(e.const_val<numeric>().as_integer());
+            const hash_set_type& from = a.const_val<hash_set_type>().contains(e) ? a.const_val<hash_set_type>()
+                                                                                 : b.const_val<hash_set_type>();
+            EXPECT_EQ(from.find(e)->content, e.content) << c.op;
+        }
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.expected) << c.op;
+    }
+    EXPECT_EQ(size_of(a), 2u);
+    EXPECT_EQ(size_of(b), 2u);
+}
+
+// --- pairs -----------------------------------------------------------------------
+
+TEST(PairMembers, YieldThePartsShared) {
+    const any first = any::make<array_type>();
+    const any second = str("s");
+    for (const any& p : {any::make<pair_type>(first, second), any::make_constant<pair_type>(first, second)}) {
+        EXPECT_EQ(call(qx_impl::pair_ext, "first", {p}).content, first.content);
+        EXPECT_EQ(call(qx_impl::pair_ext, "key", {p}).content, first.content);
+        EXPECT_EQ(call(qx_impl::pair_ext, "second", {p}).content, second.content);
+        EXPECT_EQ(call(qx_impl::pair_ext, "value", {p}).content, second.content);
+    }
+    const any empty_parts = any::make<pair_type>();
+    EXPECT_FALSE(call(qx_impl::pair_ext, "value", {empty_parts}).has_value());
+}
+
+// --- member visitors ---------------------------------------------------------------
+
+TEST(MemberVisitorMembers, AnEmptyGetterOrSetterIsAForeignError) {
+    const any visitor = any::make<qx_impl::member_visitor>();
+    EXPECT_EQ(error_of(qx_impl::member_visitor_ext, "get", {visitor}), "bad_function_call");
+    EXPECT_EQ(error_of(qx_impl::member_visitor_ext, "set", {visitor, num(1)}), "bad_function_call");
+}
+
+}  // namespace
