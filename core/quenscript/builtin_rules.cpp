@@ -290,6 +290,8 @@ void visit_all(const Seq& s, value_visitor& v) {
 }
 template <class Seq>
 void drop_all(Seq& s) noexcept {
+    // The nodes leave s before any of them goes (list iterators).
+    qx::note_list_change();
     Seq old;
     old.swap(s);
 }

@@ -49,7 +49,6 @@ struct hash_gen_base {
 
 namespace qx {
 using array_type = std::deque<qx_impl::any>;
-using list_type = std::list<qx_impl::any>;
 using hash_map_type = flat_hash_map<qx_impl::any, qx_impl::any, qx_impl::any_hasher, qx_impl::any_equal>;
 using hash_set_type = flat_hash_set<qx_impl::any, qx_impl::any_hasher, qx_impl::any_equal>;
 using pair_type = std::pair<qx_impl::any, qx_impl::any>;

@@ -4,13 +4,43 @@
 // past an end, keeps it across changes of its container, or hands it to another
 // container gets the script exception "Out of range.", never a stray read.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <list>
+#include <memory>
 
 #include "quenscript/value_handle.h"
 
 namespace qx {
+
+// Counts every event after which a list iterator's node may no longer be a node
+// of the list it was last found in: an element about to be destroyed, and nodes
+// moved out of a list by the list's members. While the count stands still, an
+// iterator found earlier in the same list object is still there.
+inline std::atomic<std::uint64_t> list_changes{0};
+
+inline void note_list_change() noexcept { list_changes.fetch_add(1, std::memory_order_relaxed); }
+
+// The standard allocator, telling list_changes before each element is destroyed,
+// so that code an element's release runs (a finalizer) already sees the change.
+template <class T>
+struct list_node_allocator {
+    using value_type = T;
+    list_node_allocator() noexcept = default;
+    template <class U>
+    list_node_allocator(const list_node_allocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+    void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+    template <class U>
+    void destroy(U* p) noexcept {
+        note_list_change();
+        p->~U();
+    }
+    friend bool operator==(const list_node_allocator&, const list_node_allocator&) noexcept { return true; }
+};
+
+using list_type = std::list<qx_impl::any, list_node_allocator<qx_impl::any>>;
 
 // The record's holder may be exchanged by an assignment to the container's
 // variable, so the container is looked up through the record at every use and
@@ -25,10 +55,13 @@ struct array_iterator {
 // notice to this iterator; a freed node's address may even come back in a new
 // list. So the node is dereferenced only after it was found, by address, among
 // the nodes of the list that the record holds at that moment (a walk from both
-// ends, as long as the distance to the nearer end).
+// ends, as long as the distance to the nearer end), or while nothing changed
+// since it was last found there: the same list object, the same list_changes.
 struct list_iterator {
     qx_impl::any container;
-    std::list<qx_impl::any>::iterator node{};
+    list_type::iterator node{};
+    mutable const list_type* found_in = nullptr;
+    mutable std::uint64_t found_at = 0;
 };
 
 }  // namespace qx

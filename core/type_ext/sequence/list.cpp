@@ -39,7 +39,11 @@ bool holds(list_type& l, node_type node) {
 list_type& checked_list(const list_iterator& it) {
     if (!it.container.is<list_type>()) sequence::out_of_range();
     list_type& l = it.container.unsafe_val<list_type>();
+    const std::uint64_t now = qx::list_changes.load(std::memory_order_relaxed);
+    if (it.found_in == &l && it.found_at == now) return l;
     if (!holds(l, it.node)) sequence::out_of_range();
+    it.found_in = &l;
+    it.found_at = now;
     return l;
 }
 
@@ -73,6 +77,7 @@ qx::numeric size(const list_type& l) { return qx::numeric(static_cast<std::int64
 
 void clear(list_type& l) {
     // The elements go once the list is empty: a finalizer they run sees it so.
+    qx::note_list_change();
     list_type old;
     old.swap(l);
 }
@@ -95,6 +100,7 @@ list_iterator erase(any& l, any& it) {
     const node_type at = position_in(l, it, false);
     const node_type following = std::next(at);
     list_type gone;  // released once the list is whole again
+    qx::note_list_change();
     gone.splice(gone.end(), list, at);
     return list_iterator{l, following};
 }
@@ -132,7 +138,9 @@ any pop_back(list_type& l) {
 class taken_nodes {
 public:
     explicit taken_nodes(any& record) : record_(record) {
-        nodes.splice(nodes.end(), container_arg<list_type>(record));
+        list_type& list = container_arg<list_type>(record);
+        qx::note_list_change();
+        nodes.splice(nodes.end(), list);
     }
     taken_nodes(const taken_nodes&) = delete;
     taken_nodes& operator=(const taken_nodes&) = delete;
