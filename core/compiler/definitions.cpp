@@ -3,25 +3,18 @@
 #include <string>
 
 #include "compiler/compiler.h"
+#include "compiler/token_tests.h"
 #include "quenscript/errors.h"
 
 namespace qx {
+
+using namespace token_tests;
 
 namespace {
 
 [[noreturn]] void wrong(const char* message) { throw runtime_error(message); }
 
-bool is_kind(const token_base* t, token_types k) noexcept { return t && t->get_type() == k; }
-
-token_base* token_of(expr_tree::iterator it) {
-    token_base* t = it.data();
-    if (!t) throw internal_error("Null pointer accessed.");
-    return t;
-}
-
 const std::string& name_of(token_base* t) { return static_cast<token_id*>(t)->id.name; }
-
-const expr_list& elements_of(token_base* t) { return static_cast<token_parallel*>(t)->trees; }
 
 }  // namespace
 
@@ -44,7 +37,7 @@ void compiler_type::check_define_var(expr_tree::iterator it, bool reg, bool cons
     }
     case signal_types::bind: {
         token_base* right = it.right().data();
-        if (constant && !is_kind(right, token_types::value)) wrong("Wrong grammar for constant variable definition(4).");
+        if (constant && !has_kind(right, token_types::value)) wrong("Wrong grammar for constant variable definition(4).");
         check_define_structured_binding(it.left(), reg);
         return;
     }
@@ -55,7 +48,7 @@ void compiler_type::check_define_var(expr_tree::iterator it, bool reg, bool cons
 
 void compiler_type::check_define_structured_binding(expr_tree::iterator it, bool reg) {
     token_base* list = it.data();
-    if (!is_kind(list, token_types::parallel)) wrong("Wrong grammar for variable definition(8).");
+    if (!has_kind(list, token_types::parallel)) wrong("Wrong grammar for variable definition(8).");
     for (const expr_tree& element : elements_of(list)) {
         token_base* t = element.begin().data();
         if (!t) wrong("Wrong grammar for variable definition(7).");

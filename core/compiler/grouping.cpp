@@ -1,7 +1,7 @@
 // Bracket grouping: pairs brackets, folds each outermost pair into a group token,
 // then turns the groups into what the parser consumes (argument lists, index
 // expressions, array lists) and inserts the declaration and lambda markers.
-#include "compiler/grouping.h"
+#include "compiler/token_tests.h"
 
 #include <vector>
 
@@ -12,7 +12,7 @@ namespace qx {
 
 namespace {
 
-using namespace grouping;
+using namespace token_tests;
 
 enum class bracket : std::uint8_t { none, small, middle, large };
 

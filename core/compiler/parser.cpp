@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "compiler/compiler.h"
-#include "compiler/grouping.h"
+#include "compiler/token_tests.h"
 #include "compiler/settled.h"
 #include "quenscript/stack_guard.h"
 
@@ -14,7 +14,7 @@ namespace qx {
 
 namespace {
 
-using namespace grouping;
+using namespace token_tests;
 using node = expr_tree::node;
 
 [[noreturn]] void throw_bad_grammar() { throw compile_error("Unexpected grammar when building expression tree."); }

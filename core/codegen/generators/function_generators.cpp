@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "compiler/compiler.h"
+#include "compiler/token_tests.h"
 #include "runtime/context.h"
 #include "runtime/runtime.h"
 #include "statement/function/definition.h"
@@ -12,15 +13,9 @@
 namespace qx {
 
 using namespace qx_impl;
+using token_tests::token_of;
 
 namespace {
-
-// The token of a tree node: "E000E" for a missing node, "Null pointer accessed." for an empty one.
-token_base* token_of(expr_tree::iterator it) {
-    token_base* t = it.data();
-    if (!t) throw internal_error("Null pointer accessed.");
-    return t;
-}
 
 bool is_call(const token_base* t) noexcept {
     return t->get_type() == token_types::signal && static_cast<const token_signal*>(t)->signal == signal_types::fcall;

@@ -1,6 +1,6 @@
 // Compile-time names seen by the normaliser: declarations, member deduction
 // inside struct bodies, and the searches for a name in a sub-tree.
-#include "compiler/grouping.h"
+#include "compiler/token_tests.h"
 #include "compiler/normaliser/normaliser.h"
 #include "quenscript/stack_guard.h"
 
@@ -60,7 +60,7 @@ bool compiler_type::find_id_ref(expr_tree::iterator it, const std::string& name)
 
 void compiler_type::try_fix_this_deduction(expr_tree::iterator it) {
     const expr_tree::node* n = it.get();
-    if (!n || !grouping::is_signal(n->data, signal_types::dot)) return;
+    if (!n || !token_tests::is_signal(n->data, signal_types::dot)) return;
     const expr_tree::node* self = n->left;
     if (!normaliser::holds_kind(self, token_types::id) || static_cast<token_id*>(self->data)->id.name != "this") return;
     const expr_tree::node* mark = self->left;

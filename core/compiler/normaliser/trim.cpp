@@ -2,7 +2,7 @@
 // the generators and the evaluator expect, and refuses meaningless operator forms.
 // Each node is one activation that recurses on the left and loops on the right,
 // so long right-leaning chains do not deepen the recursion.
-#include "compiler/grouping.h"
+#include "compiler/token_tests.h"
 #include "compiler/normaliser/normaliser.h"
 #include "compiler/settled.h"
 #include "quenscript/stack_guard.h"
@@ -11,7 +11,7 @@ namespace qx {
 
 namespace {
 
-using namespace grouping;
+using namespace token_tests;
 using normaliser::holds;
 using normaliser::holds_kind;
 using node = expr_tree::node;

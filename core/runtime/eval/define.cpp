@@ -2,35 +2,24 @@
 // bindings in the innermost scope.
 #include <string>
 
+#include "compiler/token_tests.h"
 #include "quenscript/errors.h"
 #include "quenscript/value.h"
 #include "runtime/runtime.h"
 
 namespace qx {
 
+using namespace token_tests;
+
 namespace {
 
 [[noreturn]] void wrong(const char* message) { throw runtime_error(message); }
 
-bool is_kind(const token_base* t, token_types k) noexcept { return t && t->get_type() == k; }
-
-bool is_signal(const token_base* t, signal_types s) noexcept {
-    return is_kind(t, token_types::signal) && static_cast<const token_signal*>(t)->signal == s;
-}
-
-token_base* token_of(expr_tree::iterator it) {
-    token_base* t = it.data();
-    if (!t) throw internal_error("Null pointer accessed.");
-    return t;
-}
-
 var_id& id_of(token_base* t) { return static_cast<token_id*>(t)->id; }
-
-const expr_list& elements_of(token_base* t) { return static_cast<token_parallel*>(t)->trees; }
 
 // The folded initial value of a constant definition, shared.
 const any& folded_value(token_base* t, const char* message) {
-    if (!is_kind(t, token_types::value)) wrong(message);
+    if (!has_kind(t, token_types::value)) wrong(message);
     return static_cast<token_value*>(t)->data;
 }
 
@@ -74,7 +63,7 @@ void runtime_type::parse_define_structured_binding(expr_tree::iterator it, bool 
 
 void runtime_type::bind_elements(expr_tree::iterator list, const any& value, bool constant, bool link) {
     token_base* t = list.data();
-    if (!is_kind(t, token_types::parallel)) wrong("Wrong grammar for variable definition(8).");
+    if (!has_kind(t, token_types::parallel)) wrong("Wrong grammar for variable definition(8).");
     if (!value.is<array_type>()) wrong("Only support structured binding with array while variable definition.");
     const expr_list& targets = elements_of(t);
     if (targets.size() != value.unsafe_val<array_type>().size())
@@ -85,9 +74,9 @@ void runtime_type::bind_elements(expr_tree::iterator list, const any& value, boo
         const array_type& elements = value.unsafe_val<array_type>();
         if (i >= elements.size()) wrong("Unmatched structured binding while variable definition.");
         const any element = elements[i];
-        if (is_kind(target, token_types::parallel)) {
+        if (has_kind(target, token_types::parallel)) {
             bind_elements(targets[i].begin(), element, constant, link);
-        } else if (is_kind(target, token_types::id)) {
+        } else if (has_kind(target, token_types::id)) {
             scopes.add_var_no_return(id_of(target),
                                      constant ? element : link ? qx::lvalue(element) : qx::copy(element), constant);
         } else {

@@ -22,17 +22,10 @@ void init_iterator();
 
 namespace {
 
+constexpr char array_noun[] = "array";
+using ends = sequence::end_members<array_type, array_noun>;
+
 any at(const array_type& a, const qx::numeric& index) { return a.at(static_cast<std::size_t>(index.as_integer())); }
-
-any front(const array_type& a) {
-    if (a.empty()) throw qx::lang_error("Call front() on empty array.");
-    return a.front();
-}
-
-any back(const array_type& a) {
-    if (a.empty()) throw qx::lang_error("Call back() on empty array.");
-    return a.back();
-}
 
 array_iterator begin(any& a) {
     container_arg<array_type>(a);
@@ -90,32 +83,6 @@ array_iterator erase(any& a, any& it) {
     const any gone = std::move(*where);  // released once the array is whole again
     arr.erase(where);
     return array_iterator{a, static_cast<std::int64_t>(at)};
-}
-
-void push_front(any& a, const any& v) {
-    container_arg<array_type>(a);
-    any copy = qx::copy(v);
-    container_arg<array_type>(a).push_front(std::move(copy));
-}
-
-void push_back(any& a, const any& v) {
-    container_arg<array_type>(a);
-    any copy = qx::copy(v);
-    container_arg<array_type>(a).push_back(std::move(copy));
-}
-
-any pop_front(array_type& a) {
-    if (a.empty()) throw qx::lang_error("Call front() on empty array.");
-    any first = std::move(a.front());
-    a.pop_front();
-    return first;
-}
-
-any pop_back(array_type& a) {
-    if (a.empty()) throw qx::lang_error("Call back() on empty array.");
-    any last = std::move(a.back());
-    a.pop_back();
-    return last;
 }
 
 // The comparator runs script code, which may change or replace the array: the
@@ -192,8 +159,8 @@ std::string join(const array_type& a, const std::string& separator) {
 void init() {
     add(array_ext, "iterator", namespace_value(array_iterator_ext));
     add(array_ext, "at", qx::make_cni(at, true));
-    add(array_ext, "front", qx::make_cni(front, qx::callable::property));
-    add(array_ext, "back", qx::make_cni(back, qx::callable::property));
+    add(array_ext, "front", qx::make_cni(ends::front, qx::callable::property));
+    add(array_ext, "back", qx::make_cni(ends::back, qx::callable::property));
     add(array_ext, "begin", qx::make_cni(begin, qx::callable::property));
     add(array_ext, "end", qx::make_cni(end, qx::callable::property));
     add(array_ext, "empty", qx::make_cni(empty, true));
@@ -201,10 +168,10 @@ void init() {
     add(array_ext, "clear", qx::make_cni(clear, true));
     add(array_ext, "insert", qx::make_cni(insert, true));
     add(array_ext, "erase", qx::make_cni(erase, true));
-    add(array_ext, "push_front", qx::make_cni(push_front, true));
-    add(array_ext, "pop_front", qx::make_cni(pop_front, true));
-    add(array_ext, "push_back", qx::make_cni(push_back, true));
-    add(array_ext, "pop_back", qx::make_cni(pop_back, true));
+    add(array_ext, "push_front", qx::make_cni(ends::push_front, true));
+    add(array_ext, "pop_front", qx::make_cni(ends::pop_front, true));
+    add(array_ext, "push_back", qx::make_cni(ends::push_back, true));
+    add(array_ext, "pop_back", qx::make_cni(ends::pop_back, true));
     add(array_ext, "sort", qx::make_cni(sort, true));
     add(array_ext, "to_hash_set", qx::make_cni(to_hash_set, true));
     add(array_ext, "to_hash_map", qx::make_cni(to_hash_map, true));

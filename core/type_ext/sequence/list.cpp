@@ -15,6 +15,9 @@ using sequence::container_arg;
 
 namespace {
 
+constexpr char list_noun[] = "list";
+using ends = sequence::end_members<list_type, list_noun>;
+
 using node_type = list_type::iterator;
 
 // Whether node is a position of l (one of its nodes or its end), found by
@@ -57,16 +60,6 @@ node_type position_in(const any& l, const any& it, bool end_ok) {
     return pos.node;
 }
 
-any front(const list_type& l) {
-    if (l.empty()) throw qx::lang_error("Call front() on empty list.");
-    return l.front();
-}
-
-any back(const list_type& l) {
-    if (l.empty()) throw qx::lang_error("Call back() on empty list.");
-    return l.back();
-}
-
 list_iterator begin(any& l) { return list_iterator{l, container_arg<list_type>(l).begin()}; }
 
 list_iterator end(any& l) { return list_iterator{l, container_arg<list_type>(l).end()}; }
@@ -103,32 +96,6 @@ list_iterator erase(any& l, any& it) {
     qx::note_list_change();
     gone.splice(gone.end(), list, at);
     return list_iterator{l, following};
-}
-
-void push_front(any& l, const any& v) {
-    container_arg<list_type>(l);
-    any copy = qx::copy(v);
-    container_arg<list_type>(l).push_front(std::move(copy));
-}
-
-void push_back(any& l, const any& v) {
-    container_arg<list_type>(l);
-    any copy = qx::copy(v);
-    container_arg<list_type>(l).push_back(std::move(copy));
-}
-
-any pop_front(list_type& l) {
-    if (l.empty()) throw qx::lang_error("Call front() on empty list.");
-    any first = std::move(l.front());
-    l.pop_front();
-    return first;
-}
-
-any pop_back(list_type& l) {
-    if (l.empty()) throw qx::lang_error("Call back() on empty list.");
-    any last = std::move(l.back());
-    l.pop_back();
-    return last;
 }
 
 // remove, unique and sort compare elements, which may run script code that
@@ -216,8 +183,8 @@ any data(list_iterator& it) {
 
 void init() {
     add(list_ext, "iterator", namespace_value(list_iterator_ext));
-    add(list_ext, "front", qx::make_cni(front, qx::callable::property));
-    add(list_ext, "back", qx::make_cni(back, qx::callable::property));
+    add(list_ext, "front", qx::make_cni(ends::front, qx::callable::property));
+    add(list_ext, "back", qx::make_cni(ends::back, qx::callable::property));
     add(list_ext, "begin", qx::make_cni(begin, qx::callable::property));
     add(list_ext, "end", qx::make_cni(end, qx::callable::property));
     add(list_ext, "empty", qx::make_cni(empty, true));
@@ -225,10 +192,10 @@ void init() {
     add(list_ext, "clear", qx::make_cni(clear, true));
     add(list_ext, "insert", qx::make_cni(insert, true));
     add(list_ext, "erase", qx::make_cni(erase, true));
-    add(list_ext, "push_front", qx::make_cni(push_front, true));
-    add(list_ext, "pop_front", qx::make_cni(pop_front, true));
-    add(list_ext, "push_back", qx::make_cni(push_back, true));
-    add(list_ext, "pop_back", qx::make_cni(pop_back, true));
+    add(list_ext, "push_front", qx::make_cni(ends::push_front, true));
+    add(list_ext, "pop_front", qx::make_cni(ends::pop_front, true));
+    add(list_ext, "push_back", qx::make_cni(ends::push_back, true));
+    add(list_ext, "pop_back", qx::make_cni(ends::pop_back, true));
     add(list_ext, "remove", qx::make_cni(remove, true));
     add(list_ext, "reverse", qx::make_cni(reverse, true));
     add(list_ext, "unique", qx::make_cni(unique, true));

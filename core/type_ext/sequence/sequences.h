@@ -3,10 +3,12 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "quenscript/any.h"
 #include "quenscript/cni.h"
 #include "quenscript/errors.h"
+#include "quenscript/helpers.h"
 #include "quenscript/value_types.h"
 
 namespace qx_impl::sequence {
@@ -26,5 +28,52 @@ T& container_arg(const any& record, std::size_t position = 1) {
         throw_constant_argument();
     return record.unsafe_val<T>();
 }
+
+// The members at the two ends, alike for arrays and lists; noun names the
+// container in the errors ("Call front() on empty array.").
+template <class Seq, const char* noun>
+struct end_members {
+    [[noreturn]] static void empty_error(const char* end) {
+        throw qx::lang_error(std::string("Call ") + end + "() on empty " + noun + ".");
+    }
+
+    static any front(const Seq& s) {
+        if (s.empty()) empty_error("front");
+        return s.front();
+    }
+
+    static any back(const Seq& s) {
+        if (s.empty()) empty_error("back");
+        return s.back();
+    }
+
+    // The copy may run script code (a struct's duplicate) that replaces the
+    // container: it is reached again afterwards.
+    static void push_front(any& record, const any& v) {
+        container_arg<Seq>(record);
+        any copy = qx::copy(v);
+        container_arg<Seq>(record).push_front(std::move(copy));
+    }
+
+    static void push_back(any& record, const any& v) {
+        container_arg<Seq>(record);
+        any copy = qx::copy(v);
+        container_arg<Seq>(record).push_back(std::move(copy));
+    }
+
+    static any pop_front(Seq& s) {
+        if (s.empty()) empty_error("front");
+        any first = std::move(s.front());
+        s.pop_front();
+        return first;
+    }
+
+    static any pop_back(Seq& s) {
+        if (s.empty()) empty_error("back");
+        any last = std::move(s.back());
+        s.pop_back();
+        return last;
+    }
+};
 
 }  // namespace qx_impl::sequence
