@@ -8,7 +8,8 @@
 #   NAME.args    the debugger's command line instead of "-s NAME.qx" (words, no quoting)
 # The debugger must end with exit code 0 (start-up failures are tested elsewhere).
 # Before comparing, elapsed "up to Nms" figures become "up to Nms", and the values of
-# QX_IMPORT_PATH and QUENSCRIPT_HOME are written as those names.
+# QX_IMPORT_PATH and QUENSCRIPT_HOME, and the script's own folder, are written as
+# those names ($SCRIPT_DIR for the folder).
 set -uo pipefail
 
 dbg=$1
@@ -21,6 +22,7 @@ if [[ ! -f "$dir/$base.out" ]]; then
   exit 1
 fi
 
+export QX_SCRIPT_DIR=$dir
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -29,6 +31,7 @@ normalize() {
     s/up to [0-9]+ms/up to Nms/g;
     s/\Q$ENV{QX_IMPORT_PATH}\E/\$QX_IMPORT_PATH/g if length($ENV{QX_IMPORT_PATH} // "");
     s/\Q$ENV{QUENSCRIPT_HOME}\E/\$QUENSCRIPT_HOME/g if length($ENV{QUENSCRIPT_HOME} // "");
+    s/\Q$ENV{QX_SCRIPT_DIR}\E/\$SCRIPT_DIR/g;
   ' "$1"
 }
 

@@ -36,6 +36,9 @@ public:
     // Makes the function value of a lambda; set with the grammar.
     lambda_maker make_lambda = nullptr;
     flat_hash_map<std::string, std::shared_ptr<name_space>> import_cache;
+    // The contexts of the packages and scripts imported through this compiler,
+    // released with the program.
+    std::vector<std::shared_ptr<context_type>> imported_contexts;
     flat_hash_map<std::string, qsym_info> line_maps;
     bool disable_optimizer = false;
     // When set, a line whose whole expression is one value makes no statement.

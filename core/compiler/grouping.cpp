@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compiler/compiler.h"
+#include "compiler/optimizer_pause.h"
 #include "quenscript/stack_guard.h"
 
 namespace qx {
@@ -83,20 +84,6 @@ bool redeclares_override(const token_line& in, std::size_t i, const compiler_typ
            compiler.names.declared_in_innermost(static_cast<const token_id*>(in[i + 1])->id.name);
 }
 
-// Keeps the optimizer away from parameter lists; restored even when a tree fails.
-class optimizer_pause {
-public:
-    optimizer_pause(bool& target, bool pause) noexcept : flag(target), saved(target) {
-        if (pause) flag = true;
-    }
-    ~optimizer_pause() { flag = saved; }
-    optimizer_pause(const optimizer_pause&) = delete;
-    optimizer_pause& operator=(const optimizer_pause&) = delete;
-
-private:
-    bool& flag;
-    bool saved;
-};
 
 }  // namespace
 

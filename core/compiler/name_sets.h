@@ -40,6 +40,7 @@ public:
         if (!sets.empty()) sets.back().clear();
     }
     std::size_t count() const noexcept { return sets.size(); }
+    void swap(name_sets& other) noexcept { sets.swap(other.sets); }
     // Back to one empty set.
     void reset() noexcept;
 

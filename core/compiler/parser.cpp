@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compiler/compiler.h"
+#include "compiler/optimizer_pause.h"
 #include "compiler/token_tests.h"
 #include "compiler/settled.h"
 #include "quenscript/stack_guard.h"
@@ -249,6 +250,12 @@ void compiler_type::optimize(expr_tree& tree) {
 void compiler_type::kill_expr(token_line& line) {
     token_line in;
     in.swap(line);
+    // The names of import and package lines are names, not expressions: folded to
+    // the values bound to them, a second import of a package or a path ending in a
+    // protected member would no longer read as a path.
+    const bool names_only = !in.empty() && (token_tests::is_action(in.front(), action_types::kw_import) ||
+                                            token_tests::is_action(in.front(), action_types::kw_package));
+    optimizer_pause pause(suspend_optimizer, names_only);
     token_line run;
     auto flush = [&] {
         if (run.empty()) return;

@@ -56,6 +56,7 @@ std::shared_ptr<context_type> assemble_context(const std::deque<qx_impl::any>& a
     ctx->translator = std::make_shared<translator_type>();
     ctx->compiler->keywords = ctx->translator;
     ctx->compiler->make_lambda = make_lambda_function;
+    ctx->make_subcontext = assemble_subcontext;
     register_grammar_rules(*ctx->translator);
     guard.dismiss();
     return ctx;
@@ -70,6 +71,7 @@ std::shared_ptr<context_type> assemble_subcontext(const std::shared_ptr<context_
     ctx->compiler = parent->compiler;
     ctx->translator = parent->translator;
     ctx->cmd_args = parent->cmd_args;
+    ctx->make_subcontext = parent->make_subcontext;
     guard.dismiss();
     return ctx;
 }

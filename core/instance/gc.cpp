@@ -1,5 +1,7 @@
 #include "instance/gc.h"
 
+#include <vector>
+
 #include "codegen/method.h"
 #include "compiler/compiler.h"
 #include "runtime/context.h"
@@ -21,7 +23,13 @@ void release_context(std::shared_ptr<context_type>& ctx) noexcept {
     const std::shared_ptr<compiler_type> compiler = ctx->compiler;
     const bool own_compiler = compiler && compiler->context == ctx;
     // Finalizers that run below compile against empty name sets.
-    if (own_compiler) compiler->names.reset();
+    if (own_compiler) {
+        compiler->names.reset();
+        // Imported files' instances read this instance's scope-stack slot: they go first.
+        std::vector<std::shared_ptr<context_type>> imported = std::move(compiler->imported_contexts);
+        compiler->imported_contexts.clear();
+        for (std::shared_ptr<context_type>& sub : imported) release_context(sub);
+    }
     if (const std::shared_ptr<instance_type> instance = ctx->instance) {
         domain_manager::drop_scopes(instance->scopes.own_stack());
         // Values that only hold each other go too, while the program they were

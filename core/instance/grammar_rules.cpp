@@ -13,6 +13,7 @@
 #include "codegen/generators/definitions.h"
 #include "codegen/generators/expression.h"
 #include "codegen/generators/function_generators.h"
+#include "codegen/generators/imports.h"
 #include "codegen/generators/struct_generators.h"
 #include "codegen/method.h"
 #include "codegen/translator.h"
@@ -28,13 +29,12 @@ method_base* make() {
     return new G();
 }
 
-// Rows whose generator is still null are registered once their generator exists.
 const std::array<grammar_rule_row, 34> rows{{
     {"E", make<method_expression>},
-    {"import E", nullptr},
-    {"import E as E", nullptr},
-    {"package E", nullptr},
-    {"using E", nullptr},
+    {"import E", make<method_import>},
+    {"import E as E", make<method_import_as>},
+    {"package E", make<method_package>},
+    {"using E", make<method_involve>},
     {"var E", make<method_var>},
     {"link E", make<method_link>},
     {"constant E", make<method_constant>},

@@ -47,6 +47,13 @@ public:
     void interpret();
     // Drops the external scope stack of a fiber that failed.
     void clear_context() noexcept;
+    // --- imports (import.cpp) -------------------------------------------------
+    // Searches each directory of path in order for name.qxp (a package, compiled
+    // and run in a subcontext) or name.qxe (a native module); cached per compiler.
+    std::shared_ptr<name_space> import(const std::string& path, const std::string& name) override;
+    // A native module when the file starts with the ELF magic, else a script.
+    std::shared_ptr<name_space> source_import(const std::string& path) override;
+
     // The metadata header, then every top-level statement's dump.
     std::ostream& dump_ast(std::ostream& os) const;
 

@@ -27,6 +27,9 @@ public:
     std::shared_ptr<translator_type> translator;
     // The command-line arguments: a constant array, shared with subcontexts.
     qx_impl::any cmd_args;
+    // Makes the context a package or imported script compiles into; inherited
+    // by subcontexts. Set by whoever puts the context together.
+    std::shared_ptr<context_type> (*make_subcontext)(const std::shared_ptr<context_type>& parent) = nullptr;
 };
 
 // A context still being built, or already taken down (a finalizer may run after

@@ -83,6 +83,9 @@ public:
     // The global names that are not built-in, sharing their records.
     std::shared_ptr<name_space> get_namespace() const;
 
+    // "Target domain exist variable \"<name>\"."
+    [[noreturn]] static void throw_exists(std::string_view name);
+
     // The names added as built-in.
     const name_set& builtin_names() const noexcept { return builtins; }
 
@@ -91,7 +94,6 @@ private:
     // Searches from the innermost scope; refreshes the identifier's depth, slot and identity.
     any& search(scope_stack& stack, var_id& id);
     any* try_search(scope_stack& stack, var_id& id);
-    [[noreturn]] static void throw_exists(std::string_view name);
 
     scope_stack*& external;
     scope_stack own;

@@ -1,6 +1,7 @@
 // The expression evaluator: turns a compiled expression tree into a value.
 // It is the head of every interpreter instance.
 #pragma once
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -33,6 +34,16 @@ public:
     // itself (only `using` asks for that).
     any parse_expr(const node* n, bool refuse_parallel = false);
     any parse_expr(expr_tree::iterator it, bool refuse_parallel = false) { return parse_expr(it.get(), refuse_parallel); }
+
+    // --- namespaces of other files (the instance imports, using.cpp involves) --
+    // The namespace a package or module name designates along an import path
+    // (directories separated by ';'); results are cached per compiler.
+    virtual std::shared_ptr<name_space> import(const std::string& path, const std::string& name) = 0;
+    // The script or module at a path, whatever its extension.
+    virtual std::shared_ptr<name_space> source_import(const std::string& path) = 0;
+    // Adds every member of the namespace (or of each namespace of a parallel list)
+    // at it to the innermost scope; "Only support involve namespace." for another value.
+    void parse_using(expr_tree::iterator it, bool override_);
 
     void add_string_literal(const std::string& suffix, const callable& handler);
     any get_string_literal(const std::string& literal, const std::string& suffix);

@@ -1,6 +1,7 @@
 #include "type_ext/create_context.h"
 
 #include "instance/assemble.h"
+#include "runtime/context.h"
 #include "type_ext/builtin_names.h"
 #include "type_ext/registry.h"
 
@@ -20,7 +21,9 @@ std::shared_ptr<context_type> with_builtin_names(std::shared_ptr<context_type> c
 
 std::shared_ptr<context_type> create_context(const std::deque<qx_impl::any>& args) {
     qx_impl::init_extensions();
-    return with_builtin_names(assemble_context(args));
+    std::shared_ptr<context_type> ctx = with_builtin_names(assemble_context(args));
+    ctx->make_subcontext = create_subcontext;
+    return ctx;
 }
 
 std::shared_ptr<context_type> create_subcontext(const std::shared_ptr<context_type>& parent) {

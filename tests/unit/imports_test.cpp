@@ -1,0 +1,208 @@
+// Imports along the import path: packages compiled and run in subcontexts, the
+// cache, the package checks, import-as paths, using, and the dump of both lines.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "compiler/compiler.h"
+#include "instance/eval.h"
+#include "instance/gc.h"
+#include "instance/instance.h"
+#include "quenscript/process.h"
+#include "quenscript/value.h"
+#include "runtime/context.h"
+#include "runtime/name_space.h"
+#include "type_ext/create_context.h"
+
+namespace {
+
+using qx::any;
+
+std::string error_of(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (const qx::lang_error& e) {
+        return "lang_error: " + e.message;
+    }
+    return "no error";
+}
+
+class Imports : public ::testing::Test {
+protected:
+    std::filesystem::path root;
+    std::string saved_path;
+    std::shared_ptr<qx::context_type> ctx;
+
+    void SetUp() override {
+        std::string templ = ::testing::TempDir() + "qx_imports_XXXXXX";
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        root = templ;
+        std::filesystem::create_directories(root / "first");
+        std::filesystem::create_directories(root / "second");
+        saved_path = qx::current_process->import_path;
+        qx::current_process->import_path = dir("first") + ";" + dir("second");
+        ctx = qx::create_context({});
+    }
+    void TearDown() override {
+        qx::collect_garbage(ctx);
+        qx::current_process->import_path = saved_path;
+        std::filesystem::remove_all(root);
+    }
+
+    std::string dir(const std::string& name) const { return (root / name).string(); }
+    void write(const std::string& rel, const std::string& text) const { std::ofstream(root / rel) << text; }
+
+    void run(const std::string& text) {
+        std::istringstream in(text);
+        ctx->instance->compile(in);
+        ctx->instance->interpret();
+    }
+    std::string text_of(const std::string& expr) { return qx::eval(ctx, expr).to_string(); }
+};
+
+TEST_F(Imports, PackageRunsOnceAndExportsItsGlobalsShared) {
+    write("first/pkg.qxp",
+          "package pkg\nvar loads = 0\nloads += 1\nvar items = {1, 2}\nfunction add(x)\n    items.push_back(x)\nend\n");
+    run("import pkg\nimport pkg as again\npkg.add(3)\nvar n = again.loads\nvar items = pkg.items\n");
+    EXPECT_EQ(text_of("n"), "1");
+    EXPECT_EQ(text_of("items"), "{1, 2, 3}");
+    // The cache hands back the same namespace object for the same directory and name.
+    const auto& cache = ctx->compiler->import_cache;
+    ASSERT_EQ(cache.size(), 1u);
+    EXPECT_EQ(cache.begin()->first, dir("first") + "/pkg");
+    EXPECT_EQ(text_of("pkg == again"), "true");
+}
+
+TEST_F(Imports, SearchOrderAlongThePath) {
+    write("first/a.qxe", "not a library");  // a module file loses to a package in the same directory
+    write("first/a.qxp", "package a\nvar from = \"first\"\n");
+    write("second/a.qxp", "package a\nvar from = \"second\"\n");
+    write("second/b.qxp", "package b\nvar from = \"second\"\n");
+    run("import a, b\nvar x = a.from\nvar y = b.from\n");
+    EXPECT_EQ(text_of("x"), "first");
+    EXPECT_EQ(text_of("y"), "second");
+}
+
+TEST_F(Imports, EmptyDirectoryPiecesAreSearchedAndTheLastEndsTheSearch) {
+    qx::current_process->import_path = ";" + dir("second") + ";";
+    write("second/c.qxp", "package c\nconstant k = 7\n");
+    run("import c\nvar k = c.k\n");
+    EXPECT_EQ(text_of("k"), "7");
+}
+
+TEST_F(Imports, FailuresNameTheirCause) {
+    write("first/ok.qxp", "package ok\n");
+    write("first/plain.qxp", "var x = 1\n");
+    write("first/misnamed.qxp", "package other\n");
+    write("first/twice.qxp", "package twice\npackage twice2\n");
+    write("first/broken.qxp", "package broken\nvar x = 1\nvar = \n");
+    write("first/fails.qxp", "package fails\nthrow runtime.exception(\"at load\")\n");
+    const struct {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"import nowhere\n", "No such file or directory."},
+        {"import plain\n", "Target file is not a package."},
+        {"import misnamed\n", "Package name is different from file name."},
+        {"import twice\n", "Redefinition of package: twice"},
+        {"import broken\n", "broken.qxp"},
+        {"import fails\n", "Uncaught exception: at load"},
+        // The front end reads the imported names and the alias as declarations.
+        {"import 1\n", "Wrong grammar for variable declaration."},
+        {"import a, 2\n", "Wrong grammar for variable declaration."},
+        {"import misnamed as 3\n", "Wrong grammar for variable declaration."},
+        {"import ok\nimport ok\n", "Redefinition of variable \"ok\"."},
+        {"import 4 as x\n",
+         "Wrong grammar for import-as statement, expect <package name> or <package name>.<namespace id>..."},
+        {"package p\npackage q\n", "Redefinition of package: p"},
+        {"using 5\n", "Only support involve namespace."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        qx::collect_garbage(ctx);
+        ctx = qx::create_context({});
+        const std::string error = error_of([&] { run(c.script); });
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+TEST_F(Imports, PathsIntoNamespaces) {
+    write("first/geo.qxp",
+          "package geo\nvar count = 0\nfunction area(r)\n    return r * r\nend\nnamespace shapes\n"
+          "    constant sides = 4\nend\n");
+    // After the first import, the name and its members are bound while the rest compiles.
+    run("import geo\nimport geo as g\nimport geo.shapes as s\nimport geo.shapes.sides as n\n"
+        "import geo.area as area\nimport geo.count as c\nvar r = area(n) + s.sides + c\n");
+    EXPECT_EQ(text_of("r"), "20");
+    EXPECT_NE(error_of([&] { run("import geo.count.x as y\n"); }).find("Access non-namespace object."),
+              std::string::npos);
+}
+
+TEST_F(Imports, AnAliasAlreadyDeclaredIsRefused) {
+    write("first/one.qxp", "package one\n");
+    const std::string error = error_of([&] { run("var x = 1\nimport one as x\n"); });
+    EXPECT_NE(error.find("Redefinition of variable \"x\"."), std::string::npos) << error;
+}
+
+TEST_F(Imports, UsingBindsMembersAndRefusesClashes) {
+    write("first/u.qxp", "package u\nvar a = 1\nfunction f()\n    return 2\nend\n");
+    write("first/v.qxp", "package v\nvar a = 3\n");
+    run("import u, v\nvar sum = 0\nblock\n    using u\n    sum = a + f()\nend\n");
+    EXPECT_EQ(text_of("sum"), "3");
+    qx::collect_garbage(ctx);
+    ctx = qx::create_context({});
+    const std::string error = error_of([&] { run("import u, v\nblock\n    using u, v\nend\n"); });
+    EXPECT_NE(error.find("Target domain exist variable \"a\"."), std::string::npos) << error;
+}
+
+// A package imported while the importer's block is still being collected has
+// import lines of its own: each line must get the statement made for it.
+TEST_F(Imports, EachLineGetsItsOwnPreparedStatement) {
+    write("first/inner.qxp", "package inner\nvar tag = \"inner\"\n");
+    write("first/outer.qxp", "package outer\nimport inner\nvar tag = inner.tag + \"+outer\"\n");
+    write("first/third.qxp", "package third\nvar tag = \"third\"\n");
+    run("var seen = \"\"\nif true\n    import third\n    import outer\n    seen = third.tag + \"/\" + outer.tag\nend\n");
+    EXPECT_EQ(text_of("seen"), "third/inner+outer");
+}
+
+TEST_F(Imports, APackageDeclaresNamesOfItsOwn) {
+    // The importer's declarations do not leak into the package, nor the package's out.
+    write("first/decl.qxp", "package decl\nconstant shared = 1\nvar loc = shared\n");
+    run("constant shared = 2\nimport decl\nvar loc = decl.loc + shared\n");
+    EXPECT_EQ(text_of("loc"), "3");
+}
+
+TEST_F(Imports, SourceImportByPath) {
+    write("script.qx", "var v = 5\n");
+    std::shared_ptr<qx::name_space> ns = ctx->instance->source_import(dir("script.qx"));
+    ASSERT_TRUE(ns);
+    EXPECT_EQ(ns->scope->get_var(std::string_view("v")).to_string(), "5");
+    EXPECT_EQ(ctx->instance->source_import(dir("script.qx")), ns);
+    EXPECT_NE(error_of([&] { ctx->instance->source_import(dir("missing.qx")); }).find("No such file or directory"),
+              std::string::npos);
+}
+
+TEST_F(Imports, DumpOfImportAndUsingLines) {
+    write("first/d1.qxp", "package d1\n");
+    write("first/d2.qxp", "package d2\n");
+    std::istringstream in("import d1, d2\nimport d1 as x\nusing x\n");
+    ctx->instance->compile(in);
+    std::ostringstream all, header;
+    auto fresh = qx::create_context({});
+    fresh->instance->dump_ast(header);
+    ctx->instance->dump_ast(all);
+    qx::collect_garbage(fresh);
+    EXPECT_EQ(all.str().substr(header.str().size()),
+              "< Import: Name = \"d1\" >\n< Import: Name = \"d2\" >\n< Import: Name = \"x\" >\n"
+              "< Using: < Tree Node = < Value = [qx::namespace]> > >\n");
+}
+
+}  // namespace
