@@ -40,6 +40,9 @@ void set_up() {
     qx::process_context& pc = *qx::current_process;
     pc.on_exit_handlers.push_front(exit_request);
     pc.sigint_handlers.push_front(interrupt);
+    // Imports find nothing: no package is compiled and no library loaded from
+    // wherever the fuzzer happens to run.
+    pc.import_path = "/nonexistent/qx-fuzz-imports";
 }
 
 }  // namespace

@@ -81,6 +81,18 @@ TEST_F(Imports, PackageRunsOnceAndExportsItsGlobalsShared) {
     EXPECT_EQ(text_of("pkg == again"), "true");
 }
 
+TEST_F(Imports, LineMapBesideAPackageIsRead) {
+    write("first/mapped.qxp", "package mapped\n");
+    write("first/mapped.qsym", "#$qSYM/1.0(mapped.src):0\nsource line\n");
+    write("first/unmapped.qxp", "package unmapped\n");
+    run("import mapped, unmapped\n");
+    const auto& maps = ctx->compiler->line_maps;
+    ASSERT_EQ(maps.size(), 1u);
+    const auto it = maps.find(dir("first") + "/mapped.qxp");
+    ASSERT_NE(it, maps.end());
+    EXPECT_EQ(it->second.file, "mapped.src");
+}
+
 TEST_F(Imports, SearchOrderAlongThePath) {
     write("first/a.qxe", "not a library");  // a module file loses to a package in the same directory
     write("first/a.qxp", "package a\nvar from = \"first\"\n");
