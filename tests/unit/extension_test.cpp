@@ -15,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "common/dll.h"
 #include "compiler/compiler.h"
@@ -304,6 +305,31 @@ TEST(ModuleContext, ListChangesInTheModuleReachTheHostsCounter) {
     EXPECT_EQ(l.const_val<qx::list_type>().size(), 1u);
     EXPECT_EQ(call("list_changes_seen").to_string(), std::to_string(qx::list_change_count()));
     EXPECT_EQ(qx::list_change_counter, &qx::list_changes);
+}
+
+// Host worker threads calling into the module while the main thread does: the
+// module's pools serve only the thread that loaded it, the others take the heap.
+TEST(ModuleContext, WorkerThreadsCallTheModuleBesideTheMainThread) {
+    const any& add = entry(test_module(), "add");
+    const any& greeting = entry(test_module(), "greeting");
+    auto work = [&add, &greeting](std::int64_t base, std::int64_t* sum) {
+        for (std::int64_t i = 0; i < 2000; ++i) {
+            any r = call(add, {any::make<numeric>(base), any::make<numeric>(i)});
+            *sum += r.const_val<numeric>().as_integer();
+            any s = call(greeting);
+            *sum += static_cast<std::int64_t>(s.const_val<std::string>().size());
+        }
+    };
+    std::int64_t sums[3] = {0, 0, 0};
+    std::thread a(work, 1, &sums[0]);
+    std::thread b(work, 2, &sums[1]);
+    work(3, &sums[2]);
+    a.join();
+    b.join();
+    const std::int64_t common = 2000 * 1999 / 2 + 2000 * 11;
+    EXPECT_EQ(sums[0], common + 2000 * 1);
+    EXPECT_EQ(sums[1], common + 2000 * 2);
+    EXPECT_EQ(sums[2], common + 2000 * 3);
 }
 
 // --- from a script ----------------------------------------------------------------
