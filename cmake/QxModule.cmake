@@ -4,6 +4,10 @@
 # its own copy of the core (qx_core_mod, static) and exports only the three entry
 # symbols, so none of its core globals can bind to the host's or another module's.
 # libstdc++ and glibc stay shared: exceptions and heap blocks cross the boundary.
+# The exports themselves come from the core (core/type_ext/module/entry.cpp): the
+# linker is told to need them, so it takes that member of the archive.
+# Modules are instrumented like everything else in a sanitized build (QxOptions);
+# the sanitizer runtime stays in the program that loads them.
 
 set(QX_MODULE_OUTPUT_DIR "${CMAKE_BINARY_DIR}/modules")
 set(QX_MODULE_VERSION_SCRIPT "${CMAKE_BINARY_DIR}/qx_module.map")
@@ -12,7 +16,9 @@ file(WRITE "${QX_MODULE_VERSION_SCRIPT}.in"
   global:
     __QX_ABI_COMPATIBLE__;
     __QX_EXTENSION_MAIN__;
-    qx_extension_main;
+    extern \"C++\" {
+      \"qx_extension_main(qx::name_space*)\";
+    };
   local:
     *;
 };
@@ -48,7 +54,9 @@ function(qx_add_module name)
     LINK_DEPENDS "${QX_MODULE_VERSION_SCRIPT}")
   target_link_options(${target} PRIVATE
     "LINKER:--version-script=${QX_MODULE_VERSION_SCRIPT}"
-    "LINKER:-Bsymbolic")
+    "LINKER:-Bsymbolic"
+    "LINKER:--undefined=__QX_ABI_COMPATIBLE__"
+    "LINKER:--undefined=__QX_EXTENSION_MAIN__")
   qx_target_warnings(${target})
   add_dependencies(qx_modules ${target})
 endfunction()

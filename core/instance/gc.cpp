@@ -5,6 +5,7 @@
 #include "codegen/method.h"
 #include "compiler/compiler.h"
 #include "runtime/context.h"
+#include "instance/extension.h"
 #include "instance/instance.h"
 #include "quenscript/cycles.h"
 #include "quenscript/process.h"
@@ -13,9 +14,10 @@ namespace qx {
 
 void collect_garbage() {
     // Values go first, while every statement still exists (a release may run a
-    // script finalizer); then statements, generators and tokens. Loaded libraries
-    // are never unloaded, so there is nothing of theirs to free.
+    // script finalizer); then statements, generators and tokens. Of the loaded
+    // libraries only the handle objects go: values they made still use their code.
     collect_parse_objects();
+    extension::release_handles();
 }
 
 void release_context(std::shared_ptr<context_type>& ctx) noexcept {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "quenscript/errors.h"
+#include "quenscript/sequence_iterators.h"
 
 namespace qx {
 
@@ -47,6 +48,7 @@ void process_context::init_common() {
     pending_exception = nullptr;
     std_exception_handler = std_defalt_exception_handler;
     lang_error_handler = qx_defalt_exception_handler;
+    list_changes = &qx::list_changes;
 }
 
 process_context::process_context() {
@@ -87,6 +89,7 @@ std::unique_ptr<process_context> process_context::fork() const {
     child->sigint_handlers.push_front([up](void* arg) { return up->sigint_handlers.run(arg); });
     child->std_exception_handler = parent.std_exception_handler;
     child->lang_error_handler = parent.lang_error_handler;
+    child->list_changes = parent.list_changes;
     return child;
 }
 

@@ -1,6 +1,7 @@
 // The process-wide interpreter state, reached through qx::current_process.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -62,6 +63,10 @@ public:
     // An interrupt or exit request raised where it could not take effect (inside
     // a finalizer, which cannot throw), to be raised again at the next poll.
     enum class deferred_type : std::uint8_t { none, interrupt, exit } deferred_request = deferred_type::none;
+    // The counter of list changes that every copy of the core uses: the host's own
+    // (qx::list_changes). A module's entry points its copy at this one, so that a
+    // module destroying elements of a host list tells the host's iterators.
+    std::atomic<std::uint64_t>* list_changes;
 
     process_context();
     explicit process_context(std::uint64_t reserve);
@@ -102,8 +107,29 @@ private:
     void dispatch_interrupt();
 };
 
-// The precision field is read by module code through its own layout.
+// Module code reads and writes the host's context through its own definition of
+// this class, so no field may move between the builds or with a change of the
+// class: every offset is pinned (x86-64, libstdc++), also those behind the
+// call-name stack, which only the debugger build reads.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 static_assert(offsetof(process_context, is_sigint_raised) == 0);
+#if defined(__x86_64__) && defined(__GLIBCXX__)
+static_assert(offsetof(process_context, output_precision) == 80);
+static_assert(offsetof(process_context, value_stack) == 128);
+static_assert(offsetof(process_context, call_name_stack) == 152);
+static_assert(offsetof(process_context, fiber_stack) == 176);
+static_assert(offsetof(process_context, on_exit_handlers) == 200);
+static_assert(offsetof(process_context, sigint_handlers) == 208);
+static_assert(offsetof(process_context, pending_exception) == 216);
+static_assert(offsetof(process_context, pending_exception_lock) == 224);
+static_assert(offsetof(process_context, std_exception_handler) == 264);
+static_assert(offsetof(process_context, lang_error_handler) == 272);
+static_assert(offsetof(process_context, deferred_request) == 280);
+static_assert(offsetof(process_context, list_changes) == 288);
+static_assert(sizeof(process_context) == 304);
+#endif
+#pragma GCC diagnostic pop
 
 extern process_context this_process;
 extern process_context* current_process;

@@ -20,7 +20,14 @@ namespace qx {
 // iterator found earlier in the same list object is still there.
 inline std::atomic<std::uint64_t> list_changes{0};
 
-inline void note_list_change() noexcept { list_changes.fetch_add(1, std::memory_order_relaxed); }
+// The counter this copy of the core counts on. Each module has its own copy of
+// the core, but lists cross between the host and its modules: a module's entry
+// points this at the host's counter (process_context::list_changes), so every
+// copy counts on one. In the host it stays on list_changes.
+inline std::atomic<std::uint64_t>* list_change_counter = &list_changes;
+
+inline void note_list_change() noexcept { list_change_counter->fetch_add(1, std::memory_order_relaxed); }
+inline std::uint64_t list_change_count() noexcept { return list_change_counter->load(std::memory_order_relaxed); }
 
 // The standard allocator, telling list_changes before each element is destroyed,
 // so that code an element's release runs (a finalizer) already sees the change.

@@ -42,7 +42,7 @@ bool holds(list_type& l, node_type node) {
 list_type& checked_list(const list_iterator& it) {
     if (!it.container.is<list_type>()) sequence::out_of_range();
     list_type& l = it.container.unsafe_val<list_type>();
-    const std::uint64_t now = qx::list_changes.load(std::memory_order_relaxed);
+    const std::uint64_t now = qx::list_change_count();
     if (it.found_in == &l && it.found_at == now) return l;
     if (!holds(l, it.node)) sequence::out_of_range();
     it.found_in = &l;

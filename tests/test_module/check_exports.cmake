@@ -1,9 +1,9 @@
-# cmake -DMODULE=probe.qxe -DNM=nm -DREADELF=readelf -P check_exports.cmake
+# cmake -DMODULE=qx_test_module.qxe -DNM=nm -DREADELF=readelf -P check_exports.cmake
 # A module exports exactly the three entry symbols and uses libstdc++ as a shared library.
 
 get_filename_component(file_name "${MODULE}" NAME)
-if(NOT file_name STREQUAL "probe.qxe")
-  message(FATAL_ERROR "module file is named ${file_name}, expected probe.qxe")
+if(NOT file_name STREQUAL "qx_test_module.qxe")
+  message(FATAL_ERROR "module file is named ${file_name}, expected qx_test_module.qxe")
 endif()
 
 execute_process(COMMAND "${NM}" -D --defined-only "${MODULE}"
@@ -22,7 +22,8 @@ foreach(line IN LISTS lines)
 endforeach()
 list(SORT exported)
 
-set(expected __QX_ABI_COMPATIBLE__ __QX_EXTENSION_MAIN__ qx_extension_main)
+# qx_extension_main(qx::name_space*) keeps its C++ name.
+set(expected __QX_ABI_COMPATIBLE__ __QX_EXTENSION_MAIN__ _Z17qx_extension_mainPN2qx10name_spaceE)
 list(SORT expected)
 if(NOT exported STREQUAL expected)
   message(FATAL_ERROR "exported symbols: [${exported}]\nexpected: [${expected}]")

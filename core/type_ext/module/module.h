@@ -1,0 +1,48 @@
+// For authors of native modules. A module builds its names at load, from its
+// static initialisers, into module_root_namespace(); the host then calls the
+// module's entry (entry.cpp, linked into every module by qx_add_module), which
+// copies the root's entries into the namespace of each import.
+//
+//   namespace {
+//   const bool registered = [] {
+//       qx::name_space* root = module_root_namespace().get();
+//       add_named_value(root, "answer", qx_impl::constant(qx::numeric(42)));
+//       auto [members, members_ns] = make_shared_name_space();
+//       add_named_value(root, "members", qx::make_namespace(members));
+//       return true;
+//   }();
+//   }
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "quenscript/any.h"
+#include "runtime/name_space.h"
+#include "type_ext/registry.h"
+
+namespace qx {
+class process_context;
+}
+
+// The module's root namespace. Made on first use, so the module's static
+// initialisers may fill it in any order; it lives until the process ends.
+const std::shared_ptr<qx::name_space>& module_root_namespace();
+
+// A new namespace with an empty scope of its own: the owning pointer and the
+// plain one.
+struct shared_name_space {
+    std::shared_ptr<qx::name_space> owner;
+    qx::name_space* ns;
+};
+shared_name_space make_shared_name_space();
+
+// Binds name to value in ns, replacing the value of a name already there.
+void add_named_value(qx::name_space* ns, const char* name, const qx_impl::any& value);
+
+// The module's exports; the host looks up the two C ones by name.
+extern "C" {
+__attribute__((visibility("default"))) std::int32_t __QX_ABI_COMPATIBLE__();
+__attribute__((visibility("default"))) void __QX_EXTENSION_MAIN__(qx::name_space* target, qx::process_context* host);
+}
+// The root's entries into target, alone: the older entry, which no host calls.
+__attribute__((visibility("default"))) void qx_extension_main(qx::name_space* target);
