@@ -160,6 +160,15 @@ TEST_F(ReplTest, BlockLinesSeeTheirBlocksNames) {
         {"r = 2", ""},
         {"end", ""},
         {"r", "Result: 2\n"},
+        // Names in a struct body are the members its functions reach.
+        {"struct point", ""},
+        {"var x = 1", ""},
+        {"function get()", ""},
+        {"return x", ""},
+        {"end", ""},
+        {"end", ""},
+        {"var p = new point", ""},
+        {"p.get()", "Result: 1\n"},
     });
 }
 
