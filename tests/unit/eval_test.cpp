@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "instance/eval.h"
 #include "support/bare_context.h"
 
 namespace {
@@ -215,5 +216,25 @@ TEST_P(EvalTest, RightOperandEvaluatesFirst) {
 
 INSTANTIATE_TEST_SUITE_P(Optimizer, EvalTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "on" : "off"; });
+
+}  // namespace
+
+namespace {
+
+// The front end's evaluation of a text reads the context's current scopes,
+// innermost first; a parallel list gives its last value.
+class EvalInContextTest : public ::testing::Test, protected qx_test::bare_context {};
+
+TEST_F(EvalInContextTest, ReadsTheCurrentScopes) {
+    define("a", qx::any::make<qx::numeric>(1));
+    qx::domain_manager& scopes = ctx->instance->scopes;
+    scopes.add_domain();
+    scopes.add_var("a", qx::any::make<qx::numeric>(2));
+    EXPECT_EQ(qx::eval(ctx, "a + 1").to_string(), "3");
+    EXPECT_EQ(qx::eval(ctx, "a = 4, a + 1").to_string(), "5");
+    scopes.remove_domain();
+    EXPECT_EQ(qx::eval(ctx, "a").to_string(), "1");
+    EXPECT_THROW(qx::eval(ctx, "b"), qx::runtime_error);
+}
 
 }  // namespace
