@@ -17,28 +17,23 @@ namespace qx {
 
 namespace {
 
-// Compiles in progress: a package compiled while its importer compiles is nested.
-int active_compiles = 0;
-
-// Keeps the importer's literal constants out of a nested compile and gives them
-// back afterwards, so every literal of the importer still ends up constant.
+// Keeps the literal constants recorded before a compile (an importer's, or those
+// of the interactive line whose import compiles a package) out of it, and puts
+// them back in front of the compile's own afterwards, so that whoever recorded
+// them still finishes them.
 class literal_scope {
 public:
-    explicit literal_scope(compiler_type& c) : compiler(c), nested(active_compiles > 0) {
-        saved.swap(compiler.constants);
-        if (!nested) saved.clear();
-        ++active_compiles;
-    }
+    explicit literal_scope(compiler_type& c) : compiler(c) { saved.swap(compiler.constants); }
     ~literal_scope() {
-        --active_compiles;
-        if (nested) compiler.constants.swap(saved);
+        std::vector<qx_impl::any>& own = compiler.constants;
+        saved.insert(saved.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+        own.swap(saved);
     }
     literal_scope(const literal_scope&) = delete;
     literal_scope& operator=(const literal_scope&) = delete;
 
 private:
     compiler_type& compiler;
-    bool nested;
     std::vector<qx_impl::any> saved;
 };
 

@@ -14,6 +14,7 @@
 #include "instance/eval.h"
 #include "instance/gc.h"
 #include "instance/instance.h"
+#include "instance/repl.h"
 #include "quenscript/process.h"
 #include "quenscript/value.h"
 #include "runtime/context.h"
@@ -190,6 +191,33 @@ TEST_F(Imports, APackageDeclaresNamesOfItsOwn) {
     write("first/decl.qxp", "package decl\nconstant shared = 1\nvar loc = shared\n");
     run("constant shared = 2\nimport decl\nvar loc = decl.loc + shared\n");
     EXPECT_EQ(text_of("loc"), "3");
+}
+
+// At the prompt, a failed line inside a block leaves statements prepared for
+// its import lines; they must never be handed to a later line.
+TEST_F(Imports, InteractiveLinesAfterAFailedBlock) {
+    write("first/p1.qxp", "package p1\nvar tag = \"p1\"\n");
+    write("first/p2.qxp", "package p2\nvar tag = \"p2\"\n");
+    write("first/p3.qxp", "package p3\nvar tag = \"p3\"\n");
+    qx::repl repl(ctx);
+    repl.exec("if true");
+    repl.exec("import p1");
+    EXPECT_ANY_THROW(repl.exec("import nowhere"));
+    repl.exec("import p2");
+    repl.exec("var seen = p2.tag");
+    EXPECT_EQ(text_of("seen"), "p2");
+    // A literal of a line whose import compiles a package is still made constant.
+    repl.exec("@begin");
+    repl.exec("var s = \"literal\";");  // joined as received, without separator
+    repl.exec("import p3");
+    repl.exec("@end");
+    bool found = false;
+    for (const any& v : ctx->compiler->constants)
+        if (v.is<std::string>() && v.unsafe_val<std::string>() == "literal") {
+            found = true;
+            EXPECT_EQ(v.content->protect_level, 2);
+        }
+    EXPECT_TRUE(found);
 }
 
 TEST_F(Imports, SourceImportByPath) {
