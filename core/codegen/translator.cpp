@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "codegen/compile_pass.h"
 #include "codegen/method.h"
 #include "compiler/compiler.h"
 #include "codegen/handed_blocks.h"
@@ -93,44 +94,24 @@ bool agrees(const token_base* pattern, const token_base* t) noexcept {
     return !is_keyword(t) || keyword_of(pattern) == keyword_of(t);
 }
 
-// One block's compile-time scope and name set, opened and closed with the block.
-domain_manager& compile_scopes(const std::shared_ptr<context_type>& ctx) { return runtime_of(ctx).scopes; }
-
-void open_block_scope(const std::shared_ptr<context_type>& ctx) {
-    domain_manager& scopes = compile_scopes(ctx);
-    scopes.add_domain();
-    compiler_of(ctx).names.push();
-}
-
-void close_block_scope(const std::shared_ptr<context_type>& ctx, method_base* opener) {
-    domain_manager& scopes = compile_scopes(ctx);
-    compiler_of(ctx).names.pop();
-    domain_type detached(std::move(scopes.innermost()));
-    scopes.remove_domain();
-    opener->postprocess(ctx, detached);
-}
-
-// Hands one line to a hook as a list of that line, and takes it back afterwards.
-class single_line {
-public:
-    explicit single_line(token_line& line) : line(line) { list.push_back(std::move(line)); }
-    ~single_line() {
-        if (!list.empty()) line = std::move(list.front());
-    }
-    single_line(const single_line&) = delete;
-    single_line& operator=(const single_line&) = delete;
-    token_lines& lines() noexcept { return list; }
-
-private:
-    token_line& line;
-    token_lines list;
-};
-
 [[noreturn]] void rethrow_at(const std::shared_ptr<context_type>& ctx, std::uint64_t line, const std::exception& e) {
     rethrow_positioned(e, line, file_name_of(ctx.get()), source_line_of(ctx.get(), line));
 }
 
 }  // namespace
+
+void open_block_scope(const std::shared_ptr<context_type>& ctx) {
+    runtime_of(ctx).scopes.add_domain();
+    compiler_of(ctx).names.push();
+}
+
+void close_block_scope(const std::shared_ptr<context_type>& ctx, method_base* opener) {
+    domain_manager& scopes = runtime_of(ctx).scopes;
+    compiler_of(ctx).names.pop();
+    domain_type detached(std::move(scopes.innermost()));
+    scopes.remove_domain();
+    opener->postprocess(ctx, detached);
+}
 
 void translator_type::add_rule(const token_line& pattern, method_base* generator) {
     grammar.push_back(rule{pattern, generator});

@@ -15,7 +15,7 @@ class compiler_type;
 class context_type;
 class statement_base;
 
-class instance_type : public runtime_type {
+class instance_type final : public runtime_type {
 public:
     using scope_stack = domain_manager::scope_stack;
     using iterator = expr_tree::iterator;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <utility>
 
+#include "codegen/compile_pass.h"
 #include "codegen/method.h"
 #include "codegen/translator.h"
 #include "compiler/compiler.h"
@@ -42,21 +43,6 @@ void poll_interrupt() {
     process.sigint_handlers.run(&zero);
 }
 
-// Hands one line to a hook as a list of that line, and takes it back afterwards.
-class single_line {
-public:
-    explicit single_line(token_line& line) : line(line) { list.push_back(std::move(line)); }
-    ~single_line() {
-        if (!list.empty()) line = std::move(list.front());
-    }
-    single_line(const single_line&) = delete;
-    single_line& operator=(const single_line&) = delete;
-    token_lines& lines() noexcept { return list; }
-
-private:
-    token_line& line;
-    token_lines list;
-};
 
 }  // namespace
 
@@ -145,11 +131,9 @@ void repl::run(const std::string& code) {
         compiler.constants.clear();
         compiler.build_line(compiler_type::char_buff(code.begin(), code.end()), lines, 1, encoding);
     } catch (const lang_error& e) {
-        reset_status();
-        throw fatal_error("Uncaught exception: " + e.message);
+        fail(code, &e, nullptr);
     } catch (const std::exception& e) {
-        reset_status();
-        rethrow_positioned(e, line_num, context->file_name, code);
+        fail(code, nullptr, &e);
     }
     // interpret leaves its errors in their final form.
     for (token_line& line : lines) {
@@ -230,12 +214,16 @@ void repl::interpret(const std::string& code, std::deque<token_base*>& line) {
         }
         finish_line();
     } catch (const lang_error& e) {
-        reset_status();
-        throw fatal_error("Uncaught exception: " + e.message);
+        fail(code, &e, nullptr);
     } catch (const std::exception& e) {
-        reset_status();
-        rethrow_positioned(e, line_num, context->file_name, code);
+        fail(code, nullptr, &e);
     }
+}
+
+void repl::fail(const std::string& code, const lang_error* script_error, const std::exception* error) {
+    reset_status();
+    if (script_error) throw fatal_error("Uncaught exception: " + script_error->message);
+    rethrow_positioned(*error, line_num, context->file_name, code);
 }
 
 void repl::reset_status() {
@@ -261,19 +249,13 @@ void repl::open_block(method_base* generator) {
         name_sets_before_blocks = compiler.names.count();
     }
     block_stack.push_back(generator);
-    scopes.add_domain();
-    compiler.names.push();
+    open_block_scope(context);
 }
 
 method_base* repl::close_block() {
-    compiler_type& compiler = compiler_of(context);
-    domain_manager& scopes = instance_of(context).scopes;
     method_base* opener = block_stack.back();
     block_stack.pop_back();
-    compiler.names.pop();
-    domain_type detached(std::move(scopes.innermost()));
-    scopes.remove_domain();
-    opener->postprocess(context, detached);
+    close_block_scope(context, opener);
     return opener;
 }
 

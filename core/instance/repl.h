@@ -10,6 +10,7 @@
 
 #include "lexer/charset.h"
 #include "lexer/tokens.h"
+#include "quenscript/errors.h"
 
 namespace qx {
 
@@ -55,6 +56,9 @@ private:
     // Closes the innermost block's compile-time scope; returns its generator.
     method_base* close_block();
     void finish_line() const;
+    // After an error of the line code: the partial state goes, and the error leaves
+    // as the front end reports it. Call it from the handler that caught the error.
+    [[noreturn]] void fail(const std::string& code, const lang_error* script_error, const std::exception* error);
 
     // Depths of the scope stack and of the compile-time name sets before the
     // outermost open block opened.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "compiler/compiler.h"
+#include "support/error_of.h"
 #include "instance/eval.h"
 #include "instance/gc.h"
 #include "instance/instance.h"
@@ -25,16 +26,7 @@ namespace {
 
 using qx::any;
 
-std::string error_of(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (const qx::lang_error& e) {
-        return "lang_error: " + e.message;
-    }
-    return "no error";
-}
+using qx_test::error_of;
 
 class Imports : public ::testing::Test {
 protected:

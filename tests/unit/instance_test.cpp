@@ -13,6 +13,7 @@
 #include "codegen/method.h"
 #include "codegen/translator.h"
 #include "compiler/compiler.h"
+#include "support/error_of.h"
 #include "runtime/context.h"
 #include "type_ext/create_context.h"
 #include "instance/eval.h"
@@ -30,16 +31,7 @@ namespace {
 using qx::any;
 using qx::context_type;
 
-std::string error_of(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (const qx::lang_error& e) {
-        return "lang_error: " + e.message;
-    }
-    return "no error";
-}
+using qx_test::error_of;
 
 class InstanceTest : public ::testing::Test {
 protected:
