@@ -33,9 +33,4 @@ void init_extensions() {
     hash_map_qx_ext::init();
 }
 
-// Families whose members are not written yet register nothing. Each line goes
-// when its family's own file defines its init.
-void time_qx_ext::init() {}
-void fiber_qx_ext::init() {}
-
 }  // namespace qx_impl

@@ -5,6 +5,10 @@
 
 namespace qx_impl::runtime_qx_ext {
 
-void init() { add(runtime_ext, "exception", qx::make_cni(exception, false)); }
+void init() {
+    add(runtime_ext, "exception", qx::make_cni(exception, false));
+    // The asynchronous waits (async.cpp) register their own entries.
+    init_async();
+}
 
 }  // namespace qx_impl::runtime_qx_ext

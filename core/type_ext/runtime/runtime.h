@@ -10,4 +10,7 @@ namespace qx_impl::runtime_qx_ext {
 // A new script exception carrying the text, for throw.
 qx::lang_error exception(const std::string& text);
 
+// Registers wait_for, wait_until and await in the runtime namespace.
+void init_async();
+
 }  // namespace qx_impl::runtime_qx_ext
