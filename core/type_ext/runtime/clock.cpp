@@ -1,5 +1,9 @@
 // The program's clock: milliseconds since start and sleeping.
+#include <poll.h>
+#include <pthread.h>
+
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -31,13 +35,23 @@ void delay(const qx::numeric& ms) {
     if (requested <= 0) return;
     const auto count = static_cast<std::uint32_t>(requested);
     if (count == 0) return;
-    timespec left{static_cast<time_t>(count / 1000), static_cast<long>(count % 1000) * 1'000'000L};
-    while (::nanosleep(&left, &left) != 0) {
-        if (errno != EINTR) return;
-        // Ctrl+C: the next statement takes the interrupt; any other signal
-        // only costs a moment.
-        if (qx::current_process->is_sigint_raised.load()) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(count);
+    // Ctrl+C ends the sleep, and the next statement takes the interrupt. SIGINT
+    // stays blocked except inside ppoll, so one that comes just before the sleep
+    // still wakes it; any other signal only costs a moment.
+    sigset_t interrupt;
+    sigset_t previous;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    ::pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
+    while (!qx::current_process->is_sigint_raised.load()) {
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) break;
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec wait{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+        if (::ppoll(nullptr, 0, &wait, &previous) == 0 || errno != EINTR) break;
     }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace qx_impl::runtime_qx_ext
