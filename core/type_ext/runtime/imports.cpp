@@ -11,6 +11,10 @@ namespace {
 
 template <class F>
 any namespace_or_null(F&& load) {
+    // Nothing is imported while the compiler folds constants: the file would run
+    // where it may change no value, and its failure would become the program's
+    // null. Refused, the call is left for the run.
+    if (write_limit < 1) throw qx::runtime_error("Imports run with the program.");
     try {
         return qx::make_namespace(load());
     } catch (const qx::debugger_marker&) {
