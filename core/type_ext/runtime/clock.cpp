@@ -38,7 +38,7 @@ void delay(const qx::numeric& ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(count);
     // Ctrl+C ends the sleep, and the next statement takes the interrupt. SIGINT
     // stays blocked except inside ppoll, so one that comes just before the sleep
-    // still wakes it; any other signal only costs a moment.
+    // still wakes it; after any other signal the rest is slept.
     sigset_t interrupt;
     sigset_t previous;
     sigemptyset(&interrupt);
