@@ -196,6 +196,7 @@ TEST(Fiber, DroppingASuspendedFiberUnwindsIt) {
 
 int recurse(int n) {
     qx_impl::check_stack();
+    if (n < 0) return 0;  // never: the limit ends it
     volatile char pad[256];
     pad[0] = static_cast<char>(n);
     return recurse(n + 1) + pad[0];

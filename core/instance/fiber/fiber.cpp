@@ -19,7 +19,11 @@ namespace {
 
 // Raised at the yield of a suspended fiber that is being destroyed, so that its
 // frames unwind on its own stack, where they were made; it never leaves the fiber.
-struct unwind_request {};
+// As an error positioned already it passes native calls and statements unchanged,
+// and a script's try does not catch it.
+struct unwind_request : exception {
+    unwind_request() : exception(0, std::string(), std::string(), "Fiber dropped while suspended.") {}
+};
 
 class ucontext_fiber final : public fiber_type {
 public:

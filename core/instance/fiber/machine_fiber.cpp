@@ -46,6 +46,22 @@ void before_switch(void**, const void*, std::size_t) noexcept {}
 void after_switch(void*, const void**, std::size_t*) noexcept {}
 #endif
 
+// Saves the current context in save and continues to; returns when something
+// continues save. This is swapcontext made of getcontext and setcontext: the
+// sanitizer's swapcontext hook reports itself on stderr at the first switch and
+// wipes the target stack's shadow at each one, which the annotations make
+// unnecessary. Never inlined, and setcontext is no tail call: this frame must
+// stay where getcontext saw it.
+__attribute__((noinline)) void transfer(ucontext_t& save, const ucontext_t& to) noexcept {
+    volatile bool back = false;
+    getcontext(&save);
+    asm volatile("" ::: "memory");
+    if (back) return;
+    back = true;
+    setcontext(&to);
+    std::abort();
+}
+
 }  // namespace
 
 const std::size_t machine_fiber::stack_size = usable_bytes;
@@ -96,14 +112,14 @@ bool machine_fiber::make(void (*entry)(void*), void* arg) noexcept {
 void machine_fiber::switch_in() noexcept {
     void* fake = nullptr;
     before_switch(&fake, low(), usable_bytes);
-    swapcontext(&caller, &self);
+    transfer(caller, self);
     after_switch(fake, nullptr, nullptr);
 }
 
 void machine_fiber::switch_out() noexcept {
     void* fake = nullptr;
     before_switch(&fake, caller_bottom, caller_size);
-    swapcontext(&self, &caller);
+    transfer(self, caller);
     // Whoever resumed this time may be another context than last time.
     after_switch(fake, &caller_bottom, &caller_size);
 }
