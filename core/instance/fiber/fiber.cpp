@@ -82,6 +82,7 @@ void ucontext_fiber::unwind() noexcept {
     // hold is left alone rather than released against a dead program.
     if (context && !context->runtime) return;
     unwinding = true;
+    state = fiber_running;  // a finalizer that runs meanwhile cannot resume it
     process_context& process = *current_process;
     // Yields inside the fiber find it on the fiber stack; the handle does not own
     // it, since the last owner is already gone.

@@ -22,12 +22,9 @@ namespace qx_impl {
 
 namespace {
 
-#ifdef QX_FIBER_ASAN
-// Instrumented frames are several times larger.
+// As much as a thread gets by default, so a script recurses as deep inside a fiber
+// as outside; pages are only committed once touched.
 constexpr std::size_t usable_bytes = 8u << 20;
-#else
-constexpr std::size_t usable_bytes = 1u << 20;
-#endif
 
 std::size_t page_size() noexcept {
     static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
