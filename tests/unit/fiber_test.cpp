@@ -1,13 +1,18 @@
-// The fiber engine with native bodies: states, switching order, errors handed to
+// The fiber engine, mostly with native bodies: states, switching order, errors handed to
 // the resumer, the process stacks a fiber works on, destruction of a suspended
 // fiber and the stack limit on a fiber's own stack.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "instance/fiber/fiber.h"
+#include "instance/gc.h"
+#include "instance/instance.h"
+#include "runtime/context.h"
+#include "type_ext/create_context.h"
 #include "quenscript/process.h"
 #include "quenscript/stack_guard.h"
 #include "quenscript/value.h"
@@ -223,6 +228,67 @@ TEST(Fiber, ManyFibersComeAndGo) {
         if (i % 2 == 0) fiber::resume(f);
     }
     EXPECT_EQ(sum, 9900);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace qx;
+
+// A script fiber: while it runs, its context's scopes go to the fiber's own
+// stack; while it is suspended, the program sees its own stacks as they were.
+TEST(ScriptFiber, ScopesAndReturnSlotsStayWithTheFiber) {
+    std::shared_ptr<context_type> ctx = create_context({});
+    instance_type& inst = *ctx->instance;
+    struct sighting {
+        bool external;
+        std::size_t scopes;
+        std::size_t values;
+    };
+    std::vector<sighting> seen;
+    inst.scopes.add_var_no_return(
+        "probe", any::make_protect<callable>(callable{[&](args_type&) {
+                                                          seen.push_back({*inst.external_stack_slot != nullptr,
+                                                                          inst.scopes.active().size(),
+                                                                          current_process->value_stack.size()});
+                                                          return any();
+                                                      },
+                                                      callable::plain}));
+    std::istringstream in(
+        "function body(n)\n"
+        " block\n"
+        "  var x = n\n"
+        "  probe()\n"
+        "  fiber.yield()\n"
+        "  probe()\n"
+        " end\n"
+        " return n * 2\n"
+        "end\n"
+        "var f = fiber.create(body, 21)\n"
+        "f.resume()\n"
+        "probe()\n"
+        "f.resume()\n"
+        "probe()\n"
+        "var r = f.return_value()\n");
+    inst.compile(in);
+    inst.interpret();
+    ASSERT_EQ(seen.size(), 4u);
+    // In the fiber: the call's scope and the block's, one return slot.
+    for (int i : {0, 2}) {
+        EXPECT_TRUE(seen[i].external) << i;
+        EXPECT_EQ(seen[i].scopes, 2u) << i;
+        EXPECT_EQ(seen[i].values, 1u) << i;
+    }
+    // Between and after the resumes: the program's own global scope alone.
+    for (int i : {1, 3}) {
+        EXPECT_FALSE(seen[i].external) << i;
+        EXPECT_EQ(seen[i].scopes, 1u) << i;
+        EXPECT_EQ(seen[i].values, 0u) << i;
+    }
+    EXPECT_EQ(inst.scopes.get_var("r").to_string(), "42");
+    EXPECT_EQ(*inst.external_stack_slot, nullptr);
+    collect_garbage(ctx);
 }
 
 }  // namespace
