@@ -32,6 +32,10 @@ std::uintptr_t compute_stack_limit() noexcept {
     return low + safety_margin;
 }
 
+std::uintptr_t stack_limit_above(const void* low) noexcept {
+    return reinterpret_cast<std::uintptr_t>(low) + safety_margin;
+}
+
 void throw_stack_overflow() { throw qx::runtime_error("Stack overflow."); }
 
 }  // namespace qx_impl

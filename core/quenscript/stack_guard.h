@@ -11,6 +11,8 @@ namespace qx_impl {
 inline thread_local std::uintptr_t stack_limit __attribute__((tls_model("initial-exec"))) = 0;
 
 std::uintptr_t compute_stack_limit() noexcept;
+// The limit for a stack of its own whose lowest usable address is low (a fiber's).
+std::uintptr_t stack_limit_above(const void* low) noexcept;
 [[noreturn]] void throw_stack_overflow();
 
 inline void check_stack() {

@@ -1,0 +1,294 @@
+// The fiber engine, mostly with native bodies: states, switching order, errors handed to
+// the resumer, the process stacks a fiber works on, destruction of a suspended
+// fiber and the stack limit on a fiber's own stack.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "instance/fiber/fiber.h"
+#include "instance/gc.h"
+#include "instance/instance.h"
+#include "runtime/context.h"
+#include "type_ext/create_context.h"
+#include "quenscript/process.h"
+#include "quenscript/stack_guard.h"
+#include "quenscript/value.h"
+#include "support/error_of.h"
+
+namespace {
+
+using namespace qx;
+using qx_test::error_of;
+
+std::shared_ptr<fiber_type> make(std::function<qx_impl::any()> body) { return fiber::create(nullptr, std::move(body)); }
+
+TEST(Fiber, StatesThroughTwoYieldsAndTheResult) {
+    std::vector<std::int32_t> inside;
+    std::shared_ptr<fiber_type> f;
+    f = make([&] {
+        inside.push_back(f->get_state());
+        fiber::yield();
+        inside.push_back(f->get_state());
+        fiber::yield();
+        return any::make<numeric>(numeric(5));
+    });
+    EXPECT_EQ(f->get_state(), fiber_ready);
+    EXPECT_EQ(error_of([&] { f->return_value(); }), "lang_error: Fiber has not yet started or ended.");
+    const std::vector<std::int32_t> after = {fiber_suspended, fiber_suspended, fiber_finished};
+    for (std::int32_t expected : after) {
+        fiber::resume(f);
+        EXPECT_EQ(f->get_state(), expected);
+    }
+    EXPECT_EQ(inside, (std::vector<std::int32_t>{fiber_running, fiber_running}));
+    EXPECT_EQ(f->return_value().to_string(), "5");
+    EXPECT_EQ(error_of([&] { fiber::resume(f); }), "lang_error: Fiber is not reentrant.");
+    EXPECT_TRUE(current_process->fiber_stack.empty());
+    f.reset();
+}
+
+TEST(Fiber, MisuseTexts) {
+    EXPECT_EQ(error_of([] { fiber::yield(); }), "lang_error: Cannot yield outside a fiber.");
+    EXPECT_EQ(error_of([] { fiber::resume(nullptr); }), "Internal Error: Resuming a corrupted fiber.");
+    std::shared_ptr<fiber_type> f;
+    std::string inner;
+    f = make([&] {
+        inner = error_of([&] { fiber::resume(f); });
+        return any();
+    });
+    fiber::resume(f);
+    EXPECT_EQ(inner, "lang_error: Fiber is not reentrant.");
+    EXPECT_EQ(f->get_state(), fiber_finished);
+    f.reset();
+}
+
+// A fiber started from one fiber and resumed from another yields to the one
+// that resumed it, each time.
+TEST(Fiber, YieldReturnsToTheLatestResumer) {
+    std::vector<std::string> log;
+    auto inner = make([&] {
+        log.push_back("inner 1");
+        fiber::yield();
+        log.push_back("inner 2");
+        fiber::yield();
+        log.push_back("inner 3");
+        return any();
+    });
+    auto first = make([&] {
+        log.push_back("first a");
+        fiber::resume(inner);
+        log.push_back("first b");
+        fiber::yield();
+        log.push_back("first c");
+        return any();
+    });
+    auto second = make([&] {
+        log.push_back("second a");
+        fiber::resume(inner);
+        log.push_back("second b");
+        return any();
+    });
+    fiber::resume(first);
+    log.push_back("main 1");
+    fiber::resume(second);
+    log.push_back("main 2");
+    fiber::resume(inner);
+    fiber::resume(first);
+    EXPECT_EQ(log, (std::vector<std::string>{"first a", "inner 1", "first b", "main 1", "second a", "inner 2",
+                                             "second b", "main 2", "inner 3", "first c"}));
+    EXPECT_TRUE(current_process->fiber_stack.empty());
+}
+
+TEST(Fiber, ErrorsReachTheResumerWithTheirType) {
+    auto native = make([]() -> any { throw std::runtime_error("native failure"); });
+    EXPECT_EQ(error_of([&] { fiber::resume(native); }), "native failure");
+    EXPECT_EQ(native->get_state(), fiber_finished);
+    EXPECT_EQ(native->return_value().to_string(), "null");
+
+    auto script = make([]() -> any {
+        fiber::yield();
+        throw lang_error("script failure");
+    });
+    // The outer fiber sees the inner error and ends normally.
+    std::string seen;
+    auto outer = make([&] {
+        fiber::resume(script);
+        seen = error_of([&] { fiber::resume(script); });
+        return any();
+    });
+    fiber::resume(outer);
+    EXPECT_EQ(seen, "lang_error: script failure");
+    EXPECT_EQ(outer->get_state(), fiber_finished);
+}
+
+// Every fiber has its own return slots and call names: the resumer's stacks are
+// untouched by what the fiber pushes, and see none of it while it is suspended.
+TEST(Fiber, OwnValueAndCallNameStacks) {
+    process_context& p = *current_process;
+    const std::size_t values = p.value_stack.size();
+    const std::size_t names = p.call_name_stack.size();
+    std::vector<std::size_t> inside;
+    auto f = make([&] {
+        inside.push_back(p.value_stack.size());
+        p.value_stack.push_back(make_null_pointer());
+        p.call_name_stack.push_back("in fiber");
+        fiber::yield();
+        inside.push_back(p.value_stack.size());
+        p.value_stack.pop_back();
+        p.call_name_stack.pop_back();
+        return any();
+    });
+    fiber::resume(f);
+    EXPECT_EQ(p.value_stack.size(), values);
+    EXPECT_EQ(p.call_name_stack.size(), names);
+    p.value_stack.push_back(make_null_pointer());
+    fiber::resume(f);
+    p.value_stack.pop_back();
+    EXPECT_EQ(inside, (std::vector<std::size_t>{0, 1}));
+}
+
+struct counted {
+    int* live;
+    explicit counted(int* l) : live(l) { ++*live; }
+    counted(const counted& o) : live(o.live) { ++*live; }
+    ~counted() { --*live; }
+};
+
+// Dropping a suspended fiber unwinds its frames on its own stack: what they
+// hold is released, and the process stacks are as before.
+TEST(Fiber, DroppingASuspendedFiberUnwindsIt) {
+    int live = 0;
+    bool after_yield = false;
+    process_context& p = *current_process;
+    const std::size_t values = p.value_stack.size();
+    auto f = make([&] {
+        counted a(&live);
+        std::vector<counted> more(3, counted(&live));
+        p.value_stack.push_back(make_null_pointer());
+        fiber::yield();
+        after_yield = true;
+        return any();
+    });
+    fiber::resume(f);
+    EXPECT_EQ(live, 4);
+    f.reset();
+    EXPECT_EQ(live, 0);
+    EXPECT_FALSE(after_yield);
+    EXPECT_EQ(p.value_stack.size(), values);
+    EXPECT_TRUE(p.fiber_stack.empty());
+
+    // Also when dropped from inside another fiber, which then goes on.
+    bool outer_done = false;
+    auto outer = make([&] {
+        auto inner = make([&] {
+            counted b(&live);
+            fiber::yield();
+            return any();
+        });
+        fiber::resume(inner);
+        inner.reset();
+        fiber::yield();
+        outer_done = true;
+        return any();
+    });
+    fiber::resume(outer);
+    EXPECT_EQ(live, 0);
+    fiber::resume(outer);
+    EXPECT_TRUE(outer_done);
+}
+
+int recurse(int n) {
+    qx_impl::check_stack();
+    if (n < 0) return 0;  // never: the limit ends it
+    volatile char pad[256];
+    pad[0] = static_cast<char>(n);
+    return recurse(n + 1) + pad[0];
+}
+
+TEST(Fiber, DeepRecursionHitsTheStackLimit) {
+    const std::uintptr_t outer_limit = qx_impl::stack_limit;
+    auto f = make([]() -> any { return any::make<numeric>(numeric(recurse(0))); });
+    EXPECT_EQ(error_of([&] { fiber::resume(f); }), "Runtime Error: Stack overflow.");
+    EXPECT_EQ(qx_impl::stack_limit, outer_limit);
+    // The same fiber limit does not apply to the resumer afterwards.
+    EXPECT_NO_THROW(qx_impl::check_stack());
+}
+
+TEST(Fiber, ManyFibersComeAndGo) {
+    int sum = 0;
+    for (int i = 0; i < 200; ++i) {
+        auto f = make([&sum, i] {
+            fiber::yield();
+            sum += i;
+            return any();
+        });
+        fiber::resume(f);
+        if (i % 2 == 0) fiber::resume(f);
+    }
+    EXPECT_EQ(sum, 9900);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace qx;
+
+// A script fiber: while it runs, its context's scopes go to the fiber's own
+// stack; while it is suspended, the program sees its own stacks as they were.
+TEST(ScriptFiber, ScopesAndReturnSlotsStayWithTheFiber) {
+    std::shared_ptr<context_type> ctx = create_context({});
+    instance_type& inst = *ctx->instance;
+    struct sighting {
+        bool external;
+        std::size_t scopes;
+        std::size_t values;
+    };
+    std::vector<sighting> seen;
+    inst.scopes.add_var_no_return(
+        "probe", any::make_protect<callable>(callable{[&](args_type&) {
+                                                          seen.push_back({*inst.external_stack_slot != nullptr,
+                                                                          inst.scopes.active().size(),
+                                                                          current_process->value_stack.size()});
+                                                          return any();
+                                                      },
+                                                      callable::plain}));
+    std::istringstream in(
+        "function body(n)\n"
+        " block\n"
+        "  var x = n\n"
+        "  probe()\n"
+        "  fiber.yield()\n"
+        "  probe()\n"
+        " end\n"
+        " return n * 2\n"
+        "end\n"
+        "var f = fiber.create(body, 21)\n"
+        "f.resume()\n"
+        "probe()\n"
+        "f.resume()\n"
+        "probe()\n"
+        "var r = f.return_value()\n");
+    inst.compile(in);
+    inst.interpret();
+    ASSERT_EQ(seen.size(), 4u);
+    // In the fiber: the call's scope and the block's, one return slot.
+    for (int i : {0, 2}) {
+        EXPECT_TRUE(seen[i].external) << i;
+        EXPECT_EQ(seen[i].scopes, 2u) << i;
+        EXPECT_EQ(seen[i].values, 1u) << i;
+    }
+    // Between and after the resumes: the program's own global scope alone.
+    for (int i : {1, 3}) {
+        EXPECT_FALSE(seen[i].external) << i;
+        EXPECT_EQ(seen[i].scopes, 1u) << i;
+        EXPECT_EQ(seen[i].values, 0u) << i;
+    }
+    EXPECT_EQ(inst.scopes.get_var("r").to_string(), "42");
+    EXPECT_EQ(*inst.external_stack_slot, nullptr);
+    collect_garbage(ctx);
+}
+
+}  // namespace
