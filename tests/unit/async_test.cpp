@@ -159,6 +159,15 @@ TEST(AsyncWait, TimedOutScriptTaskStopsAtItsNextStatement) {
     }
 }
 
+// A worker has a stack of its own, and the depth check knows its bounds.
+TEST(AsyncWait, RunawayRecursionInATaskIsAnErrorOfTheTask) {
+    script s("function deep(n)\n    return deep(n + 1)\nend\n");
+    const std::string error = error_of([&] { wait_for_impl(20000, as_callable(s.get("deep")), {any(numeric(0))}); });
+    EXPECT_NE(error.find("Stack overflow."), std::string::npos) << error;
+    EXPECT_EQ(current_process, &this_process);
+    EXPECT_TRUE(this_process.value_stack.empty());
+}
+
 TEST(AsyncWait, TaskStackIsInstalledOverAFibersAndThatOneRestored) {
     script s("function depth()\n    return 1\nend\n");
     instance_type& inst = *s.ctx->instance;
