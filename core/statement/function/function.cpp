@@ -84,7 +84,8 @@ private:
     bool saved_continue = false;
 };
 
-// Before anything of the call touches the process context or the scopes.
+// A worker that runs beside the interpreting thread (await inside a fiber) may
+// not run script code; checked before the call touches the process or the scopes.
 void check_script_thread() {
     if (qx_impl::script_barred) [[unlikely]]
         throw lang_error("Asynchronous waiting only available on native functions.");
