@@ -5,6 +5,7 @@
 #include "runtime/context.h"
 #include "runtime/runtime.h"
 #include "quenscript/process.h"
+#include "quenscript/script_thread.h"
 #include "quenscript/stack_guard.h"
 #include "statement/function/definition.h"
 #include "statement/statement.h"
@@ -83,6 +84,13 @@ private:
     bool saved_continue = false;
 };
 
+// A worker that runs beside the interpreting thread (await inside a fiber) may
+// not run script code; checked before the call touches the process or the scopes.
+void check_script_thread() {
+    if (qx_impl::script_barred) [[unlikely]]
+        throw lang_error("Asynchronous waiting only available on native functions.");
+}
+
 [[noreturn]] void wrong_count(std::size_t expected, std::size_t provided) {
     throw runtime_error("Wrong size of arguments. Expected " + std::to_string(expected) + ", provided " +
                         std::to_string(provided));
@@ -139,6 +147,7 @@ function::call_routine function::choose(bool vargs, bool lambda, bool no_args) n
 }
 
 any function::call_el(const function* f, args_type& args) {
+    check_script_thread();
     current_process->poll_event();
     if (!args.empty())
         throw runtime_error("Wrong size of arguments. Expected none, provided " + std::to_string(args.size()));
@@ -153,6 +162,7 @@ namespace {
 // A lambda with parameters and a named function differ only in how the body runs.
 template <any (*body)(const function*, call_frame&)>
 any call_positional(const function* f, args_type& args) {
+    check_script_thread();
     current_process->poll_event();
     if (args.size() != f->mArgs.size()) wrong_count(f->mArgs.size(), args.size());
     qx_impl::check_stack();
@@ -169,6 +179,7 @@ any function::call_rl(const function* f, args_type& args) { return call_position
 any function::call_rr(const function* f, args_type& args) { return call_positional<run_body>(f, args); }
 
 any function::call_vv(const function* f, args_type& args) {
+    check_script_thread();
     current_process->poll_event();
     const char* implicit = f->mIsMember ? "this" : (f->mIsLambda && f->mBindSelf ? "self" : nullptr);
     // The implicit first argument must be there; it is never read past the end.

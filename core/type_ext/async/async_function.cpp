@@ -1,0 +1,81 @@
+#include <utility>
+
+#include "quenscript/errors.h"
+#include "runtime/context.h"
+#include "runtime/domain_manager.h"
+#include "type_ext/async/task.h"
+
+namespace qx_impl::runtime_qx_ext {
+
+async_function::async_function(const qx::function* f, qx::args_type args)
+    : parent_process(qx::current_process),
+      forked_process(qx::current_process->fork()),
+      function(f),
+      function_context(f->mContext.get()),
+      arguments(std::move(args)) {
+    const std::uint64_t size = parent_process->stack_size;
+    stack.reserve(size >= 1000 ? size / 10 : 64);
+    // Cancelling raises the forked context's interrupt flag, so the worker's next
+    // statement polls this handler. It ends the task with the interrupt marker,
+    // which script try blocks never catch and which a finalizer that meets it
+    // raises again at the next poll. Installed before the worker starts.
+    forked_process->sigint_handlers.push_front([this](void*) -> bool {
+        if (!cancelled.load(std::memory_order_acquire)) return false;
+        throw qx::debugger_marker(qx::debugger_marker::interrupt);
+    });
+}
+
+async_function::~async_function() {
+    context_swap_out();
+    arguments.clear();
+    qx::domain_manager::drop_scopes(stack);
+}
+
+void async_function::context_swap_in() {
+    if (swapped_in) return;
+    if (!function_context || !function_context->instance) throw qx::internal_error("Null pointer accessed.");
+    scope_stack** slot = function_context->instance->external_stack_slot;
+    saved_stack = *slot;
+    *slot = &stack;
+    qx::current_process = forked_process.get();
+    swapped_in = true;
+}
+
+void async_function::context_swap_out() {
+    if (!swapped_in) return;
+    *function_context->instance->external_stack_slot = saved_stack;
+    saved_stack = nullptr;
+    qx::current_process = parent_process;
+    swapped_in = false;
+}
+
+void async_function::context_cleanup() {
+    qx::domain_manager::drop_scopes(stack);
+    function = nullptr;
+    arguments.clear();
+}
+
+task_result async_function::call() {
+    task_result r;
+    try {
+        if (!function) throw qx::lang_error("Asynchronous functions are not reentrant.");
+        context_swap_in();
+        const qx::function* f = function;
+        function = nullptr;
+        r.value = f->mCall(f, arguments);
+        arguments.clear();
+        context_swap_out();
+    } catch (...) {
+        context_swap_out();
+        r.value = qx::make_null_pointer();
+        r.error = std::current_exception();
+    }
+    return r;
+}
+
+void async_function::cancel() noexcept {
+    cancelled.store(true, std::memory_order_release);
+    forked_process->is_sigint_raised.store(true, std::memory_order_release);
+}
+
+}  // namespace qx_impl::runtime_qx_ext
