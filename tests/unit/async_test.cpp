@@ -4,12 +4,15 @@
 // of events, never durations.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <atomic>
 #include <chrono>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "instance/fiber/fiber.h"
 #include "instance/gc.h"
 #include "instance/instance.h"
 #include "quenscript/cni.h"
@@ -191,23 +194,21 @@ TEST(AsyncWait, ScriptTaskIsNotReentrant) {
 
 // --- await ---------------------------------------------------------------------
 
-// Pretends a fiber runs, with a yield that counts and lets time pass.
-class in_fiber {
-public:
-    in_fiber() {
-        this_process.fiber_stack.emplace_back();
-        yields = 0;
-        fiber_yield_hook = [] {
-            ++yields;
-            std::this_thread::sleep_for(1ms);
-        };
+// Runs fn inside a fiber of ctx, resuming it until it ends, a millisecond apart;
+// the number of times it yielded meanwhile.
+int run_in_fiber(const std::shared_ptr<context_type>& ctx, const std::function<void()>& fn) {
+    const auto f = qx::fiber::create(ctx, [&fn]() -> any {
+        fn();
+        return {};
+    });
+    int yields = -1;
+    while (f->get_state() != qx::fiber_finished) {
+        qx::fiber::resume(f);
+        ++yields;
+        if (f->get_state() != qx::fiber_finished) std::this_thread::sleep_for(1ms);
     }
-    ~in_fiber() {
-        fiber_yield_hook = nullptr;
-        this_process.fiber_stack.pop_back();
-    }
-    static inline int yields = 0;
-};
+    return yields;
+}
 
 TEST(AsyncAwait, NativeCallRunsOnAWorkerOnlyInsideAFiber) {
     std::thread::id ran_on;
@@ -220,12 +221,12 @@ TEST(AsyncAwait, NativeCallRunsOnAWorkerOnlyInsideAFiber) {
         false);
     EXPECT_EQ(await_impl(as_callable(where), {any(numeric(1))}).const_val<numeric>().as_integer(), 2);
     EXPECT_EQ(ran_on, std::this_thread::get_id());
-    {
-        in_fiber fiber;
+    script s("");
+    const int yields = run_in_fiber(s.ctx, [&] {
         EXPECT_EQ(await_impl(as_callable(where), {any(numeric(2))}).const_val<numeric>().as_integer(), 3);
-        EXPECT_NE(ran_on, std::this_thread::get_id());
-        EXPECT_GT(in_fiber::yields, 0);
-    }
+    });
+    EXPECT_NE(ran_on, std::this_thread::get_id());
+    EXPECT_GT(yields, 0);
     EXPECT_EQ(global_thread_counter.load(), 0u);
 }
 
@@ -238,10 +239,11 @@ TEST(AsyncAwait, ScriptLambdaRunsOnTheCallingThreadEvenInsideAFiber) {
             return numeric(41);
         },
         false);
-    in_fiber fiber;
-    EXPECT_EQ(await_impl(as_callable(s.get("f")), {}).const_val<numeric>().as_integer(), 42);
+    const int yields = run_in_fiber(s.ctx, [&] {
+        EXPECT_EQ(await_impl(as_callable(s.get("f")), {}).const_val<numeric>().as_integer(), 42);
+    });
     EXPECT_EQ(ran_on, std::this_thread::get_id());
-    EXPECT_EQ(in_fiber::yields, 0);
+    EXPECT_EQ(yields, 0);
 }
 
 // A native call on a worker that reaches script code is refused there, since
@@ -250,19 +252,19 @@ TEST(AsyncAwait, WorkerRefusesScriptCallbacks) {
     script s("var inc = [](x) -> x + 1\n");
     const any apply = make_cni([](const any& f) { return invoke_callable_1(f, any(numeric(1))); }, false);
     EXPECT_EQ(await_impl(as_callable(apply), {s.get("inc")}).const_val<numeric>().as_integer(), 2);
-    in_fiber fiber;
-    EXPECT_EQ(error_of([&] { await_impl(as_callable(apply), {s.get("inc")}); }),
-              "lang_error: Asynchronous waiting only available on native functions.");
+    run_in_fiber(s.ctx, [&] {
+        EXPECT_EQ(error_of([&] { await_impl(as_callable(apply), {s.get("inc")}); }),
+                  "lang_error: Asynchronous waiting only available on native functions.");
+    });
 }
 
 TEST(AsyncAwait, ErrorsReachTheAwaiterAndLeaveNothingBehind) {
     const any fails = make_cni([]() -> numeric { throw lang_error("awaited failure"); }, false);
     script s("function two(a, b)\n    return a\nend\n");
     EXPECT_EQ(error_of([&] { await_impl(as_callable(fails), {}); }), "lang_error: awaited failure");
-    {
-        in_fiber fiber;
+    run_in_fiber(s.ctx, [&] {
         EXPECT_EQ(error_of([&] { await_impl(as_callable(fails), {}); }), "lang_error: awaited failure");
-    }
+    });
     EXPECT_EQ(error_of([&] { await_impl(as_callable(s.get("two")), {}); }),
               "lang_error: Asynchronous waiting only available on native functions.");
     EXPECT_FALSE(this_process.pending_exception);

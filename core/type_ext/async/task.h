@@ -88,8 +88,4 @@ any wait_for_impl(std::uint64_t ms, const qx::callable& c, qx::args_type args);
 any wait_until_impl(std::uint64_t ms, const qx::callable& c, qx::args_type args);
 any await_impl(const qx::callable& c, qx::args_type args);
 
-// Lets other fibers run while await's worker works; set by the fiber library.
-// Without it an await inside a fiber blocks until its worker ends.
-inline void (*fiber_yield_hook)() = nullptr;
-
 }  // namespace qx_impl::runtime_qx_ext

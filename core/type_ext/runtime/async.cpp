@@ -9,6 +9,7 @@
 #include "quenscript/script_thread.h"
 #include "type_ext/async/task.h"
 #include "type_ext/registry.h"
+#include "instance/fiber/fiber.h"
 #include "type_ext/runtime/runtime.h"
 
 namespace qx_impl::runtime_qx_ext {
@@ -137,12 +138,8 @@ any await_impl(const qx::callable& c, qx::args_type args) {
                 if (f.valid()) f.wait();
             }
         } join{done};
-        while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-            if (fiber_yield_hook)
-                fiber_yield_hook();
-            else
-                done.wait();
-        }
+        // Other fibers run meanwhile: the fiber's resumer resumes it to look again.
+        while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) qx::fiber::yield();
         r = done.get();
     }
     if (r.error) std::rethrow_exception(r.error);
