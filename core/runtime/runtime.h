@@ -44,6 +44,9 @@ public:
     // Adds every member of the namespace (or of each namespace of a parallel list)
     // at it to the innermost scope; "Only support involve namespace." for another value.
     void parse_using(expr_tree::iterator it, bool override_);
+    // Binds every member of ns (the same records) in the innermost scope;
+    // "Target domain exist variable ..." for a name it may not replace.
+    void involve(std::shared_ptr<name_space> ns, bool override_);
 
     void add_string_literal(const std::string& suffix, const callable& handler);
     any get_string_literal(const std::string& literal, const std::string& suffix);

@@ -141,17 +141,13 @@ void method_involve::preprocess(const context_ref& ctx, token_lines& lines) {
     if (root->get_type() == token_types::value) {
         const any& v = static_cast<token_value*>(root)->data;
         if (!holds_namespace(v)) throw compile_error("Only support involve namespace.");
-        // Kept alive while its members are bound, and copied first: the scope
-        // bound into may be the namespace's own.
-        const std::shared_ptr<name_space> ns = v.unsafe_val<std::shared_ptr<name_space>>();
-        pairs members;
-        for (const auto& [name, index] : ns->scope->entries()) members.emplace_back(name, ns->scope->slot(index));
+        const std::shared_ptr<name_space>& ns = v.unsafe_val<std::shared_ptr<name_space>>();
         compiler_type& compiler = compiler_of(ctx);
-        for (const auto& [name, value] : members)
-            if (value.content && value.content->protect_level > 0) compiler.names.declare(name);
-        domain_manager& scopes = runtime_of(ctx).scopes;
-        for (const auto& [name, value] : members)
-            if (!scopes.innermost().add_var_optimal(name, value, false)) domain_manager::throw_exists(name);
+        for (const auto& [name, index] : ns->scope->entries()) {
+            const any& member = ns->scope->slot(index);
+            if (member.content && member.content->protect_level > 0) compiler.names.declare(name);
+        }
+        runtime_of(ctx).involve(ns, false);
         folded = true;
     }
     prepared.put(lines, new statement_involve(ctx, line_number_of(lines), folded, tree));

@@ -22,10 +22,13 @@ void runtime_type::parse_using(expr_tree::iterator it, bool override_) {
     }
     const any v = parse_expr(it, true);
     if (!v.is<std::shared_ptr<name_space>>()) throw runtime_error("Only support involve namespace.");
-    // The namespace stays alive while its members are bound, whatever they run.
-    const std::shared_ptr<name_space> ns = v.unsafe_val<std::shared_ptr<name_space>>();
+    involve(v.unsafe_val<std::shared_ptr<name_space>>(), override_);
+}
+
+void runtime_type::involve(std::shared_ptr<name_space> ns, bool override_) {
     // Taken first: the namespace may be the innermost scope itself, and a value
-    // replaced below may run a finalizer that changes either scope.
+    // replaced below may run a finalizer that changes either scope. The handle
+    // keeps the namespace alive meanwhile.
     std::vector<std::pair<std::string, any>> members;
     const domain_type& from = *ns->scope;
     members.reserve(from.size());
