@@ -18,6 +18,7 @@ std::uint64_t current_level = 0;
 
 std::uint64_t breakpoint_recorder::add_line(unsigned long long line) {
     list_.push_front({++m_id, line});
+    ++line_count_;
     return m_id;
 }
 
@@ -42,9 +43,16 @@ breakpoint_recorder::breakpoint* breakpoint_recorder::find(std::uint64_t id) noe
     return nullptr;
 }
 
+const breakpoint_recorder::breakpoint* breakpoint_recorder::find_line(unsigned long long line) const noexcept {
+    for (const breakpoint& b : list_)
+        if (const auto* l = std::get_if<unsigned long long>(&b.value); l && *l == line) return &b;
+    return nullptr;
+}
+
 void breakpoint_recorder::remove(std::uint64_t id) {
-    list_.remove_if([id](const breakpoint& b) {
+    list_.remove_if([this, id](const breakpoint& b) {
         if (b.id != id) return false;
+        if (std::holds_alternative<unsigned long long>(b.value)) --line_count_;
         if (const auto* func = std::get_if<qx_impl::any>(&b.value))
             core::set_function_breakpoint(func->const_val<qx::callable>(), false);
         return true;

@@ -38,6 +38,11 @@ public:
     void remove(std::uint64_t id);
     void list() const;
 
+    // The hooks' quick test: no line breakpoint is listed.
+    bool has_lines() const noexcept { return line_count_ != 0; }
+    // The newest line breakpoint on line, or null.
+    const breakpoint* find_line(unsigned long long line) const noexcept;
+
     // After a run: named breakpoints wait for their function again.
     void make_names_pending();
 
@@ -51,6 +56,7 @@ public:
 private:
     std::forward_list<breakpoint> list_;
     qx::flat_hash_map<std::string, std::vector<name_entry>> names_;
+    std::size_t line_count_ = 0;
 };
 
 extern breakpoint_recorder breakpoints;

@@ -113,7 +113,7 @@ bool cmd_continue(const std::string&) {
 bool cmd_backtrace(const std::string&) {
     require_program();
     const auto& names = qx::current_process->call_name_stack;
-    for (auto it = names.rbegin(); it != names.rend(); ++it) std::cout << *it << '\n';
+    for (auto it = names.rbegin(); it != names.rend(); ++it) std::cout << **it << '\n';
     std::cout << "function main()" << std::endl;
     return true;
 }

@@ -4,6 +4,7 @@
 #include "common/import_path.h"
 #include "common/platform.h"
 #include "compiler/compiler.h"
+#include "compiler/qsym.h"
 #include "runtime/context.h"
 #include "type_ext/create_context.h"
 #include "instance/eval.h"
@@ -44,6 +45,48 @@ void interpret(const context_ptr& ctx) { ctx->instance->interpret(); }
 void collect_garbage(context_ptr& ctx) { qx::collect_garbage(ctx); }
 
 qx_impl::any eval(const context_ptr& ctx, const std::string& text) { return qx::eval(ctx, text); }
+
+namespace {
+
+// The line map of the statement's file, if the program's compiler read one.
+const qx::qsym_info* line_map_of(const context_ptr& ctx, const qx::statement_base& s) {
+    if (!ctx || !ctx->compiler || ctx->compiler->line_maps.empty()) return nullptr;
+    const auto found = ctx->compiler->line_maps.find(s.get_file_path());
+    return found == ctx->compiler->line_maps.end() ? nullptr : &found->second;
+}
+
+// Entry L of the map names source line S; both count from 1, and every entry
+// and every source line is valid (the last ones included).
+std::uint64_t mapped_line(const qx::qsym_info& map, std::uint64_t line) {
+    if (line < 1 || line > map.line_map.size()) return 0;
+    const std::uint64_t s = map.line_map[line - 1];
+    return s <= map.source_lines.size() ? s : 0;
+}
+
+}  // namespace
+
+std::uint64_t display_line(const context_ptr& ctx, const qx::statement_base& s) {
+    const qx::qsym_info* map = line_map_of(ctx, s);
+    return map ? mapped_line(*map, s.line_num) : s.line_num;
+}
+
+bool display_position(const context_ptr& ctx, const qx::statement_base& s, position& out) {
+    if (const qx::qsym_info* map = line_map_of(ctx, s)) {
+        out.line = mapped_line(*map, s.line_num);
+        if (out.line == 0) return false;
+        out.file = map->file;
+        out.text = map->source_lines[out.line - 1];
+        return true;
+    }
+    out.file = s.get_file_path();
+    out.line = s.line_num;
+    out.text = s.get_raw_code();
+    return true;
+}
+
+const std::string& file_of(const qx::statement_base& s) { return s.get_file_path(); }
+
+std::uint64_t call_depth() { return qx::current_process->value_stack.size(); }
 
 bool set_function_breakpoint(const qx::callable& c, bool on) {
     qx::function* f = script_function(c);

@@ -1,5 +1,6 @@
 // Everything the debugger asks of the interpreter core, in one place.
 #pragma once
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 namespace qx {
 class context_type;
+class statement_base;
 }
 
 namespace qx_dbg::core {
@@ -26,6 +28,24 @@ void interpret(const context_ptr& ctx);
 void collect_garbage(context_ptr& ctx);
 // Compiles text as one expression (utf8) and evaluates it in the program's current scopes.
 qx_impl::any eval(const context_ptr& ctx, const std::string& text);
+
+// --- positions ------------------------------------------------------------------
+// Where a statement is shown: its file, line and source text, through the line
+// map the program's compiler holds for the statement's file when there is one.
+struct position {
+    std::string file;
+    std::uint64_t line = 0;
+    std::string text;
+};
+// The line shown for a statement, or 0 when it has none (a generated line
+// without a source line). Cheap: no text is copied.
+std::uint64_t display_line(const context_ptr& ctx, const qx::statement_base& s);
+// False when the statement has no position.
+bool display_position(const context_ptr& ctx, const qx::statement_base& s, position& out);
+// The file a statement was compiled from.
+const std::string& file_of(const qx::statement_base& s);
+// Active script calls on the current process context (one return slot each).
+std::uint64_t call_depth();
 
 // --- script functions -----------------------------------------------------------
 // Sets or clears the breakpoint flag of the script function a callable runs;

@@ -8,6 +8,7 @@
 #include "common/conio.h"
 #include "core_bridge.h"
 #include "error_log.h"
+#include "hooks.h"
 #include "options.h"
 #include "prompt.h"
 #include "quenscript/errors.h"
@@ -81,6 +82,7 @@ void report_final_error(const char* text) {
 int run_debugger(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     install_terminal_input();
+    mark_interpreting_thread();
     // A script may switch echo off; every run and the process end with these settings.
     qx_impl::conio::save_terminal();
     int exit_code = 0;

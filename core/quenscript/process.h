@@ -51,8 +51,10 @@ public:
     std::string import_path;
     std::uint64_t stack_size;
     std::vector<qx_impl::any> value_stack;
-    // Read only by the debugger build, declared in both so the layout agrees.
-    std::vector<std::string> call_name_stack;
+    // Read only by the debugger build, declared in both so the layout agrees. Each
+    // entry is the declaration text of a function whose call is in progress; the
+    // function outlives its call, and the entry is popped when the call ends.
+    std::vector<const std::string*> call_name_stack;
     std::vector<std::shared_ptr<fiber_type>> fiber_stack;
     handler_chain on_exit_handlers;
     handler_chain sigint_handlers;

@@ -26,6 +26,13 @@ struct sighting {
     std::size_t scopes;
 };
 
+// The declaration texts of the calls in progress, oldest first.
+std::vector<std::string> call_names() {
+    std::vector<std::string> names;
+    for (const std::string* name : current_process->call_name_stack) names.push_back(*name);
+    return names;
+}
+
 class program {
 public:
     explicit program(const std::string& text) : ctx(create_context({})) {
@@ -33,7 +40,7 @@ public:
         inst.scopes.add_var_no_return("probe", any::make_protect<callable>(callable{
                                                    [this](args_type&) {
                                                        seen.push_back({current_process->value_stack.size(),
-                                                                       current_process->call_name_stack,
+                                                                       call_names(),
                                                                        ctx->instance->scopes.active().size()});
                                                        return any();
                                                    },

@@ -171,6 +171,14 @@ public:
         return true;
     }
 
+    // After Ctrl+C during a run: waits for the prompt that follows the end of the run;
+    // false unless the run ended as an interrupt ends it.
+    bool wait_for_interrupted_run() {
+        return wait_for_output("ms.\n> ") &&
+               out.find("Keyboard Interrupt (Ctrl+C Received)\n\nThe interpreter instance has exited normally with "
+                        "exit code 0, up to ") != std::string::npos;
+    }
+
     // Waits for the end of the process and collects the rest of its output; the exit code, or -1.
     int wait_exit() {
         const auto deadline = clock_type::now() + patience;
@@ -359,11 +367,7 @@ TEST(Debugger, CtrlCEndsARunningProgram) {
     ASSERT_TRUE(p.wait_for_output("Launching new interpreter instance...\n")) << p.out << p.err;
     ::usleep(200 * 1000);
     p.signal(SIGINT);
-    ASSERT_TRUE(p.wait_for_output("> ")) << p.out << p.err;
-    EXPECT_NE(p.out.find("Keyboard Interrupt (Ctrl+C Received)\n\nThe interpreter instance has exited normally with "
-                         "exit code 0, up to "),
-              std::string::npos)
-        << p.out;
+    ASSERT_TRUE(p.wait_for_interrupted_run()) << p.out << p.err;
     p.close_input();
     EXPECT_EQ(p.wait_exit(), 0);
     EXPECT_EQ(p.err, "");
@@ -425,15 +429,43 @@ TEST(Debugger, MarkersEndTheRunThroughTryBlocksAndCalls) {
     looping.send("run\n");
     ASSERT_TRUE(looping.wait_for_output("Launching new interpreter instance...\n")) << looping.out << looping.err;
     looping.signal(SIGINT);
-    ASSERT_TRUE(looping.wait_for_output("ms.\n> ")) << looping.out << looping.err;
-    EXPECT_NE(looping.out.find("Keyboard Interrupt (Ctrl+C Received)\n\nThe interpreter instance has exited normally "
-                               "with exit code 0, up to "),
-              std::string::npos)
-        << looping.out;
+    ASSERT_TRUE(looping.wait_for_interrupted_run()) << looping.out << looping.err;
     EXPECT_EQ(looping.out.find("caught"), std::string::npos);
     looping.close_input();
     EXPECT_EQ(looping.wait_exit(), 0);
     EXPECT_EQ(looping.err, "");
+}
+
+// Ctrl+C at a stop ends the run from inside the stopped statement, in a call
+// or in a fiber's body: nothing after the stop runs, the breakpoints stay
+// (named ones pending again) and the next run stops again.
+TEST(Debugger, CtrlCAtAStopEndsTheRun) {
+    scratch_dir scratch;
+    const std::string script = scratch.write(
+        "prog.qx",
+        "function f()\n    system.out.println(40 + 2)\n    return 1\nend\n"
+        "var fb = fiber.create(f)\nfiber.resume(fb)\nf()\nsystem.out.println(\"aft\" + \"er\")\n");
+    const struct {
+        const char* breakpoint;
+        const char* stop;
+    } cases[] = {{"f", "2\tsystem.out.println(40 + 2)\n> "}, {"7", "7\tf()\n> "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.breakpoint);
+        debugger_process p({"-s", script});
+        p.send(std::string("break ") + c.breakpoint + "\nrun\n");
+        ASSERT_TRUE(p.wait_for_output(c.stop)) << p.out << p.err;
+        p.signal(SIGINT);
+        ASSERT_TRUE(p.wait_for_interrupted_run()) << p.out << p.err;
+        // Nothing runs after the stop (f's first call is the fiber's).
+        EXPECT_EQ(p.out.find("42", p.out.find("Hit breakpoint")), std::string::npos) << p.out;
+        EXPECT_EQ(p.out.find("after"), std::string::npos) << p.out;
+        // The breakpoint is still there and stops the next run.
+        p.send("run\n");
+        ASSERT_TRUE(p.wait_for_output(c.stop)) << p.out << p.err;
+        p.close_input();
+        EXPECT_EQ(p.wait_exit(), 0);
+        EXPECT_EQ(p.err, "");
+    }
 }
 
 // A finalizer cannot throw: an interrupt met inside one takes effect once the
@@ -448,11 +480,7 @@ TEST(Debugger, InterruptInsideAFinalizerEndsTheRunAfterTheRelease) {
     p.send("run\n");
     ASSERT_TRUE(p.wait_for_output("finalizing\n")) << p.out << p.err;
     p.signal(SIGINT);
-    ASSERT_TRUE(p.wait_for_output("ms.\n> ")) << p.out << p.err;
-    EXPECT_NE(p.out.find("Keyboard Interrupt (Ctrl+C Received)\n\nThe interpreter instance has exited normally "
-                         "with exit code 0, up to "),
-              std::string::npos)
-        << p.out;
+    ASSERT_TRUE(p.wait_for_interrupted_run()) << p.out << p.err;
     EXPECT_EQ(p.out.find("after"), std::string::npos) << p.out;
     p.close_input();
     EXPECT_EQ(p.wait_exit(), 0);
@@ -480,11 +508,7 @@ TEST(Debugger, SignalsReachTheDebuggerWhileACommandRuns) {
             EXPECT_EQ(p.wait_exit(), 0) << name;
             continue;
         }
-        ASSERT_TRUE(p.wait_for_output("ms.\n> ")) << name << p.out << p.err;
-        EXPECT_NE(p.out.find("Keyboard Interrupt (Ctrl+C Received)\n\nThe interpreter instance has exited normally "
-                             "with exit code 0, up to "),
-                  std::string::npos)
-            << name << p.out;
+        ASSERT_TRUE(p.wait_for_interrupted_run()) << name << p.out << p.err;
         // The command was waited for: nothing left behind, not even a zombie.
         EXPECT_EQ(children_of(p.id()), "") << name;
         p.close_input();

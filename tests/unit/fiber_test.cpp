@@ -133,7 +133,8 @@ TEST(Fiber, OwnValueAndCallNameStacks) {
     auto f = make([&] {
         inside.push_back(p.value_stack.size());
         p.value_stack.push_back(make_null_pointer());
-        p.call_name_stack.push_back("in fiber");
+        static const std::string in_fiber = "in fiber";
+        p.call_name_stack.push_back(&in_fiber);
         fiber::yield();
         inside.push_back(p.value_stack.size());
         p.value_stack.pop_back();

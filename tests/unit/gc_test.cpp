@@ -68,7 +68,8 @@ TEST(GarbageCollection, ContextTeardownCutsEveryCycle) {
 
 TEST(GarbageCollection, NullContextStillClearsTheCallStacks) {
     qx::current_process->value_stack.push_back(any::make<qx::numeric>(qx::numeric(1)));
-    qx::current_process->call_name_stack.push_back("function f()");
+    static const std::string name = "function f()";
+    qx::current_process->call_name_stack.push_back(&name);
     std::shared_ptr<qx::context_type> none;
     auto ctx = compiled("var a = 1\n");
     qx::collect_garbage(none);

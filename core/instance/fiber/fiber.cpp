@@ -64,7 +64,7 @@ private:
     // The fiber's own return slots and call names, swapped with the process's
     // while it runs: frames of the fiber and of its resumers never interleave.
     std::vector<any> values;
-    std::vector<std::string> call_names;
+    std::vector<const std::string*> call_names;
     qx_impl::machine_fiber machine;
     bool unwinding = false;
 };

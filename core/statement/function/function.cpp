@@ -43,7 +43,7 @@ public:
 #ifdef QX_DEBUGGER_HOOKS
         name_depth = process.call_name_stack.size();
         name_pushed = true;
-        process.call_name_stack.push_back(f->mDecl);
+        process.call_name_stack.push_back(&f->mDecl);
         if (f->mBreakpoint) qx_debugger_func_callback(f->mDecl, f->mStmt);
 #else
         (void)f;
@@ -52,9 +52,9 @@ public:
 
     ~call_frame() {
 #ifdef QX_DEBUGGER_HOOKS
-        if (name_pushed && process.call_name_stack.size() > name_depth) process.call_name_stack.resize(name_depth);
+        if (name_pushed) pop_to(process.call_name_stack, name_depth);
 #endif
-        if (value_pushed && process.value_stack.size() > value_depth) process.value_stack.resize(value_depth);
+        if (value_pushed) pop_to(process.value_stack, value_depth);
         // Normally exactly one scope; more only if a callee failed to clean up.
         if (scope_pushed) scopes.remove_domains_above(scope_depth);
         if (flags_saved) {
@@ -72,6 +72,12 @@ public:
     domain_manager& scopes;
 
 private:
+    // Normally one entry, so pop rather than resize (which must also be able to grow).
+    template <class Stack>
+    static void pop_to(Stack& stack, std::size_t depth) {
+        while (stack.size() > depth) stack.pop_back();
+    }
+
     std::size_t scope_depth = 0;
     std::size_t value_depth = 0;
     [[maybe_unused]] std::size_t name_depth = 0;
