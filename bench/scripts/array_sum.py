@@ -1,6 +1,14 @@
-def main():
+import sys
+
+
+def size():
+    # The work's size, from the first argument when given.
+    return int(sys.argv[1]) if len(sys.argv) > 1 else 100000
+
+
+def main(n):
     a = []
-    for i in range(100000):
+    for i in range(n):
         a.append(i)
     total = 0
     for x in a:
@@ -8,4 +16,4 @@ def main():
     print(total)
 
 
-main()
+main(size())

@@ -1,5 +1,7 @@
+-- The work's size, from the first argument when given.
+local n = tonumber(arg[1]) or 27
 local function fib(n)
     if n < 2 then return n end
     return fib(n - 1) + fib(n - 2)
 end
-print(fib(27))
+print(fib(n))

@@ -1,4 +1,5 @@
-local n = 200000
+-- The work's size, from the first argument when given.
+local n = tonumber(arg[1]) or 200000
 local a = {}
 local seed = 42
 for i = 1, n do

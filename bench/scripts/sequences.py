@@ -1,5 +1,12 @@
-def main():
-    n = 200000
+import sys
+
+
+def size():
+    # The work's size, from the first argument when given.
+    return int(sys.argv[1]) if len(sys.argv) > 1 else 200000
+
+
+def main(n):
     a = []
     seed = 42
     for i in range(n):
@@ -20,4 +27,4 @@ def main():
     print(a[-1])
 
 
-main()
+main(size())

@@ -1,4 +1,5 @@
-local n = 2000000
+-- The work's size, from the first argument when given.
+local n = tonumber(arg[1]) or 2000000
 local composite = {}
 for i = 0, n do composite[i] = false end
 local count = 0

@@ -1,5 +1,12 @@
-def main():
-    n = 2000000
+import sys
+
+
+def size():
+    # The work's size, from the first argument when given.
+    return int(sys.argv[1]) if len(sys.argv) > 1 else 2000000
+
+
+def main(n):
     composite = [False] * (n + 1)
     count = 0
     for i in range(2, n + 1):
@@ -10,4 +17,4 @@ def main():
     print(count)
 
 
-main()
+main(size())

@@ -1,7 +1,9 @@
 -- Lua strings are immutable: the idiomatic buffer is a table joined once.
+-- The work's size, from the first argument when given.
+local n = tonumber(arg[1]) or 100000
 local parts = {}
 local group, names, matches, total = 0, 0, 0, 0
-for i = 0, 99999 do
+for i = 0, n - 1 do
     local line = "user" .. tostring(i) .. ",group" .. tostring(group) .. ", value=" .. tostring(i * 3) .. " "
     local fields = {}
     for field in string.gmatch(line, "[^,]+") do

@@ -1,10 +1,18 @@
-def main():
+import sys
+
+
+def size():
+    # The work's size, from the first argument when given.
+    return int(sys.argv[1]) if len(sys.argv) > 1 else 100000
+
+
+def main(n):
     text = ""
     group = 0
     names = 0
     matches = 0
     total = 0
-    for i in range(100000):
+    for i in range(n):
         line = "user" + str(i) + ",group" + str(group) + ", value=" + str(i * 3) + " "
         fields = line.split(",")
         setting = fields[2].strip()
@@ -24,4 +32,4 @@ def main():
     print(len(text), names, matches, total, count, text.rfind("user99"))
 
 
-main()
+main(size())

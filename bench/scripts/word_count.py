@@ -1,7 +1,15 @@
-def main():
+import sys
+
+
+def size():
+    # The work's size, from the first argument when given.
+    return int(sys.argv[1]) if len(sys.argv) > 1 else 1000000
+
+
+def main(n):
     counts = {}
     x = 42
-    for i in range(1000000):
+    for i in range(n):
         x = (x * 1103515245 + 12345) % 2147483648
         w = "w" + str(x % 4999)
         if w in counts:
@@ -13,4 +21,4 @@ def main():
     print(max(counts.values()))
 
 
-main()
+main(size())
