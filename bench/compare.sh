@@ -87,7 +87,7 @@ def command(lang, name, size):
         if not os.path.exists(feed):
             # Written aside and renamed: parallel runs must never read it half written.
             with open(feed + ".%d" % threading.get_ident(), "w") as f:
-                f.write("run %s\nquit\n" % " ".join(args))
+                f.write(" ".join(["run"] + args) + "\nquit\n")
             os.replace(f.name, feed)
         return [qx, "-s", base + ".qx"], feed
     if lang == "python":
