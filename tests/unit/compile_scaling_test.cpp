@@ -5,7 +5,8 @@
 // compiler finishes it in a small fraction of the bound.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <sstream>
 #include <string>
 
@@ -22,6 +23,13 @@ struct shape {
     std::string text;
 };
 
+// CPU time of this thread: what the compile costs, however loaded the machine is.
+double thread_seconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 std::string repeat(const std::string& s, int n) {
     std::string out;
     out.reserve(s.size() * static_cast<std::size_t>(n));
@@ -34,7 +42,7 @@ class CompileScaling : public ::testing::TestWithParam<shape> {};
 TEST_P(CompileScaling, DeepNestingCompilesInLinearTime) {
     auto ctx = qx::create_context({});
     std::istringstream in(GetParam().text);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = thread_seconds();
     std::string outcome = "compiled";
     try {
         ctx->instance->compile(in);
@@ -42,7 +50,7 @@ TEST_P(CompileScaling, DeepNestingCompilesInLinearTime) {
         // A depth the stack cannot take is refused with a positioned error instead.
         outcome = e.what();
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = thread_seconds() - start;
     qx::collect_garbage(ctx);
     EXPECT_TRUE(outcome == "compiled" || outcome.find("Stack overflow.") != std::string::npos) << GetParam().name << ": " << outcome;
     // Generous: the sanitized build on a loaded two-core machine stays far below it.
