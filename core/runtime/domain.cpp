@@ -15,34 +15,72 @@ void throw_undefined_variable(std::string_view name) {
 
 void domain_type::throw_undefined(std::string_view name) { throw_undefined_variable(name); }
 
-scope_identity new_scope_identity() noexcept {
+namespace {
+
+// A thread takes this many identities at once, so the shared counter is touched
+// once per block instead of once per scope.
+constexpr scope_identity identity_block = 4096;
+
+std::atomic<scope_identity>& identity_counter() noexcept {
     static std::atomic<scope_identity> next{[] {
         std::random_device rd;
         scope_identity start = (scope_identity(rd()) << 32) ^ rd();
-        return start | 1;  // never 0
+        return start & ~(identity_block - 1);
     }()};
-    scope_identity id = next.fetch_add(1, std::memory_order_relaxed);
-    return id != 0 ? id : next.fetch_add(1, std::memory_order_relaxed);
+    return next;
+}
+
+thread_local scope_identity next_identity = 0;
+thread_local scope_identity block_end = 0;
+
+// Emptied scope storage of this thread, kept for the next scopes. Only small
+// vectors are kept, and only a few: a call's scope is the common case.
+constexpr std::size_t spare_limit = 32;
+constexpr std::size_t spare_capacity = domain_type::small_limit;
+
+struct spare_storage {
+    std::vector<std::vector<any>> slots;
+    std::vector<std::vector<scope_key>> keys;
+    ~spare_storage();
+};
+
+// Trivially destructible, so it can be read while (and after) the thread's spares go.
+thread_local bool spares_gone = false;
+thread_local spare_storage spares;
+
+spare_storage::~spare_storage() { spares_gone = true; }
+
+}  // namespace
+
+scope_identity new_scope_identity() noexcept {
+    if (next_identity == block_end) [[unlikely]] {
+        next_identity = identity_counter().fetch_add(identity_block, std::memory_order_relaxed);
+        block_end = next_identity + identity_block;
+        if (next_identity == 0) ++next_identity;  // 0 is no scope
+    }
+    return next_identity++;
 }
 
 domain_type::domain_type() : serial(new_scope_identity()) {}
 
 domain_type::domain_type(const domain_type& other)
-    : names(other.names),
+    : slots(other.slots),
+      keys(other.keys),
+      index(other.index ? std::make_unique<name_map>(*other.index) : nullptr),
       serial(new_scope_identity()),
-      slots(other.slots),
       name_bits(other.name_bits) {}
 
 // noexcept so that a growing stack of scopes moves them instead of copying. Both
 // sides get new identities: caches made on either place are stale now.
 domain_type::domain_type(domain_type&& other) noexcept
-    : names(std::move(other.names)),
+    : slots(std::move(other.slots)),
+      keys(std::move(other.keys)),
+      index(std::move(other.index)),
       serial(new_scope_identity()),
-      slots(std::move(other.slots)),
       name_bits(other.name_bits),
       refuse_redefinition(other.refuse_redefinition) {
-    other.names.clear();
     other.slots.clear();
+    other.keys.clear();
     other.name_bits = 0;
     other.serial = new_scope_identity();
     other.refuse_redefinition = false;
@@ -51,27 +89,62 @@ domain_type::domain_type(domain_type&& other) noexcept
 domain_type& domain_type::operator=(domain_type&& other) noexcept {
     if (this == &other) return *this;
     // The old content goes last, after this scope is consistent again.
-    name_map old_names = std::move(names);
     std::vector<any> old_slots = std::move(slots);
-    names = std::move(other.names);
+    std::vector<scope_key> old_keys = std::move(keys);
+    std::unique_ptr<name_map> old_index = std::move(index);
     slots = std::move(other.slots);
+    keys = std::move(other.keys);
+    index = std::move(other.index);
     name_bits = other.name_bits;
     serial = new_scope_identity();
     redefinable = false;
     refuse_redefinition = other.refuse_redefinition;
-    other.names.clear();
     other.slots.clear();
+    other.keys.clear();
     other.name_bits = 0;
     other.serial = new_scope_identity();
     other.refuse_redefinition = false;
+    release(old_slots, old_keys);
     return *this;
 }
 
 domain_type::~domain_type() {
-    // Slots go before the map, in slot order; a finalizer that runs here cannot
+    // Slots go before the names, in slot order; a finalizer that runs here cannot
     // reach this scope any more.
-    std::vector<any> old = std::move(slots);
-    old.clear();
+    std::vector<any> old_slots = std::move(slots);
+    std::vector<scope_key> old_keys = std::move(keys);
+    release(old_slots, old_keys);
+}
+
+void domain_type::release(std::vector<any>& old_slots, std::vector<scope_key>& old_keys) noexcept {
+    old_slots.clear();
+    old_keys.clear();
+    if (spares_gone) return;
+    // A finalizer that ran in clear() may have used the spares; they are consistent.
+    if (old_slots.capacity() != 0 && old_slots.capacity() <= spare_capacity && spares.slots.size() < spare_limit) {
+        try {
+            spares.slots.push_back(std::move(old_slots));
+        } catch (...) {
+        }
+    }
+    if (old_keys.capacity() != 0 && old_keys.capacity() <= spare_capacity && spares.keys.size() < spare_limit) {
+        try {
+            spares.keys.push_back(std::move(old_keys));
+        } catch (...) {
+        }
+    }
+}
+
+void domain_type::take_spare_storage() noexcept {
+    if (spares_gone) return;
+    if (slots.capacity() == 0 && !spares.slots.empty()) {
+        slots = std::move(spares.slots.back());
+        spares.slots.pop_back();
+    }
+    if (keys.capacity() == 0 && !spares.keys.empty()) {
+        keys = std::move(spares.keys.back());
+        spares.keys.pop_back();
+    }
 }
 
 void domain_type::clear() noexcept {
@@ -79,89 +152,131 @@ void domain_type::clear() noexcept {
     // names up, and an identifier cached here must not index the emptied slots
     // (or slots that a finalizer bound again under other names).
     serial = new_scope_identity();
-    std::vector<any> old = std::move(slots);
+    std::vector<any> old_slots = std::move(slots);
+    std::vector<scope_key> old_keys = std::move(keys);
+    std::unique_ptr<name_map> old_index = std::move(index);
     slots.clear();
-    names.clear();
+    keys.clear();
     name_bits = 0;
     redefinable = false;
     refuse_redefinition = false;
-    // old is released here, with the scope already empty.
+    // The values are released here, with the scope already empty.
+    release(old_slots, old_keys);
 }
 
-any& domain_type::append(std::string_view name, const any& value) {
-    slots.push_back(value);
+const std::uint64_t* domain_type::find_mapped(std::string_view name, std::size_t hash) const {
+    auto it = index->find(name, hash);
+    return it == index->end() ? nullptr : &it->second;
+}
+
+void domain_type::build_index() {
+    auto map = std::make_unique<name_map>();
+    map->reserve(keys.size() * 2);
+    for (const scope_key& k : keys) map->emplace(k.name, k.index);
+    index = std::move(map);
+}
+
+any& domain_type::append(std::string_view name, std::size_t hash, const any& value) {
+    if (keys.capacity() == 0) [[unlikely]]
+        take_spare_storage();
+    const std::uint64_t i = slots.size();
+    keys.push_back(scope_key{hash, i, std::string(name)});
     try {
-        names.emplace(std::string(name), slots.size() - 1);
-        name_bits |= name_bit(std::hash<std::string_view>{}(name));
+        slots.push_back(value);
+        if (index)
+            index->emplace(keys.back().name, i);
+        else if (keys.size() > small_limit) [[unlikely]]
+            build_index();
     } catch (...) {
-        slots.pop_back();
+        if (slots.size() > i) slots.pop_back();
+        if (index) index->erase(keys.back().name);
+        keys.pop_back();
         throw;
     }
+    name_bits |= name_bit(hash);
     return slots.back();
 }
 
+void domain_type::bind_new(const std::string& name, std::size_t hash, const any& value) { append(name, hash, value); }
+
 void domain_type::domain_add_var_local(std::string_view name, const any& value) {
-    auto it = names.find(name);
-    if (it == names.end())
-        append(name, value);
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    if (const std::uint64_t* i = find(name, hash))
+        slots[*i] = value;  // rebinding the same record is a no-op
     else
-        slots[it->second] = value;  // rebinding the same record is a no-op
+        append(name, hash, value);
 }
 
 bool domain_type::add_var_optimal(std::string_view name, const any& value, bool override_) {
-    auto it = names.find(name);
-    if (it == names.end()) {
-        append(name, value);
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    const std::uint64_t* i = find(name, hash);
+    if (!i) {
+        append(name, hash, value);
         return true;
     }
     if (!redefinable && !override_) return false;
-    slots[it->second] = value;
+    slots[*i] = value;
+    return true;
+}
+
+bool domain_type::add_var_optimal(var_id& id, const any& value, bool override_) {
+    const std::uint64_t* i = id.scope == serial ? &keys[id.slot].index : find(id.name, id.hashed());
+    if (!i) {
+        append(id.name, id.hashed(), value);
+        cache_in(id, serial, slots.size() - 1);
+        return true;
+    }
+    if (!redefinable && !override_) return false;
+    cache_in(id, serial, *i);
+    slots[id.slot] = value;
     return true;
 }
 
 void domain_type::domain_add_var_by_id(var_id& id, const any& value) {
-    auto it = names.find(id.name, id.hashed());
-    if (it == names.end()) {
-        append(id.name, value);
-        cache_in(id, serial, slots.size() - 1);
-        return;
+    if (id.scope != serial) {
+        const std::uint64_t* i = find(id.name, id.hashed());
+        if (!i) {
+            append(id.name, id.hashed(), value);
+            cache_in(id, serial, slots.size() - 1);
+            return;
+        }
+        cache_in(id, serial, *i);
     }
-    if (id.scope != serial) cache_in(id, serial, it->second);
     slots[id.slot] = value;
 }
 
 any& domain_type::get_var_slow(var_id& id) {
-    auto it = names.find(id.name, id.hashed());
-    if (it == names.end()) throw_undefined(id.name);
-    cache_in(id, serial, it->second);
-    return slots[it->second];
+    const std::uint64_t* i = find(id.name, id.hashed());
+    if (!i) throw_undefined(id.name);
+    cache_in(id, serial, *i);
+    return slots[*i];
 }
 
 any& domain_type::get_var_no_check(var_id& id, std::uint64_t depth) {
     id.depth = depth;
     if (id.scope == serial) return slots[id.slot];
-    auto it = names.find(id.name, id.hashed());
-    if (it == names.end()) throw std::out_of_range("domain_type::get_var_no_check");
-    cache_in(id, serial, it->second);
-    return slots[it->second];
+    const std::uint64_t* i = find(id.name, id.hashed());
+    if (!i) throw std::out_of_range("domain_type::get_var_no_check");
+    cache_in(id, serial, *i);
+    return slots[*i];
 }
 
 any& domain_type::get_var(std::string_view name) {
-    auto it = names.find(name);
-    if (it == names.end()) throw_undefined(name);
-    return slots[it->second];
+    const std::uint64_t* i = find(name);
+    if (!i) throw_undefined(name);
+    return slots[*i];
 }
 
 const any& domain_type::get_var(std::string_view name) const {
-    auto it = names.find(name);
-    if (it == names.end()) throw_undefined(name);
-    return slots[it->second];
+    const std::uint64_t* i = find(name);
+    if (!i) throw_undefined(name);
+    return slots[*i];
 }
 
 std::uint64_t domain_type::get_slot_id(std::string_view name) const {
-    auto it = names.find(name);
-    if (it == names.end()) throw_undefined(name);
-    return it->second;
+    const std::uint64_t* i = find(name);
+    if (!i) throw_undefined(name);
+    return *i;
 }
 
 }  // namespace qx

@@ -1,13 +1,18 @@
 // One scope: names mapped to slot indexes, and the slots holding the values.
-// A name, once found, is reached again by index alone: identifiers cache the
-// slot together with the scope's identity record and trust the cache only
-// while the scope still carries that record.
+// A small scope keeps its names in a key array beside the slots and finds them by
+// a linear scan on the hashes; only a big scope builds a hash map. Storage of
+// emptied scopes is kept per thread and handed to the next scope, so a call's
+// scope costs no allocation once the program runs. A name, once found, is reached
+// again by index alone: identifiers cache the slot together with the scope's
+// identity and trust the cache only while the scope still carries that identity.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lexer/var_id.h"
@@ -18,17 +23,55 @@ namespace qx {
 
 using qx_impl::any;
 
-// Numbers start at a random point per copy of the core, so identities made by
-// a module's copy never meet the host's.
+// Identities are taken per thread in blocks from a counter that starts at a random
+// point per copy of the core, so identities made by a module's copy never meet the
+// host's, and no two threads ever hand out the same one.
 scope_identity new_scope_identity() noexcept;
 
 // A growable array of scopes; growing it relocates (and so renews) its scopes.
 template <class T>
 using stack_type = std::vector<T>;
 
+// One name of a scope: its hash (compared first), its slot and its text.
+struct scope_key {
+    std::size_t hash;
+    std::uint64_t index;
+    std::string name;
+};
+
 class domain_type {
 public:
     using name_map = flat_hash_map<std::string, std::uint64_t, name_hash, name_eq>;
+    // Scopes with more names than this find them through a hash map.
+    static constexpr std::size_t small_limit = 16;
+
+    // The names in slot order, as (name, slot index) pairs.
+    class entry_range {
+    public:
+        class iterator {
+        public:
+            explicit iterator(const scope_key* p) : p(p) {}
+            std::pair<const std::string&, std::uint64_t> operator*() const { return {p->name, p->index}; }
+            iterator& operator++() {
+                ++p;
+                return *this;
+            }
+            bool operator==(const iterator& o) const { return p == o.p; }
+            bool operator!=(const iterator& o) const { return p != o.p; }
+
+        private:
+            const scope_key* p;
+        };
+        entry_range(const scope_key* b, const scope_key* e) : b(b), e(e) {}
+        iterator begin() const { return iterator(b); }
+        iterator end() const { return iterator(e); }
+        std::size_t size() const { return std::size_t(e - b); }
+        bool empty() const { return b == e; }
+
+    private:
+        const scope_key* b;
+        const scope_key* e;
+    };
 
     domain_type();
     // Same names and indexes, slots sharing the source's records, own identity.
@@ -43,10 +86,15 @@ public:
     // True when the name is now bound to the value; false (nothing changed) when
     // the name exists, the scope is not redefinable and override is false.
     bool add_var_optimal(std::string_view name, const any& value, bool override_);
+    // As above through an identifier, whose hash is computed once; caches the slot.
+    bool add_var_optimal(var_id& id, const any& value, bool override_);
     // Binds or rebinds the name.
     void domain_add_var_local(std::string_view name, const any& value);
     // Binds or rebinds the identifier's name here and caches slot and identity.
     void domain_add_var_by_id(var_id& id, const any& value);
+    // Binds a name the scope surely does not hold yet (a parameter of a fresh call
+    // scope), with its hash known: no search.
+    void bind_new(const std::string& name, std::size_t hash, const any& value);
 
     // --- lookups --------------------------------------------------------------
     // Cached slot when the identifier last resolved here, else by name (refreshing
@@ -63,14 +111,19 @@ public:
     std::uint64_t get_slot_id(std::string_view name) const;
 
     // --- inspection -----------------------------------------------------------
-    bool contains(std::string_view name) const { return names.find(name) != names.end(); }
-    bool contains_hashed(var_id& id) const { return names.find(id.name, id.hashed()) != names.end(); }
-    // The slot index of the name, or nullptr.
-    const std::uint64_t* find(std::string_view name) const {
-        auto it = names.find(name);
-        return it == names.end() ? nullptr : &it->second;
+    bool contains(std::string_view name) const { return find(name) != nullptr; }
+    bool contains_hashed(var_id& id) const { return find(id.name, id.hashed()) != nullptr; }
+    // The slot index of the name, or nullptr (valid until the scope changes).
+    const std::uint64_t* find(std::string_view name) const { return find(name, std::hash<std::string_view>{}(name)); }
+    const std::uint64_t* find(std::string_view name, std::size_t hash) const {
+        if (!(name_bits & name_bit(hash))) return nullptr;
+        if (index) [[unlikely]]
+            return find_mapped(name, hash);
+        for (const scope_key& k : keys)
+            if (k.hash == hash && k.name == name) return &k.index;
+        return nullptr;
     }
-    const name_map& entries() const noexcept { return names; }
+    entry_range entries() const noexcept { return {keys.data(), keys.data() + keys.size()}; }
     std::size_t size() const noexcept { return slots.size(); }
     any& slot(std::uint64_t i) noexcept { return slots[i]; }
     const any& slot(std::uint64_t i) const noexcept { return slots[i]; }
@@ -82,20 +135,29 @@ public:
     // a half-emptied scope, and may even relocate it.
     void clear() noexcept;
 
+    // One bit per name bound here, chosen by its hash: a search up the stack
+    // passes a scope on one test when the bit is clear (most scopes then).
+    static std::uint64_t name_bit(std::size_t hash) noexcept { return std::uint64_t(1) << (hash >> 58); }
+    bool may_hold(std::uint64_t bit) const noexcept { return (name_bits & bit) != 0; }
+
 private:
     friend class domain_manager;
 
     any& get_var_slow(var_id& id);
-    any& append(std::string_view name, const any& value);
+    any& append(std::string_view name, std::size_t hash, const any& value);
+    const std::uint64_t* find_mapped(std::string_view name, std::size_t hash) const;
+    void build_index();
+    // Takes emptied storage from this thread's spares, when there is some.
+    void take_spare_storage() noexcept;
+    // Releases the values (after the scope no longer holds them) and keeps the storage.
+    static void release(std::vector<any>& old_slots, std::vector<scope_key>& old_keys) noexcept;
     [[noreturn]] static void throw_undefined(std::string_view name);
 
-    // One bit per name bound here, chosen by its hash: a search up the stack
-    // passes a scope on one test when the bit is clear (most scopes then).
-    static std::uint64_t name_bit(std::size_t hash) noexcept { return std::uint64_t(1) << (hash >> 58); }
-
-    name_map names;
-    scope_identity serial;
     std::vector<any> slots;
+    std::vector<scope_key> keys;
+    // Only for scopes beyond small_limit names.
+    std::unique_ptr<name_map> index;
+    scope_identity serial;
     std::uint64_t name_bits = 0;
 
 public:

@@ -54,6 +54,10 @@ void domain_manager::add_var_no_return(std::string_view name, const any& value, 
     if (!innermost().add_var_optimal(name, value, override_)) throw_exists(name);
 }
 
+void domain_manager::define(var_id& id, const any& value, bool override_) {
+    if (!innermost().add_var_optimal(id, value, override_)) throw_exists(id.name);
+}
+
 void domain_manager::add_var_no_return(var_id& id, const any& value, bool override_) {
     domain_type& s = innermost();
     const bool rebind = s.redefinable || override_;
@@ -85,15 +89,21 @@ domain_manager& domain_manager::add_buildin_type(std::string_view name, std::fun
 
 any* domain_manager::try_search(scope_stack& stack, var_id& id) {
     const std::uint64_t n = stack.size();
-    const std::uint64_t bit = domain_type::name_bit(id.hashed());
+    if (n == 0) return nullptr;
+    const std::size_t hash = id.hashed();
+    const std::uint64_t bit = domain_type::name_bit(hash);
+    domain_type* const top = stack.data() + n - 1;
     for (std::uint64_t d = 0; d < n; ++d) {
-        domain_type& s = stack[n - 1 - d];
-        if (!(s.name_bits & bit)) continue;
-        auto it = s.names.find(id.name, id.hashed());
-        if (it != s.names.end()) {
+        domain_type& s = top[-std::ptrdiff_t(d)];
+        if (!s.may_hold(bit)) continue;
+        if (s.serial == id.scope) {
             id.depth = d;
-            cache_in(id, s.serial, it->second);
-            return &s.slots[it->second];
+            return &s.slots[id.slot];
+        }
+        if (const std::uint64_t* i = s.find(id.name, hash)) {
+            id.depth = d;
+            cache_in(id, s.serial, *i);
+            return &s.slots[*i];
         }
     }
     return nullptr;
@@ -105,18 +115,8 @@ any& domain_manager::search(scope_stack& stack, var_id& id) {
 }
 
 any& domain_manager::get_var_external(var_id& id) {
-    scope_stack& ext = *external;
-    const std::uint64_t n = ext.size();
-    if (id.depth < n) {
-        domain_type& s = ext[n - 1 - id.depth];
-        if (s.serial == id.scope) return s.slots[id.slot];
-    }
-    if (any* v = try_search(ext, id)) return *v;
-    const std::uint64_t m = own.size();
-    if (id.depth < m) {
-        domain_type& s = own[m - 1 - id.depth];
-        if (s.serial == id.scope) return s.slots[id.slot];
-    }
+    // The fiber's scopes are all inside the own ones.
+    if (any* v = try_search(*external, id)) return *v;
     return search(own, id);
 }
 
@@ -137,16 +137,16 @@ any domain_manager::get_var_at(var_id& id, std::size_t depth, std::size_t expect
     if (n == 0 || n != expected || depth >= n) return {};
     domain_type& s = own[n - 1 - depth];
     if (id.scope == s.serial) return s.slots[id.slot];
-    auto it = s.names.find(id.name, id.hashed());
-    if (it == s.names.end()) return {};
-    cache_in(id, s.serial, it->second);
-    return s.slots[it->second];
+    const std::uint64_t* i = s.find(id.name, id.hashed());
+    if (!i) return {};
+    cache_in(id, s.serial, *i);
+    return s.slots[*i];
 }
 
 std::shared_ptr<name_space> domain_manager::get_namespace() const {
     auto ns = std::make_shared<name_space>();
     const domain_type& g = own.front();
-    for (const auto& [name, index] : g.names)
+    for (const auto& [name, index] : g.entries())
         if (!builtins.contains(name)) ns->scope->domain_add_var_local(name, g.slots[index]);
     return ns;
 }

@@ -57,19 +57,21 @@ public:
     }
     void add_var_no_return(std::string_view name, const any& value, bool override_ = false);
     void add_var_no_return(var_id& id, const any& value, bool override_ = false);
+    // As add_var_no_return by name (the same refusal), with the hash taken from the identifier.
+    void define(var_id& id, const any& value, bool override_ = false);
     domain_manager& add_buildin_var(std::string_view name, const any& value);
     domain_manager& add_buildin_type(std::string_view name, std::function<any()> constructor,
                                      const std::type_info& type, std::shared_ptr<name_space> extension = {});
 
     // --- lookups --------------------------------------------------------------
-    // The nearest binding of the identifier's name. A valid cache costs one
-    // identity compare and one indexed read.
+    // The nearest binding of the identifier's name: always the innermost, since a
+    // cached position is used only where the walk out to it would end. A cache in
+    // the innermost scope costs one identity compare and one indexed read.
     any& get_var(var_id& id) {
         if (external && !external->empty()) [[unlikely]]
             return get_var_external(id);
-        const std::uint64_t n = own.size();
-        if (id.depth < n) [[likely]] {
-            domain_type& s = own[n - 1 - id.depth];
+        if (id.depth == 0 && !own.empty()) [[likely]] {
+            domain_type& s = own.back();
             if (s.serial == id.scope) [[likely]]
                 return s.slots[id.slot];
         }
@@ -91,7 +93,9 @@ public:
 
 private:
     any& get_var_external(var_id& id);
-    // Searches from the innermost scope; refreshes the identifier's depth, slot and identity.
+    // Searches from the innermost scope; refreshes the identifier's depth, slot and
+    // identity. A scope that still carries the cached identity answers by the
+    // cached slot, without a search inside it.
     any& search(scope_stack& stack, var_id& id);
     any* try_search(scope_stack& stack, var_id& id);
 

@@ -14,6 +14,7 @@ statement_function::statement_function(std::shared_ptr<context_type> ctx, std::u
                                        bool override_, bool vargs)
     : statement_base(ctx, line),
       mName(std::move(name)),
+      mNameId(mName),
       mFunc(ctx, decl, this, vargs, false, args, body),
       mOverride(override_),
       mDecl(std::move(decl)),
@@ -28,7 +29,7 @@ void statement_function::run_impl() {
 #ifdef QX_DEBUGGER_HOOKS
     if (!mIsMember && scopes.own_stack().size() == 1) qx_debugger_func_breakpoint(mName, value);
 #endif
-    scopes.add_var_no_return(mName, value, mOverride);
+    scopes.define(mNameId, value, mOverride);
 }
 
 void statement_function::dump(std::ostream& os) const {

@@ -13,6 +13,8 @@ namespace qx {
 class statement_function final : public statement_base {
 public:
     std::string mName;
+    // The name as an identifier: hashed once, and its slot cached for the next run.
+    var_id mNameId;
     function mFunc;
     bool mOverride;
     // Set by the struct generator for definitions in a struct body.

@@ -103,6 +103,11 @@ void check_script_thread() {
 }
 
 void bind_positional(const function* f, call_frame& frame, args_type& args) {
+    domain_type& scope = frame.scopes.innermost();
+    if (f->mArgHashes.size() == args.size() && scope.size() == 0) [[likely]] {
+        for (std::size_t i = 0; i < args.size(); ++i) scope.bind_new(f->mArgs[i], f->mArgHashes[i], args[i]);
+        return;
+    }
     for (std::size_t i = 0; i < args.size(); ++i) frame.scopes.add_var_no_return(f->mArgs[i], args[i]);
 }
 
@@ -144,7 +149,18 @@ function::function(std::shared_ptr<context_type> ctx, std::string decl, statemen
       mIsLambda(lambda),
       mArgs(std::move(args)),
       mBody(std::move(body)),
-      mCall(choose(vargs, lambda, mArgs.empty())) {}
+      mCall(choose(vargs, lambda, mArgs.empty())) {
+    hash_args();
+}
+
+void function::hash_args() {
+    mArgHashes.clear();
+    for (std::size_t i = 0; i < mArgs.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (mArgs[i] == mArgs[j]) return;
+    mArgHashes.reserve(mArgs.size());
+    for (const std::string& a : mArgs) mArgHashes.push_back(std::hash<std::string_view>{}(a));
+}
 
 function::call_routine function::choose(bool vargs, bool lambda, bool no_args) noexcept {
     if (vargs) return call_vv;
@@ -219,6 +235,7 @@ void function::add_reserve_var(const std::string& name, bool member) {
             fresh.push_back(a);
         }
         mArgs = std::move(fresh);
+        hash_args();
     }
     const std::size_t p = mDecl.find('(');
     const std::size_t q = mDecl.rfind(')');

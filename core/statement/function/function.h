@@ -34,6 +34,10 @@ public:
     // A variadic lambda whose body names "self": only then is argument 0 bound to it.
     bool mBindSelf = false;
     std::vector<std::string> mArgs;
+    // The hashes of mArgs, taken once, so a call binds its parameters without
+    // hashing or searching; empty when two parameters share a name (the general
+    // binding then refuses the second).
+    std::vector<std::size_t> mArgHashes;
     std::deque<statement_base*> mBody;
     call_routine mCall = call_rr;
 
@@ -55,10 +59,13 @@ public:
 
     // The routine that the flags and the parameter list call for.
     static call_routine choose(bool vargs, bool lambda, bool no_args) noexcept;
+
+private:
+    void hash_args();
 };
 
 // The same layout in every deliverable.
-static_assert(sizeof(function) == 184);
+static_assert(sizeof(function) == 208);
 
 }  // namespace qx
 

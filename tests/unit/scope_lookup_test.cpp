@@ -1,0 +1,175 @@
+// Cached lookup against uncached lookup: an identifier that keeps its cache over
+// a sequence of scope changes must always give what a fresh search gives, the
+// innermost binding; and parameters bound without a search bind as a search does.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quenscript/value.h"
+#include "runtime/domain_manager.h"
+
+namespace {
+
+using qx::any;
+using qx::domain_manager;
+using qx::domain_type;
+using qx::var_id;
+
+any num(std::int64_t v) { return any::make<qx::numeric>(v); }
+
+// The value of x by a search that keeps nothing, or nullopt when x is undefined.
+std::optional<std::int64_t> uncached(domain_manager& dm) {
+    try {
+        return dm.get_var(std::string_view("x")).const_val<qx::numeric>().value.i;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::int64_t> through(domain_manager& dm, var_id& id) {
+    try {
+        return dm.get_var(id).const_val<qx::numeric>().value.i;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+struct shape {
+    const char* name;
+    // Steps, separated by spaces: + push a scope, - drop it, c empty the innermost,
+    // dN define x = N in the innermost, iN the same through one kept identifier,
+    // mK:N bind x = N in the scope K levels out, b bind many other names in the
+    // innermost (a big scope), e / E start / end a fiber's stack of one scope,
+    // r grow the stack past its reservation and back (relocating every scope).
+    const char* steps;
+};
+
+const shape shapes[] = {
+    {"inner binding after an outer hit", "d1 + + d2 - d3"},
+    {"loop body shadows the global from its second pass", "d1 + d2 d3"},
+    {"binding in a middle scope", "d1 + + + m1:5 m2:6 - m0:7"},
+    {"drop back to the outer binding", "d1 + d2 - + - d4"},
+    {"emptied scope", "d1 + d2 c d3 c"},
+    {"undefined, then defined outside, then inside", "+ + m2:1 d2 -"},
+    {"through a kept definition identifier", "i1 + i2 - i3 + c i4"},
+    {"big scopes", "d1 b + b d2 b - + b"},
+    {"relocation", "d1 + d2 r - r d3 r"},
+    {"fiber stack first", "d1 e d2 + d3 - E d4"},
+    {"fiber stack without the name", "+ d1 e + - E -"},
+};
+
+struct CachedLookup : ::testing::TestWithParam<shape> {};
+
+TEST_P(CachedLookup, AlwaysGivesTheInnermostBinding) {
+    domain_manager::scope_stack* slot = nullptr;
+    domain_manager dm{slot, 64};
+    domain_manager::scope_stack fiber;
+    var_id kept("x");
+    var_id definer("x");
+    int fillers = 0;
+    std::string text = GetParam().steps;
+    std::size_t at = 0;
+    int step = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string op = text.substr(at, end - at);
+        at = end + 1;
+        switch (op[0]) {
+        case '+': dm.add_domain(); break;
+        case '-': dm.remove_domain(); break;
+        case 'c': dm.clear_domain(); break;
+        case 'd': dm.add_var_no_return("x", num(std::stoll(op.substr(1))), true); break;
+        case 'i': dm.add_var_no_return(definer, num(std::stoll(op.substr(1))), true); break;
+        case 'm': {
+            const std::size_t colon = op.find(':');
+            const std::size_t out = std::stoul(op.substr(1, colon - 1));
+            auto& stack = dm.active();
+            stack[stack.size() - 1 - out].domain_add_var_local("x", num(std::stoll(op.substr(colon + 1))));
+            break;
+        }
+        case 'b':
+            for (int i = 0; i < 20; ++i)
+                dm.innermost().domain_add_var_local("filler" + std::to_string(fillers++), num(-1));
+            break;
+        case 'e':
+            fiber.emplace_back();
+            slot = &fiber;
+            break;
+        case 'E':
+            slot = nullptr;
+            domain_manager::drop_scopes(fiber);
+            break;
+        case 'r':
+            for (int i = 0; i < 80; ++i) dm.add_domain();
+            EXPECT_EQ(through(dm, kept), uncached(dm));
+            for (int i = 0; i < 80; ++i) dm.remove_domain();
+            break;
+        default: FAIL() << "unknown step " << op;
+        }
+        ++step;
+        var_id fresh("x");
+        const auto expected = uncached(dm);
+        EXPECT_EQ(through(dm, fresh), expected) << "after step " << step << " (" << op << ")";
+        // Twice: the first may refresh the cache, the second must use it.
+        EXPECT_EQ(through(dm, kept), expected) << "after step " << step << " (" << op << ")";
+        EXPECT_EQ(through(dm, kept), expected) << "after step " << step << " (" << op << ")";
+    }
+    slot = nullptr;
+    domain_manager::drop_scopes(fiber);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CachedLookup, ::testing::ValuesIn(shapes),
+                         [](const ::testing::TestParamInfo<shape>& info) {
+                             std::string n = info.param.name;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+// A parameter bound into a fresh call scope without a search shares the argument's
+// record exactly as a definition by name does: same record, same marks and levels.
+TEST(ParameterBinding, SharesTheRecordAsADefinitionDoes) {
+    any temporary = num(1);
+    temporary.content->is_rvalue = true;
+    any shared = num(5);
+    any linked = shared;
+    any moved = num(6);
+    any taken = std::move(moved);
+    const std::vector<any> values = {num(0),     any::make_protect<qx::numeric>(2), any::make_constant<qx::numeric>(3),
+                                     temporary,  any::make<std::string>("text"),    linked,
+                                     any(),      moved,                             taken};
+    domain_type general;
+    domain_type direct;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::string name = "p" + std::to_string(i);
+        ASSERT_TRUE(general.add_var_optimal(name, values[i], false));
+        direct.bind_new(name, std::hash<std::string_view>{}(name), values[i]);
+    }
+    ASSERT_EQ(direct.size(), general.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::string name = "p" + std::to_string(i);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(direct.get_slot_id(name), general.get_slot_id(name));
+        const any& a = direct.get_var(name);
+        const any& b = general.get_var(name);
+        EXPECT_EQ(a.content, values[i].content);
+        EXPECT_EQ(b.content, values[i].content);
+        if (a.content) {
+            EXPECT_EQ(a.content->is_rvalue, values[i].content->is_rvalue);
+            EXPECT_EQ(a.content->protect_level, values[i].content->protect_level);
+        }
+        var_id id(name);
+        EXPECT_EQ(&direct.get_var(id), &a);
+    }
+    EXPECT_EQ(shared.content->refcount, 5);  // shared, linked, the table, general, direct
+    // A bound name is refused as a definition by name refuses it.
+    EXPECT_FALSE(direct.add_var_optimal("p0", num(9), false));
+    EXPECT_FALSE(general.add_var_optimal("p0", num(9), false));
+}
+
+}  // namespace
