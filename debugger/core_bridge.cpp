@@ -12,6 +12,7 @@
 #include "instance/instance.h"
 #include "quenscript/process.h"
 #include "statement/function/function.h"
+#include "statement/struct_ns/member_function.h"
 #include "statement/statement.h"
 
 namespace qx_dbg::core {
@@ -20,8 +21,8 @@ namespace {
 
 // The script function a callable runs; null for a native callable.
 qx::function* script_function(const qx::callable& c) {
-    // The callable owns its copy of the function; the flag is the debugger's to change.
-    return const_cast<qx::function*>(c.func.target<qx::function>());
+    // The callable gets its own copy of the function; the flag is the debugger's to change.
+    return qx::own_script_function(const_cast<qx::callable&>(c));
 }
 
 }  // namespace

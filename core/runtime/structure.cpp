@@ -20,11 +20,27 @@ namespace {
 
 constexpr std::string_view parent_name = "parent";
 
+// The special members' names, hashed once: every instance looks some of them up
+// when it is made, released, copied, compared or printed. Never destroyed, since
+// instances may still be released while the process exits.
+const var_id& hashed_name(std::string name) {
+    auto* id = new var_id(std::move(name));
+    id->hashed();
+    return *id;
+}
+const var_id& initialize_name = hashed_name("initialize");
+const var_id& finalize_name = hashed_name("finalize");
+const var_id& duplicate_name = hashed_name("duplicate");
+const var_id& equal_name = hashed_name("equal");
+const var_id& to_string_name = hashed_name("to_string");
+
 // The member's value (a handle of its own, so a callee that rebinds the member
 // cannot free what is being called), or the null value when there is none.
-any member_or_null(const domain_type& scope, std::string_view member) {
-    const std::uint64_t* i = scope.find(member);
-    return i ? scope.slot(*i) : any();
+any member_or_null(const domain_type& scope, const var_id& member) {
+    // Lookups refresh an identifier's cache: this one is ours alone.
+    var_id probe = member;
+    if (!scope.contains_hashed(probe)) return any();
+    return const_cast<domain_type&>(scope).get_var(probe);
 }
 
 // A scope's members as they are now, by handles of our own, in the scope's order.
@@ -61,10 +77,18 @@ void report_finalize_error(const std::string& struct_name, std::string_view text
 
 }  // namespace
 
+bool binds_initialize(const domain_type& scope) { return member_or_null(scope, initialize_name).has_value(); }
+
 structure::structure(const type_id& type, std::string struct_name, const domain_type& prototype)
     : name(std::move(struct_name)), scope(std::make_shared<domain_type>(prototype)), id(type) {
-    const any f = member_or_null(*scope, "initialize");
+    const any f = member_or_null(*scope, initialize_name);
     if (f.has_value()) invoke_callable_1(f, make_shadow());
+}
+
+structure::structure(const type_id& type, std::string struct_name, domain_type&& members)
+    : name(std::move(struct_name)), scope(std::make_shared<domain_type>(std::move(members))), id(type) {
+    // The builder's scope refuses redefinitions; an instance's scope, like a copy, does not.
+    scope->refuse_redefinition = false;
 }
 
 structure::structure(shadow_of_t, const structure& of) : shadow(true), name(of.name), scope(of.scope), id(of.id) {}
@@ -98,7 +122,7 @@ structure::structure(const structure& other)
     for (const auto& [member, value] : src)
         if (!mine.contains(member)) mine.domain_add_var_local(member, copy(value));
 
-    const any f = member_or_null(mine, "duplicate");
+    const any f = member_or_null(mine, duplicate_name);
     if (f.has_value()) invoke_callable_2(f, make_shadow(), source);
 }
 
@@ -110,7 +134,7 @@ structure::~structure() {
 bool structure::finalize_now() {
     if (shadow || finalized || !scope) return false;
     finalized = true;
-    const any f = member_or_null(*scope, "finalize");
+    const any f = member_or_null(*scope, finalize_name);
     if (!f.has_value()) return false;
     // Cannot fail: a finalizer runs from a destructor, so its errors are reported here.
     try {
@@ -133,7 +157,7 @@ any structure::make_shadow() const { return any::make<structure>(shadow_of, *thi
 any& structure::get_var(var_id& member) {
     if (member.scope == scope->identity()) [[likely]]
         return scope->slot(member.slot);
-    if (!scope->contains(member.name))
+    if (!scope->contains_hashed(member))
         throw runtime_error("Struct \"" + name + "\" have no member called \"" + member.name + "\".");
     return scope->get_var(member);
 }
@@ -145,7 +169,7 @@ bool structure::operator==(const structure& other) const {
     // scopes are held here, the members compared through handles of our own.
     const std::shared_ptr<domain_type> theirs = other.scope;
     if (!shadow) {
-        const any f = member_or_null(*scope, "equal");
+        const any f = member_or_null(*scope, equal_name);
         if (f.has_value()) {
             const any r = invoke_callable_2(f, make_shadow(), other.make_shadow());
             return r.const_val<bool>();
@@ -163,7 +187,7 @@ bool structure::operator==(const structure& other) const {
 
 std::string structure::text() const {
     qx_impl::check_stack();
-    const any f = member_or_null(*scope, "to_string");
+    const any f = member_or_null(*scope, to_string_name);
     if (f.is<callable>()) return invoke_callable_1(f, make_shadow()).to_string();
     return "[qx::structure_" + name + "]";
 }

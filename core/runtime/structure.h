@@ -19,6 +19,9 @@ public:
 
     // Copies the prototype scope, then calls "initialize" when there is one.
     structure(const type_id& type, std::string struct_name, const domain_type& prototype);
+    // Takes over the members of a scope that binds no "initialize" (the builder's,
+    // which it drops right after), instead of copying them.
+    structure(const type_id& type, std::string struct_name, domain_type&& members);
     // Deep copy, then "duplicate" when there is one.
     structure(const structure& other);
     // A shadow: same name, same scope object, same identity; never finalizes.
@@ -47,6 +50,9 @@ public:
     std::shared_ptr<domain_type> scope;
     type_id id;
 };
+
+// True when the scope binds "initialize" to a value (a null one runs nothing).
+bool binds_initialize(const domain_type& scope);
 
 }  // namespace qx
 

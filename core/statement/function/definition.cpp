@@ -6,6 +6,7 @@
 #include "compiler/compiler.h"
 #include "runtime/context.h"
 #include "runtime/runtime.h"
+#include "statement/struct_ns/member_function.h"
 
 namespace qx {
 
@@ -23,8 +24,9 @@ statement_function::statement_function(std::shared_ptr<context_type> ctx, std::u
 
 void statement_function::run_impl() {
     debugger_step();
-    any value = any::make_protect<callable>(
-        callable{std::function<any(args_type&)>(mFunc), mIsMember ? callable::member_function : callable::plain});
+    // Every instance's member runs this statement's function object (member_function.h).
+    any value = mIsMember ? any::make_protect<callable>(share_function(mFunc, callable::member_function))
+                          : any::make_protect<callable>(callable{std::function<any(args_type&)>(mFunc), callable::plain});
     domain_manager& scopes = runtime_of(context).scopes;
 #ifdef QX_DEBUGGER_HOOKS
     if (!mIsMember && scopes.own_stack().size() == 1) qx_debugger_func_breakpoint(mName, value);

@@ -80,7 +80,12 @@ any struct_builder::operator()() const {
     }
 
     if (!mBody.empty()) run_statements(mBody, rt);
-    return any::make<structure>(mTypeId, mName, dm.innermost());
+    domain_type& members = dm.innermost();
+    // "initialize" runs while this scope is still on the stack, where lookups that
+    // reach it must find the members: then the instance gets a copy. Otherwise
+    // nothing runs before the scope goes, and the instance takes its members.
+    if (binds_initialize(members)) return any::make<structure>(mTypeId, mName, members);
+    return any::make<structure>(mTypeId, mName, std::move(members));
 }
 
 }  // namespace qx

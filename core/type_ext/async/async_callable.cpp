@@ -5,8 +5,6 @@
 
 namespace qx_impl::runtime_qx_ext {
 
-const qx::function* script_function_of(const qx::callable& c) noexcept { return c.func.target<qx::function>(); }
-
 bool is_native_callable(const qx::callable& c) {
     const qx::function* f = script_function_of(c);
     return !f || f->mCall == qx::function::call_el;

@@ -10,6 +10,7 @@
 #include "quenscript/process.h"
 #include "quenscript/value.h"
 #include "statement/function/function.h"
+#include "statement/struct_ns/member_function.h"
 
 namespace qx_impl::runtime_qx_ext {
 
@@ -24,7 +25,7 @@ struct task_result {
 // Not a script function, or a script function whose call routine is call_el.
 bool is_native_callable(const qx::callable& c);
 // The script function behind the callable, or null for a native one.
-const qx::function* script_function_of(const qx::callable& c) noexcept;
+using qx::script_function_of;
 
 class async_base {
 public:

@@ -6,6 +6,7 @@
 #include "instance/instance.h"
 #include "runtime/context.h"
 #include "statement/function/function.h"
+#include "statement/struct_ns/member_function.h"
 #include "type_ext/registry.h"
 
 namespace qx_impl {
@@ -50,7 +51,7 @@ struct fiber_function {
 
 const qx::function* script_function(const any& value) {
     if (!value.is<qx::callable>()) return nullptr;
-    return value.unsafe_val<qx::callable>().func.target<qx::function>();
+    return qx::script_function_of(value.unsafe_val<qx::callable>());
 }
 
 [[noreturn]] void not_script() { throw qx::lang_error("Only can create coroutine from quenscript function."); }

@@ -3,6 +3,7 @@
 #include "runtime/context.h"
 #include "runtime/runtime.h"
 #include "statement/function/function.h"
+#include "statement/struct_ns/member_function.h"
 #include "type_ext/runtime/runtime.h"
 
 namespace qx_impl::runtime_qx_ext {
@@ -23,7 +24,7 @@ qx::numeric argument_count(const any& f) {
     }
     if (!target->is<qx::callable>()) throw qx::lang_error("Not a function.");
     const qx::callable& c = target->unsafe_val<qx::callable>();
-    if (const auto* fn = c.func.target<qx::function>())
+    if (const auto* fn = qx::script_function_of(c))
         return qx::numeric(static_cast<std::int64_t>(fn->mArgs.size()) - bound);
     if (const auto* native = c.func.target<cni>())
         return qx::numeric(static_cast<std::int64_t>(native->argument_count()) - bound);

@@ -1,0 +1,17 @@
+#include "statement/struct_ns/member_function.h"
+
+namespace qx {
+
+const function* script_function_of(const callable& c) noexcept {
+    if (const function* own = c.func.target<function>()) return own;
+    if (const shared_function* shared = c.func.target<shared_function>()) return shared->target;
+    return nullptr;
+}
+
+function* own_script_function(callable& c) {
+    if (const shared_function* shared = c.func.target<shared_function>())
+        c.func = std::function<any(args_type&)>(*shared->target);
+    return c.func.target<function>();
+}
+
+}  // namespace qx

@@ -1,0 +1,34 @@
+// The callables of member functions. Every instance gets a callable of its own
+// (its own record, so instances and their members stay distinct values), but
+// they all run the one function object of the definition instead of each
+// copying it. A callable that must carry state of its own (a breakpoint flag)
+// is given its own copy first.
+#pragma once
+#include <functional>
+
+#include "quenscript/value_types.h"
+#include "statement/function/function.h"
+
+namespace qx {
+
+// Runs a function object that outlives it (the definition's); trivially
+// copyable, so the callable stores it in place without allocating.
+struct shared_function {
+    const function* target;
+    any operator()(args_type& args) const { return target->mCall(target, args); }
+};
+static_assert(sizeof(shared_function) == sizeof(void*));
+
+// A callable of the given kind that runs f, which must outlive it.
+inline callable share_function(const function& f, callable::types kind) {
+    return callable{std::function<any(args_type&)>(shared_function{&f}), kind};
+}
+
+// The script function a callable runs, or null for a native one.
+const function* script_function_of(const callable& c) noexcept;
+
+// The same, first giving the callable its own copy of a shared function, so
+// that what is changed through the answer stays with this callable.
+function* own_script_function(callable& c);
+
+}  // namespace qx
