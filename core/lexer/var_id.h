@@ -19,6 +19,14 @@ using scope_identity = std::uint64_t;
 class var_id {
 public:
     std::uint64_t depth = 0;
+    // Set together with depth by a search of a scope stack: the binding count of
+    // the name's bit at that time (see binding_counts), in slot epoch_slot. The
+    // cached binding is still the innermost one while the count has not moved.
+    // Slot never_counted (its count stays 0) for a binding in the innermost scope:
+    // always valid; with epoch 1 never valid.
+    std::uint64_t epoch = 1;
+    std::uint32_t epoch_slot = never_counted;
+    static constexpr std::uint32_t never_counted = 64;
     std::uint64_t slot = 0;
     scope_identity scope = 0;
     std::string name;
@@ -35,6 +43,10 @@ public:
         }
         return hash;
     }
+    // One of 64 slots chosen by a name's hash: a scope ORs the bits of its names,
+    // so one test tells that a scope surely does not bind a name, and new bindings
+    // are counted by slot.
+    static std::uint32_t slot_of(std::size_t hash) noexcept { return static_cast<std::uint32_t>(hash >> 58); }
 
 private:
     std::size_t hash = 0;

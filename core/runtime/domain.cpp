@@ -52,6 +52,18 @@ spare_storage::~spare_storage() { spares_gone = true; }
 
 }  // namespace
 
+std::atomic<std::uint64_t> binding_counts[var_id::never_counted + 1];
+
+namespace {
+// A scope that takes over another's names binds them all where it stands.
+void count_bindings(std::uint64_t bits) noexcept {
+    for (; bits != 0; bits &= bits - 1) {
+        std::atomic<std::uint64_t>& c = binding_counts[__builtin_ctzll(bits)];
+        c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+}
+}  // namespace
+
 scope_identity new_scope_identity() noexcept {
     if (next_identity == block_end) [[unlikely]] {
         next_identity = identity_counter().fetch_add(identity_block, std::memory_order_relaxed);
@@ -68,7 +80,9 @@ domain_type::domain_type(const domain_type& other)
       keys(other.keys),
       index(other.index ? std::make_unique<name_map>(*other.index) : nullptr),
       serial(new_scope_identity()),
-      name_bits(other.name_bits) {}
+      name_bits(other.name_bits) {
+    count_bindings(name_bits);
+}
 
 // noexcept so that a growing stack of scopes moves them instead of copying. Both
 // sides get new identities: caches made on either place are stale now.
@@ -96,6 +110,7 @@ domain_type& domain_type::operator=(domain_type&& other) noexcept {
     keys = std::move(other.keys);
     index = std::move(other.index);
     name_bits = other.name_bits;
+    count_bindings(name_bits);
     serial = new_scope_identity();
     redefinable = false;
     refuse_redefinition = other.refuse_redefinition;
@@ -194,6 +209,7 @@ any& domain_type::append(std::string_view name, std::size_t hash, const any& val
         throw;
     }
     name_bits |= name_bit(hash);
+    count_binding(hash);
     return slots.back();
 }
 
@@ -254,6 +270,9 @@ any& domain_type::get_var_slow(var_id& id) {
 
 any& domain_type::get_var_no_check(var_id& id, std::uint64_t depth) {
     id.depth = depth;
+    // Found here by the caller, not by a search of the stack.
+    id.epoch = 1;
+    id.epoch_slot = var_id::never_counted;
     if (id.scope == serial) return slots[id.slot];
     const std::uint64_t* i = find(id.name, id.hashed());
     if (!i) throw std::out_of_range("domain_type::get_var_no_check");

@@ -6,6 +6,7 @@
 // again by index alone: identifiers cache the slot together with the scope's
 // identity and trust the cache only while the scope still carries that identity.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -137,7 +138,7 @@ public:
 
     // One bit per name bound here, chosen by its hash: a search up the stack
     // passes a scope on one test when the bit is clear (most scopes then).
-    static std::uint64_t name_bit(std::size_t hash) noexcept { return std::uint64_t(1) << (hash >> 58); }
+    static std::uint64_t name_bit(std::size_t hash) noexcept { return std::uint64_t(1) << var_id::slot_of(hash); }
     bool may_hold(std::uint64_t bit) const noexcept { return (name_bits & bit) != 0; }
 
 private:
@@ -171,10 +172,25 @@ public:
 // Scopes sit side by side in the stack that every lookup walks: keep them small.
 static_assert(sizeof(domain_type) <= 96);
 
-// Points an identifier's cache at a scope and slot.
+// New bindings of names, counted by the slot of the name's hash (var_id::slot_of);
+// the last slot is never counted. A search of a scope stack keeps the count with
+// the binding it found: while the count stands, no scope anywhere has bound a name
+// of that slot since, so the binding is still the innermost one. Relaxed: a scope
+// stack is used by one thread; the counts are shared only to stay well defined.
+extern std::atomic<std::uint64_t> binding_counts[var_id::never_counted + 1];
+
+inline void count_binding(std::size_t hash) noexcept {
+    std::atomic<std::uint64_t>& c = binding_counts[var_id::slot_of(hash)];
+    c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// Points an identifier's cache at a scope and slot. Where the scope stands in a
+// stack is not known here: a read through the stack searches again.
 inline void cache_in(var_id& id, scope_identity serial, std::uint64_t slot) noexcept {
     id.slot = slot;
     id.scope = serial;
+    id.epoch = 1;
+    id.epoch_slot = var_id::never_counted;
 }
 
 [[noreturn]] void throw_undefined_variable(std::string_view name);

@@ -87,6 +87,15 @@ domain_manager& domain_manager::add_buildin_type(std::string_view name, std::fun
     return add_var(name, t);
 }
 
+namespace {
+// What a search that found the binding depth scopes out keeps with it.
+void keep_count(var_id& id, std::uint64_t depth, std::size_t hash) noexcept {
+    id.depth = depth;
+    id.epoch_slot = depth == 0 ? var_id::never_counted : var_id::slot_of(hash);
+    id.epoch = binding_counts[id.epoch_slot].load(std::memory_order_relaxed);
+}
+}  // namespace
+
 any* domain_manager::try_search(scope_stack& stack, var_id& id) {
     const std::uint64_t n = stack.size();
     if (n == 0) return nullptr;
@@ -97,12 +106,12 @@ any* domain_manager::try_search(scope_stack& stack, var_id& id) {
         domain_type& s = top[-std::ptrdiff_t(d)];
         if (!s.may_hold(bit)) continue;
         if (s.serial == id.scope) {
-            id.depth = d;
+            keep_count(id, d, hash);
             return &s.slots[id.slot];
         }
         if (const std::uint64_t* i = s.find(id.name, hash)) {
-            id.depth = d;
             cache_in(id, s.serial, *i);
+            keep_count(id, d, hash);
             return &s.slots[*i];
         }
     }

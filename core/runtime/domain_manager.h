@@ -65,14 +65,18 @@ public:
 
     // --- lookups --------------------------------------------------------------
     // The nearest binding of the identifier's name: always the innermost, since a
-    // cached position is used only where the walk out to it would end. A cache in
-    // the innermost scope costs one identity compare and one indexed read.
+    // cached position is used only while the scope there carries the cached
+    // identity and no name of the same slot was bound anywhere since the search
+    // (for a binding in the innermost scope no count is needed). Costs two compares
+    // and two indexed reads.
     any& get_var(var_id& id) {
         if (external && !external->empty()) [[unlikely]]
             return get_var_external(id);
-        if (id.depth == 0 && !own.empty()) [[likely]] {
-            domain_type& s = own.back();
-            if (s.serial == id.scope) [[likely]]
+        const std::uint64_t n = own.size();
+        if (id.depth < n) [[likely]] {
+            domain_type& s = own[n - 1 - id.depth];
+            if (s.serial == id.scope &&
+                binding_counts[id.epoch_slot].load(std::memory_order_relaxed) == id.epoch) [[likely]]
                 return s.slots[id.slot];
         }
         return search(own, id);

@@ -44,7 +44,8 @@ struct shape {
     // dN define x = N in the innermost, iN the same through one kept identifier,
     // mK:N bind x = N in the scope K levels out, b bind many other names in the
     // innermost (a big scope), e / E start / end a fiber's stack of one scope,
-    // r grow the stack past its reservation and back (relocating every scope).
+    // r grow the stack past its reservation and back (relocating every scope),
+    // a move a scope made before the first step, binding x = 100, into the innermost one.
     const char* steps;
 };
 
@@ -60,6 +61,8 @@ const shape shapes[] = {
     {"relocation", "d1 + d2 r - r d3 r"},
     {"fiber stack first", "d1 e d2 + d3 - E d4"},
     {"fiber stack without the name", "+ d1 e + - E -"},
+    {"outer hit in a middle scope, then nearer bindings", "+ d1 + + m1:2 m0:3 - - d4"},
+    {"innermost scope taken over by one that binds the name", "d1 + + a"},
 };
 
 struct CachedLookup : ::testing::TestWithParam<shape> {};
@@ -71,6 +74,8 @@ TEST_P(CachedLookup, AlwaysGivesTheInnermostBinding) {
     var_id kept("x");
     var_id definer("x");
     int fillers = 0;
+    domain_type made_before;
+    made_before.domain_add_var_local("x", num(100));
     std::string text = GetParam().steps;
     std::size_t at = 0;
     int step = 0;
@@ -92,6 +97,7 @@ TEST_P(CachedLookup, AlwaysGivesTheInnermostBinding) {
             stack[stack.size() - 1 - out].domain_add_var_local("x", num(std::stoll(op.substr(colon + 1))));
             break;
         }
+        case 'a': dm.innermost() = std::move(made_before); break;
         case 'b':
             for (int i = 0; i < 20; ++i)
                 dm.innermost().domain_add_var_local("filler" + std::to_string(fillers++), num(-1));
