@@ -197,6 +197,14 @@ private:
         ::signal(SIGPIPE, SIG_IGN);
         int in[2], out[2], err[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
+        // With a standard stream of the test closed a pipe may get its number, and
+        // the child's dup2 onto it would then keep close-on-exec.
+        for (int* fd : {&in[0], &in[1], &out[0], &out[1], &err[0], &err[1]})
+            if (*fd <= 2) {
+                const int above = ::fcntl(*fd, F_DUPFD_CLOEXEC, 3);
+                ::close(*fd);
+                *fd = above;
+            }
         const std::string program = debugger_path();
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -456,8 +464,9 @@ TEST(Debugger, CtrlCAtAStopEndsTheRun) {
         ASSERT_TRUE(p.wait_for_output(c.stop)) << p.out << p.err;
         p.signal(SIGINT);
         ASSERT_TRUE(p.wait_for_interrupted_run()) << p.out << p.err;
-        // Nothing runs after the stop (f's first call is the fiber's).
-        EXPECT_EQ(p.out.find("42", p.out.find("Hit breakpoint")), std::string::npos) << p.out;
+        // Nothing runs after the stop (f's first call is the fiber's); the line
+        // alone, since the run's time may read 42ms.
+        EXPECT_EQ(p.out.find("\n42\n", p.out.find("Hit breakpoint")), std::string::npos) << p.out;
         EXPECT_EQ(p.out.find("after"), std::string::npos) << p.out;
         // The breakpoint is still there and stops the next run.
         p.send("run\n");
