@@ -13,16 +13,9 @@ namespace qx_impl {
 constinit any::record_pool any::allocator{};
 
 namespace {
-// The record pool is filled first of all the core's pools, and the thread that
-// runs static initialisation is the one that may use the pools.
-struct record_pool_init {
-    record_pool_init() {
-        pool_thread = true;
-        any::allocator.fill();
-        std::atexit([] { any::allocator.release(); });
-    }
-};
-__attribute__((init_priority(120))) record_pool_init record_pool_init_object;
+// The thread that runs static initialisation is the one that may use the pools;
+// marked before any other initialiser of the core makes a value.
+__attribute__((init_priority(120))) pool_thread_marker pool_thread_marker_object;
 }  // namespace
 
 void any::destroy(proxy* p) noexcept {

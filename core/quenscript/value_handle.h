@@ -254,15 +254,6 @@ void kill_nested(any::baseHolder* h, void (*free_now)(any::baseHolder*) noexcept
 template <class T>
 inline constexpr bool holds_no_values = std::is_trivially_destructible_v<T> || std::is_same_v<T, std::string>;
 
-// Fills a pool once, at static initialisation, and frees its blocks at exit.
-template <class Pool, Pool& pool>
-struct pool_filler {
-    pool_filler() {
-        pool.fill();
-        std::atexit([] { pool.release(); });
-    }
-};
-
 // Payloads that hold values (containers, pointers, structures...) are listed,
 // so that values which hold each other in a cycle, which reference counts alone
 // never free, can be found and freed (cycles.h). A type takes part by giving its
@@ -322,9 +313,7 @@ public:
 
     // Aggregates (plain structs without constructors) take braces; the rest parentheses.
     template <class... A>
-    explicit holder(A&&... args) : held(make(std::forward<A>(args)...)) {
-        (void)&filler;  // refers to the filler, so the pool of a used type is filled
-    }
+    explicit holder(A&&... args) : held(make(std::forward<A>(args)...)) {}
 
     const std::type_info& type() const noexcept override { return typeid(T); }
 
@@ -396,9 +385,6 @@ public:
         else
             return native_name(typeid(T));
     }
-
-private:
-    static inline pool_filler<pool_type, allocator> filler{};
 };
 
 template <class T, class... A>

@@ -1,7 +1,9 @@
-// Block pools of records and holders: half filled at start, last in first out,
-// bounded, and bypassed whenever another thread could be using values.
+// Block pools of records and holders: last in first out, grown by chunks cut on
+// demand, and stepped around whenever another thread could be using values, with
+// blocks given back there waiting on the hand-back list.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <set>
 #include <thread>
@@ -35,26 +37,23 @@ struct worker_running {
     ~worker_running() { qx::global_thread_counter.fetch_sub(1); }
 };
 
-TEST(ValuePool, HalfFilledAtStart) {
-    EXPECT_EQ(pool_of<0>().capacity, 64u);
-    EXPECT_EQ(pool_of<0>().top, 32u);
-    EXPECT_EQ(record_pool().capacity, 512u);
-    EXPECT_GT(record_pool().top, 0u);
-    EXPECT_LE(record_pool().top, 512u);
+TEST(ValuePool, FirstValueCutsTheFirstChunk) {
+    auto& pool = pool_of<0>();
+    EXPECT_EQ(pool.chunk_count(), 0u);
     any v = any::make<probe<0>>();
-    EXPECT_EQ(pool_of<0>().top, 31u);
+    EXPECT_EQ(pool.chunk_count(), 1u);
+    EXPECT_EQ(pool.uncut_blocks(), pool.first_chunk_blocks() - 1);
+    EXPECT_TRUE(pool.owns(v.content->data));
 }
 
 TEST(ValuePool, LastFreedBlockIsReusedFirst) {
     auto& pool = pool_of<1>();
     any a = any::make<probe<1>>(), b = any::make<probe<1>>();
-    EXPECT_EQ(pool.top, 30u);
     void* holder_a = a.content->data;
     void* record_a = a.content;
     b.recycle();
     a.recycle();  // freed last
-    EXPECT_EQ(pool.top, 32u);
-    EXPECT_EQ(pool.slots[31], holder_a);
+    EXPECT_EQ(pool.free_blocks(), 2u);
 
     any c = any::make<probe<1>>();
     EXPECT_EQ(static_cast<void*>(c.content->data), holder_a);
@@ -62,61 +61,81 @@ TEST(ValuePool, LastFreedBlockIsReusedFirst) {
 
     // duplicate takes its block from the same pool.
     any d = qx::clone(c);
-    EXPECT_EQ(pool.top, 30u);
+    EXPECT_EQ(pool.free_blocks(), 0u);
+    EXPECT_TRUE(pool.owns(d.content->data));
 }
 
-TEST(ValuePool, EmptyPoolUsesTheHeapAndFullPoolFreesToIt) {
+// A big container takes every block from the chunks, which grow geometrically,
+// and gives every block back to the pool.
+TEST(ValuePool, BigContainersStayInTheChunks) {
     auto& pool = pool_of<2>();
-    std::vector<any> values;
-    std::set<void*> blocks;
-    for (int i = 0; i < 72; ++i) {
-        values.push_back(any::make<probe<2>>());
-        blocks.insert(values.back().content->data);
+    constexpr std::size_t count = 100000;
+    any list = any::make<qx::list_type>();
+    auto& items = list.val<qx::list_type>();
+    for (std::size_t i = 0; i < count; ++i) items.push_back(any::make<probe<2>>());
+    std::set<const void*> blocks;
+    bool all_owned = true;
+    for (const any& v : items) {
+        blocks.insert(v.content->data);
+        // (Records may also be heap blocks that earlier tests handed back.)
+        all_owned = all_owned && pool.owns(v.content->data);
     }
-    EXPECT_EQ(pool.top, 0u);
-    EXPECT_EQ(blocks.size(), 72u);
+    EXPECT_TRUE(all_owned);
+    EXPECT_EQ(blocks.size(), count);
+    EXPECT_LE(pool.chunk_count(), 20u);
+    const std::size_t chunks = pool.chunk_count();
 
-    std::vector<void*> order;
-    for (const any& v : values) order.push_back(v.content->data);
-    values.clear();  // releases in order: the first 64 fill the pool, the rest go to the heap
-    EXPECT_EQ(pool.top, 64u);
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(pool.slots[i], order[i]);
-
-    any v = any::make<probe<2>>();
-    EXPECT_EQ(pool.top, 63u);
-    v.recycle();
-    EXPECT_EQ(pool.top, 64u);
+    list.recycle();
+    EXPECT_EQ(pool.free_blocks(), count);
+    std::vector<any> again;
+    for (std::size_t i = 0; i < count; ++i) again.push_back(any::make<probe<2>>());
+    EXPECT_EQ(pool.chunk_count(), chunks);  // reused, not grown
+    EXPECT_EQ(pool.free_blocks(), 0u);
 }
 
-TEST(ValuePool, RaisedThreadCounterLeavesEveryPoolAlone) {
+TEST(ValuePool, RaisedThreadCounterLeavesTheFreeListsAlone) {
     auto& pool = pool_of<3>();
     any before = any::make<probe<3>>();
     any list = any::make<qx::list_type>();
     list.val<qx::list_type>().push_back(any::make<qx::numeric>(1));
-    const auto top = pool.top, records = record_pool().top,
-               numbers = any::holder<qx::numeric>::allocator.top;
+    const auto free_holders = pool.free_blocks(), free_records = record_pool().free_blocks(),
+               free_numbers = any::holder<qx::numeric>::allocator.free_blocks();
+    const auto uncut = pool.uncut_blocks();
+    void* pooled = before.content->data;
     {
         worker_running w;
         std::vector<any> made;
         for (int i = 0; i < 40; ++i) made.push_back(any::make<probe<3>>());
         made.push_back(qx::clone(list));
         made.push_back(any::make<qx::numeric>(2.5L));
-        before.recycle();  // made from the pool, freed to the heap
+        for (const any& v : made) EXPECT_FALSE(record_pool().owns(v.content));
+        EXPECT_FALSE(pool.owns(made.front().content->data));
+        before.recycle();  // made from the pool, handed back
         made.clear();
-        EXPECT_EQ(pool.top, top);
-        EXPECT_EQ(record_pool().top, records);
-        EXPECT_EQ(any::holder<qx::numeric>::allocator.top, numbers);
+        EXPECT_EQ(pool.free_blocks(), free_holders);
+        EXPECT_EQ(pool.uncut_blocks(), uncut);
+        EXPECT_EQ(record_pool().free_blocks(), free_records);
+        EXPECT_EQ(any::holder<qx::numeric>::allocator.free_blocks(), free_numbers);
+        EXPECT_EQ(pool.handed_back_blocks(), 41u);
     }
-    any after = any::make<probe<3>>();
-    EXPECT_EQ(pool.top, top - 1);
+    // Once the free list runs dry the handed-back blocks, heap ones among them, are taken over.
+    std::vector<any> after;
+    std::set<void*> blocks;
+    for (std::size_t i = 0; i < free_holders + 41; ++i) {
+        after.push_back(any::make<probe<3>>());
+        blocks.insert(after.back().content->data);
+    }
+    EXPECT_EQ(pool.handed_back_blocks(), 0u);
+    EXPECT_EQ(pool.uncut_blocks(), uncut);
+    EXPECT_TRUE(blocks.count(pooled));
 }
 
-TEST(ValuePool, OtherThreadsNeverUseThePools) {
+TEST(ValuePool, OtherThreadsNeverTouchTheFreeLists) {
     auto& pool = pool_of<4>();
     any from_main = any::make<probe<4>>();
     any shared_list = any::make<qx::list_type>();
-    const auto top = pool.top, records = record_pool().top,
-               numbers = any::holder<qx::numeric>::allocator.top;
+    const auto free_holders = pool.free_blocks(), free_records = record_pool().free_blocks(),
+               uncut = pool.uncut_blocks();
     std::thread worker([&] {
         std::vector<any> made;
         for (int i = 0; i < 100; ++i) {
@@ -125,52 +144,79 @@ TEST(ValuePool, OtherThreadsNeverUseThePools) {
         }
         any copy = qx::clone(made.front());
         made.clear();
-        from_main.recycle();  // taken from the pool on the main thread, freed to the heap here
+        from_main.recycle();  // taken from the pool on the main thread, handed back here
         shared_list.recycle();
     });
     worker.join();
     EXPECT_EQ(from_main.content, nullptr);
-    EXPECT_EQ(pool.top, top);
-    EXPECT_EQ(record_pool().top, records);
-    EXPECT_EQ(any::holder<qx::numeric>::allocator.top, numbers);
+    EXPECT_EQ(pool.free_blocks(), free_holders);
+    EXPECT_EQ(pool.uncut_blocks(), uncut);
+    EXPECT_EQ(record_pool().free_blocks(), free_records);
+    EXPECT_EQ(pool.handed_back_blocks(), 102u);
+}
+
+// Several threads handing blocks back at once lose none of them.
+TEST(ValuePool, ConcurrentHandBacksLoseNothing) {
+    // Pools keep their chunks for the process's life: static, so they stay reachable.
+    static qx::allocator_type<std::int64_t, 8> pool;
+    constexpr int threads = 4, each = 2000;
+    std::vector<std::int64_t*> blocks;
+    for (int i = 0; i < threads * each; ++i) blocks.push_back(pool.alloc(i));
+    std::atomic<int> ready{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < threads) std::this_thread::yield();
+            for (int i = 0; i < each; ++i) pool.free(blocks[t * each + i]);
+        });
+    for (std::thread& w : workers) w.join();
+    EXPECT_EQ(pool.handed_back_blocks(), static_cast<std::size_t>(threads * each));
+    EXPECT_EQ(pool.free_blocks(), 0u);
+    std::set<std::int64_t*> taken;
+    for (int i = 0; i < threads * each; ++i) taken.insert(pool.alloc(0));
+    EXPECT_EQ(taken, std::set<std::int64_t*>(blocks.begin(), blocks.end()));
+    for (std::int64_t* b : taken) pool.free(b);
 }
 
 TEST(ValuePool, PoolTemplate) {
-    qx::allocator_type<std::int64_t, 4> pool;
-    EXPECT_EQ(pool.top, 0u);
-    // A block given back before the filling (a static initialiser that ran
-    // first) is kept: the filling only tops the pool up to half.
-    std::int64_t* early = pool.alloc(1);
-    pool.free(early);
-    pool.fill();
-    EXPECT_EQ(pool.top, 2u);
-    EXPECT_EQ(pool.slots[0], early);
-    pool.fill();  // once only
-    EXPECT_EQ(pool.top, 2u);
+    static qx::allocator_type<std::int64_t, 4> pool;
+    EXPECT_EQ(pool.chunk_count(), 0u);
+    EXPECT_EQ(pool.uncut_blocks(), 0u);
+    // Chunks of 4, 8, 16... blocks, each cut only as far as it is used.
+    std::vector<std::int64_t*> made;
+    for (int i = 0; i < 5; ++i) made.push_back(pool.alloc(i));
+    EXPECT_EQ(pool.chunk_count(), 2u);
+    EXPECT_EQ(pool.uncut_blocks(), 7u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(*made[i], i);
+        EXPECT_TRUE(pool.owns(made[i]));
+    }
+    pool.free(made[1]);
+    EXPECT_EQ(pool.alloc(9), made[1]);  // last in, first out
+    EXPECT_EQ(*made[1], 9);
 
-    std::int64_t* a = pool.alloc(7);
-    std::int64_t* b = pool.alloc(8);
-    std::int64_t* c = pool.alloc(9);  // from the heap
-    EXPECT_EQ(pool.top, 0u);
-    EXPECT_EQ(*a + *b + *c, 24);
-    pool.free(b);
-    EXPECT_EQ(pool.alloc(1), b);  // last in, first out
-    pool.free(a);
-    pool.free(b);
-    pool.free(c);
-    EXPECT_EQ(pool.top, 3u);
-    std::int64_t* d = pool.alloc(0);
-    std::int64_t* e = new (std::allocator<std::int64_t>().allocate(1)) std::int64_t(0);
-    pool.free(d);
-    pool.free(e);  // a heap block is as good as a pooled one
-    EXPECT_EQ(pool.top, 4u);
-    pool.free(new (std::allocator<std::int64_t>().allocate(1)) std::int64_t(0));  // full: to the heap
-    EXPECT_EQ(pool.top, 4u);
+    // A heap block is as good as a pooled one.
+    std::int64_t* heap = new (::operator new(sizeof(std::int64_t))) std::int64_t(0);
+    EXPECT_FALSE(pool.owns(heap));
+    pool.free(heap);
+    EXPECT_EQ(pool.free_blocks(), 1u);
+    EXPECT_EQ(pool.alloc(3), heap);
 
-    pool.release();  // at exit: what it holds goes back to the heap
-    EXPECT_EQ(pool.top, 0u);
-    pool.free(pool.alloc(5));  // later frees skip the released pool
-    EXPECT_EQ(pool.top, 0u);
+    // A constructor that throws gives its block back.
+    struct throws {
+        void* link;
+        explicit throws(int) { throw 1; }
+    };
+    static qx::allocator_type<throws, 2> failing;
+    EXPECT_THROW(failing.alloc(0), int);
+    EXPECT_EQ(failing.free_blocks(), 1u);
+
+    for (std::int64_t* b : made) pool.free(b);
+    pool.free(heap);
+    EXPECT_EQ(pool.free_blocks(), 6u);
+    EXPECT_LE(sizeof(pool), 64u);
+    static_assert(std::is_trivially_destructible_v<qx::allocator_type<std::int64_t, 4>>);
 }
 
 }  // namespace
