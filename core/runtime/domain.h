@@ -124,6 +124,14 @@ public:
             if (k.hash == hash && k.name == name) return &k.index;
         return nullptr;
     }
+    // The slot the identifier cached, when this scope binds its name there (a call
+    // scope binds its parameters in the same slots every call); else nullptr.
+    any* at_cached_slot(var_id& id) noexcept {
+        if (id.slot >= keys.size()) return nullptr;
+        const scope_key& k = keys[id.slot];
+        if (k.index != id.slot || k.hash != id.hashed() || k.name != id.name) return nullptr;
+        return &slots[id.slot];
+    }
     entry_range entries() const noexcept { return {keys.data(), keys.data() + keys.size()}; }
     std::size_t size() const noexcept { return slots.size(); }
     any& slot(std::uint64_t i) noexcept { return slots[i]; }

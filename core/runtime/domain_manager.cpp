@@ -102,6 +102,14 @@ any* domain_manager::try_search(scope_stack& stack, var_id& id) {
     const std::size_t hash = id.hashed();
     const std::uint64_t bit = domain_type::name_bit(hash);
     domain_type* const top = stack.data() + n - 1;
+    // Found in the innermost scope last time and bound in the same slot of this
+    // one (a new call of the same function): the innermost binding, no search.
+    if (id.depth == 0) [[likely]]
+        if (any* v = top->at_cached_slot(id)) {
+            id.scope = top->serial;
+            keep_count(id, 0, hash);
+            return v;
+        }
     for (std::uint64_t d = 0; d < n; ++d) {
         domain_type& s = top[-std::ptrdiff_t(d)];
         if (!s.may_hold(bit)) continue;

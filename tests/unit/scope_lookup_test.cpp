@@ -63,6 +63,8 @@ const shape shapes[] = {
     {"fiber stack without the name", "+ d1 e + - E -"},
     {"outer hit in a middle scope, then nearer bindings", "+ d1 + + m1:2 m0:3 - - d4"},
     {"innermost scope taken over by one that binds the name", "d1 + + a"},
+    {"a new innermost scope binding the name in the same slot", "+ d1 - + d2 - + b d3 - + d4"},
+    {"the same slot holding another name", "d0 + d1 - + b d2 + b"},
 };
 
 struct CachedLookup : ::testing::TestWithParam<shape> {};
