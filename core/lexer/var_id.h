@@ -26,6 +26,9 @@ public:
     // always valid; with epoch 1 never valid.
     std::uint64_t epoch = 1;
     std::uint32_t epoch_slot = never_counted;
+    // The binding is in the bottom (global) scope: found there whatever the depth
+    // of the stack, as a recursive function reads a global at every level.
+    bool at_bottom = false;
     static constexpr std::uint32_t never_counted = 64;
     std::uint64_t slot = 0;
     scope_identity scope = 0;

@@ -273,6 +273,7 @@ any& domain_type::get_var_no_check(var_id& id, std::uint64_t depth) {
     // Found here by the caller, not by a search of the stack.
     id.epoch = 1;
     id.epoch_slot = var_id::never_counted;
+    id.at_bottom = false;
     if (id.scope == serial) return slots[id.slot];
     const std::uint64_t* i = find(id.name, id.hashed());
     if (!i) throw std::out_of_range("domain_type::get_var_no_check");

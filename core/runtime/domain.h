@@ -199,6 +199,7 @@ inline void cache_in(var_id& id, scope_identity serial, std::uint64_t slot) noex
     id.scope = serial;
     id.epoch = 1;
     id.epoch_slot = var_id::never_counted;
+    id.at_bottom = false;
 }
 
 [[noreturn]] void throw_undefined_variable(std::string_view name);

@@ -89,8 +89,9 @@ domain_manager& domain_manager::add_buildin_type(std::string_view name, std::fun
 
 namespace {
 // What a search that found the binding depth scopes out keeps with it.
-void keep_count(var_id& id, std::uint64_t depth, std::size_t hash) noexcept {
+void keep_count(var_id& id, std::uint64_t depth, std::uint64_t n, std::size_t hash) noexcept {
     id.depth = depth;
+    id.at_bottom = depth != 0 && depth + 1 == n;
     id.epoch_slot = depth == 0 ? var_id::never_counted : var_id::slot_of(hash);
     id.epoch = binding_counts[id.epoch_slot].load(std::memory_order_relaxed);
 }
@@ -107,19 +108,19 @@ any* domain_manager::try_search(scope_stack& stack, var_id& id) {
     if (id.depth == 0) [[likely]]
         if (any* v = top->at_cached_slot(id)) {
             id.scope = top->serial;
-            keep_count(id, 0, hash);
+            keep_count(id, 0, n, hash);
             return v;
         }
     for (std::uint64_t d = 0; d < n; ++d) {
         domain_type& s = top[-std::ptrdiff_t(d)];
         if (!s.may_hold(bit)) continue;
         if (s.serial == id.scope) {
-            keep_count(id, d, hash);
+            keep_count(id, d, n, hash);
             return &s.slots[id.slot];
         }
         if (const std::uint64_t* i = s.find(id.name, hash)) {
             cache_in(id, s.serial, *i);
-            keep_count(id, d, hash);
+            keep_count(id, d, n, hash);
             return &s.slots[*i];
         }
     }

@@ -73,8 +73,9 @@ public:
         if (external && !external->empty()) [[unlikely]]
             return get_var_external(id);
         const std::uint64_t n = own.size();
-        if (id.depth < n) [[likely]] {
-            domain_type& s = own[n - 1 - id.depth];
+        const std::uint64_t at = id.at_bottom ? 0 : n - 1 - id.depth;
+        if (at < n) [[likely]] {
+            domain_type& s = own[at];
             if (s.serial == id.scope &&
                 binding_counts[id.epoch_slot].load(std::memory_order_relaxed) == id.epoch) [[likely]]
                 return s.slots[id.slot];

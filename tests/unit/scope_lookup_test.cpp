@@ -65,6 +65,7 @@ const shape shapes[] = {
     {"innermost scope taken over by one that binds the name", "d1 + + a"},
     {"a new innermost scope binding the name in the same slot", "+ d1 - + d2 - + b d3 - + d4"},
     {"the same slot holding another name", "d0 + d1 - + b d2 + b"},
+    {"the global read from changing depths", "d1 + + - + + + m2:5 - - - - + m0:6 -"},
 };
 
 struct CachedLookup : ::testing::TestWithParam<shape> {};

@@ -52,14 +52,29 @@ TEST_F(ScopeStack, CacheRefreshesAfterDepthChange) {
     EXPECT_EQ(id.depth, 2u);
     auto cached = id.scope;
     EXPECT_EQ(int_of(dm.get_var(id)), 1);  // hit
+    EXPECT_TRUE(id.at_bottom);
+    // A binding in the bottom scope is found at every depth, as a recursive
+    // function reads a global at every level.
     dm.add_domain();
     EXPECT_EQ(int_of(dm.get_var(id)), 1);
-    EXPECT_EQ(id.depth, 3u);
-    EXPECT_EQ(id.scope, cached);  // same scope, new depth
+    EXPECT_EQ(id.scope, cached);
     dm.remove_domain();
-    // Depth 3 is now beyond the stack: searches again.
+    dm.remove_domain();
     EXPECT_EQ(int_of(dm.get_var(id)), 1);
-    EXPECT_EQ(id.depth, 2u);
+    // A binding in a middle scope is found again at its new depth.
+    dm.add_var("m", num(2));
+    dm.add_domain();
+    var_id m("m");
+    EXPECT_EQ(int_of(dm.get_var(m)), 2);
+    EXPECT_EQ(m.depth, 1u);
+    const auto middle = m.scope;
+    dm.add_domain();
+    EXPECT_EQ(int_of(dm.get_var(m)), 2);
+    EXPECT_EQ(m.depth, 2u);
+    EXPECT_EQ(m.scope, middle);  // same scope, new depth
+    dm.remove_domain();
+    EXPECT_EQ(int_of(dm.get_var(m)), 2);
+    EXPECT_EQ(m.depth, 1u);
 }
 
 TEST_F(ScopeStack, InnerBindingShadowsAndUndefinedFails) {
