@@ -176,6 +176,12 @@ void domain_type::clear() noexcept {
     redefinable = false;
     refuse_redefinition = false;
     // The values are released here, with the scope already empty.
+    old_slots.clear();
+    old_keys.clear();
+    // The storage stays for the next bindings here (a loop's next pass, the next
+    // call at this place of the stack), unless a finalizer bound some meanwhile.
+    if (slots.capacity() == 0 && old_slots.capacity() <= spare_capacity) slots = std::move(old_slots);
+    if (keys.capacity() == 0 && old_keys.capacity() <= spare_capacity) keys = std::move(old_keys);
     release(old_slots, old_keys);
 }
 

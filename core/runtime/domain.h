@@ -19,6 +19,7 @@
 #include "lexer/var_id.h"
 #include "quenscript/any.h"
 #include "quenscript/hash_map.h"
+#include "runtime/scope_stack.h"
 
 namespace qx {
 
@@ -29,9 +30,10 @@ using qx_impl::any;
 // host's, and no two threads ever hand out the same one.
 scope_identity new_scope_identity() noexcept;
 
-// A growable array of scopes; growing it relocates (and so renews) its scopes.
+// A growable array of scopes that keeps popped scopes for the next push; growing
+// it relocates (and so renews) its scopes.
 template <class T>
-using stack_type = std::vector<T>;
+using stack_type = retaining_stack<T>;
 
 // One name of a scope: its hash (compared first), its slot and its text.
 struct scope_key {
@@ -143,6 +145,9 @@ public:
     // after the scope is already empty, so finalizers that run meanwhile never see
     // a half-emptied scope, and may even relocate it.
     void clear() noexcept;
+    // A kept (emptied) scope pushed again: a new identity, so that nothing cached
+    // on it while it was popped reads its new bindings.
+    void renew() noexcept { serial = new_scope_identity(); }
 
     // One bit per name bound here, chosen by its hash: a search up the stack
     // passes a scope on one test when the bit is clear (most scopes then).
