@@ -176,13 +176,30 @@ void domain_type::clear() noexcept {
     redefinable = false;
     refuse_redefinition = false;
     // The values are released here, with the scope already empty.
-    old_slots.clear();
-    old_keys.clear();
-    // The storage stays for the next bindings here (a loop's next pass, the next
-    // call at this place of the stack), unless a finalizer bound some meanwhile.
-    if (slots.capacity() == 0 && old_slots.capacity() <= spare_capacity) slots = std::move(old_slots);
-    if (keys.capacity() == 0 && old_keys.capacity() <= spare_capacity) keys = std::move(old_keys);
     release(old_slots, old_keys);
+}
+
+domain_type::storage domain_type::detach() noexcept {
+    serial = new_scope_identity();
+    storage taken{std::move(slots), std::move(keys), std::move(index)};
+    slots.clear();
+    keys.clear();
+    name_bits = 0;
+    redefinable = false;
+    refuse_redefinition = false;
+    return taken;
+}
+
+void domain_type::release_values(storage& s) noexcept {
+    s.slots.clear();
+    s.keys.clear();
+    s.index.reset();
+}
+
+void domain_type::adopt(storage& s) noexcept {
+    if (slots.capacity() == 0 && s.slots.capacity() <= spare_capacity) slots = std::move(s.slots);
+    if (keys.capacity() == 0 && s.keys.capacity() <= spare_capacity) keys = std::move(s.keys);
+    release(s.slots, s.keys);
 }
 
 const std::uint64_t* domain_type::find_mapped(std::string_view name, std::size_t hash) const {

@@ -32,8 +32,12 @@ domain_type& domain_manager::innermost() {
 
 void domain_manager::drop_scopes(scope_stack& stack, std::size_t depth) noexcept {
     while (stack.size() > depth) {
-        // Dropping the emptied scope itself then runs nothing.
-        while (stack.back().size() != 0) stack.back().clear();
+        // The stack keeps the emptied scope, and its storage, for the next push.
+        while (stack.back().size() != 0) {
+            domain_type::storage s = stack.back().detach();
+            domain_type::release_values(s);
+            stack.back().adopt(s);
+        }
         stack.pop_back();
     }
 }
