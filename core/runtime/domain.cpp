@@ -57,10 +57,7 @@ std::atomic<std::uint64_t> binding_counts[var_id::never_counted + 1];
 namespace {
 // A scope that takes over another's names binds them all where it stands.
 void count_bindings(std::uint64_t bits) noexcept {
-    for (; bits != 0; bits &= bits - 1) {
-        std::atomic<std::uint64_t>& c = binding_counts[__builtin_ctzll(bits)];
-        c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    }
+    for (; bits != 0; bits &= bits - 1) count_binding_in(static_cast<std::uint32_t>(__builtin_ctzll(bits)));
 }
 }  // namespace
 
@@ -166,17 +163,9 @@ void domain_type::clear() noexcept {
     // A new identity first: finalizers that run while the values go may look
     // names up, and an identifier cached here must not index the emptied slots
     // (or slots that a finalizer bound again under other names).
-    serial = new_scope_identity();
-    std::vector<any> old_slots = std::move(slots);
-    std::vector<scope_key> old_keys = std::move(keys);
-    std::unique_ptr<name_map> old_index = std::move(index);
-    slots.clear();
-    keys.clear();
-    name_bits = 0;
-    redefinable = false;
-    refuse_redefinition = false;
+    storage old = detach();
     // The values are released here, with the scope already empty.
-    release(old_slots, old_keys);
+    release(old.slots, old.keys);
 }
 
 domain_type::storage domain_type::detach() noexcept {
@@ -294,9 +283,7 @@ any& domain_type::get_var_slow(var_id& id) {
 any& domain_type::get_var_no_check(var_id& id, std::uint64_t depth) {
     id.depth = depth;
     // Found here by the caller, not by a search of the stack.
-    id.epoch = 1;
-    id.epoch_slot = var_id::never_counted;
-    id.at_bottom = false;
+    forget_count(id);
     if (id.scope == serial) return slots[id.slot];
     const std::uint64_t* i = find(id.name, id.hashed());
     if (!i) throw std::out_of_range("domain_type::get_var_no_check");

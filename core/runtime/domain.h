@@ -205,19 +205,26 @@ static_assert(sizeof(domain_type) <= 96);
 // stack is used by one thread; the counts are shared only to stay well defined.
 extern std::atomic<std::uint64_t> binding_counts[var_id::never_counted + 1];
 
-inline void count_binding(std::size_t hash) noexcept {
-    std::atomic<std::uint64_t>& c = binding_counts[var_id::slot_of(hash)];
+inline void count_binding_in(std::uint32_t slot) noexcept {
+    std::atomic<std::uint64_t>& c = binding_counts[slot];
     c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
+inline void count_binding(std::size_t hash) noexcept { count_binding_in(var_id::slot_of(hash)); }
 
-// Points an identifier's cache at a scope and slot. Where the scope stands in a
-// stack is not known here: a read through the stack searches again.
-inline void cache_in(var_id& id, scope_identity serial, std::uint64_t slot) noexcept {
-    id.slot = slot;
-    id.scope = serial;
+// Drops what a search of a stack kept with the identifier: a read through the
+// stack searches again.
+inline void forget_count(var_id& id) noexcept {
     id.epoch = 1;
     id.epoch_slot = var_id::never_counted;
     id.at_bottom = false;
+}
+
+// Points an identifier's cache at a scope and slot. Where the scope stands in a
+// stack is not known here.
+inline void cache_in(var_id& id, scope_identity serial, std::uint64_t slot) noexcept {
+    id.slot = slot;
+    id.scope = serial;
+    forget_count(id);
 }
 
 [[noreturn]] void throw_undefined_variable(std::string_view name);

@@ -20,27 +20,24 @@ namespace {
 
 constexpr std::string_view parent_name = "parent";
 
-// The special members' names, hashed once: every instance looks some of them up
-// when it is made, released, copied, compared or printed. Never destroyed, since
-// instances may still be released while the process exits.
-const var_id& hashed_name(std::string name) {
-    auto* id = new var_id(std::move(name));
-    id->hashed();
-    return *id;
-}
-const var_id& initialize_name = hashed_name("initialize");
-const var_id& finalize_name = hashed_name("finalize");
-const var_id& duplicate_name = hashed_name("duplicate");
-const var_id& equal_name = hashed_name("equal");
-const var_id& to_string_name = hashed_name("to_string");
+// The special members' names with their hashes, taken once: every instance looks
+// some of them up when it is made, released, copied, compared or printed.
+struct hashed_member {
+    std::string_view name;
+    std::size_t hash;
+    explicit hashed_member(std::string_view n) : name(n), hash(std::hash<std::string_view>{}(n)) {}
+};
+const hashed_member initialize_name{"initialize"};
+const hashed_member finalize_name{"finalize"};
+const hashed_member duplicate_name{"duplicate"};
+const hashed_member equal_name{"equal"};
+const hashed_member to_string_name{"to_string"};
 
 // The member's value (a handle of its own, so a callee that rebinds the member
 // cannot free what is being called), or the null value when there is none.
-any member_or_null(const domain_type& scope, const var_id& member) {
-    // Lookups refresh an identifier's cache: this one is ours alone.
-    var_id probe = member;
-    if (!scope.contains_hashed(probe)) return any();
-    return const_cast<domain_type&>(scope).get_var(probe);
+any member_or_null(const domain_type& scope, const hashed_member& member) {
+    const std::uint64_t* i = scope.find(member.name, member.hash);
+    return i ? scope.slot(*i) : any();
 }
 
 // A scope's members as they are now, by handles of our own, in the scope's order.
