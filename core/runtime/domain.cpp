@@ -163,6 +163,22 @@ void domain_type::clear() noexcept {
     // A new identity first: finalizers that run while the values go may look
     // names up, and an identifier cached here must not index the emptied slots
     // (or slots that a finalizer bound again under other names).
+    if (small()) [[likely]] {
+        // A small scope keeps its storage: the records are taken out first, and
+        // released once the scope is empty and no longer touched (a finalizer
+        // may even relocate it meanwhile).
+        any::proxy* held[small_limit];
+        const std::size_t n = slots.size();
+        for (std::size_t i = 0; i < n; ++i) held[i] = std::exchange(slots[i].content, nullptr);
+        serial = new_scope_identity();
+        slots.clear();
+        keys.clear();
+        name_bits = 0;
+        redefinable = false;
+        refuse_redefinition = false;
+        for (std::size_t i = 0; i < n; ++i) any::release(held[i]);
+        return;
+    }
     storage old = detach();
     // The values are released here, with the scope already empty.
     release(old.slots, old.keys);

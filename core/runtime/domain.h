@@ -156,6 +156,8 @@ public:
         std::unique_ptr<name_map> index;
     };
     storage detach() noexcept;
+    // Small scopes are emptied in place by clear(), keeping their storage.
+    bool small() const noexcept { return !index && slots.size() <= small_limit; }
     static void release_values(storage& s) noexcept;
     void adopt(storage& s) noexcept;
     // A kept (emptied) scope pushed again: a new identity, so that nothing cached

@@ -34,7 +34,12 @@ void domain_manager::drop_scopes(scope_stack& stack, std::size_t depth) noexcept
     while (stack.size() > depth) {
         // The stack keeps the emptied scope, and its storage, for the next push.
         while (stack.back().size() != 0) {
-            domain_type::storage s = stack.back().detach();
+            domain_type& top = stack.back();
+            if (top.small()) [[likely]] {
+                top.clear();
+                continue;
+            }
+            domain_type::storage s = top.detach();
             domain_type::release_values(s);
             stack.back().adopt(s);
         }

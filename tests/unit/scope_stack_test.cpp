@@ -294,4 +294,28 @@ TEST_F(ScopeStack, FinalizerMayGrowTheStackWhileAScopeIsRemoved) {
     EXPECT_EQ(dm.own_stack().size(), 1u);
 }
 
+// A finalizer that runs while a scope is emptied finds it empty already, and what
+// it binds there is released before the scope is popped.
+TEST_F(ScopeStack, FinalizerSeesTheEmptiedScopeAndItsBindingsGo) {
+    any late = num(3);
+    std::string seen;
+    var_id other("other");
+    qx::callable fin{[&](qx::args_type&) {
+        seen = error_text([&] { dm.get_var(other); });
+        dm.add_var("late", late);
+        return any();
+    }};
+    qx::domain_type proto;
+    proto.domain_add_var_local("finalize", any::make_protect<qx::callable>(fin));
+    dm.add_domain();
+    dm.add_var("other", num(2));
+    EXPECT_EQ(int_of(dm.get_var(other)), 2);  // cached on the scope
+    dm.add_var("obj", any::make<qx::structure>(qx::type_id(typeid(qx::structure), 1), "s", proto));
+    dm.remove_domain();
+    EXPECT_EQ(seen, "Runtime Error: Use of undefined variable \"other\".");
+    EXPECT_EQ(late.content->refcount, 1);
+    EXPECT_EQ(dm.own_stack().size(), 1u);
+    EXPECT_EQ(dm.innermost().size(), 0u);
+}
+
 }  // namespace

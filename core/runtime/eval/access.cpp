@@ -226,8 +226,9 @@ struct args_lease {
 }  // namespace
 
 any runtime_type::parse_fcall(const any& callee, token_base* arguments) {
-    const bool bound = callee.is<object_method>();
-    if (!bound && !callee.is<callable>()) unsupported("Fcall");
+    // Plain callables first: a failing type test costs more than a passing one.
+    const bool bound = !callee.is<callable>();
+    if (bound && !callee.is<object_method>()) unsupported("Fcall");
     args_lease lease;
     args_type& args = lease.v;
     const expr_list* trees = nullptr;

@@ -39,7 +39,9 @@ public:
         }
         value_depth = process.value_stack.size();
         value_pushed = true;
-        process.value_stack.push_back(make_null_pointer());
+        // Empty until a return fills it: most calls return a value, so the null
+        // pointer of a call that runs off its end is made only then.
+        process.value_stack.emplace_back();
 #ifdef QX_DEBUGGER_HOOKS
         name_depth = process.call_name_stack.size();
         name_pushed = true;
@@ -125,7 +127,8 @@ any eval_body(const function* f, call_frame& frame) {
     }
 }
 
-// The body statements; a return ends the call with the value in the return slot.
+// The body statements; a return ends the call with the value in the return slot,
+// running off the end with a new null pointer.
 any run_body(const function* f, call_frame& frame) {
     runtime_type& inst = frame.instance;
     for (statement_base* s : f->mBody) {
@@ -135,7 +138,8 @@ any run_body(const function* f, call_frame& frame) {
             return frame.slot();
         }
     }
-    return frame.slot();
+    if (frame.slot().has_value()) return frame.slot();
+    return make_null_pointer();
 }
 
 }  // namespace
