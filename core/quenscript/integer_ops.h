@@ -3,6 +3,7 @@
 // The operators, their compound assignments, increments and range walks all
 // compute through here, so they can never disagree.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <functional>
 
@@ -34,6 +35,19 @@ constexpr numeric numeric_sub(const numeric& a, const numeric& b) noexcept {
 constexpr numeric numeric_mul(const numeric& a, const numeric& b) noexcept {
     if (a.is_integer && b.is_integer) return numeric(wrapping_mul(a.value.i, b.value.i));
     return numeric(a.as_float() * b.as_float());
+}
+
+// The remainder is always a float, with the sign of the left operand; a zero
+// right operand gives NaN. Two integers give it from the integer remainder: it
+// is exact in extended precision, so it is what the floating remainder gives.
+inline numeric numeric_mod(const numeric& a, const numeric& b) noexcept {
+    if (a.is_integer && b.is_integer && b.value.i != 0) {
+        // Anything % -1 is 0; the hardware faults on the smallest integer.
+        const std::int64_t rem = b.value.i == -1 ? 0 : a.value.i % b.value.i;
+        if (rem == 0) return numeric(a.value.i < 0 ? -0.0L : 0.0L);
+        return numeric(static_cast<long double>(rem));
+    }
+    return numeric(std::fmod(a.as_float(), b.as_float()));
 }
 
 // Orders two numbers with cmp (std::less<> and its kin): integers as integers,

@@ -34,6 +34,10 @@ public:
     // itself (only `using` asks for that).
     any parse_expr(const node* n, bool refuse_parallel = false);
     any parse_expr(expr_tree::iterator it, bool refuse_parallel = false) { return parse_expr(it.get(), refuse_parallel); }
+    // The boolean a condition at n gives: parse_expr(n).const_val<bool>(), the
+    // same answer, errors and effects, but a comparison, "!", "&&" or "||" at
+    // the top is computed without a record for its result (eval/condition.cpp).
+    bool eval_condition(const node* n);
 
     // --- namespaces of other files (the instance imports, using.cpp involves) --
     // The namespace a package or module name designates along an import path

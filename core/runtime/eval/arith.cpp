@@ -58,10 +58,7 @@ any runtime_type::parse_div(const any& l, const any& r) {
     return any::make<numeric>(a.as_float() / b.as_float());
 }
 
-any runtime_type::parse_mod(const any& l, const any& r) {
-    if (!l.is<numeric>() || !r.is<numeric>()) unsupported("Mod");
-    return any::make<numeric>(std::fmod(l.unsafe_val<numeric>().as_float(), r.unsafe_val<numeric>().as_float()));
-}
+any runtime_type::parse_mod(const any& l, const any& r) { return number_op<numeric_mod>(l, r, "Mod"); }
 
 any runtime_type::parse_pow(const any& l, const any& r) {
     if (!l.is<numeric>() || !r.is<numeric>()) unsupported("Pow");

@@ -56,7 +56,7 @@ inline void end_pass(qx::domain_manager& dm) { dm.innermost().redefinable = true
 
 // A condition must be a boolean: anything else fails with E0006.
 inline bool condition(qx::runtime_type& inst, const qx::expr_tree& tree) {
-    return inst.parse_expr(tree.root).const_val<bool>();
+    return inst.eval_condition(tree.root);
 }
 
 void dump_body(const qx::statement_list& body, std::ostream& os);
