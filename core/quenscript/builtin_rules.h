@@ -211,6 +211,12 @@ struct value_rules<qx::object_method> {
 template <>
 struct value_rules<qx::callable> {
     static constexpr const char* name = "qx::function";
+    // A holder let go while calls of it run is killed when the last one ends.
+    static bool keep_alive(qx::callable& c) noexcept {
+        if ((c.pins.state & ~qx::call_pins::released) == 0) return false;
+        c.pins.state |= qx::call_pins::released;
+        return true;
+    }
 };
 
 template <>

@@ -365,6 +365,8 @@ public:
     }
 
     void kill() noexcept override {
+        if constexpr (requires(T& h) { value_rules<T>::keep_alive(h); })
+            if (value_rules<T>::keep_alive(held)) return;
         // Out of line for the others: the hot leaf types keep a kill of one free.
         if constexpr (holds_no_values<T>)
             allocator.free(this);

@@ -25,6 +25,20 @@ enum class constant_values : std::int32_t { local = 0, global = 1 };
 
 using args_type = std::vector<qx_impl::any>;
 
+// The calls of a callable that are in progress. A function may replace the value
+// of the variable it was called through (its holder then goes with the old
+// value): the holder waits until the last of those calls ends. A copy is another
+// callable, with no calls of its own.
+struct call_pins {
+    static constexpr std::uint32_t released = std::uint32_t(1) << 31;
+    // Calls running; the released bit once the holder was let go meanwhile.
+    std::uint32_t state = 0;
+
+    call_pins() noexcept = default;
+    call_pins(const call_pins&) noexcept {}
+    call_pins& operator=(const call_pins&) noexcept { return *this; }
+};
+
 // A callable value: a function object over the argument vector and its kind.
 struct callable {
     enum types : std::int32_t {
@@ -36,7 +50,27 @@ struct callable {
     };
     std::function<qx_impl::any(args_type&)> func;
     types kind = plain;
+    mutable call_pins pins{};
 };
+static_assert(sizeof(callable) == sizeof(std::function<qx_impl::any(args_type&)>) + 8);
+
+// Runs a callable held in a value, keeping its holder for the whole call.
+inline qx_impl::any run_callable(const qx_impl::any& holding, args_type& args) {
+    const callable& c = holding.unsafe_val<callable>();
+    qx_impl::any::baseHolder* h = holding.content->data;
+    struct pin {
+        const callable& c;
+        qx_impl::any::baseHolder* h;
+        ~pin() {
+            if (--c.pins.state == call_pins::released) {
+                c.pins.state = 0;
+                h->kill();
+            }
+        }
+    } guard{c, h};
+    ++c.pins.state;
+    return c.func(args);
+}
 
 // A callable bound to an object; calling it passes the object first.
 struct object_method {

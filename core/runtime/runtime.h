@@ -101,6 +101,8 @@ public:
     static any parse_access(const any& a, const any& i);
     static any& parse_access_lhs(const any& a, const any& i);
     any parse_fcall(const any& callee, token_base* arguments);
+    // a.name(arguments): as parse_dot and then parse_fcall.
+    any parse_member_call(const any& a, token_base* member, token_base* arguments);
     static any parse_typeid(const any& a);
     static any parse_new(const any& t);
     static any parse_gcnew(const any& t);
@@ -128,8 +130,12 @@ private:
     any eval_signal(const node* n, signal_types s);
     void append_expanded(const node* root, args_type& out, bool copy_elements);
     domain_type& scope_of_tag(const any& tag);
+    // The member's value (a slot for Lhs). For a call, method (when given) is set
+    // to a member function's slot instead of binding it to a.
     template <bool Lhs>
-    std::conditional_t<Lhs, any&, any> member_of(const any& a, token_base* member);
+    std::conditional_t<Lhs, any&, any> member_of(const any& a, token_base* member, const any** method);
+    // The argument values of a call, after the object of a bound method.
+    void eval_arguments(token_base* arguments, const any* object, args_type& args);
 };
 
 }  // namespace qx

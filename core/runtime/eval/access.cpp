@@ -83,6 +83,58 @@ any& map_slot(const any& a, const any& key) {
 
 }  // namespace
 
+namespace {
+
+// Argument vectors are kept for the next call (per thread: tasks evaluate on
+// workers), so a call costs no allocation for its argument list.
+struct args_lease {
+    args_type v;
+
+    static std::vector<args_type>& spares() {
+        thread_local std::vector<args_type> list;
+        return list;
+    }
+
+    args_lease() {
+        std::vector<args_type>& list = spares();
+        if (!list.empty()) {
+            v = std::move(list.back());
+            list.pop_back();
+        }
+    }
+
+    ~args_lease() {
+        v.clear();  // may run finalizers, which may call functions themselves
+        std::vector<args_type>& list = spares();
+        if (list.size() >= 64 || v.capacity() > 64) return;
+        try {
+            list.push_back(std::move(v));
+        } catch (...) {
+        }
+    }
+};
+
+}  // namespace
+
+// Inlined into each call routine: a call of its own costs fib about 2 %.
+[[gnu::always_inline]] inline void runtime_type::eval_arguments(token_base* arguments, const any* object,
+                                                                args_type& args) {
+    const expr_list* trees = nullptr;
+    if (arguments && arguments->type() == token_types::arglist)
+        trees = &static_cast<token_arglist*>(arguments)->trees;
+    args.reserve((trees ? trees->size() : 0) + (object ? 1 : 0));
+    if (object) args.push_back(*object);
+    if (!trees) return;
+    for (const expr_tree& t : *trees) {
+        if (!t.root) throw qv::error("E000E");
+        token_base* tok = t.root->data;
+        if (tok && tok->type() == token_types::expand)
+            append_expanded(static_cast<token_expand*>(tok)->tree.root, args, false);
+        else
+            args.push_back(qx::lvalue(parse_expr(t.root)));
+    }
+}
+
 domain_type& runtime_type::scope_of_tag(const any& tag) {
     switch (tag.unsafe_val<constant_values>()) {
         case constant_values::local: return scopes.innermost();
@@ -95,7 +147,7 @@ domain_type& runtime_type::scope_of_tag(const any& tag) {
 // object, properties are read at once) and parse_dot_lhs (a slot to write, which
 // no callable is).
 template <bool Lhs>
-std::conditional_t<Lhs, any&, any> runtime_type::member_of(const any& a, token_base* member) {
+std::conditional_t<Lhs, any&, any> runtime_type::member_of(const any& a, token_base* member, const any** method) {
     var_id& id = member_id(member);
     if (a.is<constant_values>()) return scope_of_tag(a).get_var(id);
     if (a.is<std::shared_ptr<name_space>>()) return a.member_val<std::shared_ptr<name_space>>()->scope->get_var(id);
@@ -103,10 +155,15 @@ std::conditional_t<Lhs, any&, any> runtime_type::member_of(const any& a, token_b
     if (a.is<structure>()) {
         any& m = a.member_val<structure>().get_var(id);
         if (!m.is<callable>() || m.unsafe_val<callable>().kind != callable::member_function) return m;
-        if constexpr (Lhs)
+        if constexpr (Lhs) {
             throw runtime_error("Can not visit member function as lvalue.");
-        else
+        } else {
+            if (method) {
+                *method = &m;
+                return any();
+            }
             return any::make_protect<object_method>(a, m, false);
+        }
     }
 
     // Anything else reaches the members of its type's extension. On a hash map a
@@ -146,13 +203,32 @@ std::conditional_t<Lhs, any&, any> runtime_type::member_of(const any& a, token_b
             args_type args{a};
             return c.func(args);
         }
+        if (method) {
+            *method = m;
+            return any();
+        }
         return any::make_protect<object_method>(a, *m, c.kind == callable::foldable);
     }
 }
 
-any runtime_type::parse_dot(const any& a, token_base* member) { return member_of<false>(a, member); }
+any runtime_type::parse_dot(const any& a, token_base* member) { return member_of<false>(a, member, nullptr); }
 
-any& runtime_type::parse_dot_lhs(const any& a, token_base* member) { return member_of<true>(a, member); }
+any& runtime_type::parse_dot_lhs(const any& a, token_base* member) { return member_of<true>(a, member, nullptr); }
+
+any runtime_type::parse_member_call(const any& a, token_base* member, token_base* arguments) {
+    // What parse_dot gives, except that a member function is not wrapped into a
+    // bound method value only to be unwrapped by the call.
+    const any* m = nullptr;
+    any value = member_of<false>(a, member, &m);
+    if (!m) return parse_fcall(value, arguments);
+    // The arguments may run script code that rebinds the member: the call keeps
+    // the record it found, as the bound method would.
+    const any method = *m;
+    args_lease lease;
+    eval_arguments(arguments, &a, lease.v);
+    method.const_val<callable>();
+    return run_callable(method, lease.v);
+}
 
 any runtime_type::parse_arrow(const any& p, token_base* member) {
     if (!p.is<pointer>()) unsupported("Arraw");
@@ -192,64 +268,26 @@ void runtime_type::append_expanded(const node* root, args_type& out, bool copy_e
     for (const any& e : qx_impl::snapshot(v.const_val<array_type>())) out.push_back(qx::copy(e));
 }
 
-namespace {
-
-// Argument vectors are kept for the next call (per thread: tasks evaluate on
-// workers), so a call costs no allocation for its argument list.
-struct args_lease {
-    args_type v;
-
-    static std::vector<args_type>& spares() {
-        thread_local std::vector<args_type> list;
-        return list;
-    }
-
-    args_lease() {
-        std::vector<args_type>& list = spares();
-        if (!list.empty()) {
-            v = std::move(list.back());
-            list.pop_back();
-        }
-    }
-
-    ~args_lease() {
-        v.clear();  // may run finalizers, which may call functions themselves
-        std::vector<args_type>& list = spares();
-        if (list.size() >= 64 || v.capacity() > 64) return;
-        try {
-            list.push_back(std::move(v));
-        } catch (...) {
-        }
-    }
-};
-
-}  // namespace
 
 any runtime_type::parse_fcall(const any& callee, token_base* arguments) {
-    // Plain callables first: a failing type test costs more than a passing one.
-    const bool bound = !callee.is<callable>();
-    if (bound && !callee.is<object_method>()) unsupported("Fcall");
     args_lease lease;
-    args_type& args = lease.v;
-    const expr_list* trees = nullptr;
-    if (arguments && arguments->type() == token_types::arglist)
-        trees = &static_cast<token_arglist*>(arguments)->trees;
-    args.reserve((trees ? trees->size() : 0) + (bound ? 1 : 0));
-    if (bound) args.push_back(callee.unsafe_val<object_method>().object);
-    if (trees) {
-        for (const expr_tree& t : *trees) {
-            if (!t.root) throw qv::error("E000E");
-            token_base* tok = t.root->data;
-            if (tok && tok->type() == token_types::expand)
-                append_expanded(static_cast<token_expand*>(tok)->tree.root, args, false);
-            else
-                args.push_back(qx::lvalue(parse_expr(t.root)));
-        }
+    // Plain callables first: a failing type test costs more than a passing one.
+    if (callee.is<callable>()) {
+        eval_arguments(arguments, nullptr, lease.v);
+        // An argument may have assigned another value to the callee's record.
+        if (!callee.is<callable>()) unsupported("Fcall");
+        return run_callable(callee, lease.v);
     }
-    const callable& fn = bound ? callee.unsafe_val<object_method>().method.const_val<callable>()
-                               : callee.unsafe_val<callable>();
-    return fn.func(args);
+    if (!callee.is<object_method>()) unsupported("Fcall");
+    const object_method& bound = callee.unsafe_val<object_method>();
+    // Held for the whole call, whatever the arguments do to the bound method.
+    const any object = bound.object;
+    const any method = bound.method;
+    eval_arguments(arguments, &object, lease.v);
+    method.const_val<callable>();
+    return run_callable(method, lease.v);
 }
+
 
 any runtime_type::parse_typeid(const any& a) {
     if (a.is<type_t>()) return any::make<type_id>(a.unsafe_val<type_t>().id);

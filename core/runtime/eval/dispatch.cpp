@@ -108,6 +108,12 @@ any runtime_type::eval_signal(const node* n, signal_types s) {
             return parse_choice(cond, r);
         }
         case signal_types::fcall: {
+            token_base* head = l ? l->data : nullptr;
+            if (head && head->type() == token_types::signal &&
+                static_cast<token_signal*>(head)->signal == signal_types::dot) {
+                any object = parse_expr(l->left);
+                return parse_member_call(object, l->right ? l->right->data : nullptr, r ? r->data : nullptr);
+            }
             any callee = parse_expr(l);
             return parse_fcall(callee, r ? r->data : nullptr);
         }

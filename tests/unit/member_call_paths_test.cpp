@@ -1,0 +1,134 @@
+// A call through a member, a.name(arguments), runs the member function without
+// first making the bound method value that reading a.name gives. It must give
+// what reading the member and calling that value gives: the result or the error
+// text, the effects of the script code it runs (and their order) and the marks
+// left on the values. Every call below runs both ways, each in a fresh program.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "instance/instance.h"
+#include "quenscript/value.h"
+#include "runtime/context.h"
+#include "type_ext/create_context.h"
+
+namespace {
+
+using namespace qx;
+
+// mark(v) logs v and gives it back; a counter logs its calls and its finalizer.
+const char* const program = R"(var log = ""
+function mark(v)
+    log += to_string(v)
+    return v
+end
+struct counter
+    var value = 0
+    var plain = 5
+    var stored = [](x) -> x * 2
+    function bump(step)
+        log += "b"
+        value += step
+        return value
+    end
+    function add_all(...items)
+        return items.size
+    end
+    function finalize()
+        log += "f"
+    end
+end
+var c = new counter
+var d = new counter
+var s = "abc"
+var arr = {3, 1, 2}
+var map = {"k": 1}
+constant k = "xyz"
+var nul = null
+)";
+
+std::string marks(const any& v) {
+    if (!v.content) return "none";
+    std::ostringstream os;
+    os << v.content->is_rvalue << v.content->protect_level;
+    return os.str();
+}
+
+std::string outcome(const std::string& source, bool optimize) {
+    std::shared_ptr<context_type> ctx = create_context({});
+    std::istringstream in(program);
+    ctx->instance->compile(in);
+    ctx->instance->interpret();
+    ctx->compiler->disable_optimizer = !optimize;
+    domain_manager& scopes = ctx->instance->scopes;
+    std::string answer;
+    try {
+        expr_tree tree;
+        std::deque<char> buf(source.begin(), source.end());
+        ctx->compiler->build_expr(buf, tree, charset::utf8);
+        answer = ctx->instance->parse_expr(tree.root).to_string();
+    } catch (const std::exception& e) {
+        answer = e.what();
+    } catch (const lang_error& e) {
+        answer = "lang_error: " + e.message;
+    }
+    std::ostringstream os;
+    os << answer << "; log " << scopes.get_var("log").to_string();
+    for (const char* name : {"c", "d", "s", "arr", "k"}) os << "; " << name << " " << marks(scopes.get_var(name));
+    os << "; c.value " << scopes.get_var("c").to_string().size();
+    return os.str();
+}
+
+struct call_case {
+    const char* object;
+    const char* member;
+    const char* arguments;
+    const char* answer;  // the outcome's first part, to know the table means what it says
+};
+
+const call_case cases[] = {
+    // member functions of structures, and members that are other values
+    {"c", "bump", "2", "2"},
+    {"c", "bump", "mark(1) + mark(2)", "3"},
+    {"c", "add_all", "1, 2, 3", "3"},
+    {"c", "stored", "21", "42"},
+    {"c", "plain", "1", "Runtime Error: Unsupported operator operations(Fcall)."},
+    {"c", "missing", "1", "Runtime Error: Struct \"counter\" have no member called \"missing\"."},
+    {"c", "bump", "", "Runtime Error: Wrong size of arguments. Expected 2, provided 1"},
+    {"c", "bump", "1, 2", "Runtime Error: Wrong size of arguments. Expected 2, provided 3"},
+    {"k", "substr", "0, 1", "x"},
+    {"(new counter)", "bump", "7", "7"},
+    {"mark(c)", "bump", "mark(1)", "1"},
+    // the object is taken before the arguments run, even when they rebind it
+    {"d", "bump", "d = 5", "File \"<Unknown>\", line 12: Runtime Error: Use of undefined variable \"value\".\n>\tvalue += step\n"},
+    {"d", "bump", "(d := c).value + 1", "1"},
+    {"c", "bump", "c.bump(1)", "2"},
+    // built-in types and namespaces
+    {"s", "substr", "1, 1", "b"},
+    {"s", "size", "", "Runtime Error: Unsupported operator operations(Fcall)."},
+    {"s", "nothing", "", "Runtime Error: Use of undefined variable \"nothing\"."},
+    {"arr", "push_back", "mark(4)", "null"},
+    {"arr", "at", "1", "1"},
+    {"map", "size", "", "Runtime Error: Unsupported operator operations(Fcall)."},
+    {"nul", "bump", "1", "Runtime Error: Target type \"qx::pointer\" doesn't have extension field."},
+    {"runtime", "exception", "\"x\"", "[qx::exception]"},
+    {"undefined_name", "bump", "mark(1)", "Runtime Error: Use of undefined variable \"undefined_name\"."},
+};
+
+TEST(MemberCallPaths, CallThroughAMemberAgreesWithReadingItFirst) {
+    for (bool optimize : {false, true}) {
+        for (const call_case& c : cases) {
+            const std::string member = std::string(c.object) + "." + c.member;
+            const std::string direct = member + "(" + c.arguments + ")";
+            const std::string general = "(" + member + ")(" + c.arguments + ")";
+            const std::string want = outcome(general, optimize);
+            EXPECT_EQ(outcome(direct, optimize), want) << direct << (optimize ? " (optimized)" : "");
+            EXPECT_EQ(want.substr(0, want.find(';')), c.answer) << direct;
+        }
+    }
+}
+
+}  // namespace
