@@ -38,6 +38,9 @@ public:
     // same answer, errors and effects, but a comparison, "!", "&&" or "||" at
     // the top is computed without a record for its result (eval/condition.cpp).
     bool eval_condition(const node* n);
+    // An expression whose value is dropped (an expression statement, a loop's
+    // step): as parse_expr, without the record of an increment's result.
+    void eval_discarded(const node* n);
 
     // --- namespaces of other files (the instance imports, using.cpp involves) --
     // The namespace a package or module name designates along an import path

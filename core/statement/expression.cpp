@@ -12,7 +12,7 @@ namespace qx {
 
 void statement_expression::run_impl() {
     debugger_step();
-    runtime_of(context).parse_expr(tree.root);
+    runtime_of(context).eval_discarded(tree.root);
 }
 
 void statement_expression::repl_run_impl() {

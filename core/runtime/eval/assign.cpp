@@ -1,5 +1,6 @@
 // Assignment, compound assignment, link assignment, increment and decrement.
 #include "quenscript/integer_ops.h"
+#include "quenscript/stack_guard.h"
 #include "runtime/runtime.h"
 
 namespace qx {
@@ -28,15 +29,23 @@ any assign_in_place(any& l, const any& r) {
     return l;
 }
 
+// Steps the number in place; gives the number it was (postfix) or is now
+// (prefix), which only the caller that keeps the result makes a record of.
 template <int Step>
-any step_number(const any& l, const any& r, const char* name) {
-    const bool postfix = l.has_value() && !r.has_value();
+numeric step_in_place(const any& l, const any& r, const char* name, bool& postfix) {
+    postfix = l.has_value() && !r.has_value();
     const bool prefix = !l.has_value() && r.has_value();
     if (!postfix && !prefix) throw runtime_error(std::string("Unsupported operator operations(") + name + ").");
     numeric& n = (postfix ? l : r).val<numeric>();
     numeric before = n;
     n = numeric_add(n, numeric(Step));
-    return any::make<numeric>(postfix ? before : n);
+    return postfix ? before : n;
+}
+
+template <int Step>
+any step_number(const any& l, const any& r, const char* name) {
+    bool postfix;
+    return any::make<numeric>(step_in_place<Step>(l, r, name, postfix));
 }
 
 }  // namespace
@@ -133,5 +142,28 @@ any runtime_type::parse_lnkasi(any& slot, const any& r) {
 
 any runtime_type::parse_inc(const any& l, const any& r) { return step_number<1>(l, r, "Inc"); }
 any runtime_type::parse_dec(const any& l, const any& r) { return step_number<-1>(l, r, "Dec"); }
+
+void runtime_type::eval_discarded(const node* n) {
+    token_base* tok = n ? n->data : nullptr;
+    if (tok && tok->type() == token_types::signal) {
+        const signal_types s = static_cast<token_signal*>(tok)->signal;
+        // A step whose value nobody reads (i++ as a statement, a loop's ++i):
+        // the same operands and errors as parse_inc and parse_dec, no record.
+        if (s == signal_types::increase || s == signal_types::decrease) {
+            qx_impl::check_stack();
+            any rv = parse_expr(n->right);
+            any lv = parse_expr(n->left);
+            bool postfix;
+            if (s == signal_types::increase)
+                step_in_place<1>(lv, rv, "Inc", postfix);
+            else
+                step_in_place<-1>(lv, rv, "Dec", postfix);
+            return;
+        }
+        eval_signal(n, s);
+        return;
+    }
+    parse_expr(n);
+}
 
 }  // namespace qx

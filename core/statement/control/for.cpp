@@ -18,7 +18,7 @@ void statement_for::run_impl() {
         current_process->poll_event();
         if (!qx_impl::condition(inst, head[1])) return;
         if (!qx_impl::run_pass(body, inst)) return;
-        inst.parse_expr(head[2].root);
+        inst.eval_discarded(head[2].root);
         qx_impl::end_pass(inst.scopes);
     }
 }
