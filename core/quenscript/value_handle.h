@@ -2,6 +2,7 @@
 // holders behind it. Values of the built-in types are made through quenscript/any.h,
 // which adds their rules.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,6 +46,8 @@ public:
     public:
         virtual ~baseHolder() = default;
         virtual const std::type_info& type() const noexcept = 0;
+        // type_key_of(typeid(*this)), kept so that a failing type test needs no name compare.
+        virtual std::uint64_t type_key() const noexcept = 0;
         virtual baseHolder* duplicate() const = 0;
         virtual bool compare(const baseHolder* other) const = 0;
         virtual std::int64_t to_integer() const = 0;
@@ -171,9 +174,7 @@ public:
             return content == nullptr;
         } else {
             if (!content) return false;
-            const std::type_info& held = typeid(*content->data);
-            const std::type_info& want = typeid(holder<std::remove_cv_t<T>>);
-            return &held == &want || same_type(held, want);
+            return holder<std::remove_cv_t<T>>::holds(content->data);
         }
     }
 
@@ -317,6 +318,38 @@ public:
 
     const std::type_info& type() const noexcept override { return typeid(T); }
 
+    // This deliverable's type_info first, then the last type this test failed
+    // on (a test site mostly fails on one type, so a miss costs two loads).
+    // The rest is out of line, so that the many inlined tests stay small.
+    static bool holds(const baseHolder* h) noexcept {
+        const std::type_info& held = typeid(*h);
+        if (&held == &typeid(holder)) return true;
+        if (&held == last_miss.load(std::memory_order_relaxed)) return false;
+        return holds_other(h, held);
+    }
+    // A holder of another deliverable is the same type when its name is the
+    // same; different keys tell it is not without reading the names.
+    [[gnu::noinline]] static bool holds_other(const baseHolder* h, const std::type_info& held) noexcept {
+        const std::uint64_t theirs = h->type_key();
+        const std::uint64_t ours = key();
+        // A key of zero is one not yet set in its deliverable's start-up.
+        const bool same = theirs && ours ? same_keyed_type(held, theirs, typeid(holder), ours)
+                                         : same_type(held, typeid(holder));
+        // Only a type proven different is kept: the cache never changes an answer.
+        if (!same) last_miss.store(&held, std::memory_order_relaxed);
+        return same;
+    }
+
+    static std::uint64_t key() noexcept { return key_value; }
+    std::uint64_t type_key() const noexcept override { return key_value; }
+
+private:
+    // Set during start-up, so reading it needs no guard; zero until then.
+    static inline const std::uint64_t key_value = type_key_of(typeid(holder));
+    static constinit inline std::atomic<const std::type_info*> last_miss{nullptr};
+
+public:
+
     baseHolder* duplicate() const override { return allocator.alloc(held); }
 
 private:
@@ -331,7 +364,7 @@ private:
 public:
 
     bool compare(const baseHolder* other) const override {
-        if (!same_type(typeid(*other), typeid(holder))) return false;
+        if (!holds(other)) return false;
         const T& rhs = static_cast<const holder*>(other)->held;
         if constexpr (requires { value_rules<T>::equal(held, rhs); })
             return value_rules<T>::equal(held, rhs);
