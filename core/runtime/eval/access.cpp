@@ -16,7 +16,7 @@ namespace {
     throw runtime_error(std::string("Unsupported operator operations(") + op + ").");
 }
 
-var_id& member_id(token_base* member) {
+[[gnu::always_inline]] inline var_id& member_id(token_base* member) {
     if (!member || member->type() != token_types::id) throw internal_error("Null pointer accessed.");
     return static_cast<token_id*>(member)->id;
 }
@@ -95,7 +95,7 @@ struct args_lease {
         return list;
     }
 
-    args_lease() {
+    [[gnu::always_inline]] args_lease() {
         std::vector<args_type>& list = spares();
         if (!list.empty()) {
             v = std::move(list.back());
@@ -103,7 +103,7 @@ struct args_lease {
         }
     }
 
-    ~args_lease() {
+    [[gnu::always_inline]] ~args_lease() {
         v.clear();  // may run finalizers, which may call functions themselves
         std::vector<args_type>& list = spares();
         if (list.size() >= 64 || v.capacity() > 64) return;
