@@ -5,16 +5,10 @@
 // ways, each in a fresh program, and the outcomes are compared.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
-#include <memory>
-#include <sstream>
 #include <string>
 
-#include "instance/instance.h"
-#include "quenscript/value.h"
-#include "runtime/context.h"
-#include "type_ext/create_context.h"
+#include "support/snippet_run.h"
 
 namespace {
 
@@ -61,35 +55,15 @@ using path = std::function<bool(runtime_type&, const expr_tree&)>;
 bool fast(runtime_type& rt, const expr_tree& tree) { return rt.eval_condition(tree.root); }
 bool general(runtime_type& rt, const expr_tree& tree) { return rt.parse_expr(tree.root).const_val<bool>(); }
 
-std::string marks(const any& v) {
-    if (!v.content) return "none";
-    std::ostringstream os;
-    os << v.content->is_rvalue << v.content->protect_level;
-    return os.str();
-}
-
 std::string outcome(const std::string& source, const path& how, bool optimize) {
-    std::shared_ptr<context_type> ctx = create_context({});
-    std::istringstream in(program);
-    ctx->instance->compile(in);
-    ctx->instance->interpret();
-    ctx->compiler->disable_optimizer = !optimize;
-    domain_manager& scopes = ctx->instance->scopes;
-    std::string answer;
-    try {
-        expr_tree tree;
-        std::deque<char> buf(source.begin(), source.end());
-        ctx->compiler->build_expr(buf, tree, charset::utf8);
-        answer = how(*ctx->instance, tree) ? "true" : "false";
-    } catch (const std::exception& e) {
-        answer = e.what();
-    } catch (const lang_error& e) {
-        answer = "lang_error: " + e.message;
-    }
-    std::ostringstream os;
-    os << answer << "; log " << scopes.get_var("log").to_string();
-    for (const char* name : {"i", "k", "c", "s", "b1", "nul"}) os << "; " << name << " " << marks(scopes.get_var(name));
-    return os.str();
+    return qx_test::run_snippet(
+        program, source, optimize,
+        [&](runtime_type& rt, const expr_tree& tree) { return std::string(how(rt, tree) ? "true" : "false"); },
+        [](domain_manager& scopes, std::ostream& os) {
+            os << "; log " << scopes.get_var("log").to_string();
+            for (const char* name : {"i", "k", "c", "s", "b1", "nul"})
+                os << "; " << name << " " << qx_test::marks(scopes.get_var(name));
+        });
 }
 
 struct condition_case {

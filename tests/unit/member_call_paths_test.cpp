@@ -5,15 +5,9 @@
 // left on the values. Every call below runs both ways, each in a fresh program.
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <memory>
-#include <sstream>
 #include <string>
 
-#include "instance/instance.h"
-#include "quenscript/value.h"
-#include "runtime/context.h"
-#include "type_ext/create_context.h"
+#include "support/snippet_run.h"
 
 namespace {
 
@@ -50,36 +44,16 @@ constant k = "xyz"
 var nul = null
 )";
 
-std::string marks(const any& v) {
-    if (!v.content) return "none";
-    std::ostringstream os;
-    os << v.content->is_rvalue << v.content->protect_level;
-    return os.str();
-}
-
 std::string outcome(const std::string& source, bool optimize) {
-    std::shared_ptr<context_type> ctx = create_context({});
-    std::istringstream in(program);
-    ctx->instance->compile(in);
-    ctx->instance->interpret();
-    ctx->compiler->disable_optimizer = !optimize;
-    domain_manager& scopes = ctx->instance->scopes;
-    std::string answer;
-    try {
-        expr_tree tree;
-        std::deque<char> buf(source.begin(), source.end());
-        ctx->compiler->build_expr(buf, tree, charset::utf8);
-        answer = ctx->instance->parse_expr(tree.root).to_string();
-    } catch (const std::exception& e) {
-        answer = e.what();
-    } catch (const lang_error& e) {
-        answer = "lang_error: " + e.message;
-    }
-    std::ostringstream os;
-    os << answer << "; log " << scopes.get_var("log").to_string();
-    for (const char* name : {"c", "d", "s", "arr", "k"}) os << "; " << name << " " << marks(scopes.get_var(name));
-    os << "; c.value " << scopes.get_var("c").to_string().size();
-    return os.str();
+    return qx_test::run_snippet(
+        program, source, optimize,
+        [](runtime_type& rt, const expr_tree& tree) { return rt.parse_expr(tree.root).to_string(); },
+        [](domain_manager& scopes, std::ostream& os) {
+            os << "; log " << scopes.get_var("log").to_string();
+            for (const char* name : {"c", "d", "s", "arr", "k"})
+                os << "; " << name << " " << qx_test::marks(scopes.get_var(name));
+            os << "; c.value " << scopes.get_var("c").to_string().size();
+        });
 }
 
 struct call_case {
