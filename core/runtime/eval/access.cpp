@@ -268,7 +268,6 @@ void runtime_type::append_expanded(const node* root, args_type& out, bool copy_e
     for (const any& e : qx_impl::snapshot(v.const_val<array_type>())) out.push_back(qx::copy(e));
 }
 
-
 any runtime_type::parse_fcall(const any& callee, token_base* arguments) {
     args_lease lease;
     // Plain callables first: a failing type test costs more than a passing one.
@@ -287,7 +286,6 @@ any runtime_type::parse_fcall(const any& callee, token_base* arguments) {
     method.const_val<callable>();
     return run_callable(method, lease.v);
 }
-
 
 any runtime_type::parse_typeid(const any& a) {
     if (a.is<type_t>()) return any::make<type_id>(a.unsafe_val<type_t>().id);
