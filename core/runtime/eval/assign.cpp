@@ -32,8 +32,8 @@ any assign_in_place(any& l, const any& r) {
 // Steps the number in place; gives the number it was (postfix) or is now
 // (prefix), which only the caller that keeps the result makes a record of.
 template <int Step>
-numeric step_in_place(const any& l, const any& r, const char* name, bool& postfix) {
-    postfix = l.has_value() && !r.has_value();
+numeric step_in_place(const any& l, const any& r, const char* name) {
+    const bool postfix = l.has_value() && !r.has_value();
     const bool prefix = !l.has_value() && r.has_value();
     if (!postfix && !prefix) throw runtime_error(std::string("Unsupported operator operations(") + name + ").");
     numeric& n = (postfix ? l : r).val<numeric>();
@@ -44,8 +44,7 @@ numeric step_in_place(const any& l, const any& r, const char* name, bool& postfi
 
 template <int Step>
 any step_number(const any& l, const any& r, const char* name) {
-    bool postfix;
-    return any::make<numeric>(step_in_place<Step>(l, r, name, postfix));
+    return any::make<numeric>(step_in_place<Step>(l, r, name));
 }
 
 }  // namespace
@@ -153,11 +152,10 @@ void runtime_type::eval_discarded(const node* n) {
             qx_impl::check_stack();
             any rv = parse_expr(n->right);
             any lv = parse_expr(n->left);
-            bool postfix;
             if (s == signal_types::increase)
-                step_in_place<1>(lv, rv, "Inc", postfix);
+                step_in_place<1>(lv, rv, "Inc");
             else
-                step_in_place<-1>(lv, rv, "Dec", postfix);
+                step_in_place<-1>(lv, rv, "Dec");
             return;
         }
         eval_signal(n, s);
