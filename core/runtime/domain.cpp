@@ -160,51 +160,33 @@ void domain_type::take_spare_storage() noexcept {
 }
 
 void domain_type::clear() noexcept {
-    // A new identity first: finalizers that run while the values go may look
-    // names up, and an identifier cached here must not index the emptied slots
-    // (or slots that a finalizer bound again under other names).
+    // The values are released once the scope is empty and no longer touched:
+    // finalizers that run meanwhile may look names up, bind here again or even
+    // relocate the scope. Its new identity keeps an identifier cached here from
+    // indexing the emptied slots (or slots a finalizer bound again).
     if (small()) [[likely]] {
-        // A small scope keeps its storage: the records are taken out first, and
-        // released once the scope is empty and no longer touched (a finalizer
-        // may even relocate it meanwhile).
+        // A small scope keeps its storage: only the records are taken out.
         any::proxy* held[small_limit];
         const std::size_t n = slots.size();
         for (std::size_t i = 0; i < n; ++i) held[i] = std::exchange(slots[i].content, nullptr);
-        serial = new_scope_identity();
-        slots.clear();
-        keys.clear();
-        name_bits = 0;
-        redefinable = false;
-        refuse_redefinition = false;
+        reset_empty();
         for (std::size_t i = 0; i < n; ++i) any::release(held[i]);
         return;
     }
-    storage old = detach();
-    // The values are released here, with the scope already empty.
-    release(old.slots, old.keys);
+    std::vector<any> old_slots = std::move(slots);
+    std::vector<scope_key> old_keys = std::move(keys);
+    const std::unique_ptr<name_map> old_index = std::move(index);
+    reset_empty();
+    release(old_slots, old_keys);
 }
 
-domain_type::storage domain_type::detach() noexcept {
+void domain_type::reset_empty() noexcept {
     serial = new_scope_identity();
-    storage taken{std::move(slots), std::move(keys), std::move(index)};
     slots.clear();
     keys.clear();
     name_bits = 0;
     redefinable = false;
     refuse_redefinition = false;
-    return taken;
-}
-
-void domain_type::release_values(storage& s) noexcept {
-    s.slots.clear();
-    s.keys.clear();
-    s.index.reset();
-}
-
-void domain_type::adopt(storage& s) noexcept {
-    if (slots.capacity() == 0 && s.slots.capacity() <= spare_capacity) slots = std::move(s.slots);
-    if (keys.capacity() == 0 && s.keys.capacity() <= spare_capacity) keys = std::move(s.keys);
-    release(s.slots, s.keys);
 }
 
 const std::uint64_t* domain_type::find_mapped(std::string_view name, std::size_t hash) const {

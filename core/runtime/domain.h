@@ -145,21 +145,6 @@ public:
     // after the scope is already empty, so finalizers that run meanwhile never see
     // a half-emptied scope, and may even relocate it.
     void clear() noexcept;
-    // Emptying in three steps, for a scope that values being released may move
-    // (a finalizer that grows the stack): detach takes the storage and leaves the
-    // scope empty with a new identity; release_values releases what it held
-    // (touching no scope); adopt, called on the scope where it now stands, keeps
-    // the emptied storage for its next bindings unless it has some already.
-    struct storage {
-        std::vector<any> slots;
-        std::vector<scope_key> keys;
-        std::unique_ptr<name_map> index;
-    };
-    storage detach() noexcept;
-    // Small scopes are emptied in place by clear(), keeping their storage.
-    bool small() const noexcept { return !index && slots.size() <= small_limit; }
-    static void release_values(storage& s) noexcept;
-    void adopt(storage& s) noexcept;
     // A kept (emptied) scope pushed again: a new identity, so that nothing cached
     // on it while it was popped reads its new bindings.
     void renew() noexcept { serial = new_scope_identity(); }
@@ -173,6 +158,10 @@ private:
     friend class domain_manager;
 
     any& get_var_slow(var_id& id);
+    // Empty, under a new identity, with the flags of a new scope.
+    void reset_empty() noexcept;
+    // Small scopes are emptied in place by clear(), keeping their storage.
+    bool small() const noexcept { return !index && slots.size() <= small_limit; }
     any& append(std::string_view name, std::size_t hash, const any& value);
     const std::uint64_t* find_mapped(std::string_view name, std::size_t hash) const;
     void build_index();

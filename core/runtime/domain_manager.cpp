@@ -31,20 +31,8 @@ domain_type& domain_manager::innermost() {
 }
 
 void domain_manager::drop_scopes(scope_stack& stack, std::size_t depth) noexcept {
-    while (stack.size() > depth) {
-        // The stack keeps the emptied scope, and its storage, for the next push.
-        while (stack.back().size() != 0) {
-            domain_type& top = stack.back();
-            if (top.small()) [[likely]] {
-                top.clear();
-                continue;
-            }
-            domain_type::storage s = top.detach();
-            domain_type::release_values(s);
-            stack.back().adopt(s);
-        }
-        stack.pop_back();
-    }
+    // The stack keeps each emptied scope, and its storage, for the next push.
+    while (stack.size() > depth) stack.pop_back();
 }
 
 void domain_manager::remove_domains_above(std::size_t depth) noexcept {

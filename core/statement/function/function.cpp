@@ -138,7 +138,7 @@ any run_body(const function* f, call_frame& frame) {
             return frame.slot();
         }
     }
-    if (frame.slot().has_value()) return frame.slot();
+    // Only a return fills the slot, and a return ends the loop above.
     return make_null_pointer();
 }
 
