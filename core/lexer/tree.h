@@ -13,6 +13,11 @@ struct tree_node {
     tree_node* left = nullptr;
     tree_node* right = nullptr;
     T data{};
+    // The evaluator's handler for this node, chosen once for the token it was
+    // chosen for: it stands only while data is still that token. Read and
+    // written relaxed-atomically, as threads may evaluate one tree at once.
+    mutable void (*decoded)() = nullptr;
+    mutable T decoded_for{};
 };
 
 template <class T>

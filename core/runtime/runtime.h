@@ -30,10 +30,24 @@ public:
     template <class... A>
     explicit runtime_type(A&&... scope_args) : scopes(std::forward<A>(scope_args)...) {}
 
+    // What a node is decoded into: a handler for its token's kind (and operator).
+    using eval_handler = any (*)(runtime_type&, const node*);
+
     // Evaluates the sub-tree at n. refuse_parallel refuses a parallel list at n
-    // itself (only `using` asks for that).
-    any parse_expr(const node* n, bool refuse_parallel = false);
+    // itself (only `using` asks for that). Each node is decoded once into the
+    // handler for its token, which then runs without dispatching on the token
+    // again; a node whose token changed (the optimizer folds) is decoded anew.
+    any parse_expr(const node* n, bool refuse_parallel = false) {
+        if (n && !refuse_parallel) [[likely]] {
+            void (*h)() = __atomic_load_n(&n->decoded, __ATOMIC_RELAXED);
+            if (h && __atomic_load_n(&n->decoded_for, __ATOMIC_RELAXED) == n->data) [[likely]]
+                return reinterpret_cast<eval_handler>(h)(*this, n);
+        }
+        return decode_and_eval(n, refuse_parallel);
+    }
     any parse_expr(expr_tree::iterator it, bool refuse_parallel = false) { return parse_expr(it.get(), refuse_parallel); }
+    // The dispatch on the token's kind, for the tokens without a handler of their own.
+    any parse_expr_general(const node* n, bool refuse_parallel);
     // The boolean a condition at n gives: parse_expr(n).const_val<bool>(), the
     // same answer, errors and effects, but a comparison, "!", "&&" or "||" at
     // the top is computed without a record for its result (eval/condition.cpp).
@@ -131,6 +145,12 @@ private:
     any eval_array(const token_array& arr);
     any eval_parallel(const token_parallel& list, bool refuse);
     any eval_signal(const node* n, signal_types s);
+    // The handler for a node holding tok (eval/dispatch.cpp).
+    static eval_handler handler_for(const token_base* tok) noexcept;
+    any decode_and_eval(const node* n, bool refuse_parallel);
+    // The handler of an operator: eval_signal with the operator fixed.
+    template <signal_types S>
+    static any on_signal(runtime_type& rt, const node* n);
     void append_expanded(const node* root, args_type& out, bool copy_elements);
     domain_type& scope_of_tag(const any& tag);
     // The member's value (a slot for Lhs). For a call, method (when given) is set

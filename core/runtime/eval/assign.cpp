@@ -158,8 +158,6 @@ void runtime_type::eval_discarded(const node* n) {
                 step_in_place<-1>(lv, rv, "Dec");
             return;
         }
-        eval_signal(n, s);
-        return;
     }
     parse_expr(n);
 }

@@ -9,39 +9,8 @@ namespace {
 [[noreturn]] void unrecognized() { throw internal_error("Unrecognized expression."); }
 }  // namespace
 
-any runtime_type::parse_expr(const node* n, bool refuse_parallel) {
-    if (!n) [[unlikely]]
-        throw internal_error("The expression tree is not available.");
-    token_base* tok = n->data;
-    if (!tok) return any();
-    switch (tok->type()) {
-        case token_types::signal:
-            return eval_signal(n, static_cast<token_signal*>(tok)->signal);
-        case token_types::id:
-            return scopes.get_var(static_cast<token_id*>(tok)->id);
-        case token_types::value:
-            return static_cast<token_value*>(tok)->data;
-        case token_types::expr:
-            qx_impl::check_stack();
-            return parse_expr(static_cast<token_expr*>(tok)->tree.root);
-        case token_types::literal: {
-            auto* lit = static_cast<token_literal*>(tok);
-            return get_string_literal(lit->literal, lit->suffix);
-        }
-        case token_types::array:
-            return eval_array(*static_cast<token_array*>(tok));
-        case token_types::parallel:
-            return eval_parallel(*static_cast<token_parallel*>(tok), refuse_parallel);
-        case token_types::vargs:
-            throw runtime_error("Wrong declaration of variable argument list.");
-        case token_types::expand:
-            throw runtime_error("Wrong expanding position.");
-        default:
-            unrecognized();
-    }
-}
-
-any runtime_type::eval_signal(const node* n, signal_types s) {
+// Inlined into one handler per operator, where s is a constant.
+[[gnu::always_inline]] inline any runtime_type::eval_signal(const node* n, signal_types s) {
     // Nested expressions and calls recurse through here.
     qx_impl::check_stack();
     const node* l = n->left;
@@ -131,6 +100,95 @@ any runtime_type::eval_signal(const node* n, signal_types s) {
             any value = parse_expr(r);
             return parse_bind(l ? l->data : nullptr, value);
         }
+        default:
+            unrecognized();
+    }
+}
+
+
+namespace {
+
+using eval_handler = runtime_type::eval_handler;
+using node = runtime_type::node;
+
+any on_id(runtime_type& rt, const node* n) { return rt.scopes.get_var(static_cast<token_id*>(n->data)->id); }
+any on_value(runtime_type&, const node* n) { return static_cast<token_value*>(n->data)->data; }
+any on_empty(runtime_type&, const node*) { return any(); }
+any on_expr(runtime_type& rt, const node* n) {
+    qx_impl::check_stack();
+    return rt.parse_expr(static_cast<token_expr*>(n->data)->tree.root);
+}
+any on_other(runtime_type& rt, const node* n) { return rt.parse_expr_general(n, false); }
+[[noreturn]] any on_unknown_signal(runtime_type&, const node*) { unrecognized(); }
+
+}  // namespace
+
+template <signal_types S>
+any runtime_type::on_signal(runtime_type& rt, const node* n) {
+    return rt.eval_signal(n, S);
+}
+
+runtime_type::eval_handler runtime_type::handler_for(const token_base* tok) noexcept {
+    if (!tok) return on_empty;
+    switch (tok->type()) {
+        case token_types::id: return on_id;
+        case token_types::value: return on_value;
+        case token_types::expr: return on_expr;
+        case token_types::signal: break;
+        default: return on_other;
+    }
+    switch (static_cast<const token_signal*>(tok)->signal) {
+#define QX_ON(s) \
+    case signal_types::s: return on_signal<signal_types::s>;
+        QX_ON(add) QX_ON(sub) QX_ON(mul) QX_ON(div) QX_ON(mod) QX_ON(pow)
+        QX_ON(less) QX_ON(greater) QX_ON(equal) QX_ON(less_equal) QX_ON(greater_equal) QX_ON(not_equal)
+        QX_ON(pair) QX_ON(add_assign) QX_ON(sub_assign) QX_ON(mul_assign) QX_ON(div_assign)
+        QX_ON(mod_assign) QX_ON(pow_assign) QX_ON(assign) QX_ON(increase) QX_ON(decrease)
+        QX_ON(dot) QX_ON(arrow) QX_ON(link) QX_ON(logic_and) QX_ON(logic_or) QX_ON(logic_not)
+        QX_ON(minus) QX_ON(choice) QX_ON(fcall) QX_ON(access) QX_ON(type_id) QX_ON(addr)
+        QX_ON(new_object) QX_ON(gcnew_object) QX_ON(escape) QX_ON(bind)
+#undef QX_ON
+        default: return on_unknown_signal;
+    }
+}
+
+any runtime_type::decode_and_eval(const node* n, bool refuse_parallel) {
+    if (!n) [[unlikely]]
+        throw internal_error("The expression tree is not available.");
+    // Only `using` refuses a parallel list; it is never decoded for that.
+    if (refuse_parallel) return parse_expr_general(n, true);
+    token_base* tok = n->data;
+    const eval_handler h = handler_for(tok);
+    __atomic_store_n(&n->decoded_for, tok, __ATOMIC_RELAXED);
+    __atomic_store_n(&n->decoded, reinterpret_cast<void (*)()>(h), __ATOMIC_RELAXED);
+    return h(*this, n);
+}
+
+any runtime_type::parse_expr_general(const node* n, bool refuse_parallel) {
+    token_base* tok = n->data;
+    if (!tok) return any();
+    switch (tok->type()) {
+        case token_types::signal:
+            return handler_for(tok)(*this, n);
+        case token_types::id:
+            return scopes.get_var(static_cast<token_id*>(tok)->id);
+        case token_types::value:
+            return static_cast<token_value*>(tok)->data;
+        case token_types::expr:
+            qx_impl::check_stack();
+            return parse_expr(static_cast<token_expr*>(tok)->tree.root);
+        case token_types::literal: {
+            auto* lit = static_cast<token_literal*>(tok);
+            return get_string_literal(lit->literal, lit->suffix);
+        }
+        case token_types::array:
+            return eval_array(*static_cast<token_array*>(tok));
+        case token_types::parallel:
+            return eval_parallel(*static_cast<token_parallel*>(tok), refuse_parallel);
+        case token_types::vargs:
+            throw runtime_error("Wrong declaration of variable argument list.");
+        case token_types::expand:
+            throw runtime_error("Wrong expanding position.");
         default:
             unrecognized();
     }

@@ -1,0 +1,103 @@
+// Each expression node is decoded once into a handler for its token. The
+// handler must give what the dispatch on the token gives, and a node whose
+// token is replaced after it ran (the optimizer folds a subtree it evaluated)
+// must run the new token, never the old handler on it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/bare_context.h"
+
+namespace {
+
+using qx::any;
+
+class DecodedNodes : public ::testing::TestWithParam<bool>, protected qx_test::bare_context {
+protected:
+    void SetUp() override { ctx->compiler->disable_optimizer = !GetParam(); }
+
+    qx::instance_type& inst() { return *ctx->instance; }
+
+    static std::string text_of(const std::function<any()>& f) {
+        try {
+            return f().to_string();
+        } catch (const std::exception& e) {
+            return e.what();
+        } catch (const qx::lang_error& e) {
+            return "lang_error: " + e.message;
+        }
+    }
+};
+
+// Decoded (twice: the first run decodes, the second runs the handlers) against
+// the dispatch on the token at the root, on one tree each time.
+TEST_P(DecodedNodes, HandlersGiveWhatTheTokenDispatchGives) {
+    inst().scopes.add_var("a", any::make<qx::numeric>(qx::numeric(7)));
+    inst().scopes.add_var("s", any::make<std::string>("ab"));
+    const char* cases[] = {
+        "1 + 2 * 3", "a % 4", "a < 8 && a > 6", "!(a == 7)", "-a", "s + a", "s * 2",
+        "a += 1", "a -= 1", "a++", "++a", "a--", "(a)", "(1, 2, 3)", "{1, 2, a}[2]", "{1, 2}.size",
+        "typeid a", "a ? 1 : 2", "a = 9", "b", "1 / 0", "s - 1", "\"x\".size", "{a, a}.front",
+    };
+    for (const char* c : cases) {
+        // Each way on its own tree, on the same variable values.
+        auto run = [&](bool general) {
+            inst().scopes.get_var("a") = any::make<qx::numeric>(qx::numeric(7));
+            qx::expr_tree tree;
+            build(c, tree);
+            std::string out;
+            for (int pass = 0; pass < 2; ++pass)
+                out += text_of([&] {
+                           return general ? inst().parse_expr_general(tree.root, false) : inst().parse_expr(tree.root);
+                       }) + "|";
+            return out + inst().scopes.get_var("a").to_string();
+        };
+        EXPECT_EQ(run(false), run(true)) << c;
+    }
+}
+
+// A node evaluated once and then given another token (as the optimizer does
+// when it folds) runs the new token.
+TEST_P(DecodedNodes, ReplacedTokenIsDecodedAgain) {
+    inst().scopes.add_var("a", any::make<qx::numeric>(qx::numeric(5)));
+    qx::expr_tree tree;
+    build("a + 1", tree);
+    EXPECT_EQ(inst().parse_expr(tree.root).to_string(), "6");
+    // The right operand becomes a value, then the root: each runs as what it now holds.
+    tree.root->right->data = ctx->compiler->new_value(any::make<qx::numeric>(qx::numeric(10)));
+    EXPECT_EQ(inst().parse_expr(tree.root).to_string(), "15");
+    qx::expr_tree other;
+    build("a", other);
+    tree.root->left->data = other.root->data;
+    EXPECT_EQ(inst().parse_expr(tree.root).to_string(), "15");
+    tree.root->data = ctx->compiler->new_value(any::make<std::string>("folded"));
+    EXPECT_EQ(inst().parse_expr(tree.root).to_string(), "folded");
+    tree.root->data = nullptr;
+    EXPECT_FALSE(inst().parse_expr(tree.root).has_value());
+}
+
+// Several threads running one tree for the first time decode it together.
+TEST_P(DecodedNodes, ThreadsDecodeOneTreeTogether) {
+    qx::expr_tree tree;
+    build("((1 + 2) * (3 + 4) - 5) % 6 + (7 < 8 ? 9 : 10)", tree);
+    const std::string expected = inst().parse_expr_general(tree.root, false).to_string();
+    qx::expr_tree fresh;
+    build("((1 + 2) * (3 + 4) - 5) % 6 + (7 < 8 ? 9 : 10)", fresh);
+    std::vector<std::string> seen(4);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t t = 0; t < seen.size(); ++t)
+            threads.emplace_back([&, t] {
+                // Values made off the pool thread take the heap; the tree is read only.
+                seen[t] = inst().parse_expr(fresh.root).to_string();
+            });
+    }
+    for (const std::string& s : seen) EXPECT_EQ(s, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Optimizer, DecodedNodes, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "on" : "off"; });
+
+}  // namespace
