@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -11,6 +12,29 @@
 
 namespace qx {
 
+namespace {
+
+// "%.*Lg" of a float with a whole value that has at most as many digits as the
+// precision allows is its integer text: the fixed form, trailing zeros and the
+// point dropped. Such numbers (a remainder, a quotient that divides) are common
+// in text, and formatting them as integers skips the extended-float printer.
+bool whole_number_text(long double f, int precision, std::string& out) {
+    if (!(f > -9.2e18L && f < 9.2e18L) || f != std::truncl(f)) return false;
+    const std::int64_t i = static_cast<std::int64_t>(f);
+    if (i == 0 && std::signbit(f)) return false;  // "-0"
+    char buf[24];
+    char* end = std::to_chars(buf, buf + sizeof buf, i).ptr;
+    const long digits = (end - buf) - (i < 0 ? 1 : 0);
+    // %g writes the fixed form while the exponent is below the precision
+    // (6 when none is given, 1 for 0).
+    const long limit = precision < 0 ? 6 : precision == 0 ? 1 : precision;
+    if (digits > limit) return false;
+    out.assign(buf, end);
+    return true;
+}
+
+}  // namespace
+
 std::string numeric_to_text(const numeric& n) {
     if (n.is_integer) {
         char buf[24];
@@ -18,6 +42,7 @@ std::string numeric_to_text(const numeric& n) {
         return std::string(buf, res.ptr);
     }
     const int precision = current_process->output_precision;
+    if (std::string whole; whole_number_text(n.value.f, precision, whole)) return whole;
     char buf[64];
     int len = std::snprintf(buf, sizeof buf, "%.*Lg", precision, n.value.f);
     if (len >= 0 && static_cast<std::size_t>(len) < sizeof buf) return std::string(buf, len);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -129,6 +130,24 @@ TEST(Numeric, TextFollowsOutputPrecision) {
         EXPECT_EQ(qx::numeric_to_text(numeric(1234567890123)), "1234567890123");
     }
     EXPECT_EQ(qx::current_process->output_precision, 8);
+}
+
+// Whole floats take a shortcut past the extended-float printer: it must give
+// exactly the printer's text at every precision.
+TEST(Numeric, WholeFloatsPrintAsThePrinterDoes) {
+    const long double values[] = {0.0L, -0.0L, 1.0L, -1.0L, 7.0L, 9.0L, 10.0L, -10.0L, 99.0L, 100.0L, 999999.0L,
+                                  1000000.0L, -1000000.0L, 12345678.0L, 123456789.0L, 4998.0L, 2147483647.0L,
+                                  9007199254740993.0L, 1e15L, -1e17L, 9.1e18L, 9.2e18L, -9.2e18L, 9223372036854775807.0L,
+                                  1e19L, 1e30L, 0.5L, -2.5L, 1e-300L, std::numeric_limits<long double>::infinity()};
+    const std::int32_t precisions[] = {-1, 0, 1, 2, 3, 6, 8, 15, 18, 19, 20, 40};
+    for (std::int32_t p : precisions) {
+        precision_scope scope(p);
+        for (long double v : values) {
+            char buf[128];
+            std::snprintf(buf, sizeof buf, "%.*Lg", p, v);
+            EXPECT_EQ(qx::numeric_to_text(numeric(v)), buf) << "precision " << p << ", " << buf;
+        }
+    }
 }
 
 TEST(Numeric, HugePrecisionStillGivesTheWholeText) {
