@@ -1,33 +1,14 @@
 // Assignment, compound assignment, link assignment, increment and decrement.
 #include "quenscript/integer_ops.h"
 #include "quenscript/stack_guard.h"
+#include "runtime/eval/in_place.h"
 #include "runtime/runtime.h"
 
 namespace qx {
 
 namespace {
 
-void check_writable(const any& l) {
-    if (l.content->is_rvalue || l.content->protect_level > 0) throw qv::error("E000J");
-}
-
-// Number into number: the sum is written into the left record's own number, which
-// is what every sharer would see after the holder swap, without a new record.
-template <numeric (*op)(const numeric&, const numeric&)>
-bool number_in_place(const any& l, const any& r) {
-    if (!l.is<numeric>() || !r.is<numeric>()) return false;
-    check_writable(l);
-    numeric& n = l.unsafe_val<numeric>();
-    n = op(n, r.unsafe_val<numeric>());
-    return true;
-}
-
-template <class T>
-any assign_in_place(any& l, const any& r) {
-    check_writable(l);
-    l.unsafe_val<T>() = r.unsafe_val<T>();
-    return l;
-}
+using in_place::check_writable;
 
 // Steps the number in place; gives the number it was (postfix) or is now
 // (prefix), which only the caller that keeps the result makes a record of.
@@ -63,24 +44,12 @@ any runtime_type::assign_general(any l, const any& r) {
 }
 
 any runtime_type::parse_asi(any l, const any& r) {
-    // A number or boolean into one of the same type needs no new record: the
-    // content is copied across, which is what the general copy and swap leave
-    // behind. Not for a temporary on the right: the general path adopts its
-    // record, clears its mark and hands it the old content, and a moved
-    // constant is refused. Same holder type by address only; anything else
-    // takes the general path.
-    if (l.content && r.content && !r.content->is_rvalue) {
-        const std::type_info& lt = typeid(*l.content->data);
-        if (&lt == &typeid(*r.content->data)) {
-            if (&lt == &typeid(any::holder<numeric>)) return assign_in_place<numeric>(l, r);
-            if (&lt == &typeid(any::holder<bool>)) return assign_in_place<bool>(l, r);
-        }
-    }
+    if (in_place::assign(l, r)) return l;
     return assign_general(std::move(l), r);
 }
 
 any runtime_type::parse_addasi(any l, const any& r) {
-    if (number_in_place<numeric_add>(l, r)) return l;
+    if (in_place::number<numeric_add>(l, r)) return l;
     // Appending to a string in place keeps a loop of s += t linear; what every
     // alias sees is the same as building the sum and swapping it in.
     if (l.is<std::string>() && r.has_value()) {
@@ -100,11 +69,11 @@ any runtime_type::parse_addasi(any l, const any& r) {
     return store_result(l, parse_add(l, r));
 }
 any runtime_type::parse_subasi(any l, const any& r) {
-    if (number_in_place<numeric_sub>(l, r)) return l;
+    if (in_place::number<numeric_sub>(l, r)) return l;
     return store_result(l, parse_sub(l, r));
 }
 any runtime_type::parse_mulasi(any l, const any& r) {
-    if (number_in_place<numeric_mul>(l, r)) return l;
+    if (in_place::number<numeric_mul>(l, r)) return l;
     return store_result(l, parse_mul(l, r));
 }
 any runtime_type::parse_divasi(any l, const any& r) { return store_result(l, parse_div(l, r)); }

@@ -1,6 +1,7 @@
 // Evaluation of tokens and the dispatch of operator signals.
 #include "quenscript/snapshot.h"
 #include "quenscript/stack_guard.h"
+#include "runtime/eval/in_place.h"
 #include "runtime/runtime.h"
 
 namespace qx {
@@ -20,9 +21,11 @@ namespace {
         any lv = parse_expr(l);
         return qx::rvalue(op(lv, rv));
     };
-    auto compound = [&](any (*op)(any, const any&)) {
+    // The operator's own in-place step first, without a call.
+    auto compound = [&](any (*op)(any, const any&), bool (*fast)(const any&, const any&) = nullptr) {
         any rv = parse_expr(r);
         any lv = parse_expr(l);
+        if (fast && fast(lv, rv)) return lv;
         return op(std::move(lv), rv);
     };
     switch (s) {
@@ -39,13 +42,13 @@ namespace {
         case signal_types::greater_equal: return binary(parse_aeq);
         case signal_types::not_equal: return binary(parse_neq);
         case signal_types::pair: return binary(parse_pair);
-        case signal_types::add_assign: return compound(parse_addasi);
-        case signal_types::sub_assign: return compound(parse_subasi);
-        case signal_types::mul_assign: return compound(parse_mulasi);
+        case signal_types::add_assign: return compound(parse_addasi, in_place::number<numeric_add>);
+        case signal_types::sub_assign: return compound(parse_subasi, in_place::number<numeric_sub>);
+        case signal_types::mul_assign: return compound(parse_mulasi, in_place::number<numeric_mul>);
         case signal_types::div_assign: return compound(parse_divasi);
         case signal_types::mod_assign: return compound(parse_modasi);
         case signal_types::pow_assign: return compound(parse_powasi);
-        case signal_types::assign: return compound(parse_asi);
+        case signal_types::assign: return compound(parse_asi, in_place::assign);
         case signal_types::increase: {
             any rv = parse_expr(r);
             any lv = parse_expr(l);

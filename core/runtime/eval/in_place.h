@@ -1,0 +1,50 @@
+// The in-place steps that assignments take for numbers and booleans: shared by
+// the assignment operators and by the evaluator, which tries them before the
+// call to the operator (what they leave is what the operator leaves).
+#pragma once
+#include "quenscript/errors.h"
+#include "quenscript/integer_ops.h"
+#include "quenscript/value.h"
+
+namespace qx::in_place {
+
+using qx_impl::any;
+
+inline void check_writable(const any& l) {
+    if (l.content->is_rvalue || l.content->protect_level > 0) throw qv::error("E000J");
+}
+
+// Number into number: the result is written into the left record's own number,
+// which is what every sharer would see after the holder swap, without a new record.
+template <numeric (*op)(const numeric&, const numeric&)>
+[[gnu::always_inline]] inline bool number(const any& l, const any& r) {
+    if (!l.is<numeric>() || !r.is<numeric>()) return false;
+    check_writable(l);
+    numeric& n = l.unsafe_val<numeric>();
+    n = op(n, r.unsafe_val<numeric>());
+    return true;
+}
+
+// "=" of a number or boolean into a record of the same type: the content is
+// copied across, which is what the general copy and swap leave behind. Not for
+// a temporary on the right: the general path adopts its record, clears its mark
+// and hands it the old content, and a moved constant is refused. Same holder
+// type by address only; anything else takes the general path.
+[[gnu::always_inline]] inline bool assign(const any& l, const any& r) {
+    if (!l.content || !r.content || r.content->is_rvalue) return false;
+    const std::type_info& lt = typeid(*l.content->data);
+    if (&lt != &typeid(*r.content->data)) return false;
+    if (&lt == &typeid(any::holder<numeric>)) {
+        check_writable(l);
+        l.unsafe_val<numeric>() = r.unsafe_val<numeric>();
+        return true;
+    }
+    if (&lt == &typeid(any::holder<bool>)) {
+        check_writable(l);
+        l.unsafe_val<bool>() = r.unsafe_val<bool>();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace qx::in_place
