@@ -21,6 +21,14 @@ namespace {
         any lv = parse_expr(l);
         return qx::rvalue(op(lv, rv));
     };
+    // Two numbers take the operator's number step without a call to it.
+    auto arith = [&](any (*op)(const any&, const any&), numeric (*num)(const numeric&, const numeric&)) {
+        any rv = parse_expr(r);
+        any lv = parse_expr(l);
+        if (lv.is<numeric>() && rv.is<numeric>())
+            return qx::rvalue(any::make<numeric>(num(lv.unsafe_val<numeric>(), rv.unsafe_val<numeric>())));
+        return qx::rvalue(op(lv, rv));
+    };
     // The operator's own in-place step first, without a call.
     auto compound = [&](any (*op)(any, const any&), bool (*fast)(const any&, const any&) = nullptr) {
         any rv = parse_expr(r);
@@ -29,11 +37,11 @@ namespace {
         return op(std::move(lv), rv);
     };
     switch (s) {
-        case signal_types::add: return binary(parse_add);
-        case signal_types::sub: return binary(parse_sub);
-        case signal_types::mul: return binary(parse_mul);
+        case signal_types::add: return arith(parse_add, numeric_add);
+        case signal_types::sub: return arith(parse_sub, numeric_sub);
+        case signal_types::mul: return arith(parse_mul, numeric_mul);
         case signal_types::div: return binary(parse_div);
-        case signal_types::mod: return binary(parse_mod);
+        case signal_types::mod: return arith(parse_mod, numeric_mod);
         case signal_types::pow: return binary(parse_pow);
         case signal_types::less: return binary(parse_und);
         case signal_types::greater: return binary(parse_abo);
