@@ -2,6 +2,7 @@
 #include "quenscript/snapshot.h"
 #include "quenscript/stack_guard.h"
 #include "runtime/eval/in_place.h"
+#include "runtime/eval/leaf.h"
 #include "runtime/runtime.h"
 
 namespace qx {
@@ -31,6 +32,9 @@ namespace {
     };
     // The operator's own in-place step first, without a call.
     auto compound = [&](any (*op)(any, const any&), bool (*fast)(const any&, const any&) = nullptr) {
+        if (fast)
+            if (const leaf::numbers in = leaf::number_operands(*this, n))
+                if (fast(*in.l, *in.r)) return *in.l;
         any rv = parse_expr(r);
         any lv = parse_expr(l);
         if (fast && fast(lv, rv)) return lv;

@@ -1,0 +1,38 @@
+// Operands that are names or constants, read in place. Reading one runs no
+// code and changes no scope, so two of them can be read by reference, right
+// before left as the dispatcher does, and stay valid together. Only numbers are
+// worked on that way: an operator on anything else may run script code (an
+// `equal` member, a finalizer) that rebinds the name, so it gets its own handles.
+#pragma once
+#include "runtime/runtime.h"
+
+namespace qx::leaf {
+
+// The value a name or constant at n stands for, or nullptr for any other node.
+[[gnu::always_inline]] inline const any* value(runtime_type& rt, const runtime_type::node* n) {
+    token_base* t = n ? n->data : nullptr;
+    if (!t) return nullptr;
+    if (t->type() == token_types::id) return &rt.scopes.get_var(static_cast<token_id*>(t)->id);
+    if (t->type() == token_types::value) return &static_cast<token_value*>(t)->data;
+    return nullptr;
+}
+
+// Both operands of a binary operator, when both are such leaves holding
+// numbers; else nothing (and the operator takes its general path, which reads
+// them again: reading a name twice gives the same, or the same error).
+struct numbers {
+    const any* l = nullptr;
+    const any* r = nullptr;
+    explicit operator bool() const noexcept { return l != nullptr; }
+    const numeric& ln() const noexcept { return l->unsafe_val<numeric>(); }
+    const numeric& rn() const noexcept { return r->unsafe_val<numeric>(); }
+};
+[[gnu::always_inline]] inline numbers number_operands(runtime_type& rt, const runtime_type::node* n) {
+    const any* r = value(rt, n->right);
+    if (!r || !r->is<numeric>()) return {};
+    const any* l = value(rt, n->left);
+    if (!l || !l->is<numeric>()) return {};
+    return {l, r};
+}
+
+}  // namespace qx::leaf
