@@ -124,8 +124,8 @@ structure::structure(const type_id& type, std::string struct_name, const domain_
     if (f.has_value()) invoke_callable_1(f, make_shadow());
 }
 
-structure::structure(const type_id& type, std::string struct_name, domain_type&& members)
-    : name(std::move(struct_name)), scope(new_member_scope(std::move(members))), id(type) {
+structure::structure(const type_id& type, const std::string& struct_name, domain_type&& members)
+    : name(struct_name), scope(new_member_scope(std::move(members))), id(type) {
     // The builder's scope refuses redefinitions; an instance's scope, like a copy, does not.
     scope->refuse_redefinition = false;
 }
