@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "quenscript/allocator.h"
 #include "quenscript/errors.h"
 #include "quenscript/cycles.h"
 #include "quenscript/hash_map.h"
@@ -32,6 +33,15 @@ const hashed_member finalize_name{"finalize"};
 const hashed_member duplicate_name{"duplicate"};
 const hashed_member equal_name{"equal"};
 const hashed_member to_string_name{"to_string"};
+
+// The member's slot when the scope binds it to a value, else null; most
+// instances bind none of the special members, and then nothing is copied.
+const any* bound_member(const domain_type& scope, const hashed_member& member) {
+    const std::uint64_t* i = scope.find(member.name, member.hash);
+    if (!i) return nullptr;
+    const any& value = scope.slot(*i);
+    return value.has_value() ? &value : nullptr;
+}
 
 // The member's value (a handle of its own, so a callee that rebinds the member
 // cannot free what is being called), or the null value when there is none.
@@ -65,6 +75,38 @@ private:
     mutable flat_hash_map<std::string_view, std::size_t> index;  // made by the first find
 };
 
+// Member scopes come and go with every instance: each one's block (the scope
+// and its shared count together) comes from a pool rather than the heap. The
+// count's release code gives the block back to the pool of the copy of the
+// core that made it, on whichever thread the last share goes.
+template <class T>
+struct scope_block_allocator {
+    using value_type = T;
+    scope_block_allocator() noexcept = default;
+    template <class U>
+    scope_block_allocator(const scope_block_allocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (n != 1) [[unlikely]]
+            return std::allocator<T>().allocate(n);
+        return static_cast<T*>(pool.take());
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n != 1) [[unlikely]]
+            return std::allocator<T>().deallocate(p, n);
+        pool.give(p);
+    }
+    template <class U>
+    bool operator==(const scope_block_allocator<U>&) const noexcept {
+        return true;
+    }
+    static inline allocator_type<T, 64> pool;
+};
+
+template <class... A>
+std::shared_ptr<domain_type> new_member_scope(A&&... args) {
+    return std::allocate_shared<domain_type>(scope_block_allocator<domain_type>(), std::forward<A>(args)...);
+}
+
 void report_finalize_error(const std::string& struct_name, std::string_view text) noexcept {
     try {
         std::cerr << "Error in finalize of struct \"" << struct_name << "\": " << text << std::endl;
@@ -74,16 +116,16 @@ void report_finalize_error(const std::string& struct_name, std::string_view text
 
 }  // namespace
 
-bool binds_initialize(const domain_type& scope) { return member_or_null(scope, initialize_name).has_value(); }
+bool binds_initialize(const domain_type& scope) { return bound_member(scope, initialize_name) != nullptr; }
 
 structure::structure(const type_id& type, std::string struct_name, const domain_type& prototype)
-    : name(std::move(struct_name)), scope(std::make_shared<domain_type>(prototype)), id(type) {
+    : name(std::move(struct_name)), scope(new_member_scope(prototype)), id(type) {
     const any f = member_or_null(*scope, initialize_name);
     if (f.has_value()) invoke_callable_1(f, make_shadow());
 }
 
-structure::structure(const type_id& type, std::string struct_name, domain_type&& members)
-    : name(std::move(struct_name)), scope(std::make_shared<domain_type>(std::move(members))), id(type) {
+structure::structure(const type_id& type, const std::string& struct_name, domain_type&& members)
+    : name(struct_name), scope(new_member_scope(std::move(members))), id(type) {
     // The builder's scope refuses redefinitions; an instance's scope, like a copy, does not.
     scope->refuse_redefinition = false;
 }
@@ -91,7 +133,7 @@ structure::structure(const type_id& type, std::string struct_name, domain_type&&
 structure::structure(shadow_of_t, const structure& of) : shadow(true), name(of.name), scope(of.scope), id(of.id) {}
 
 structure::structure(const structure& other)
-    : name(other.name), scope(std::make_shared<domain_type>()), id(other.id) {
+    : name(other.name), scope(new_member_scope()), id(other.id) {
     qx_impl::check_stack();
     // Copying a member may run its duplicate member, which may change or free the
     // source: its members are read once, into handles of our own (snapshot.h).
@@ -131,8 +173,9 @@ structure::~structure() {
 bool structure::finalize_now() {
     if (shadow || finalized || !scope) return false;
     finalized = true;
-    const any f = member_or_null(*scope, finalize_name);
-    if (!f.has_value()) return false;
+    const any* member = bound_member(*scope, finalize_name);
+    if (!member) return false;
+    const any f = *member;
     // Cannot fail: a finalizer runs from a destructor, so its errors are reported here.
     try {
         invoke_callable_1(f, make_shadow());
@@ -154,9 +197,12 @@ any structure::make_shadow() const { return any::make<structure>(shadow_of, *thi
 any& structure::get_var(var_id& member) {
     if (member.scope == scope->identity()) [[likely]]
         return scope->slot(member.slot);
-    if (!scope->contains_hashed(member))
-        throw runtime_error("Struct \"" + name + "\" have no member called \"" + member.name + "\".");
-    return scope->get_var(member);
+    // One search answers both whether the member exists and where: every new
+    // instance is a new scope, so each first access of a member lands here.
+    const std::uint64_t* i = scope->find(member.name, member.hashed());
+    if (!i) throw runtime_error("Struct \"" + name + "\" have no member called \"" + member.name + "\".");
+    cache_in(member, scope->identity(), *i);
+    return scope->slot(*i);
 }
 
 bool structure::operator==(const structure& other) const {

@@ -21,7 +21,7 @@ public:
     structure(const type_id& type, std::string struct_name, const domain_type& prototype);
     // Takes over the members of a scope that binds no "initialize" (the builder's,
     // which it drops right after), instead of copying them.
-    structure(const type_id& type, std::string struct_name, domain_type&& members);
+    structure(const type_id& type, const std::string& struct_name, domain_type&& members);
     // Deep copy, then "duplicate" when there is one.
     structure(const structure& other);
     // A shadow: same name, same scope object, same identity; never finalizes.
