@@ -64,8 +64,9 @@ std::uint64_t element_position(const any& i, std::uint64_t size, bool may_grow) 
 // Makes the array long enough for pos; each new position gets its own 0.
 any& array_slot(const any& a, const any& i, bool write) {
     const array_type& ro = a.const_val<array_type>();
-    std::uint64_t pos = element_position(i, ro.size(), true);
-    if (write || pos >= ro.size()) {
+    const std::uint64_t size = ro.size();  // a deque works its size out: once
+    std::uint64_t pos = element_position(i, size, true);
+    if (write || pos >= size) {
         array_type& arr = a.val<array_type>();
         while (arr.size() <= pos) arr.push_back(any::make<numeric>(0));
         return arr[pos];
