@@ -2,6 +2,7 @@
 #include "quenscript/integer_ops.h"
 #include "quenscript/stack_guard.h"
 #include "runtime/eval/in_place.h"
+#include "runtime/eval/leaf.h"
 #include "runtime/runtime.h"
 
 namespace qx {
@@ -119,6 +120,16 @@ void runtime_type::eval_discarded(const node* n) {
         // the same operands and errors as parse_inc and parse_dec, no record.
         if (s == signal_types::increase || s == signal_types::decrease) {
             qx_impl::check_stack();
+            // A name or constant on one side and nothing on the other: stepped
+            // where it is held, with the checks and errors of the general step.
+            if (n->left && n->right && !n->left->data != !n->right->data) {
+                const any* v = leaf::value(*this, n->left->data ? n->left : n->right);
+                if (v && v->has_value()) {
+                    numeric& x = v->val<numeric>();
+                    x = numeric_add(x, numeric(s == signal_types::increase ? 1 : -1));
+                    return;
+                }
+            }
             any rv = parse_expr(n->right);
             any lv = parse_expr(n->left);
             if (s == signal_types::increase)
