@@ -1,5 +1,6 @@
-// Two operands that are names or constants holding numbers are read in place by
-// conditions and by the in-place assignments, without handles for them. That
+// Two operands that are names or constants holding numbers (or texts, for +=)
+// are read in place by conditions and by the in-place assignments, without
+// handles for them. That
 // must leave what the operator leaves when given the operands' handles: the
 // answer, the variables, their marks and the error text.
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ link k = i
 constant c = 4
 var b = true
 var s = "abc"
+constant ct = "fixed"
 var nul = null
 )";
 
@@ -63,7 +65,7 @@ std::string outcome(const std::string& source, bool in_place) {
             return v.to_string() + " " + qx_test::marks(v);
         },
         [](domain_manager& scopes, std::ostream& os) {
-            for (const char* name : {"i", "f", "k", "c", "b", "s"})
+            for (const char* name : {"i", "f", "k", "c", "b", "s", "ct"})
                 os << "; " << name << " " << scopes.get_var(name).to_string() << " "
                    << qx_test::marks(scopes.get_var(name));
         });
@@ -73,7 +75,8 @@ TEST(LeafOperands, InPlaceReadsLeaveWhatTheOperatorLeaves) {
     const char* cases[] = {
         "i += 2", "i += i", "i += k", "k -= i", "i -= f", "f *= 4", "i *= 0.5", "i = f", "f = i", "i = 7",
         "b = false", "b = i", "i = b", "c += 1", "c = 1", "1 += i", "s += 1", "i += s", "nul += 1", "i += nul",
-        "undefined_name += 1", "i += undefined_name", "i < k", "i < f", "f >= 2.5", "c == 4", "i != c",
+        "undefined_name += 1", "i += undefined_name", "s += \"x\"", "s += s", "s += ct", "ct += s", "s += i",
+        "s += nul", "s += f", "i < k", "i < f", "f >= 2.5", "c == 4", "i != c",
         "i < s", "s == s", "nul == nul", "i == nul", "undefined_name < 1",
     };
     for (const char* c : cases) EXPECT_EQ(outcome(c, true), outcome(c, false)) << c;

@@ -51,14 +51,8 @@ any runtime_type::parse_asi(any l, const any& r) {
 
 any runtime_type::parse_addasi(any l, const any& r) {
     if (in_place::number<numeric_add>(l, r)) return l;
-    // Appending to a string in place keeps a loop of s += t linear; what every
-    // alias sees is the same as building the sum and swapping it in.
     if (l.is<std::string>() && r.has_value()) {
-        if (r.is<std::string>() && r.content != l.content) {
-            check_writable(l);
-            l.unsafe_val<std::string>() += r.unsafe_val<std::string>();
-            return l;
-        }
+        if (in_place::text(l, r)) return l;
         // The text first, as the sum would: its failure comes before a refusal
         // of l, and r may be l itself.
         std::string text = r.to_string();

@@ -54,7 +54,14 @@ namespace {
         case signal_types::greater_equal: return binary(parse_aeq);
         case signal_types::not_equal: return binary(parse_neq);
         case signal_types::pair: return binary(parse_pair);
-        case signal_types::add_assign: return compound(parse_addasi, in_place::number<numeric_add>);
+        case signal_types::add_assign: {
+            // Numbers or texts, read in place: neither runs script code.
+            if (const leaf::values in = leaf::operands(*this, n))
+                if (in_place::number<numeric_add>(*in.l, *in.r) || in_place::text(*in.l, *in.r)) return *in.l;
+            any rv = parse_expr(r);
+            any lv = parse_expr(l);
+            return parse_addasi(std::move(lv), rv);
+        }
         case signal_types::sub_assign: return compound(parse_subasi, in_place::number<numeric_sub>);
         case signal_types::mul_assign: return compound(parse_mulasi, in_place::number<numeric_mul>);
         case signal_types::div_assign: return compound(parse_divasi);

@@ -25,6 +25,16 @@ template <numeric (*op)(const numeric&, const numeric&)>
     return true;
 }
 
+// Text onto text (another record): appended in place, which keeps a loop of
+// s += t linear; what every alias sees is the same as building the sum and
+// swapping it in.
+[[gnu::always_inline]] inline bool text(const any& l, const any& r) {
+    if (!l.is<std::string>() || !r.is<std::string>() || r.content == l.content) return false;
+    check_writable(l);
+    l.unsafe_val<std::string>() += r.unsafe_val<std::string>();
+    return true;
+}
+
 // "=" of a number or boolean into a record of the same type: the content is
 // copied across, which is what the general copy and swap leave behind. Not for
 // a temporary on the right: the general path adopts its record, clears its mark

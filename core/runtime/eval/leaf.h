@@ -17,6 +17,20 @@ namespace qx::leaf {
     return nullptr;
 }
 
+// Both operands of a binary operator, when both are such leaves; else nothing.
+struct values {
+    const any* l = nullptr;
+    const any* r = nullptr;
+    explicit operator bool() const noexcept { return l != nullptr; }
+};
+[[gnu::always_inline]] inline values operands(runtime_type& rt, const runtime_type::node* n) {
+    const any* r = value(rt, n->right);
+    if (!r) return {};
+    const any* l = value(rt, n->left);
+    if (!l) return {};
+    return {l, r};
+}
+
 // Both operands of a binary operator, when both are such leaves holding
 // numbers; else nothing (and the operator takes its general path, which reads
 // them again: reading a name twice gives the same, or the same error).
