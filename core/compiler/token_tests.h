@@ -8,20 +8,20 @@
 namespace qx::token_tests {
 
 inline bool is_signal(const token_base* t, signal_types s) noexcept {
-    return t && t->get_type() == token_types::signal && static_cast<const token_signal*>(t)->signal == s;
+    return t && t->type() == token_types::signal && static_cast<const token_signal*>(t)->signal == s;
 }
 
 inline bool is_action(const token_base* t, action_types a) noexcept {
-    return t && t->get_type() == token_types::action && static_cast<const token_action*>(t)->action == a;
+    return t && t->type() == token_types::action && static_cast<const token_action*>(t)->action == a;
 }
 
 // Signal code of t, or error when t is no signal.
 inline signal_types signal_of(const token_base* t) noexcept {
-    return t && t->get_type() == token_types::signal ? static_cast<const token_signal*>(t)->signal
+    return t && t->type() == token_types::signal ? static_cast<const token_signal*>(t)->signal
                                                      : signal_types::error;
 }
 
-inline bool has_kind(const token_base* t, token_types k) noexcept { return t && t->get_type() == k; }
+inline bool has_kind(const token_base* t, token_types k) noexcept { return t && t->type() == k; }
 
 // The token of a tree node; a node without one is an internal error.
 inline token_base* token_of(expr_tree::iterator it) {

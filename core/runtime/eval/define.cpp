@@ -27,14 +27,14 @@ const any& folded_value(token_base* t, const char* message) {
 
 void runtime_type::parse_define_var(expr_tree::iterator it, bool constant, bool link) {
     token_base* t = token_of(it);
-    if (t->get_type() == token_types::parallel) {
+    if (t->type() == token_types::parallel) {
         // In order: a later element sees the names an earlier one bound.
         for (const expr_tree& element : elements_of(t)) parse_define_var(element.begin(), constant, link);
         return;
     }
     if (is_signal(t, signal_types::assign)) {
         token_base* left = token_of(it.left());
-        if (left->get_type() != token_types::id) wrong("Wrong grammar for variable definition(2).");
+        if (left->type() != token_types::id) wrong("Wrong grammar for variable definition(2).");
         if (constant) {
             const any value = folded_value(it.right().data(), "Wrong grammar for constant variable definition(3).");
             scopes.add_var_no_return(id_of(left), value, true);
