@@ -197,24 +197,24 @@ const std::uint64_t* domain_type::find_mapped(std::string_view name, std::size_t
 void domain_type::build_index() {
     auto map = std::make_unique<name_map>();
     map->reserve(keys.size() * 2);
-    for (const scope_key& k : keys) map->emplace(k.name, k.index);
+    for (const scope_key& k : keys) map->emplace(*k.name, k.index);
     index = std::move(map);
 }
 
-any& domain_type::append(std::string_view name, std::size_t hash, const any& value) {
+any& domain_type::append(const std::string* kept, std::size_t hash, const any& value) {
     if (keys.capacity() == 0) [[unlikely]]
         take_spare_storage();
     const std::uint64_t i = slots.size();
-    keys.push_back(scope_key{hash, i, std::string(name)});
+    keys.push_back(scope_key{hash, i, kept});
     try {
         slots.push_back(value);
         if (index)
-            index->emplace(keys.back().name, i);
+            index->emplace(*kept, i);
         else if (keys.size() > small_limit) [[unlikely]]
             build_index();
     } catch (...) {
         if (slots.size() > i) slots.pop_back();
-        if (index) index->erase(keys.back().name);
+        if (index) index->erase(*kept);
         keys.pop_back();
         throw;
     }
@@ -223,21 +223,19 @@ any& domain_type::append(std::string_view name, std::size_t hash, const any& val
     return slots.back();
 }
 
-void domain_type::bind_new(const std::string& name, std::size_t hash, const any& value) { append(name, hash, value); }
-
 void domain_type::domain_add_var_local(std::string_view name, const any& value) {
     const std::size_t hash = std::hash<std::string_view>{}(name);
     if (const std::uint64_t* i = find(name, hash))
         slots[*i] = value;  // rebinding the same record is a no-op
     else
-        append(name, hash, value);
+        append(intern_name(name, hash), hash, value);
 }
 
 bool domain_type::add_var_optimal(std::string_view name, const any& value, bool override_) {
     const std::size_t hash = std::hash<std::string_view>{}(name);
     const std::uint64_t* i = find(name, hash);
     if (!i) {
-        append(name, hash, value);
+        append(intern_name(name, hash), hash, value);
         return true;
     }
     if (!redefinable && !override_) return false;
@@ -246,9 +244,9 @@ bool domain_type::add_var_optimal(std::string_view name, const any& value, bool 
 }
 
 bool domain_type::add_var_optimal(var_id& id, const any& value, bool override_) {
-    const std::uint64_t* i = id.scope == serial ? &keys[id.slot].index : find(id.name, id.hashed());
+    const std::uint64_t* i = id.scope == serial ? &keys[id.slot].index : find(id);
     if (!i) {
-        append(id.name, id.hashed(), value);
+        append(id.kept(), id.hashed(), value);
         cache_in(id, serial, slots.size() - 1);
         return true;
     }
@@ -260,9 +258,9 @@ bool domain_type::add_var_optimal(var_id& id, const any& value, bool override_) 
 
 void domain_type::domain_add_var_by_id(var_id& id, const any& value) {
     if (id.scope != serial) {
-        const std::uint64_t* i = find(id.name, id.hashed());
+        const std::uint64_t* i = find(id);
         if (!i) {
-            append(id.name, id.hashed(), value);
+            append(id.kept(), id.hashed(), value);
             cache_in(id, serial, slots.size() - 1);
             return;
         }
@@ -272,7 +270,7 @@ void domain_type::domain_add_var_by_id(var_id& id, const any& value) {
 }
 
 any& domain_type::get_var_slow(var_id& id) {
-    const std::uint64_t* i = find(id.name, id.hashed());
+    const std::uint64_t* i = find(id);
     if (!i) throw_undefined(id.name);
     cache_in(id, serial, *i);
     return slots[*i];
@@ -283,7 +281,7 @@ any& domain_type::get_var_no_check(var_id& id, std::uint64_t depth) {
     // Found here by the caller, not by a search of the stack.
     forget_count(id);
     if (id.scope == serial) return slots[id.slot];
-    const std::uint64_t* i = find(id.name, id.hashed());
+    const std::uint64_t* i = find(id);
     if (!i) throw std::out_of_range("domain_type::get_var_no_check");
     cache_in(id, serial, *i);
     return slots[*i];

@@ -115,7 +115,7 @@ any* domain_manager::try_search(scope_stack& stack, var_id& id) {
             keep_count(id, d, n, hash);
             return &s.slots[id.slot];
         }
-        if (const std::uint64_t* i = s.find(id.name, hash)) {
+        if (const std::uint64_t* i = s.find(id)) {
             cache_in(id, s.serial, *i);
             keep_count(id, d, n, hash);
             return &s.slots[*i];
@@ -152,7 +152,7 @@ any domain_manager::get_var_at(var_id& id, std::size_t depth, std::size_t expect
     if (n == 0 || n != expected || depth >= n) return {};
     domain_type& s = own[n - 1 - depth];
     if (id.scope == s.serial) return s.slots[id.slot];
-    const std::uint64_t* i = s.find(id.name, id.hashed());
+    const std::uint64_t* i = s.find(id);
     if (!i) return {};
     cache_in(id, s.serial, *i);
     return s.slots[*i];

@@ -157,7 +157,8 @@ TEST(ParameterBinding, SharesTheRecordAsADefinitionDoes) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::string name = "p" + std::to_string(i);
         ASSERT_TRUE(general.add_var_optimal(name, values[i], false));
-        direct.bind_new(name, std::hash<std::string_view>{}(name), values[i]);
+        const std::size_t hash = std::hash<std::string_view>{}(name);
+        direct.bind_new(qx::intern_name(name, hash), hash, values[i]);
     }
     ASSERT_EQ(direct.size(), general.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
