@@ -30,9 +30,6 @@ std::atomic<scope_identity>& identity_counter() noexcept {
     return next;
 }
 
-thread_local scope_identity next_identity = 0;
-thread_local scope_identity block_end = 0;
-
 // Emptied scope storage of this thread, kept for the next scopes. Only small
 // vectors are kept, and only a few: a call's scope is the common case.
 constexpr std::size_t spare_limit = 32;
@@ -61,14 +58,19 @@ void count_bindings(std::uint64_t bits) noexcept {
 }
 }  // namespace
 
-scope_identity new_scope_identity() noexcept {
-    if (next_identity == block_end) [[unlikely]] {
-        next_identity = identity_counter().fetch_add(identity_block, std::memory_order_relaxed);
-        block_end = next_identity + identity_block;
-        if (next_identity == 0) ++next_identity;  // 0 is no scope
-    }
+namespace detail {
+
+thread_local constinit scope_identity next_identity = 0;
+thread_local constinit scope_identity block_end = 0;
+
+scope_identity take_identity_block() noexcept {
+    next_identity = identity_counter().fetch_add(identity_block, std::memory_order_relaxed);
+    block_end = next_identity + identity_block;
+    if (next_identity == 0) ++next_identity;  // 0 is no scope
     return next_identity++;
 }
+
+}  // namespace detail
 
 domain_type::domain_type() : serial(new_scope_identity()) {}
 

@@ -28,7 +28,18 @@ using qx_impl::any;
 // Identities are taken per thread in blocks from a counter that starts at a random
 // point per copy of the core, so identities made by a module's copy never meet the
 // host's, and no two threads ever hand out the same one.
-scope_identity new_scope_identity() noexcept;
+namespace detail {
+// This thread's block of identities (see new_scope_identity).
+extern thread_local constinit scope_identity next_identity;
+extern thread_local constinit scope_identity block_end;
+scope_identity take_identity_block() noexcept;
+}  // namespace detail
+
+inline scope_identity new_scope_identity() noexcept {
+    if (detail::next_identity == detail::block_end) [[unlikely]]
+        return detail::take_identity_block();
+    return detail::next_identity++;
+}
 
 // A growable array of scopes that keeps popped scopes for the next push; growing
 // it relocates (and so renews) its scopes.
@@ -157,13 +168,12 @@ public:
     scope_identity identity() const noexcept { return serial; }
 
     // Empties the scope and gives it a new identity, so identifiers cached on it
-    // before can never read a stale or out-of-range slot. Values are released
+    // before can never read a stale or out-of-range slot. That identity serves the
+    // scope's next use too: a popped scope is emptied last (scope_stack.h), and an
+    // empty scope has nothing for an identifier to cache, so a push needs no other. Values are released
     // after the scope is already empty, so finalizers that run meanwhile never see
     // a half-emptied scope, and may even relocate it.
     void clear() noexcept;
-    // A kept (emptied) scope pushed again: a new identity, so that nothing cached
-    // on it while it was popped reads its new bindings.
-    void renew() noexcept { serial = new_scope_identity(); }
 
     // One bit per name bound here, chosen by its hash: a search up the stack
     // passes a scope on one test when the bit is clear (most scopes then).
