@@ -55,6 +55,8 @@ public:
             kept_name = intern_name(name, hashed());
         return kept_name;
     }
+    // The kept text when found already, else nullptr; never searches.
+    const std::string* kept_if_known() const noexcept { return kept_name; }
     // One of 64 slots chosen by a name's hash: a scope ORs the bits of its names,
     // so one test tells that a scope surely does not bind a name, and new bindings
     // are counted by slot.

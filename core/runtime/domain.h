@@ -161,6 +161,13 @@ public:
         if (k.name != id.kept() && (k.hash != id.hashed() || *k.name != id.name)) return nullptr;
         return &slots[id.slot];
     }
+    // As at_cached_slot, by the address of the kept text alone: the common case of
+    // a parameter or local read again in a new call of the same function.
+    any* at_cached_kept_slot(const var_id& id) noexcept {
+        const std::string* kept = id.kept_if_known();
+        if (id.slot >= keys.size() || keys[id.slot].name != kept || kept == nullptr) return nullptr;
+        return &slots[id.slot];
+    }
     entry_range entries() const noexcept { return {keys.data(), keys.data() + keys.size()}; }
     std::size_t size() const noexcept { return slots.size(); }
     any& slot(std::uint64_t i) noexcept { return slots[i]; }
