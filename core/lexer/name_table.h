@@ -14,6 +14,12 @@ namespace qx {
 // first request, never freed or moved. Safe from any thread.
 const std::string* intern_name(std::string_view name, std::size_t hash);
 
+// A kept name with its hash, as a function keeps its parameters.
+struct kept_name {
+    const std::string* text;
+    std::size_t hash;
+};
+
 inline const std::string* intern_name(std::string_view name) {
     return intern_name(name, std::hash<std::string_view>{}(name));
 }

@@ -161,6 +161,11 @@ void domain_type::take_spare_storage() noexcept {
     }
 }
 
+// A call's scope holds one or two values: copying them out through memcpy and
+// memset, as the optimizer would, costs more than the loops.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
 void domain_type::clear() noexcept {
     // The values are released once the scope is empty and no longer touched:
     // finalizers that run meanwhile may look names up, bind here again or even
@@ -223,6 +228,25 @@ any& domain_type::append(const std::string* kept, std::size_t hash, const any& v
     name_bits |= name_bit(hash);
     count_binding(hash);
     return slots.back();
+}
+
+void domain_type::bind_new(const kept_name* names, const any* values, std::size_t n) {
+    if (n > small_limit || !keys.empty()) [[unlikely]] {
+        for (std::size_t i = 0; i < n; ++i) append(names[i].text, names[i].hash, values[i]);
+        return;
+    }
+    if (keys.capacity() == 0 || slots.capacity() == 0) [[unlikely]]
+        take_spare_storage();
+    // Nothing below throws once the room is there.
+    keys.reserve(n);
+    slots.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t hash = names[i].hash;
+        keys.push_back(scope_key{hash, i, names[i].text});
+        slots.push_back(values[i]);
+        name_bits |= name_bit(hash);
+        count_binding(hash);
+    }
 }
 
 void domain_type::domain_add_var_local(std::string_view name, const any& value) {

@@ -112,6 +112,9 @@ public:
     // Binds a name the scope surely does not hold yet (a parameter of a fresh call
     // scope), given by its kept text and hash: no search, no copy of the name.
     void bind_new(const std::string* kept, std::size_t hash, const any& value) { append(kept, hash, value); }
+    // As bind_new for n distinct names and their values at once (a call's
+    // parameters), into a scope that binds nothing yet.
+    void bind_new(const kept_name* names, const any* values, std::size_t n);
 
     // --- lookups --------------------------------------------------------------
     // Cached slot when the identifier last resolved here, else by name (refreshing

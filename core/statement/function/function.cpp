@@ -106,9 +106,10 @@ void check_script_thread() {
 }
 
 void bind_positional(const function* f, call_frame& frame, args_type& args) {
-    domain_type& scope = frame.scopes.innermost();
+    // enter() pushed it, and nothing ran since that could have popped it.
+    domain_type& scope = frame.scopes.active().back();
     if (f->mArgKeys.size() == args.size() && scope.size() == 0) [[likely]] {
-        for (std::size_t i = 0; i < args.size(); ++i) scope.bind_new(f->mArgKeys[i].name, f->mArgKeys[i].hash, args[i]);
+        scope.bind_new(f->mArgKeys.data(), args.data(), args.size());
         return;
     }
     for (std::size_t i = 0; i < args.size(); ++i) frame.scopes.add_var_no_return(f->mArgs[i], args[i]);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lexer/name_table.h"
 #include "quenscript/value.h"
 
 namespace qx {
@@ -37,11 +38,7 @@ public:
     // mArgs as kept texts with their hashes (lexer/name_table.h), found once, so a
     // call binds its parameters without hashing, searching or copying a name; empty
     // when two parameters share a name (the general binding then refuses the second).
-    struct param_key {
-        const std::string* name;
-        std::size_t hash;
-    };
-    std::vector<param_key> mArgKeys;
+    std::vector<kept_name> mArgKeys;
     std::deque<statement_base*> mBody;
     call_routine mCall = call_rr;
 
