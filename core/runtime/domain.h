@@ -109,11 +109,9 @@ public:
     void domain_add_var_local(std::string_view name, const any& value);
     // Binds or rebinds the identifier's name here and caches slot and identity.
     void domain_add_var_by_id(var_id& id, const any& value);
-    // Binds a name the scope surely does not hold yet (a parameter of a fresh call
-    // scope), given by its kept text and hash: no search, no copy of the name.
-    void bind_new(const std::string* kept, std::size_t hash, const any& value) { append(kept, hash, value); }
-    // As bind_new for n distinct names and their values at once (a call's
-    // parameters), into a scope that binds nothing yet.
+    // Binds n distinct names the scope surely does not hold yet (the parameters of
+    // a fresh call scope) to their values, given by kept text and hash: no search,
+    // no copy of a name.
     void bind_new(const kept_name* names, const any* values, std::size_t n);
 
     // --- lookups --------------------------------------------------------------
