@@ -178,9 +178,9 @@ public:
     // Empties the scope and gives it a new identity, so identifiers cached on it
     // before can never read a stale or out-of-range slot. That identity serves the
     // scope's next use too: a popped scope is emptied last (scope_stack.h), and an
-    // empty scope has nothing for an identifier to cache, so a push needs no other. Values are released
-    // after the scope is already empty, so finalizers that run meanwhile never see
-    // a half-emptied scope, and may even relocate it.
+    // empty scope has nothing for an identifier to cache, so a push needs no other.
+    // Values are released after the scope is already empty, so finalizers that run
+    // meanwhile never see a half-emptied scope, and may even relocate it.
     void clear() noexcept;
 
     // One bit per name bound here, chosen by its hash: a search up the stack
