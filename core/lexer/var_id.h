@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "lexer/name_table.h"
+
 namespace qx {
 
 // The identity of one scope: a number never given to another scope of this
@@ -46,6 +48,15 @@ public:
         }
         return hash;
     }
+    // The kept text of the name (name_table.h), found once: scopes refer to it,
+    // and a scope that holds this very text holds the name without a text compare.
+    const std::string* kept() {
+        if (!kept_name) [[unlikely]]
+            kept_name = intern_name(name, hashed());
+        return kept_name;
+    }
+    // The kept text when found already, else nullptr; never searches.
+    const std::string* kept_if_known() const noexcept { return kept_name; }
     // One of 64 slots chosen by a name's hash: a scope ORs the bits of its names,
     // so one test tells that a scope surely does not bind a name, and new bindings
     // are counted by slot.
@@ -54,6 +65,7 @@ public:
 private:
     std::size_t hash = 0;
     bool hash_known = false;
+    const std::string* kept_name = nullptr;
 };
 
 }  // namespace qx

@@ -30,9 +30,6 @@ std::atomic<scope_identity>& identity_counter() noexcept {
     return next;
 }
 
-thread_local scope_identity next_identity = 0;
-thread_local scope_identity block_end = 0;
-
 // Emptied scope storage of this thread, kept for the next scopes. Only small
 // vectors are kept, and only a few: a call's scope is the common case.
 constexpr std::size_t spare_limit = 32;
@@ -61,14 +58,19 @@ void count_bindings(std::uint64_t bits) noexcept {
 }
 }  // namespace
 
-scope_identity new_scope_identity() noexcept {
-    if (next_identity == block_end) [[unlikely]] {
-        next_identity = identity_counter().fetch_add(identity_block, std::memory_order_relaxed);
-        block_end = next_identity + identity_block;
-        if (next_identity == 0) ++next_identity;  // 0 is no scope
-    }
+namespace detail {
+
+thread_local constinit scope_identity next_identity = 0;
+thread_local constinit scope_identity block_end = 0;
+
+scope_identity take_identity_block() noexcept {
+    next_identity = identity_counter().fetch_add(identity_block, std::memory_order_relaxed);
+    block_end = next_identity + identity_block;
+    if (next_identity == 0) ++next_identity;  // 0 is no scope
     return next_identity++;
 }
+
+}  // namespace detail
 
 domain_type::domain_type() : serial(new_scope_identity()) {}
 
@@ -159,6 +161,11 @@ void domain_type::take_spare_storage() noexcept {
     }
 }
 
+// A call's scope holds one or two values: copying them out through memcpy and
+// memset, as the optimizer would, costs more than the loops.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
 void domain_type::clear() noexcept {
     // The values are released once the scope is empty and no longer touched:
     // finalizers that run meanwhile may look names up, bind here again or even
@@ -197,24 +204,24 @@ const std::uint64_t* domain_type::find_mapped(std::string_view name, std::size_t
 void domain_type::build_index() {
     auto map = std::make_unique<name_map>();
     map->reserve(keys.size() * 2);
-    for (const scope_key& k : keys) map->emplace(k.name, k.index);
+    for (const scope_key& k : keys) map->emplace(*k.name, k.index);
     index = std::move(map);
 }
 
-any& domain_type::append(std::string_view name, std::size_t hash, const any& value) {
+any& domain_type::append(const std::string* kept, std::size_t hash, const any& value) {
     if (keys.capacity() == 0) [[unlikely]]
         take_spare_storage();
     const std::uint64_t i = slots.size();
-    keys.push_back(scope_key{hash, i, std::string(name)});
+    keys.push_back(scope_key{hash, i, kept});
     try {
         slots.push_back(value);
         if (index)
-            index->emplace(keys.back().name, i);
+            index->emplace(*kept, i);
         else if (keys.size() > small_limit) [[unlikely]]
             build_index();
     } catch (...) {
         if (slots.size() > i) slots.pop_back();
-        if (index) index->erase(keys.back().name);
+        if (index) index->erase(*kept);
         keys.pop_back();
         throw;
     }
@@ -223,21 +230,38 @@ any& domain_type::append(std::string_view name, std::size_t hash, const any& val
     return slots.back();
 }
 
-void domain_type::bind_new(const std::string& name, std::size_t hash, const any& value) { append(name, hash, value); }
+void domain_type::bind_new(const kept_name* names, const any* values, std::size_t n) {
+    if (n > small_limit || !keys.empty()) [[unlikely]] {
+        for (std::size_t i = 0; i < n; ++i) append(names[i].text, names[i].hash, values[i]);
+        return;
+    }
+    if (keys.capacity() == 0 || slots.capacity() == 0) [[unlikely]]
+        take_spare_storage();
+    // Nothing below throws once the room is there.
+    keys.reserve(n);
+    slots.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t hash = names[i].hash;
+        keys.push_back(scope_key{hash, i, names[i].text});
+        slots.push_back(values[i]);
+        name_bits |= name_bit(hash);
+        count_binding(hash);
+    }
+}
 
 void domain_type::domain_add_var_local(std::string_view name, const any& value) {
     const std::size_t hash = std::hash<std::string_view>{}(name);
     if (const std::uint64_t* i = find(name, hash))
         slots[*i] = value;  // rebinding the same record is a no-op
     else
-        append(name, hash, value);
+        append(intern_name(name, hash), hash, value);
 }
 
 bool domain_type::add_var_optimal(std::string_view name, const any& value, bool override_) {
     const std::size_t hash = std::hash<std::string_view>{}(name);
     const std::uint64_t* i = find(name, hash);
     if (!i) {
-        append(name, hash, value);
+        append(intern_name(name, hash), hash, value);
         return true;
     }
     if (!redefinable && !override_) return false;
@@ -246,9 +270,9 @@ bool domain_type::add_var_optimal(std::string_view name, const any& value, bool 
 }
 
 bool domain_type::add_var_optimal(var_id& id, const any& value, bool override_) {
-    const std::uint64_t* i = id.scope == serial ? &keys[id.slot].index : find(id.name, id.hashed());
+    const std::uint64_t* i = id.scope == serial ? &keys[id.slot].index : find(id);
     if (!i) {
-        append(id.name, id.hashed(), value);
+        append(id.kept(), id.hashed(), value);
         cache_in(id, serial, slots.size() - 1);
         return true;
     }
@@ -260,9 +284,9 @@ bool domain_type::add_var_optimal(var_id& id, const any& value, bool override_) 
 
 void domain_type::domain_add_var_by_id(var_id& id, const any& value) {
     if (id.scope != serial) {
-        const std::uint64_t* i = find(id.name, id.hashed());
+        const std::uint64_t* i = find(id);
         if (!i) {
-            append(id.name, id.hashed(), value);
+            append(id.kept(), id.hashed(), value);
             cache_in(id, serial, slots.size() - 1);
             return;
         }
@@ -272,7 +296,7 @@ void domain_type::domain_add_var_by_id(var_id& id, const any& value) {
 }
 
 any& domain_type::get_var_slow(var_id& id) {
-    const std::uint64_t* i = find(id.name, id.hashed());
+    const std::uint64_t* i = find(id);
     if (!i) throw_undefined(id.name);
     cache_in(id, serial, *i);
     return slots[*i];
@@ -283,7 +307,7 @@ any& domain_type::get_var_no_check(var_id& id, std::uint64_t depth) {
     // Found here by the caller, not by a search of the stack.
     forget_count(id);
     if (id.scope == serial) return slots[id.slot];
-    const std::uint64_t* i = find(id.name, id.hashed());
+    const std::uint64_t* i = find(id);
     if (!i) throw std::out_of_range("domain_type::get_var_no_check");
     cache_in(id, serial, *i);
     return slots[*i];

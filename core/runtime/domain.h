@@ -28,18 +28,32 @@ using qx_impl::any;
 // Identities are taken per thread in blocks from a counter that starts at a random
 // point per copy of the core, so identities made by a module's copy never meet the
 // host's, and no two threads ever hand out the same one.
-scope_identity new_scope_identity() noexcept;
+namespace detail {
+// This thread's block of identities (see new_scope_identity).
+extern thread_local constinit scope_identity next_identity;
+extern thread_local constinit scope_identity block_end;
+scope_identity take_identity_block() noexcept;
+}  // namespace detail
+
+inline scope_identity new_scope_identity() noexcept {
+    if (detail::next_identity == detail::block_end) [[unlikely]]
+        return detail::take_identity_block();
+    return detail::next_identity++;
+}
 
 // A growable array of scopes that keeps popped scopes for the next push; growing
 // it relocates (and so renews) its scopes.
 template <class T>
 using stack_type = retaining_stack<T>;
 
-// One name of a scope: its hash (compared first), its slot and its text.
+// One name of a scope: its hash (compared first), its slot and its kept text
+// (name_table.h), which the key refers to rather than copies. Compared by hash, then
+// by address of the text, then by the text itself: a scope made by a module's copy
+// of the core keeps its names in that copy's table.
 struct scope_key {
     std::size_t hash;
     std::uint64_t index;
-    std::string name;
+    const std::string* name;
 };
 
 class domain_type {
@@ -54,7 +68,7 @@ public:
         class iterator {
         public:
             explicit iterator(const scope_key* p) : p(p) {}
-            std::pair<const std::string&, std::uint64_t> operator*() const { return {p->name, p->index}; }
+            std::pair<const std::string&, std::uint64_t> operator*() const { return {*p->name, p->index}; }
             iterator& operator++() {
                 ++p;
                 return *this;
@@ -95,9 +109,10 @@ public:
     void domain_add_var_local(std::string_view name, const any& value);
     // Binds or rebinds the identifier's name here and caches slot and identity.
     void domain_add_var_by_id(var_id& id, const any& value);
-    // Binds a name the scope surely does not hold yet (a parameter of a fresh call
-    // scope), with its hash known: no search.
-    void bind_new(const std::string& name, std::size_t hash, const any& value);
+    // Binds n distinct names the scope surely does not hold yet (the parameters of
+    // a fresh call scope) to their values, given by kept text and hash: no search,
+    // no copy of a name.
+    void bind_new(const kept_name* names, const any* values, std::size_t n);
 
     // --- lookups --------------------------------------------------------------
     // Cached slot when the identifier last resolved here, else by name (refreshing
@@ -115,7 +130,7 @@ public:
 
     // --- inspection -----------------------------------------------------------
     bool contains(std::string_view name) const { return find(name) != nullptr; }
-    bool contains_hashed(var_id& id) const { return find(id.name, id.hashed()) != nullptr; }
+    bool contains_hashed(var_id& id) const { return find(id) != nullptr; }
     // The slot index of the name, or nullptr (valid until the scope changes).
     const std::uint64_t* find(std::string_view name) const { return find(name, std::hash<std::string_view>{}(name)); }
     const std::uint64_t* find(std::string_view name, std::size_t hash) const {
@@ -123,15 +138,35 @@ public:
         if (index) [[unlikely]]
             return find_mapped(name, hash);
         for (const scope_key& k : keys)
-            if (k.hash == hash && k.name == name) return &k.index;
+            if (k.hash == hash && *k.name == name) return &k.index;
+        return nullptr;
+    }
+    // As above for an identifier: a key holding the identifier's kept text matches
+    // without comparing the text.
+    const std::uint64_t* find(var_id& id) const {
+        const std::size_t hash = id.hashed();
+        if (!(name_bits & name_bit(hash))) return nullptr;
+        if (index) [[unlikely]]
+            return find_mapped(id.name, hash);
+        const std::string* kept = id.kept();
+        for (const scope_key& k : keys)
+            if (k.hash == hash && (k.name == kept || *k.name == id.name)) return &k.index;
         return nullptr;
     }
     // The slot the identifier cached, when this scope binds its name there (a call
     // scope binds its parameters in the same slots every call); else nullptr.
-    any* at_cached_slot(var_id& id) noexcept {
+    any* at_cached_slot(var_id& id) {
         if (id.slot >= keys.size()) return nullptr;
         const scope_key& k = keys[id.slot];
-        if (k.index != id.slot || k.hash != id.hashed() || k.name != id.name) return nullptr;
+        if (k.index != id.slot) return nullptr;
+        if (k.name != id.kept() && (k.hash != id.hashed() || *k.name != id.name)) return nullptr;
+        return &slots[id.slot];
+    }
+    // As at_cached_slot, by the address of the kept text alone: the common case of
+    // a parameter or local read again in a new call of the same function.
+    any* at_cached_kept_slot(const var_id& id) noexcept {
+        const std::string* kept = id.kept_if_known();
+        if (id.slot >= keys.size() || keys[id.slot].name != kept || kept == nullptr) return nullptr;
         return &slots[id.slot];
     }
     entry_range entries() const noexcept { return {keys.data(), keys.data() + keys.size()}; }
@@ -141,13 +176,12 @@ public:
     scope_identity identity() const noexcept { return serial; }
 
     // Empties the scope and gives it a new identity, so identifiers cached on it
-    // before can never read a stale or out-of-range slot. Values are released
-    // after the scope is already empty, so finalizers that run meanwhile never see
-    // a half-emptied scope, and may even relocate it.
+    // before can never read a stale or out-of-range slot. That identity serves the
+    // scope's next use too: a popped scope is emptied last (scope_stack.h), and an
+    // empty scope has nothing for an identifier to cache, so a push needs no other.
+    // Values are released after the scope is already empty, so finalizers that run
+    // meanwhile never see a half-emptied scope, and may even relocate it.
     void clear() noexcept;
-    // A kept (emptied) scope pushed again: a new identity, so that nothing cached
-    // on it while it was popped reads its new bindings.
-    void renew() noexcept { serial = new_scope_identity(); }
 
     // One bit per name bound here, chosen by its hash: a search up the stack
     // passes a scope on one test when the bit is clear (most scopes then).
@@ -162,7 +196,7 @@ private:
     void reset_empty() noexcept;
     // Small scopes are emptied in place by clear(), keeping their storage.
     bool small() const noexcept { return !index && slots.size() <= small_limit; }
-    any& append(std::string_view name, std::size_t hash, const any& value);
+    any& append(const std::string* kept, std::size_t hash, const any& value);
     const std::uint64_t* find_mapped(std::string_view name, std::size_t hash) const;
     void build_index();
     // Takes emptied storage from this thread's spares, when there is some.

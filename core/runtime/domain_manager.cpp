@@ -100,14 +100,22 @@ any* domain_manager::try_search(scope_stack& stack, var_id& id) {
     const std::size_t hash = id.hashed();
     const std::uint64_t bit = domain_type::name_bit(hash);
     domain_type* const top = stack.data() + n - 1;
-    // Found in the innermost scope last time and bound in the same slot of this
-    // one (a new call of the same function): the innermost binding, no search.
-    if (id.depth == 0) [[likely]]
-        if (any* v = top->at_cached_slot(id)) {
-            id.scope = top->serial;
-            keep_count(id, 0, n, hash);
-            return v;
+    // The scope at the depth found last time binds the name in the same slot, and
+    // no scope inside it binds a name of the same bit (a new call of the same
+    // function, the name read in a block of it): the innermost binding, no search.
+    const std::uint64_t last = id.at_bottom ? n - 1 : id.depth;
+    if (last < n) [[likely]] {
+        domain_type& s = top[-std::ptrdiff_t(last)];
+        if (any* v = s.at_cached_slot(id)) {
+            std::uint64_t d = 0;
+            while (d < last && !top[-std::ptrdiff_t(d)].may_hold(bit)) ++d;
+            if (d == last) {
+                id.scope = s.serial;
+                keep_count(id, last, n, hash);
+                return v;
+            }
         }
+    }
     for (std::uint64_t d = 0; d < n; ++d) {
         domain_type& s = top[-std::ptrdiff_t(d)];
         if (!s.may_hold(bit)) continue;
@@ -115,7 +123,7 @@ any* domain_manager::try_search(scope_stack& stack, var_id& id) {
             keep_count(id, d, n, hash);
             return &s.slots[id.slot];
         }
-        if (const std::uint64_t* i = s.find(id.name, hash)) {
+        if (const std::uint64_t* i = s.find(id)) {
             cache_in(id, s.serial, *i);
             keep_count(id, d, n, hash);
             return &s.slots[*i];
@@ -152,7 +160,7 @@ any domain_manager::get_var_at(var_id& id, std::size_t depth, std::size_t expect
     if (n == 0 || n != expected || depth >= n) return {};
     domain_type& s = own[n - 1 - depth];
     if (id.scope == s.serial) return s.slots[id.slot];
-    const std::uint64_t* i = s.find(id.name, id.hashed());
+    const std::uint64_t* i = s.find(id);
     if (!i) return {};
     cache_in(id, s.serial, *i);
     return s.slots[*i];

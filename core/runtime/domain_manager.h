@@ -68,7 +68,9 @@ public:
     // cached position is used only while the scope there carries the cached
     // identity and no name of the same slot was bound anywhere since the search
     // (for a binding in the innermost scope no count is needed). Costs two compares
-    // and two indexed reads.
+    // and two indexed reads. Else a name cached in the innermost scope that this
+    // innermost scope binds at the same slot (a new call of the same function) is
+    // the innermost binding too, whatever scope the identifier saw last.
     any& get_var(var_id& id) {
         if (external && !external->empty()) [[unlikely]]
             return get_var_external(id);
@@ -79,6 +81,11 @@ public:
             if (s.serial == id.scope &&
                 binding_counts[id.epoch_slot].load(std::memory_order_relaxed) == id.epoch) [[likely]]
                 return s.slots[id.slot];
+            if (at + 1 == n)
+                if (any* v = s.at_cached_kept_slot(id)) [[likely]] {
+                    cache_innermost(id, s.serial);
+                    return *v;
+                }
         }
         return search(own, id);
     }
@@ -97,6 +104,14 @@ public:
     const name_set& builtin_names() const noexcept { return builtins; }
 
 private:
+    // What a search that found the binding in the innermost scope keeps.
+    static void cache_innermost(var_id& id, scope_identity serial) noexcept {
+        id.scope = serial;
+        id.depth = 0;
+        id.at_bottom = false;
+        id.epoch_slot = var_id::never_counted;
+        id.epoch = binding_counts[var_id::never_counted].load(std::memory_order_relaxed);
+    }
     any& get_var_external(var_id& id);
     // Searches from the innermost scope; refreshes the identifier's depth, slot and
     // identity. A scope that still carries the cached identity answers by the

@@ -8,8 +8,8 @@
 
 namespace qx {
 
-// T: emptied before it is popped (pop_back empties it first when needed);
-// renew() gives a kept element a fresh identity when it is pushed again.
+// T: emptied before it is popped (pop_back empties it first when needed). A kept
+// element is pushed again as it is: emptying gave it its fresh identity.
 template <class T>
 class retaining_stack {
 public:
@@ -43,12 +43,7 @@ public:
 
     // Growing past the kept elements relocates every element, as a vector does.
     T& emplace_back() {
-        if (live < items.size()) {
-            T& t = items[live];
-            t.renew();
-            ++live;
-            return t;
-        }
+        if (live < items.size()) return items[live++];
         items.emplace_back();
         ++live;
         return items.back();

@@ -45,7 +45,9 @@ struct shape {
     // mK:N bind x = N in the scope K levels out, b bind many other names in the
     // innermost (a big scope), e / E start / end a fiber's stack of one scope,
     // r grow the stack past its reservation and back (relocating every scope),
-    // a move a scope made before the first step, binding x = 100, into the innermost one.
+    // a move a scope made before the first step, binding x = 100, into the innermost one,
+    // o bind one other name in the innermost, fN bind x = N in the innermost under a
+    // copy of its text that is not the kept one (as a module's copy of the core does).
     const char* steps;
 };
 
@@ -66,6 +68,9 @@ const shape shapes[] = {
     {"a new innermost scope binding the name in the same slot", "+ d1 - + d2 - + b d3 - + d4"},
     {"the same slot holding another name", "d0 + d1 - + b d2 + b"},
     {"the global read from changing depths", "d1 + + - + + + m2:5 - - - - + m0:6 -"},
+    {"a new call's parameter read from a block", "+ d1 + - - + d2 + - - + o d3 + - - + d4 + +"},
+    {"a block binding the name over a new call's parameter", "+ d1 + - - + d2 + d3 - d4 + + m1:5"},
+    {"a key with the text of another table", "+ d1 - + f2 + - - + f3 - d4 + f5"},
 };
 
 struct CachedLookup : ::testing::TestWithParam<shape> {};
@@ -77,6 +82,7 @@ TEST_P(CachedLookup, AlwaysGivesTheInnermostBinding) {
     var_id kept("x");
     var_id definer("x");
     int fillers = 0;
+    const std::string foreign_x = "x";
     domain_type made_before;
     made_before.domain_add_var_local("x", num(100));
     std::string text = GetParam().steps;
@@ -101,6 +107,13 @@ TEST_P(CachedLookup, AlwaysGivesTheInnermostBinding) {
             break;
         }
         case 'a': dm.innermost() = std::move(made_before); break;
+        case 'o': dm.innermost().domain_add_var_local("other", num(-1)); break;
+        case 'f': {
+            const qx::kept_name name{&foreign_x, std::hash<std::string_view>{}(foreign_x)};
+            const any value = num(std::stoll(op.substr(1)));
+            dm.innermost().bind_new(&name, &value, 1);
+            break;
+        }
         case 'b':
             for (int i = 0; i < 20; ++i)
                 dm.innermost().domain_add_var_local("filler" + std::to_string(fillers++), num(-1));
@@ -157,7 +170,9 @@ TEST(ParameterBinding, SharesTheRecordAsADefinitionDoes) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::string name = "p" + std::to_string(i);
         ASSERT_TRUE(general.add_var_optimal(name, values[i], false));
-        direct.bind_new(name, std::hash<std::string_view>{}(name), values[i]);
+        const std::size_t hash = std::hash<std::string_view>{}(name);
+        const qx::kept_name kept{qx::intern_name(name, hash), hash};
+        direct.bind_new(&kept, &values[i], 1);
     }
     ASSERT_EQ(direct.size(), general.size());
     for (std::size_t i = 0; i < values.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "lexer/name_table.h"
 #include "runtime/context.h"
 #include "runtime/runtime.h"
 #include "quenscript/process.h"
@@ -105,9 +106,10 @@ void check_script_thread() {
 }
 
 void bind_positional(const function* f, call_frame& frame, args_type& args) {
-    domain_type& scope = frame.scopes.innermost();
-    if (f->mArgHashes.size() == args.size() && scope.size() == 0) [[likely]] {
-        for (std::size_t i = 0; i < args.size(); ++i) scope.bind_new(f->mArgs[i], f->mArgHashes[i], args[i]);
+    // enter() pushed it, and nothing ran since that could have popped it.
+    domain_type& scope = frame.scopes.active().back();
+    if (f->mArgKeys.size() == args.size() && scope.size() == 0) [[likely]] {
+        scope.bind_new(f->mArgKeys.data(), args.data(), args.size());
         return;
     }
     for (std::size_t i = 0; i < args.size(); ++i) frame.scopes.add_var_no_return(f->mArgs[i], args[i]);
@@ -158,12 +160,15 @@ function::function(std::shared_ptr<context_type> ctx, std::string decl, statemen
 }
 
 void function::hash_args() {
-    mArgHashes.clear();
+    mArgKeys.clear();
     for (std::size_t i = 0; i < mArgs.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
             if (mArgs[i] == mArgs[j]) return;
-    mArgHashes.reserve(mArgs.size());
-    for (const std::string& a : mArgs) mArgHashes.push_back(std::hash<std::string_view>{}(a));
+    mArgKeys.reserve(mArgs.size());
+    for (const std::string& a : mArgs) {
+        const std::size_t hash = std::hash<std::string_view>{}(a);
+        mArgKeys.push_back({intern_name(a, hash), hash});
+    }
 }
 
 function::call_routine function::choose(bool vargs, bool lambda, bool no_args) noexcept {

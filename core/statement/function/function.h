@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lexer/name_table.h"
 #include "quenscript/value.h"
 
 namespace qx {
@@ -34,10 +35,10 @@ public:
     // A variadic lambda whose body names "self": only then is argument 0 bound to it.
     bool mBindSelf = false;
     std::vector<std::string> mArgs;
-    // The hashes of mArgs, taken once, so a call binds its parameters without
-    // hashing or searching; empty when two parameters share a name (the general
-    // binding then refuses the second).
-    std::vector<std::size_t> mArgHashes;
+    // mArgs as kept texts with their hashes (lexer/name_table.h), found once, so a
+    // call binds its parameters without hashing, searching or copying a name; empty
+    // when two parameters share a name (the general binding then refuses the second).
+    std::vector<kept_name> mArgKeys;
     std::deque<statement_base*> mBody;
     call_routine mCall = call_rr;
 
