@@ -24,11 +24,7 @@ void domain_manager::throw_exists(std::string_view name) {
     throw runtime_error("Target domain exist variable \"" + std::string(name) + "\".");
 }
 
-domain_type& domain_manager::innermost() {
-    scope_stack& s = active();
-    if (s.empty()) throw internal_error("The scope stack is empty.");
-    return s.back();
-}
+void domain_manager::throw_no_scope() { throw internal_error("The scope stack is empty."); }
 
 void domain_manager::drop_scopes(scope_stack& stack, std::size_t depth) noexcept {
     // The stack keeps each emptied scope, and its storage, for the next push.

@@ -45,7 +45,12 @@ public:
     void clear_domain();
 
     scope_stack& active() noexcept { return external ? *external : own; }
-    domain_type& innermost();
+    domain_type& innermost() {
+        scope_stack& s = active();
+        if (s.empty()) [[unlikely]]
+            throw_no_scope();
+        return s.back();
+    }
     domain_type& global() noexcept { return own.front(); }
     scope_stack& own_stack() noexcept { return own; }
     scope_stack*& external_slot() noexcept { return external; }
@@ -97,6 +102,8 @@ public:
     // The global names that are not built-in, sharing their records.
     std::shared_ptr<name_space> get_namespace() const;
 
+    // "The scope stack is empty." (an internal error)
+    [[noreturn]] static void throw_no_scope();
     // "Target domain exist variable \"<name>\"."
     [[noreturn]] static void throw_exists(std::string_view name);
 
