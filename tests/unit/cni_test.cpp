@@ -13,9 +13,11 @@
 #include "quenscript/cni.h"
 #include "quenscript/process.h"
 #include "quenscript/value.h"
+#include "support/numbers.h"
 
 namespace {
 
+using qx_test::num;
 using qx::any;
 using qx::args_type;
 using qx::callable;
@@ -23,7 +25,6 @@ using qx::numeric;
 
 const std::string std_string_name = "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >";
 
-any num(std::int64_t v) { return any::make<numeric>(v); }
 any str(const char* s) { return any::make<std::string>(s); }
 
 any call(const any& fn, args_type args) { return fn.const_val<callable>().func(args); }

@@ -11,15 +11,15 @@
 
 #include "quenscript/value.h"
 #include "runtime/domain_manager.h"
+#include "support/numbers.h"
 
 namespace {
 
+using qx_test::num;
 using qx::any;
 using qx::domain_manager;
 using qx::domain_type;
 using qx::var_id;
-
-any num(std::int64_t v) { return any::make<qx::numeric>(v); }
 
 // The value of x by a search that keeps nothing, or nullopt when x is undefined.
 std::optional<std::int64_t> uncached(domain_manager& dm) {

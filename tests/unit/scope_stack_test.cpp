@@ -10,15 +10,15 @@
 #include "runtime/name_space.h"
 #include "runtime/structure.h"
 #include "runtime/type.h"
+#include "support/numbers.h"
 
 namespace {
 
+using qx_test::num;
+using qx_test::int_of;
 using qx::any;
 using qx::domain_manager;
 using qx::var_id;
-
-any num(std::int64_t v) { return any::make<qx::numeric>(v); }
-std::int64_t int_of(const any& v) { return v.const_val<qx::numeric>().value.i; }
 
 std::string error_text(auto&& f) {
     try {

@@ -8,15 +8,15 @@
 #include "quenscript/value.h"
 #include "runtime/domain.h"
 #include "runtime/name_space.h"
+#include "support/numbers.h"
 
 namespace {
 
+using qx_test::num;
+using qx_test::int_of;
 using qx::any;
 using qx::domain_type;
 using qx::var_id;
-
-any num(std::int64_t v) { return any::make<qx::numeric>(v); }
-std::int64_t int_of(const any& v) { return v.const_val<qx::numeric>().value.i; }
 
 std::string error_text(auto&& f) {
     try {

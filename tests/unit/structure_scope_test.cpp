@@ -13,17 +13,17 @@
 #include "runtime/domain.h"
 #include "runtime/structure.h"
 #include "runtime/type.h"
+#include "support/numbers.h"
 
 namespace {
 
+using qx_test::num;
+using qx_test::int_of;
 using qx::any;
 using qx::args_type;
 using qx::domain_type;
 using qx::structure;
 using qx::type_id;
-
-any num(std::int64_t v) { return any::make<qx::numeric>(v); }
-std::int64_t int_of(const any& v) { return v.const_val<qx::numeric>().value.i; }
 
 // An instance of a struct whose members are the given names, bound to 1, 2, ...
 // in that order, plus the given extra members.

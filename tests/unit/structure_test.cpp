@@ -17,17 +17,18 @@
 #include "statement/statement.h"
 #include "statement/struct_ns/struct_builder.h"
 #include "support/bare_context.h"
+#include "support/numbers.h"
 
 namespace {
 
+using qx_test::num;
+using qx_test::int_of;
 using qx::any;
 using qx::args_type;
 using qx::domain_type;
 using qx::structure;
 using qx::type_id;
 
-any num(std::int64_t v) { return any::make<qx::numeric>(v); }
-std::int64_t int_of(const any& v) { return v.const_val<qx::numeric>().value.i; }
 any fn(std::function<any(args_type&)> f) { return any::make_protect<qx::callable>(qx::callable{std::move(f)}); }
 const type_id point_id(typeid(structure), 1);
 any make_point(const domain_type& proto) { return any::make<structure>(point_id, "point", proto); }
