@@ -127,7 +127,6 @@ namespace {
     }
 }
 
-
 namespace {
 
 using eval_handler = runtime_type::eval_handler;
