@@ -30,9 +30,11 @@ void refuse(const std::shared_ptr<qx::name_space>& ns, std::initializer_list<std
 }  // namespace
 
 void install_host_stubs() {
-    static null_buffer sink;
-    static std::ostream null_out(&sink);
-    static std::istringstream empty_in;
+    // Never destroyed: the standard streams keep writing into the sink until the
+    // very end of the process, after every static of this program is gone.
+    static null_buffer& sink = *new null_buffer;
+    static std::ostream& null_out = *new std::ostream(&sink);
+    static std::istringstream& empty_in = *new std::istringstream;
     // Whatever the core itself writes (error reports of finalisers, say) goes too.
     std::cout.rdbuf(&sink);
     std::cerr.rdbuf(&sink);
