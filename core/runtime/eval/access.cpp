@@ -176,7 +176,9 @@ std::conditional_t<Lhs, any&, any> runtime_type::member_of(const any& a, token_b
     any* m = nullptr;
     if (ext && *ext) {
         domain_type& scope = *(*ext)->scope;
-        if (!map || scope.contains_hashed(id)) m = &scope.get_var(id);
+        // An identifier cached on this table found the name here, and names are
+        // never unbound: only a map member read through a fresh one is searched.
+        if (!map || id.scope == scope.identity() || scope.contains_hashed(id)) m = &scope.get_var(id);
     }
     if (m && m->is<callable>()) {
         const callable& c = m->unsafe_val<callable>();
