@@ -49,7 +49,7 @@ bool always_boolean(const node* n) noexcept {
 
 template <class Cmp>
 bool ordered(runtime_type& rt, const node* n, any (*general)(const any&, const any&), Cmp cmp) {
-    if (const leaf::numbers in = leaf::number_operands(rt, n)) return numeric_compare(in.ln(), in.rn(), cmp);
+    if (const leaf::pair in = leaf::number_operands(rt, n)) return numeric_compare(in.ln(), in.rn(), cmp);
     any rv = rt.parse_expr(n->right);
     any lv = rt.parse_expr(n->left);
     if (lv.is<numeric>() && rv.is<numeric>())
@@ -58,7 +58,7 @@ bool ordered(runtime_type& rt, const node* n, any (*general)(const any&, const a
 }
 
 bool equality(runtime_type& rt, const node* n, bool want) {
-    if (const leaf::numbers in = leaf::number_operands(rt, n)) return numeric_equal(in.ln(), in.rn()) == want;
+    if (const leaf::pair in = leaf::number_operands(rt, n)) return numeric_equal(in.ln(), in.rn()) == want;
     any rv = rt.parse_expr(n->right);
     any lv = rt.parse_expr(n->left);
     if (lv.is<numeric>() && rv.is<numeric>())

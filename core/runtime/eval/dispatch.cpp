@@ -33,7 +33,7 @@ namespace {
     // The operator's own in-place step first, without a call.
     auto compound = [&](any (*op)(any, const any&), bool (*fast)(const any&, const any&) = nullptr) {
         if (fast)
-            if (const leaf::numbers in = leaf::number_operands(*this, n))
+            if (const leaf::pair in = leaf::number_operands(*this, n))
                 if (fast(*in.l, *in.r)) return *in.l;
         any rv = parse_expr(r);
         any lv = parse_expr(l);
@@ -56,7 +56,7 @@ namespace {
         case signal_types::pair: return binary(parse_pair);
         case signal_types::add_assign: {
             // Numbers or texts, read in place: neither runs script code.
-            if (const leaf::values in = leaf::operands(*this, n))
+            if (const leaf::pair in = leaf::operands(*this, n))
                 if (in_place::number<numeric_add>(*in.l, *in.r) || in_place::text(*in.l, *in.r)) return *in.l;
             any rv = parse_expr(r);
             any lv = parse_expr(l);

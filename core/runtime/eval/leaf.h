@@ -19,12 +19,15 @@ namespace qx::leaf {
 }
 
 // Both operands of a binary operator, when both are such leaves; else nothing.
-struct values {
+struct pair {
     const any* l = nullptr;
     const any* r = nullptr;
     explicit operator bool() const noexcept { return l != nullptr; }
+    // The operands as numbers, for a pair from number_operands.
+    const numeric& ln() const noexcept { return l->unsafe_val<numeric>(); }
+    const numeric& rn() const noexcept { return r->unsafe_val<numeric>(); }
 };
-[[gnu::always_inline]] inline values operands(runtime_type& rt, const runtime_type::node* n) {
+[[gnu::always_inline]] inline pair operands(runtime_type& rt, const runtime_type::node* n) {
     const any* r = value(rt, n->right);
     if (!r) return {};
     const any* l = value(rt, n->left);
@@ -32,17 +35,10 @@ struct values {
     return {l, r};
 }
 
-// Both operands of a binary operator, when both are such leaves holding
-// numbers; else nothing (and the operator takes its general path, which reads
-// them again: reading a name twice gives the same, or the same error).
-struct numbers {
-    const any* l = nullptr;
-    const any* r = nullptr;
-    explicit operator bool() const noexcept { return l != nullptr; }
-    const numeric& ln() const noexcept { return l->unsafe_val<numeric>(); }
-    const numeric& rn() const noexcept { return r->unsafe_val<numeric>(); }
-};
-[[gnu::always_inline]] inline numbers number_operands(runtime_type& rt, const runtime_type::node* n) {
+// As operands, when both also hold numbers; else nothing (and the operator takes
+// its general path, which reads them again: reading a name twice gives the same,
+// or the same error). Each is tested before the next is read.
+[[gnu::always_inline]] inline pair number_operands(runtime_type& rt, const runtime_type::node* n) {
     const any* r = value(rt, n->right);
     if (!r || !r->is<numeric>()) return {};
     const any* l = value(rt, n->left);
