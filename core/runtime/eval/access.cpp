@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "quenscript/snapshot.h"
+#include "runtime/eval/leaf.h"
 #include "runtime/name_space.h"
 #include "runtime/runtime.h"
 #include "runtime/structure.h"
@@ -83,6 +84,17 @@ any& map_slot(const any& a, const any& key) {
 }
 
 }  // namespace
+
+const any* leaf::element(runtime_type& rt, const runtime_type::node* n) {
+    token_base* t = n ? n->data : nullptr;
+    if (!t || t->type() != token_types::signal || static_cast<token_signal*>(t)->signal != signal_types::access)
+        return nullptr;
+    const any* i = leaf::value(rt, n->right);
+    if (!i) return nullptr;
+    const any* a = leaf::value(rt, n->left);
+    if (!a || !a->is<array_type>()) return nullptr;
+    return &array_slot(*a, *i, false);
+}
 
 namespace {
 

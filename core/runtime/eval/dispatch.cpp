@@ -67,7 +67,16 @@ namespace {
         case signal_types::div_assign: return compound(parse_divasi);
         case signal_types::mod_assign: return compound(parse_modasi);
         case signal_types::pow_assign: return compound(parse_powasi);
-        case signal_types::assign: return compound(parse_asi, in_place::assign);
+        case signal_types::assign: {
+            // An element on the left, as in a[i] = x.
+            if (l && l->data && l->data->type() == token_types::signal)
+                if (const any* rv = leaf::value(*this, r))
+                    if (const any* e = leaf::element(*this, l)) {
+                        if (in_place::assign(*e, *rv)) return *e;
+                        return parse_asi(*e, *rv);
+                    }
+            return compound(parse_asi, in_place::assign);
+        }
         case signal_types::increase: {
             any rv = parse_expr(r);
             any lv = parse_expr(l);
@@ -109,6 +118,7 @@ namespace {
             return parse_fcall(callee, r ? r->data : nullptr);
         }
         case signal_types::access: {
+            if (const any* e = leaf::element(*this, n)) return *e;
             any index = parse_expr(r);
             any object = parse_expr(l);
             return parse_access(object, index);

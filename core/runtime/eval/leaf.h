@@ -18,6 +18,12 @@ namespace qx::leaf {
     return nullptr;
 }
 
+// a[i] at n, where a and i are names or constants and a holds an array: the
+// element, as the dispatcher reaches it (index read first, the same errors, and
+// a read past the end grows the array as it does). Else nullptr, having changed
+// nothing: a is read but is no array, or n is no such access.
+const any* element(runtime_type& rt, const runtime_type::node* n);
+
 // Both operands of a binary operator, when both are such leaves; else nothing.
 struct pair {
     const any* l = nullptr;
