@@ -144,7 +144,12 @@ private:
     void bind_elements(expr_tree::iterator list, const any& value, bool constant, bool link);
     any eval_array(const token_array& arr);
     any eval_parallel(const token_parallel& list, bool refuse);
-    any eval_signal(const node* n, signal_types s);
+    // stepped: the in-place step of an assignment was tried already (assign_step.h).
+    any eval_signal(const node* n, signal_types s, bool stepped = false);
+    // An assignment whose in-place step did not fit (assign_step.h), its value
+    // dropped: S is one of "=", "+=", "-=", "*=".
+    template <signal_types S>
+    void discard_general(const node* n);
     // The handler for a node holding tok (eval/dispatch.cpp).
     static eval_handler handler_for(const token_base* tok) noexcept;
     any decode_and_eval(const node* n, bool refuse_parallel);

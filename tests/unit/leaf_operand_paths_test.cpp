@@ -1,7 +1,8 @@
 // Two operands that are names or constants holding numbers (or texts, for +=)
 // are read in place by conditions and by the in-place assignments, without
 // handles for them, and so is an element of an array name at a name or constant
-// (a[i] read, a[i] = x, !a[i]). That must leave what the operator leaves when
+// (a[i] read, a[i] = x, !a[i]), whether the value is used or dropped (a
+// statement). That must leave what the operator leaves when
 // given the operands' handles: the answer, the variables, their marks and the
 // error text.
 #include <gtest/gtest.h>
@@ -71,15 +72,28 @@ bool is_condition(const expr_tree& tree) {
     }
 }
 
-std::string outcome(const std::string& source, bool in_place) {
+// How the expression is run: as a value or as a statement whose value is
+// dropped, each through the operator on handles (general) or as the evaluator runs it.
+enum class mode { general, value, general_dropped, dropped };
+
+std::string outcome(const std::string& source, mode how) {
     return qx_test::run_snippet(
         program, source, false,
-        [in_place](runtime_type& rt, const expr_tree& tree) {
+        [how](runtime_type& rt, const expr_tree& tree) {
             if (is_condition(tree)) {
-                const bool answer = in_place ? rt.eval_condition(tree.root) : general(rt, tree).const_val<bool>();
+                const bool answer = how == mode::value || how == mode::dropped
+                                        ? rt.eval_condition(tree.root)
+                                        : general(rt, tree).const_val<bool>();
                 return std::string(answer ? "true" : "false");
             }
-            const any v = in_place ? rt.parse_expr(tree.root) : general(rt, tree);
+            if (how == mode::dropped || how == mode::general_dropped) {
+                if (how == mode::dropped)
+                    rt.eval_discarded(tree.root);
+                else
+                    general(rt, tree);
+                return std::string("dropped");
+            }
+            const any v = how == mode::value ? rt.parse_expr(tree.root) : general(rt, tree);
             return v.to_string() + " " + qx_test::marks(v);
         },
         [](domain_manager& scopes, std::ostream& os) {
@@ -87,6 +101,15 @@ std::string outcome(const std::string& source, bool in_place) {
                 os << "; " << name << " " << scopes.get_var(name).to_string() << " "
                    << qx_test::marks(scopes.get_var(name));
         });
+}
+
+// Each case, as a value and as a dropped statement, against the general path.
+template <std::size_t N>
+void check_all(const char* const (&cases)[N]) {
+    for (const char* c : cases) {
+        EXPECT_EQ(outcome(c, mode::value), outcome(c, mode::general)) << c;
+        EXPECT_EQ(outcome(c, mode::dropped), outcome(c, mode::general_dropped)) << c << " (dropped)";
+    }
 }
 
 TEST(LeafOperands, InPlaceReadsLeaveWhatTheOperatorLeaves) {
@@ -97,7 +120,7 @@ TEST(LeafOperands, InPlaceReadsLeaveWhatTheOperatorLeaves) {
         "s += nul", "s += f", "i < k", "i < f", "f >= 2.5", "c == 4", "i != c",
         "i < s", "s == s", "nul == nul", "i == nul", "undefined_name < 1",
     };
-    for (const char* c : cases) EXPECT_EQ(outcome(c, true), outcome(c, false)) << c;
+    check_all(cases);
 }
 
 TEST(LeafOperands, ElementsReadInPlaceLeaveWhatTheAccessLeaves) {
@@ -114,7 +137,7 @@ TEST(LeafOperands, ElementsReadInPlaceLeaveWhatTheAccessLeaves) {
         "arr[0] < arr[1]", "arr[0] < i", "arr[0] == carr[0]", "arr[1] != b",
         "!arr[1]", "!carr[1]", "!arr[0]", "!arr[5]", "!arr[undefined_name]", "!s[0]",
     };
-    for (const char* c : cases) EXPECT_EQ(outcome(c, true), outcome(c, false)) << c;
+    check_all(cases);
 }
 
 }  // namespace

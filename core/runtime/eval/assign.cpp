@@ -1,8 +1,7 @@
 // Assignment, compound assignment, link assignment, increment and decrement.
 #include "quenscript/integer_ops.h"
 #include "quenscript/stack_guard.h"
-#include "runtime/eval/in_place.h"
-#include "runtime/eval/leaf.h"
+#include "runtime/eval/assign_step.h"
 #include "runtime/runtime.h"
 
 namespace qx {
@@ -131,6 +130,19 @@ void runtime_type::eval_discarded(const node* n) {
             else
                 step_in_place<-1>(lv, rv, "Dec");
             return;
+        }
+        // An assignment: its in-place step needs no handle for the value.
+        auto assignment = [&]<signal_types S>() {
+            // What the dispatcher checks before any operand.
+            qx_impl::check_stack();
+            if (!leaf::assign_step<S>(*this, n, [](const any&) {})) discard_general<S>(n);
+        };
+        switch (s) {
+            case signal_types::assign: return assignment.template operator()<signal_types::assign>();
+            case signal_types::add_assign: return assignment.template operator()<signal_types::add_assign>();
+            case signal_types::sub_assign: return assignment.template operator()<signal_types::sub_assign>();
+            case signal_types::mul_assign: return assignment.template operator()<signal_types::mul_assign>();
+            default: break;
         }
     }
     parse_expr(n);

@@ -1,8 +1,7 @@
 // Evaluation of tokens and the dispatch of operator signals.
 #include "quenscript/snapshot.h"
 #include "quenscript/stack_guard.h"
-#include "runtime/eval/in_place.h"
-#include "runtime/eval/leaf.h"
+#include "runtime/eval/assign_step.h"
 #include "runtime/runtime.h"
 
 namespace qx {
@@ -12,7 +11,7 @@ namespace {
 }  // namespace
 
 // Inlined into one handler per operator, where s is a constant.
-[[gnu::always_inline]] inline any runtime_type::eval_signal(const node* n, signal_types s) {
+[[gnu::always_inline]] inline any runtime_type::eval_signal(const node* n, signal_types s, bool stepped) {
     // Nested expressions and calls recurse through here.
     qx_impl::check_stack();
     const node* l = n->left;
@@ -30,11 +29,13 @@ namespace {
             return qx::rvalue(any::make<numeric>(num(lv.unsafe_val<numeric>(), rv.unsafe_val<numeric>())));
         return qx::rvalue(op(lv, rv));
     };
+    // The in-place step on operands read in place, unless tried already.
+    any kept;
+    auto step = [&]<signal_types S>() {
+        return !stepped && leaf::assign_step<S>(*this, n, [&](const any& v) { kept = v; });
+    };
     // The operator's own in-place step first, without a call.
     auto compound = [&](any (*op)(any, const any&), bool (*fast)(const any&, const any&) = nullptr) {
-        if (fast)
-            if (const leaf::pair in = leaf::number_operands(*this, n))
-                if (fast(*in.l, *in.r)) return *in.l;
         any rv = parse_expr(r);
         any lv = parse_expr(l);
         if (fast && fast(lv, rv)) return lv;
@@ -55,26 +56,24 @@ namespace {
         case signal_types::not_equal: return binary(parse_neq);
         case signal_types::pair: return binary(parse_pair);
         case signal_types::add_assign: {
-            // Numbers or texts, read in place: neither runs script code.
-            if (const leaf::pair in = leaf::operands(*this, n))
-                if (in_place::number<numeric_add>(*in.l, *in.r) || in_place::text(*in.l, *in.r)) return *in.l;
+            if (step.template operator()<signal_types::add_assign>()) return kept;
             any rv = parse_expr(r);
             any lv = parse_expr(l);
             return parse_addasi(std::move(lv), rv);
         }
-        case signal_types::sub_assign: return compound(parse_subasi, in_place::number<numeric_sub>);
-        case signal_types::mul_assign: return compound(parse_mulasi, in_place::number<numeric_mul>);
+        case signal_types::sub_assign: {
+            if (step.template operator()<signal_types::sub_assign>()) return kept;
+            return compound(parse_subasi, in_place::number<numeric_sub>);
+        }
+        case signal_types::mul_assign: {
+            if (step.template operator()<signal_types::mul_assign>()) return kept;
+            return compound(parse_mulasi, in_place::number<numeric_mul>);
+        }
         case signal_types::div_assign: return compound(parse_divasi);
         case signal_types::mod_assign: return compound(parse_modasi);
         case signal_types::pow_assign: return compound(parse_powasi);
         case signal_types::assign: {
-            // An element on the left, as in a[i] = x.
-            if (l && l->data && l->data->type() == token_types::signal)
-                if (const any* rv = leaf::value(*this, r))
-                    if (const any* e = leaf::element(*this, l)) {
-                        if (in_place::assign(*e, *rv)) return *e;
-                        return parse_asi(*e, *rv);
-                    }
+            if (step.template operator()<signal_types::assign>()) return kept;
             return compound(parse_asi, in_place::assign);
         }
         case signal_types::increase: {
@@ -158,6 +157,15 @@ template <signal_types S>
 any runtime_type::on_signal(runtime_type& rt, const node* n) {
     return rt.eval_signal(n, S);
 }
+
+template <signal_types S>
+void runtime_type::discard_general(const node* n) {
+    eval_signal(n, S, true);
+}
+template void runtime_type::discard_general<signal_types::assign>(const node*);
+template void runtime_type::discard_general<signal_types::add_assign>(const node*);
+template void runtime_type::discard_general<signal_types::sub_assign>(const node*);
+template void runtime_type::discard_general<signal_types::mul_assign>(const node*);
 
 runtime_type::eval_handler runtime_type::handler_for(const token_base* tok) noexcept {
     if (!tok) return on_empty;
