@@ -116,7 +116,9 @@ void report_finalize_error(const std::string& struct_name, std::string_view text
 
 }  // namespace
 
-bool binds_initialize(const domain_type& scope) { return bound_member(scope, initialize_name) != nullptr; }
+bool binds_initialize(const domain_type& scope) {
+    return scope.may_hold(domain_type::name_bit(initialize_name.hash)) && bound_member(scope, initialize_name);
+}
 
 structure::structure(const type_id& type, std::string struct_name, const domain_type& prototype)
     : name(std::move(struct_name)), scope(new_member_scope(prototype)), id(type) {
@@ -167,6 +169,8 @@ structure::structure(const structure& other)
 
 structure::~structure() {
     if (shadow || !scope || finalized) return;
+    // Most structs bind no "finalize": the scope's name bits tell without a search.
+    if (!scope->may_hold(domain_type::name_bit(finalize_name.hash))) return;
     finalize_now();
 }
 
