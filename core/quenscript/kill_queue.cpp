@@ -24,7 +24,9 @@ thread_local std::size_t queue_capacity = 0;
 thread_local bool draining = false;
 
 // False when the queue cannot grow (out of memory): the caller frees in place.
-bool queue_kill(any::baseHolder* h) noexcept {
+// This and the drain stay out of line: the common kill, neither deep nor queued,
+// then needs no saved registers.
+[[gnu::noinline]] bool queue_kill(any::baseHolder* h) noexcept {
     if (queued_count == queue_capacity) {
         std::size_t grown = queue_capacity ? queue_capacity * 2 : 64;
         void* block = std::realloc(queued, grown * sizeof(any::baseHolder*));
@@ -36,7 +38,7 @@ bool queue_kill(any::baseHolder* h) noexcept {
     return true;
 }
 
-void run_queued_kills() noexcept {
+[[gnu::noinline]] void run_queued_kills() noexcept {
     if (draining) return;
     draining = true;
     // Each kill starts at depth 0 again and may queue the holders below it.
