@@ -42,6 +42,9 @@ var arr = {3, 1, 2}
 var map = {"k": 1}
 constant k = "xyz"
 var nul = null
+var named = {"size": 1, "at": 2, "own": 3}.to_hash_map()
+constant fixed = {"own": 4}.to_hash_map()
+var set = {1, 2}.to_hash_set()
 )";
 
 std::string outcome(const std::string& source, bool optimize) {
@@ -50,7 +53,7 @@ std::string outcome(const std::string& source, bool optimize) {
         [](runtime_type& rt, const expr_tree& tree) { return rt.parse_expr(tree.root).to_string(); },
         [](domain_manager& scopes, std::ostream& os) {
             os << "; log " << scopes.get_var("log").to_string();
-            for (const char* name : {"c", "d", "s", "arr", "k"})
+            for (const char* name : {"c", "d", "s", "arr", "k", "named", "fixed"})
                 os << "; " << name << " " << qx_test::marks(scopes.get_var(name));
             os << "; c.value " << scopes.get_var("c").to_string().size();
         });
@@ -90,6 +93,29 @@ const call_case cases[] = {
     {"nul", "bump", "1", "Runtime Error: Target type \"qx::pointer\" doesn't have extension field."},
     {"runtime", "exception", "\"x\"", "[qx::exception]"},
     {"undefined_name", "bump", "mark(1)", "Runtime Error: Use of undefined variable \"undefined_name\"."},
+    // a map whose keys name members: the member wins, other names read the entry
+    {"named", "at", "\"own\"", "3"},
+    {"named", "size", "", "Runtime Error: Unsupported operator operations(Fcall)."},
+    {"named", "own", "", "Runtime Error: Unsupported operator operations(Fcall)."},
+    {"named", "missing", "", "Runtime Error: Key \"missing\" does not exist."},
+    {"named", "insert", "mark(\"k\"), mark(5)", "null"},
+    // constant receivers
+    {"fixed", "exist", "\"own\"", "Rondo Error:E000K"},
+    {"fixed", "at", "mark(\"own\")", "Rondo Error:E000K"},
+    {"fixed", "keys", "", "{own}"},
+    // scope tags, type values and namespaces
+    {"global", "mark", "7", "7"},
+    {"local", "s", "", "Runtime Error: Unsupported operator operations(Fcall)."},
+    {"hash_map", "size", "named", "3"},
+    {"string", "substr", "s, 0, 2", "ab"},
+    {"set", "merge", "set", "Runtime Error: Cannot call regular function as member function."},
+    // the native checks: count first, then the types from the last argument
+    {"s", "substr", "1", "Runtime Error: Wrong size of the arguments. Expected 3, provided 2"},
+    {"s", "substr", "\"a\", \"b\"", "Runtime Error: Invalid Argument. At 3. Expected qx::numeric, provided qx::string"},
+    {"s", "substr", "\"a\", 1", "Runtime Error: Invalid Argument. At 2. Expected qx::numeric, provided qx::string"},
+    {"arr", "push_back", "", "Runtime Error: Wrong size of the arguments. Expected 2, provided 1"},
+    {"named", "insert", "mark(1)", "Runtime Error: Wrong size of the arguments. Expected 3, provided 2"},
+    {"k", "find", "1, 0", "Runtime Error: Invalid Argument. At 2. Expected std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >, provided qx::numeric"},
 };
 
 TEST(MemberCallPaths, CallThroughAMemberAgreesWithReadingItFirst) {

@@ -1,4 +1,4 @@
-// The call operator of a wrapped native callable and the texts of its errors.
+// The error routing of a wrapped native callable and the texts of its errors.
 #include <string>
 
 #include "quenscript/cni.h"
@@ -34,12 +34,9 @@ void throw_conversion_failed(std::size_t position, type_name_fn expected, type_n
 
 void throw_constant_argument() { throw qv::error("E000K"); }
 
-any cni::operator()(std::vector<any>& args) const {
+any cni::route_error() {
     try {
-        if (!holder) [[unlikely]]
-            throw std::bad_function_call();
-        any result = holder->call(args);
-        return qx::try_move(result);
+        throw;
     } catch (const qx::lang_error& e) {
         qx::current_process->lang_error_handler(e);
     } catch (const qx::debugger_marker&) {

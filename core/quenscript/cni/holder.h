@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "quenscript/any.h"
 #include "quenscript/cni/helper.h"
 #include "quenscript/cni/signature.h"
+#include "quenscript/helpers.h"
 
 namespace qx_impl {
 
@@ -74,8 +76,22 @@ public:
     std::uint64_t argument_count() const { return holder ? holder->argument_count() : 0; }
 
     // Calls the holder and hands every error to the process context's handlers;
-    // nothing leaves it but what a handler throws.
-    any operator()(std::vector<any>& args) const;
+    // nothing leaves it but what a handler throws. Inline, so that the callable's
+    // function object reaches the holder without a call of its own.
+    any operator()(std::vector<any>& args) const {
+        try {
+            if (!holder) [[unlikely]]
+                throw std::bad_function_call();
+            return qx::try_move(holder->call(args));
+        } catch (...) {
+            return route_error();
+        }
+    }
+
+private:
+    // Called while an error is handled: passes it to the handler of its kind;
+    // when the handler returns, the call yields a plain null pointer.
+    [[gnu::cold]] static any route_error();
 };
 
 static_assert(sizeof(cni) == sizeof(void*));

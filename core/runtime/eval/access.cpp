@@ -4,6 +4,7 @@
 
 #include "quenscript/snapshot.h"
 #include "runtime/eval/leaf.h"
+#include "runtime/eval/member_rule.h"
 #include "runtime/name_space.h"
 #include "runtime/runtime.h"
 #include "runtime/structure.h"
@@ -127,6 +128,12 @@ struct args_lease {
     }
 };
 
+// Out of line: member calls, which inline member_of, never take this way.
+[[gnu::noinline]] any read_property(const callable& c, const any& object) {
+    args_type args{object};
+    return c.func(args);
+}
+
 }  // namespace
 
 // Inlined into each call routine: a call of its own costs fib about 2 %.
@@ -159,31 +166,40 @@ domain_type& runtime_type::scope_of_tag(const any& tag) {
 // The one body behind parse_dot (a value: member functions come bound to their
 // object, properties are read at once) and parse_dot_lhs (a slot to write, which
 // no callable is).
+// Inlined into its three callers: a call through a member pays no call of its own.
 template <bool Lhs>
-std::conditional_t<Lhs, any&, any> runtime_type::member_of(const any& a, token_base* member, const any** method) {
+[[gnu::always_inline]] inline std::conditional_t<Lhs, any&, any> runtime_type::member_of(const any& a, token_base* member, const any** method) {
     var_id& id = member_id(member);
-    if (a.is<constant_values>()) return scope_of_tag(a).get_var(id);
-    if (a.is<std::shared_ptr<name_space>>()) return a.member_val<std::shared_ptr<name_space>>()->scope->get_var(id);
-    if (a.is<type_t>()) return a.const_val<type_t>().get_var(id);
-    if (a.is<structure>()) {
-        any& m = a.member_val<structure>().get_var(id);
-        if (!m.is<callable>() || m.unsafe_val<callable>().kind != callable::member_function) return m;
-        if constexpr (Lhs) {
-            throw runtime_error("Can not visit member function as lvalue.");
-        } else {
-            if (method) {
-                *method = &m;
-                return any();
+    const member_rule rule = member_rule_of(a);
+    switch (rule) {
+        case member_rule::scope_tag: return scope_of_tag(a).get_var(id);
+        case member_rule::name_space:
+            if (a.content->protect_level > 1) throw qv::error("E000K");
+            return a.unsafe_val<std::shared_ptr<name_space>>()->scope->get_var(id);
+        case member_rule::type_value: return a.unsafe_val<type_t>().get_var(id);
+        case member_rule::structure: {
+            if (a.content->protect_level > 1) throw qv::error("E000K");
+            any& m = a.unsafe_val<structure>().get_var(id);
+            if (!m.is<callable>() || m.unsafe_val<callable>().kind != callable::member_function) return m;
+            if constexpr (Lhs) {
+                throw runtime_error("Can not visit member function as lvalue.");
+            } else {
+                if (method) {
+                    *method = &m;
+                    return any();
+                }
+                return any::make_protect<object_method>(a, m, false);
             }
-            return any::make_protect<object_method>(a, m, false);
         }
+        case member_rule::hash_map:
+        case member_rule::extension: break;
     }
 
     // Anything else reaches the members of its type's extension. On a hash map a
     // name that names no usable member there reads the entry of that key instead;
     // the lookup decides that, so no error of the member itself is ever mistaken
     // for a missing one.
-    const bool map = a.is<hash_map_type>();
+    const bool map = rule == member_rule::hash_map;
     const std::shared_ptr<name_space>* ext = a.has_value() ? &a.content->data->get_ext() : nullptr;
     any* m = nullptr;
     if (ext && *ext) {
@@ -192,38 +208,30 @@ std::conditional_t<Lhs, any&, any> runtime_type::member_of(const any& a, token_b
         // never unbound: only a map member read through a fresh one is searched.
         if (!map || id.scope == scope.identity() || scope.contains_hashed(id)) m = &scope.get_var(id);
     }
-    if (m && m->is<callable>()) {
-        const callable& c = m->unsafe_val<callable>();
-        if (Lhs || c.kind == callable::regular_only) {
-            if (!map)
-                throw runtime_error(Lhs ? "Can not visit member function as lvalue."
-                                        : "Cannot call regular function as member function.");
-            m = nullptr;
-        }
-    }
-    if (!m) {
-        if (!map) throw runtime_error("Type doesn't have extension field.");
-        // Only a slot to write needs the map to be one that may change.
-        const hash_map_type& entries = Lhs ? a.val<hash_map_type>() : a.unsafe_val<hash_map_type>();
-        auto it = entries.find(any::make<std::string>(id.name));
-        if (it == entries.end()) missing_key(id.name);
-        return const_cast<any&>(it->second);
-    }
-    if constexpr (Lhs) {
-        return *m;
-    } else {
+    if (m) {
         if (!m->is<callable>()) return *m;
         const callable& c = m->unsafe_val<callable>();
-        if (c.kind == callable::property) {
-            args_type args{a};
-            return c.func(args);
+        if (!Lhs && c.kind != callable::regular_only) {
+            if constexpr (!Lhs) {
+                if (c.kind == callable::property) return read_property(c, a);
+                if (method) {
+                    *method = m;
+                    return any();
+                }
+                return any::make_protect<object_method>(a, *m, c.kind == callable::foldable);
+            }
         }
-        if (method) {
-            *method = m;
-            return any();
-        }
-        return any::make_protect<object_method>(a, *m, c.kind == callable::foldable);
+        if (!map)
+            throw runtime_error(Lhs ? "Can not visit member function as lvalue."
+                                    : "Cannot call regular function as member function.");
+    } else if (!map) {
+        throw runtime_error("Type doesn't have extension field.");
     }
+    // Only a slot to write needs the map to be one that may change.
+    const hash_map_type& entries = Lhs ? a.val<hash_map_type>() : a.unsafe_val<hash_map_type>();
+    auto it = entries.find(any::make<std::string>(id.name));
+    if (it == entries.end()) missing_key(id.name);
+    return const_cast<any&>(it->second);
 }
 
 any runtime_type::parse_dot(const any& a, token_base* member) { return member_of<false>(a, member, nullptr); }
