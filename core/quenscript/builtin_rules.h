@@ -195,7 +195,7 @@ template <>
 struct value_rules<qx::list_iterator> {
     static constexpr const char* name = "qx::list::iterator";
     static bool equal(const qx::list_iterator& a, const qx::list_iterator& b) noexcept {
-        return a.container.content == b.container.content && a.node == b.node;
+        return a.container.content == b.container.content && a.node == b.node && a.serial == b.serial;
     }
     static void visit(const qx::list_iterator& it, value_visitor& v);
     static void drop(qx::list_iterator& it) noexcept;

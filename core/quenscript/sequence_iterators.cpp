@@ -1,7 +1,25 @@
 // What iterators hold, for finding cycles (cycles.h): an iterator kept inside
-// its own container holds that container.
+// its own container holds that container; and the serials of list nodes.
+#include "quenscript/sequence_iterators.h"
+
+#include <atomic>
+#include <random>
+
 #include "quenscript/any.h"
 #include "quenscript/cycles.h"
+
+namespace qx {
+
+std::uint64_t next_node_serial() noexcept {
+    static std::atomic<std::uint64_t> next{[] {
+        std::random_device rd;
+        return ((std::uint64_t(rd()) << 32) ^ rd()) | 1;  // never 0, the serial of an end
+    }()};
+    const std::uint64_t s = next.fetch_add(1, std::memory_order_relaxed);
+    return s ? s : next_node_serial();
+}
+
+}  // namespace qx
 
 namespace qx_impl {
 

@@ -20,16 +20,21 @@ using ends = sequence::end_members<list_type, list_noun>;
 
 using node_type = list_type::iterator;
 
-// Whether node is a position of l (one of its nodes or its end), found by
-// address only: it is not dereferenced before.
-bool holds(list_type& l, node_type node) {
-    if (node == l.end()) return true;
+// The iterator at node of l (a node, or its end), with the node's serial.
+list_iterator iterator_at(any& l, const list_type& list, node_type node) {
+    return list_iterator{l, node, node == list.end() ? 0 : qx::node_serial(node)};
+}
+
+// Whether node is a position of l (one of its nodes with that serial, or its
+// end), found by address: it is not dereferenced before, only its serial read.
+bool holds(list_type& l, node_type node, std::uint64_t serial) {
+    if (node == l.end()) return serial == 0;
     if (l.empty()) return false;
     const std::size_t steps = (l.size() + 1) / 2;
     node_type forward = l.begin();
     node_type backward = std::prev(l.end());
     for (std::size_t k = 0; k < steps; ++k) {
-        if (forward == node || backward == node) return true;
+        if (forward == node || backward == node) return qx::node_serial(node) == serial;
         if (k + 1 < steps) {
             ++forward;
             --backward;
@@ -44,7 +49,7 @@ list_type& checked_list(const list_iterator& it) {
     list_type& l = it.container.unsafe_val<list_type>();
     const std::uint64_t now = qx::list_change_count();
     if (it.found_in == &l && it.found_at == now) return l;
-    if (!holds(l, it.node)) sequence::out_of_range();
+    if (!holds(l, it.node, it.serial)) sequence::out_of_range();
     it.found_in = &l;
     it.found_at = now;
     return l;
@@ -60,7 +65,10 @@ node_type position_in(const any& l, const any& it, bool end_ok) {
     return pos.node;
 }
 
-list_iterator begin(any& l) { return list_iterator{l, container_arg<list_type>(l).begin()}; }
+list_iterator begin(any& l) {
+    list_type& list = container_arg<list_type>(l);
+    return iterator_at(l, list, list.begin());
+}
 
 list_iterator end(any& l) { return list_iterator{l, container_arg<list_type>(l).end()}; }
 
@@ -84,7 +92,7 @@ list_iterator insert(any& l, any& it, const any& v) {
     list_type& list = container_arg<list_type>(l);
     container_arg<list_iterator>(it, 2);
     const node_type at = position_in(l, it, true);
-    return list_iterator{l, list.insert(at, std::move(copy))};
+    return iterator_at(l, list, list.insert(at, std::move(copy)));
 }
 
 list_iterator erase(any& l, any& it) {
@@ -95,7 +103,7 @@ list_iterator erase(any& l, any& it) {
     list_type gone;  // released once the list is whole again
     qx::note_list_change();
     gone.splice(gone.end(), list, at);
-    return list_iterator{l, following};
+    return iterator_at(l, list, following);
 }
 
 // remove, unique and sort compare elements, which may run script code that
@@ -162,6 +170,7 @@ list_iterator next(list_iterator& it) {
     if (it.node == l.end()) sequence::out_of_range();
     list_iterator before = it;
     ++it.node;
+    it.serial = it.node == l.end() ? 0 : qx::node_serial(it.node);
     return before;
 }
 
@@ -170,6 +179,7 @@ list_iterator prev(list_iterator& it) {
     if (it.node == l.begin()) sequence::out_of_range();
     list_iterator before = it;
     --it.node;
+    it.serial = qx::node_serial(it.node);
     return before;
 }
 
