@@ -25,6 +25,7 @@ public:
     // only the debugger build reads them.
     bool mBreakpoint = false;
     std::string mDecl;
+    // The defining statement; for a lambda, the return statement that is its body.
     statement_base* mStmt = nullptr;
     // Set by add_reserve_var; call_vv then binds "this".
     bool mIsMember = false;
