@@ -107,7 +107,8 @@ void check_script_thread() {
                         std::to_string(provided));
 }
 
-void bind_positional(const function* f, call_frame& frame, args_type& args) {
+// Inlined into the call routines: a call of its own saved and restored six registers.
+[[gnu::always_inline]] inline void bind_positional(const function* f, call_frame& frame, args_type& args) {
     // enter() pushed it, and nothing ran since that could have popped it.
     domain_type& scope = frame.scopes.active().back();
     if (f->mArgKeys.size() == args.size() && scope.size() == 0) [[likely]] {
@@ -119,7 +120,7 @@ void bind_positional(const function* f, call_frame& frame, args_type& args) {
 
 // The expression body of a lambda; errors come out positioned at its statement.
 // A lambda's statement is the return statement over its expression (lambda.cpp).
-any eval_body(const function* f, call_frame& frame) {
+[[gnu::always_inline]] inline any eval_body(const function* f, call_frame& frame) {
     statement_base* s = f->mStmt;
     if (!s) [[unlikely]]
         return make_null_pointer();
@@ -134,7 +135,7 @@ any eval_body(const function* f, call_frame& frame) {
 
 // The body statements; a return ends the call with the value in the return slot,
 // running off the end with a new null pointer.
-any run_body(const function* f, call_frame& frame) {
+[[gnu::always_inline]] inline any run_body(const function* f, call_frame& frame) {
     runtime_type& inst = frame.instance;
     for (statement_base* s : f->mBody) {
         s->run();
