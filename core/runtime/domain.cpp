@@ -1,5 +1,6 @@
 #include "runtime/domain.h"
 
+#include <algorithm>
 #include <atomic>
 #include <random>
 #include <stdexcept>
@@ -161,12 +162,12 @@ void domain_type::take_spare_storage() noexcept {
     }
 }
 
-// A call's scope holds one or two values: copying them out through memcpy and
-// memset, as the optimizer would, costs more than the loops.
+// Larger scopes than the inline clear() takes: copying a few values out through
+// memcpy and memset, as the optimizer would, costs more than the loops.
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-tree-loop-distribute-patterns")))
 #endif
-void domain_type::clear() noexcept {
+void domain_type::clear_general() noexcept {
     // The values are released once the scope is empty and no longer touched:
     // finalizers that run meanwhile may look names up, bind here again or even
     // relocate the scope. Its new identity keeps an identifier cached here from
@@ -185,15 +186,6 @@ void domain_type::clear() noexcept {
     const std::unique_ptr<name_map> old_index = std::move(index);
     reset_empty();
     release(old_slots, old_keys);
-}
-
-void domain_type::reset_empty() noexcept {
-    serial = new_scope_identity();
-    slots.clear();
-    keys.clear();
-    name_bits = 0;
-    redefinable = false;
-    refuse_redefinition = false;
 }
 
 const std::uint64_t* domain_type::find_mapped(std::string_view name, std::size_t hash) const {
@@ -230,7 +222,7 @@ any& domain_type::append(const std::string* kept, std::size_t hash, const any& v
     return slots.back();
 }
 
-void domain_type::bind_new(const kept_name* names, const any* values, std::size_t n) {
+void domain_type::bind_new_general(const kept_name* names, const any* values, std::size_t n) {
     if (n > small_limit || !keys.empty()) [[unlikely]] {
         for (std::size_t i = 0; i < n; ++i) append(names[i].text, names[i].hash, values[i]);
         return;
@@ -238,8 +230,8 @@ void domain_type::bind_new(const kept_name* names, const any* values, std::size_
     if (keys.capacity() == 0 || slots.capacity() == 0) [[unlikely]]
         take_spare_storage();
     // Nothing below throws once the room is there.
-    keys.reserve(n);
-    slots.reserve(n);
+    keys.reserve(std::max(n, bind_room));
+    slots.reserve(std::max(n, bind_room));
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t hash = names[i].hash;
         keys.push_back(scope_key{hash, i, names[i].text});

@@ -41,6 +41,19 @@ inline scope_identity new_scope_identity() noexcept {
     return detail::next_identity++;
 }
 
+// New bindings of names, counted by the slot of the name's hash (var_id::slot_of);
+// the last slot is never counted. A search of a scope stack keeps the count with
+// the binding it found: while the count stands, no scope anywhere has bound a name
+// of that slot since, so the binding is still the innermost one. Relaxed: a scope
+// stack is used by one thread; the counts are shared only to stay well defined.
+extern std::atomic<std::uint64_t> binding_counts[var_id::never_counted + 1];
+
+inline void count_binding_in(std::uint32_t slot) noexcept {
+    std::atomic<std::uint64_t>& c = binding_counts[slot];
+    c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+inline void count_binding(std::size_t hash) noexcept { count_binding_in(var_id::slot_of(hash)); }
+
 // A growable array of scopes that keeps popped scopes for the next push; growing
 // it relocates (and so renews) its scopes.
 template <class T>
@@ -112,7 +125,22 @@ public:
     // Binds n distinct names the scope surely does not hold yet (the parameters of
     // a fresh call scope) to their values, given by kept text and hash: no search,
     // no copy of a name.
-    void bind_new(const kept_name* names, const any* values, std::size_t n);
+    void bind_new(const kept_name* names, const any* values, std::size_t n) {
+        // A call's scope, pushed again at a place that served a call before, has
+        // the room already: nothing below can throw.
+        if (n <= bind_room && keys.empty() && keys.capacity() >= bind_room && slots.capacity() >= bind_room)
+            [[likely]] {
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::size_t hash = names[i].hash;
+                keys.push_back(scope_key{hash, i, names[i].text});
+                slots.push_back(values[i]);
+                name_bits |= name_bit(hash);
+                count_binding(hash);
+            }
+            return;
+        }
+        bind_new_general(names, values, n);
+    }
 
     // --- lookups --------------------------------------------------------------
     // Cached slot when the identifier last resolved here, else by name (refreshing
@@ -164,9 +192,10 @@ public:
     }
     // As at_cached_slot, by the address of the kept text alone: the common case of
     // a parameter or local read again in a new call of the same function.
+    // A key's text is never null, so an identifier that has not found its kept
+    // text yet never matches.
     any* at_cached_kept_slot(const var_id& id) noexcept {
-        const std::string* kept = id.kept_if_known();
-        if (id.slot >= keys.size() || keys[id.slot].name != kept || kept == nullptr) return nullptr;
+        if (id.slot >= keys.size() || keys[id.slot].name != id.kept_if_known()) return nullptr;
         return &slots[id.slot];
     }
     entry_range entries() const noexcept { return {keys.data(), keys.data() + keys.size()}; }
@@ -181,7 +210,19 @@ public:
     // empty scope has nothing for an identifier to cache, so a push needs no other.
     // Values are released after the scope is already empty, so finalizers that run
     // meanwhile never see a half-emptied scope, and may even relocate it.
-    void clear() noexcept;
+    void clear() noexcept {
+        // Most often a call's scope with its one or two parameters.
+        const std::size_t n = slots.size();
+        if (n <= 2 && !index) [[likely]] {
+            any::proxy* first = n > 0 ? std::exchange(slots[0].content, nullptr) : nullptr;
+            any::proxy* second = n > 1 ? std::exchange(slots[1].content, nullptr) : nullptr;
+            reset_empty();
+            any::release(first);
+            any::release(second);
+            return;
+        }
+        clear_general();
+    }
 
     // One bit per name bound here, chosen by its hash: a search up the stack
     // passes a scope on one test when the bit is clear (most scopes then).
@@ -193,7 +234,18 @@ private:
 
     any& get_var_slow(var_id& id);
     // Empty, under a new identity, with the flags of a new scope.
-    void reset_empty() noexcept;
+    void reset_empty() noexcept {
+        serial = new_scope_identity();
+        slots.clear();
+        keys.clear();
+        name_bits = 0;
+        redefinable = false;
+        refuse_redefinition = false;
+    }
+    void clear_general() noexcept;
+    // Room a fresh scope takes for bind_new, so that later calls bind without growing.
+    static constexpr std::size_t bind_room = 4;
+    void bind_new_general(const kept_name* names, const any* values, std::size_t n);
     // Small scopes are emptied in place by clear(), keeping their storage.
     bool small() const noexcept { return !index && slots.size() <= small_limit; }
     any& append(const std::string* kept, std::size_t hash, const any& value);
@@ -222,19 +274,6 @@ public:
 
 // Scopes sit side by side in the stack that every lookup walks: keep them small.
 static_assert(sizeof(domain_type) <= 96);
-
-// New bindings of names, counted by the slot of the name's hash (var_id::slot_of);
-// the last slot is never counted. A search of a scope stack keeps the count with
-// the binding it found: while the count stands, no scope anywhere has bound a name
-// of that slot since, so the binding is still the innermost one. Relaxed: a scope
-// stack is used by one thread; the counts are shared only to stay well defined.
-extern std::atomic<std::uint64_t> binding_counts[var_id::never_counted + 1];
-
-inline void count_binding_in(std::uint32_t slot) noexcept {
-    std::atomic<std::uint64_t>& c = binding_counts[slot];
-    c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-}
-inline void count_binding(std::size_t hash) noexcept { count_binding_in(var_id::slot_of(hash)); }
 
 // Drops what a search of a stack kept with the identifier: a read through the
 // stack searches again.

@@ -41,6 +41,15 @@ public:
     // in place before it goes, since finalizers that run meanwhile may push and pop
     // scopes (relocating it) or bind in it again. Every scope stack ends here.
     static void drop_scopes(scope_stack& stack, std::size_t depth = 0) noexcept;
+    // As remove_domains_above, for a call or block that pushed one scope at depth:
+    // normally exactly that one is left above it.
+    void pop_scopes_to(std::size_t depth) noexcept {
+        scope_stack& s = active();
+        if (s.size() == depth + 1 && depth != 0) [[likely]]
+            s.pop_back();
+        else
+            remove_domains_above(depth);
+    }
     // Empties the innermost scope in place; it gets a new identity.
     void clear_domain();
 

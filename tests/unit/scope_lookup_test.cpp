@@ -197,3 +197,48 @@ TEST(ParameterBinding, SharesTheRecordAsADefinitionDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scope emptied after one call and bound again for the next binds as a fresh
+// scope does, whether the parameters fit the room it kept or not; emptying it
+// gives up every record it held and renews its identity.
+TEST(ParameterBinding, AReusedScopeBindsAsAFreshOne) {
+    for (const std::size_t n : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(4), std::size_t(5),
+                                std::size_t(17)}) {
+        SCOPED_TRACE("parameters: " + std::to_string(n));
+        std::vector<std::string> names;
+        std::vector<qx::kept_name> keys;
+        std::vector<any> first;
+        std::vector<any> second;
+        for (std::size_t i = 0; i < n; ++i) {
+            names.push_back("q" + std::to_string(i));
+            const std::size_t hash = std::hash<std::string_view>{}(names.back());
+            keys.push_back({qx::intern_name(names.back(), hash), hash});
+            first.push_back(num(std::int64_t(i)));
+            second.push_back(num(std::int64_t(100 + i)));
+        }
+        domain_type reused;
+        reused.bind_new(keys.data(), first.data(), n);
+        const qx::scope_identity before = reused.identity();
+        reused.clear();
+        EXPECT_EQ(reused.size(), 0u);
+        EXPECT_NE(reused.identity(), before);
+        for (const any& v : first) EXPECT_EQ(v.content->refcount, 1);
+        reused.bind_new(keys.data(), second.data(), n);
+
+        domain_type general;
+        for (std::size_t i = 0; i < n; ++i) ASSERT_TRUE(general.add_var_optimal(names[i], second[i], false));
+        ASSERT_EQ(reused.size(), general.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(reused.get_slot_id(names[i]), general.get_slot_id(names[i]));
+            EXPECT_EQ(reused.get_var(names[i]).content, second[i].content);
+            var_id id(names[i]);
+            EXPECT_EQ(&reused.get_var(id), &reused.get_var(names[i]));
+        }
+        for (const any& v : second) EXPECT_EQ(v.content->refcount, 3);  // the vector, reused, general
+        EXPECT_FALSE(reused.add_var_optimal(names[0], num(9), false));
+    }
+}
+
+}  // namespace

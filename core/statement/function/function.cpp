@@ -15,56 +15,60 @@ namespace qx {
 
 namespace {
 
-// One call frame. enter() pushes the parameter scope (when asked), the return slot
-// and, in the debugger build, the call name, and saves and clears the caller's
-// loop-control flags, so a break or continue can neither leave the caller's loop
-// from inside the callee nor leak out of it. The destructor undoes all of it on
-// every way out, returning each stack to its depth at entry.
+// One call frame. The constructor pushes the parameter scope (when asked), the
+// return slot and, in the debugger build, the call name, and saves and clears the
+// caller's loop-control flags, so a break or continue can neither leave the
+// caller's loop from inside the callee nor leak out of it; if a push fails, what
+// was pushed before is taken back. The destructor undoes all of it on every way
+// out, returning each stack to its depth at entry.
 class call_frame {
 public:
-    explicit call_frame(const function* f)
-        : process(*current_process), instance(runtime_of(f->mContext)), scopes(instance.scopes) {}
+    [[gnu::always_inline]] call_frame(const function* f, bool with_scope)
+        : process(*current_process),
+          instance(runtime_of(f->mContext)),
+          scopes(instance.scopes),
+          scope_depth(with_scope ? scopes.active().size() : no_scope),
+          value_depth(process.value_stack.size()),
+          name_depth(process.call_name_stack.size()),
+          saved_return(instance.return_flag),
+          saved_break(instance.break_flag),
+          saved_continue(instance.continue_flag) {
+        if (with_scope) scopes.add_domain();
+        try {
+            // Empty until a return fills it: most calls return a value, so the null
+            // pointer of a call that runs off its end is made only then.
+            process.value_stack.emplace_back();
+#ifdef QX_DEBUGGER_HOOKS
+            process.call_name_stack.push_back(&f->mDecl);
+#endif
+        } catch (...) {
+            pop_to(process.value_stack, value_depth);
+            if (with_scope) scopes.remove_domains_above(scope_depth);
+            throw;
+        }
+        instance.return_flag = instance.break_flag = instance.continue_flag = false;
+    }
     call_frame(const call_frame&) = delete;
     call_frame& operator=(const call_frame&) = delete;
 
-    void enter(const function* f, bool with_scope) {
-        saved_return = instance.return_flag;
-        saved_break = instance.break_flag;
-        saved_continue = instance.continue_flag;
-        flags_saved = true;
-        instance.return_flag = instance.break_flag = instance.continue_flag = false;
-        if (with_scope) {
-            scope_depth = scopes.active().size();
-            scope_pushed = true;
-            scopes.add_domain();
-        }
-        value_depth = process.value_stack.size();
-        value_pushed = true;
-        // Empty until a return fills it: most calls return a value, so the null
-        // pointer of a call that runs off its end is made only then.
-        process.value_stack.emplace_back();
+    [[gnu::always_inline]] ~call_frame() {
 #ifdef QX_DEBUGGER_HOOKS
-        name_depth = process.call_name_stack.size();
-        name_pushed = true;
-        process.call_name_stack.push_back(&f->mDecl);
-        if (f->mBreakpoint) qx_debugger_func_callback(f->mDecl, f->mStmt);
-#else
-        (void)f;
+        pop_to(process.call_name_stack, name_depth);
 #endif
+        pop_to(process.value_stack, value_depth);
+        // Normally exactly the call's own scope; more only if a callee failed to clean up.
+        if (scope_depth != no_scope) scopes.pop_scopes_to(scope_depth);
+        instance.return_flag = saved_return;
+        instance.break_flag = saved_break;
+        instance.continue_flag = saved_continue;
     }
 
-    ~call_frame() {
+    // Stops at a breakpoint on the function; the frame is complete by then.
+    static void announce([[maybe_unused]] const function* f) {
 #ifdef QX_DEBUGGER_HOOKS
-        if (name_pushed) pop_to(process.call_name_stack, name_depth);
+        if (f->mBreakpoint) [[unlikely]]
+            qx_debugger_func_callback(f->mDecl, f->mStmt);
 #endif
-        if (value_pushed) pop_to(process.value_stack, value_depth);
-        // Normally exactly one scope; more only if a callee failed to clean up.
-        if (scope_pushed) scopes.remove_domains_above(scope_depth);
-        if (flags_saved) {
-            instance.return_flag = saved_return;
-            instance.break_flag = saved_break;
-            instance.continue_flag = saved_continue;
-        }
     }
 
     // The return slot of this call.
@@ -75,22 +79,20 @@ public:
     domain_manager& scopes;
 
 private:
+    static constexpr std::size_t no_scope = ~std::size_t(0);
+
     // Normally one entry, so pop rather than resize (which must also be able to grow).
     template <class Stack>
     static void pop_to(Stack& stack, std::size_t depth) {
         while (stack.size() > depth) stack.pop_back();
     }
 
-    std::size_t scope_depth = 0;
-    std::size_t value_depth = 0;
-    [[maybe_unused]] std::size_t name_depth = 0;
-    bool scope_pushed = false;
-    bool value_pushed = false;
-    [[maybe_unused]] bool name_pushed = false;
-    bool flags_saved = false;
-    bool saved_return = false;
-    bool saved_break = false;
-    bool saved_continue = false;
+    const std::size_t scope_depth;
+    const std::size_t value_depth;
+    [[maybe_unused]] const std::size_t name_depth;
+    const bool saved_return;
+    const bool saved_break;
+    const bool saved_continue;
 };
 
 // A worker that runs beside the interpreting thread (await inside a fiber) may
@@ -105,7 +107,8 @@ void check_script_thread() {
                         std::to_string(provided));
 }
 
-void bind_positional(const function* f, call_frame& frame, args_type& args) {
+// Inlined into the call routines: a call of its own saved and restored six registers.
+[[gnu::always_inline]] inline void bind_positional(const function* f, call_frame& frame, args_type& args) {
     // enter() pushed it, and nothing ran since that could have popped it.
     domain_type& scope = frame.scopes.active().back();
     if (f->mArgKeys.size() == args.size() && scope.size() == 0) [[likely]] {
@@ -116,12 +119,13 @@ void bind_positional(const function* f, call_frame& frame, args_type& args) {
 }
 
 // The expression body of a lambda; errors come out positioned at its statement.
-any eval_body(const function* f, call_frame& frame) {
-    if (f->mBody.empty()) [[unlikely]]
+// A lambda's statement is the return statement over its expression (lambda.cpp).
+[[gnu::always_inline]] inline any eval_body(const function* f, call_frame& frame) {
+    statement_base* s = f->mStmt;
+    if (!s) [[unlikely]]
         return make_null_pointer();
-    statement_base* s = f->mBody.front();
     try {
-        return frame.instance.parse_expr(lambda_body_tree(s));
+        return frame.instance.parse_expr(static_cast<const statement_return*>(s)->mTree.root);
     } catch (const exception&) {
         throw;
     } catch (const std::exception& e) {
@@ -131,7 +135,7 @@ any eval_body(const function* f, call_frame& frame) {
 
 // The body statements; a return ends the call with the value in the return slot,
 // running off the end with a new null pointer.
-any run_body(const function* f, call_frame& frame) {
+[[gnu::always_inline]] inline any run_body(const function* f, call_frame& frame) {
     runtime_type& inst = frame.instance;
     for (statement_base* s : f->mBody) {
         s->run();
@@ -183,8 +187,8 @@ any function::call_el(const function* f, args_type& args) {
     if (!args.empty())
         throw runtime_error("Wrong size of arguments. Expected none, provided " + std::to_string(args.size()));
     qx_impl::check_stack();
-    call_frame frame(f);
-    frame.enter(f, false);
+    call_frame frame(f, false);
+    call_frame::announce(f);
     return eval_body(f, frame);
 }
 
@@ -197,8 +201,8 @@ any call_positional(const function* f, args_type& args) {
     current_process->poll_event();
     if (args.size() != f->mArgs.size()) wrong_count(f->mArgs.size(), args.size());
     qx_impl::check_stack();
-    call_frame frame(f);
-    frame.enter(f, true);
+    call_frame frame(f, true);
+    call_frame::announce(f);
     bind_positional(f, frame, args);
     return body(f, frame);
 }
@@ -217,8 +221,8 @@ any function::call_vv(const function* f, args_type& args) {
     if (implicit && args.empty())
         throw runtime_error("Wrong size of arguments. Expected at least 1, provided 0");
     qx_impl::check_stack();
-    call_frame frame(f);
-    frame.enter(f, true);
+    call_frame frame(f, true);
+    call_frame::announce(f);
     std::size_t first = 0;
     if (implicit) {
         frame.scopes.add_var_no_return(implicit, args[0]);

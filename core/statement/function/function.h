@@ -21,10 +21,12 @@ public:
 
     // The context that defined the function: its instance gives scopes, flags and evaluator.
     std::shared_ptr<context_type> mContext;
-    // The three debugging fields exist in both builds so that the layout agrees;
-    // only the debugger build reads them.
+    // The debugging fields exist in both builds so that the layout agrees; only
+    // the debugger build reads the flag and the declaration text.
     bool mBreakpoint = false;
     std::string mDecl;
+    // The defining statement; for a lambda, the return statement that is its body
+    // (every build evaluates its tree).
     statement_base* mStmt = nullptr;
     // Set by add_reserve_var; call_vv then binds "this".
     bool mIsMember = false;

@@ -1,6 +1,7 @@
 #include "type_ext/sequence/comparator.h"
 
 #include "quenscript/errors.h"
+#include "statement/function/function.h"
 
 namespace qx_impl {
 
@@ -15,6 +16,7 @@ void comparator::resolve() {
     } else {
         throw qx::runtime_error("Invoke non-callable object.");
     }
+    script_ = call_.target<qx::function>();
     args_.reserve(3);
     resolved_ = true;
 }
@@ -27,7 +29,7 @@ bool comparator::operator()(const any& x, const any& y) {
     if (bound_) args_.push_back(object_);
     args_.push_back(x);
     args_.push_back(y);
-    const any answer = call_(args_);
+    const any answer = script_ ? script_->mCall(script_, args_) : call_(args_);
     return answer.const_val<bool>();
 }
 

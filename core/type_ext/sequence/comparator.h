@@ -9,6 +9,10 @@
 #include "quenscript/any.h"
 #include "quenscript/value_types.h"
 
+namespace qx {
+class function;
+}
+
 namespace qx_impl {
 
 class comparator {
@@ -26,6 +30,9 @@ private:
     // A copy of the callable's function: the comparator may assign to the
     // variable that held it while the sort runs.
     std::function<any(qx::args_type&)> call_;
+    // The script function inside call_, when it is one: called without the
+    // std::function layers (call_ keeps it alive).
+    const qx::function* script_ = nullptr;
     any object_;  // a bound method's object
     bool bound_ = false;
     bool resolved_ = false;
