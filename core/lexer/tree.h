@@ -15,7 +15,8 @@ struct tree_node {
     T data{};
     // The evaluator's handler for this node, chosen once for the token it was
     // chosen for: it stands only while data is still that token. Read and
-    // written relaxed-atomically, as threads may evaluate one tree at once.
+    // written relaxed-atomically: a task on a worker thread may run a tree the
+    // interpreting thread decoded, or decode one that thread runs later.
     mutable void (*decoded)() = nullptr;
     mutable T decoded_for{};
 };

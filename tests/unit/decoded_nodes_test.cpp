@@ -6,7 +6,6 @@
 
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "support/bare_context.h"
 
@@ -78,23 +77,29 @@ TEST_P(DecodedNodes, ReplacedTokenIsDecodedAgain) {
     EXPECT_FALSE(inst().parse_expr(tree.root).has_value());
 }
 
-// Several threads running one tree for the first time decode it together.
-TEST_P(DecodedNodes, ThreadsDecodeOneTreeTogether) {
+// A tree decoded by one thread runs as decoded on another, either way round: a
+// task on a worker thread may run what the interpreting thread decoded, and the
+// other way round. (One thread interprets at a time: records are not shared
+// between threads running at once.)
+TEST_P(DecodedNodes, ATreeDecodedOnOneThreadRunsOnAnother) {
+    const char* const source = "((1 + 2) * (3 + 4) - 5) % 6 + (7 < 8 ? 9 : 10)";
     qx::expr_tree tree;
-    build("((1 + 2) * (3 + 4) - 5) % 6 + (7 < 8 ? 9 : 10)", tree);
+    build(source, tree);
     const std::string expected = inst().parse_expr_general(tree.root, false).to_string();
-    qx::expr_tree fresh;
-    build("((1 + 2) * (3 + 4) - 5) % 6 + (7 < 8 ? 9 : 10)", fresh);
-    std::vector<std::string> seen(4);
-    {
-        std::vector<std::jthread> threads;
-        for (std::size_t t = 0; t < seen.size(); ++t)
-            threads.emplace_back([&, t] {
-                // Values made off the pool thread take the heap; the tree is read only.
-                seen[t] = inst().parse_expr(fresh.root).to_string();
-            });
-    }
-    for (const std::string& s : seen) EXPECT_EQ(s, expected);
+    auto on_worker = [&](const qx::expr_tree& t) {
+        std::string seen;
+        // Values made off the pool thread take the heap.
+        std::jthread([&] { seen = inst().parse_expr(t.root).to_string(); }).join();
+        return seen;
+    };
+    qx::expr_tree worker_first;
+    build(source, worker_first);
+    EXPECT_EQ(on_worker(worker_first), expected);
+    EXPECT_EQ(inst().parse_expr(worker_first.root).to_string(), expected);
+    qx::expr_tree main_first;
+    build(source, main_first);
+    EXPECT_EQ(inst().parse_expr(main_first.root).to_string(), expected);
+    EXPECT_EQ(on_worker(main_first), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Optimizer, DecodedNodes, ::testing::Bool(),
