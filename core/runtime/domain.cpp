@@ -232,13 +232,7 @@ void domain_type::bind_new_general(const kept_name* names, const any* values, st
     // Nothing below throws once the room is there.
     keys.reserve(std::max(n, bind_room));
     slots.reserve(std::max(n, bind_room));
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t hash = names[i].hash;
-        keys.push_back(scope_key{hash, i, names[i].text});
-        slots.push_back(values[i]);
-        name_bits |= name_bit(hash);
-        count_binding(hash);
-    }
+    bind_in_room(names, values, n);
 }
 
 void domain_type::domain_add_var_local(std::string_view name, const any& value) {

@@ -130,13 +130,7 @@ public:
         // the room already: nothing below can throw.
         if (n <= bind_room && keys.empty() && keys.capacity() >= bind_room && slots.capacity() >= bind_room)
             [[likely]] {
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::size_t hash = names[i].hash;
-                keys.push_back(scope_key{hash, i, names[i].text});
-                slots.push_back(values[i]);
-                name_bits |= name_bit(hash);
-                count_binding(hash);
-            }
+            bind_in_room(names, values, n);
             return;
         }
         bind_new_general(names, values, n);
@@ -246,6 +240,16 @@ private:
     // Room a fresh scope takes for bind_new, so that later calls bind without growing.
     static constexpr std::size_t bind_room = 4;
     void bind_new_general(const kept_name* names, const any* values, std::size_t n);
+    // bind_new into an empty scope with room for n: nothing here can throw.
+    [[gnu::always_inline]] void bind_in_room(const kept_name* names, const any* values, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t hash = names[i].hash;
+            keys.push_back(scope_key{hash, i, names[i].text});
+            slots.push_back(values[i]);
+            name_bits |= name_bit(hash);
+            count_binding(hash);
+        }
+    }
     // Small scopes are emptied in place by clear(), keeping their storage.
     bool small() const noexcept { return !index && slots.size() <= small_limit; }
     any& append(const std::string* kept, std::size_t hash, const any& value);
