@@ -93,10 +93,10 @@ bool runtime_type::eval_condition(const node* n) {
         default: {
             // "!" of something other than a boolean is the operator's own error, not the condition's.
             if (always_boolean(n->right)) return !eval_condition(n->right);
-            if (const any* e = leaf::element(*this, n->right))
-                if (e->is<bool>()) return !e->unsafe_val<bool>();
-            if (const any* e = leaf::value(*this, n->right))
-                if (e->is<bool>()) return !e->unsafe_val<bool>();
+            // A name, constant or array element holding a boolean is read in place.
+            const any* e = leaf::element(*this, n->right);
+            if (!e) e = leaf::value(*this, n->right);
+            if (e && e->is<bool>()) return !e->unsafe_val<bool>();
             any v = parse_expr(n->right);
             if (v.is<bool>()) return !v.unsafe_val<bool>();
             return parse_not(v).const_val<bool>();

@@ -1,9 +1,9 @@
-// Operands that are names or constants, read in place. Reading one runs no
-// code and changes no scope, so two of them can be read by reference, right
-// before left as the dispatcher does, and stay valid together. Only numbers (and
-// texts appended in place) are worked on that way: an operator on anything else
-// may run script code (an `equal` member, a finalizer) that rebinds the name, so
-// it gets its own handles.
+// Operands that are names or constants (and array elements, see element()),
+// read in place. Reading one runs no code and changes no scope, so two of them
+// can be read by reference, right before left as the dispatcher does, and stay
+// valid together. Only numbers, booleans and texts appended in place are worked
+// on that way: an operator on anything else may run script code (an `equal`
+// member, a finalizer) that rebinds the name, so it gets its own handles.
 #pragma once
 #include "runtime/runtime.h"
 
