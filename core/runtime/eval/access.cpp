@@ -128,10 +128,12 @@ struct args_lease {
     }
 };
 
-// Out of line: member calls, which inline member_of, never take this way.
+// Out of line: member calls, which inline member_of, never take this way. The
+// argument vector is a kept one, as a call's is.
 [[gnu::noinline]] any read_property(const callable& c, const any& object) {
-    args_type args{object};
-    return c.func(args);
+    args_lease lease;
+    lease.v.push_back(object);
+    return c.func(lease.v);
 }
 
 }  // namespace
