@@ -213,8 +213,8 @@ template <bool Lhs>
     if (m) {
         if (!m->is<callable>()) return *m;
         const callable& c = m->unsafe_val<callable>();
-        if (!Lhs && c.kind != callable::regular_only) {
-            if constexpr (!Lhs) {
+        if constexpr (!Lhs) {
+            if (c.kind != callable::regular_only) {
                 if (c.kind == callable::property) return read_property(c, a);
                 if (method) {
                     *method = m;

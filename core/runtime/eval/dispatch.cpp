@@ -34,11 +34,10 @@ namespace {
     auto step = [&]<signal_types S>() {
         return !stepped && leaf::assign_step<S>(*this, n, [&](const any& v) { kept = v; });
     };
-    // The operator's own in-place step first, without a call.
-    auto compound = [&](any (*op)(any, const any&), bool (*fast)(const any&, const any&) = nullptr) {
+    // The operator tries its own in-place step first.
+    auto compound = [&](any (*op)(any, const any&)) {
         any rv = parse_expr(r);
         any lv = parse_expr(l);
-        if (fast && fast(lv, rv)) return lv;
         return op(std::move(lv), rv);
     };
     switch (s) {
@@ -63,18 +62,18 @@ namespace {
         }
         case signal_types::sub_assign: {
             if (step.template operator()<signal_types::sub_assign>()) return kept;
-            return compound(parse_subasi, in_place::number<numeric_sub>);
+            return compound(parse_subasi);
         }
         case signal_types::mul_assign: {
             if (step.template operator()<signal_types::mul_assign>()) return kept;
-            return compound(parse_mulasi, in_place::number<numeric_mul>);
+            return compound(parse_mulasi);
         }
         case signal_types::div_assign: return compound(parse_divasi);
         case signal_types::mod_assign: return compound(parse_modasi);
         case signal_types::pow_assign: return compound(parse_powasi);
         case signal_types::assign: {
             if (step.template operator()<signal_types::assign>()) return kept;
-            return compound(parse_asi, in_place::assign);
+            return compound(parse_asi);
         }
         case signal_types::increase: {
             any rv = parse_expr(r);

@@ -1,6 +1,7 @@
-// The in-place steps that assignments take for numbers and booleans: shared by
-// the assignment operators and by the evaluator, which tries them before the
-// call to the operator (what they leave is what the operator leaves).
+// The in-place steps that assignments take for numbers, booleans and texts:
+// shared by the assignment operators, which try them first, and by the
+// evaluator's steps on operands read in place (assign_step.h), so what those
+// leave is what the operator leaves.
 #pragma once
 #include "quenscript/errors.h"
 #include "quenscript/integer_ops.h"

@@ -60,9 +60,4 @@ void statement_return::dump(std::ostream& os) const {
     os << " >\n";
 }
 
-const expr_tree::node* lambda_body_tree(const statement_base* body) {
-    if (!body || body->get_type() != statement_types::return_) throw internal_error("Null pointer accessed.");
-    return static_cast<const statement_return*>(body)->mTree.root;
-}
-
 }  // namespace qx

@@ -45,7 +45,13 @@ public:
     void dump(std::ostream& os) const override;
 };
 
-// The expression a lambda's body evaluates: the tree of its return statement.
-const expr_tree::node* lambda_body_tree(const statement_base* body);
+// The expression a lambda's body evaluates: the tree of its return statement,
+// which is what every lambda's body is (lambda.cpp). Inline, without a test of
+// the statement's kind: every call of a lambda reads it.
+inline const expr_tree::node* lambda_body_tree(const statement_base* body) {
+    if (!body) [[unlikely]]
+        throw internal_error("Null pointer accessed.");
+    return static_cast<const statement_return*>(body)->mTree.root;
+}
 
 }  // namespace qx

@@ -109,7 +109,7 @@ void check_script_thread() {
 
 // Inlined into the call routines: a call of its own saved and restored six registers.
 [[gnu::always_inline]] inline void bind_positional(const function* f, call_frame& frame, args_type& args) {
-    // enter() pushed it, and nothing ran since that could have popped it.
+    // The frame pushed it, and nothing ran since that could have popped it.
     domain_type& scope = frame.scopes.active().back();
     if (f->mArgKeys.size() == args.size() && scope.size() == 0) [[likely]] {
         scope.bind_new(f->mArgKeys.data(), args.data(), args.size());
@@ -119,13 +119,12 @@ void check_script_thread() {
 }
 
 // The expression body of a lambda; errors come out positioned at its statement.
-// A lambda's statement is the return statement over its expression (lambda.cpp).
 [[gnu::always_inline]] inline any eval_body(const function* f, call_frame& frame) {
     statement_base* s = f->mStmt;
     if (!s) [[unlikely]]
         return make_null_pointer();
     try {
-        return frame.instance.parse_expr(static_cast<const statement_return*>(s)->mTree.root);
+        return frame.instance.parse_expr(lambda_body_tree(s));
     } catch (const exception&) {
         throw;
     } catch (const std::exception& e) {

@@ -29,7 +29,7 @@ bool comparator::operator()(const any& x, const any& y) {
     if (bound_) args_.push_back(object_);
     args_.push_back(x);
     args_.push_back(y);
-    const any answer = script_ ? script_->mCall(script_, args_) : call_(args_);
+    const any answer = script_ ? (*script_)(args_) : call_(args_);
     return answer.const_val<bool>();
 }
 
