@@ -61,3 +61,16 @@ function(qx_target_precompile target)
     target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
   endif()
 endfunction()
+
+# ccache, when the machine has it, serves objects that another tree or an earlier build
+# already compiled with the same text and flags. Paths inside the checkout are taken
+# relative to it, so two checkouts share their hits; the precompiled headers need the
+# sloppiness below to be cached at all.
+option(QX_CCACHE "Compile through ccache when it is installed" ON)
+find_program(QX_CCACHE_PROGRAM ccache)
+if(QX_CCACHE AND QX_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+      env "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}"
+          "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+          "${QX_CCACHE_PROGRAM}")
+endif()
