@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Times a module's benchmark cases in Quenscript and Python 3 side by side.
+#   bench/modules/compare.sh NAME [CASE ...]     (default: every bench/modules/NAME/*.qx)
+# bench/modules/NAME/ holds, per case, CASE.qx and CASE.py doing the same work; both get
+# one argument, a folder of data that NAME/prepare.py (when present) writes once per run.
+# Both must print the same lines (a length, a digest): that is checked before timing.
+# Rounds (ROUNDS, default 5) interleave the two interpreters, so a busy spell of the
+# machine hits both alike; the table gives the minimum and median wall time, net of
+# start-up (an empty program in each, measured the same way), and their ratio.
+# QX_DBG (default build/qx_dbg) with the modules of its build on the import path.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+if (($# < 1)); then
+  echo "usage: $0 NAME [CASE ...]" >&2
+  exit 2
+fi
+name=$1
+shift
+dir="$root/bench/modules/$name"
+[[ -d "$dir" ]] || { echo "no such folder: $dir" >&2; exit 2; }
+qx=${QX_DBG:-$root/build/qx_dbg}
+if [[ ! -x "$qx" ]]; then
+  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$root/build" -j"$(nproc)" --target qx_dbg qx_modules
+fi
+modules=$(cd "$(dirname "$qx")" && pwd)/modules
+
+cases=("$@")
+if ((${#cases[@]} == 0)); then
+  for f in "$dir"/*.qx; do cases+=("$(basename "$f" .qx)"); done
+fi
+
+data=$(mktemp -d "${TMPDIR:-/tmp}/qx-bench-$name-XXXXXX")
+trap 'rm -rf "$data"' EXIT
+if [[ -f "$dir/prepare.py" ]]; then
+  /usr/bin/python3 "$dir/prepare.py" "$data"
+fi
+
+QX_IMPORT_PATH=$modules /usr/bin/python3 - "$qx" "$dir" "$data" "${ROUNDS:-5}" "${cases[@]}" <<'PY'
+import os, statistics, subprocess, sys, tempfile, time
+
+qx, folder, data, rounds, *cases = sys.argv[1:]
+rounds = int(rounds)
+work = tempfile.mkdtemp(prefix="qx-bench-")
+for ext in ("qx", "py"):
+    open(os.path.join(work, "empty." + ext), "w").close()
+feed = os.path.join(work, "run.in")
+with open(feed, "w") as f:
+    f.write("run %s\nquit\n" % data)
+
+
+def argv(lang, case):
+    base = os.path.join(work, "empty") if case is None else os.path.join(folder, case)
+    if lang == "qx":
+        return [qx, "-s", base + ".qx"]
+    return ["/usr/bin/python3", base + ".py", data]
+
+
+def output(lang, case):
+    with open(feed) as stdin:
+        text = subprocess.run(argv(lang, case), stdin=stdin, capture_output=True, text=True).stdout
+    if lang == "qx":
+        lines, inside = [], False
+        for line in text.splitlines():
+            if line.startswith("Launching"):
+                inside = True
+            elif line.startswith("The interpreter"):
+                break
+            elif inside:
+                lines.append(line)
+        text = "\n".join(lines)
+    return "\n".join(l for l in text.splitlines() if l.strip())
+
+
+def run_once(lang, case):
+    with open(feed) as stdin, open(os.devnull, "w") as null:
+        start = time.perf_counter()
+        status = subprocess.run(argv(lang, case), stdin=stdin, stdout=null, stderr=null).returncode
+        wall = time.perf_counter() - start
+    if status != 0:
+        sys.exit("%s %s failed (status %d)" % (lang, case or "empty program", status))
+    return wall
+
+
+bad = False
+for case in cases:
+    got = {lang: output(lang, case) for lang in ("qx", "py")}
+    if got["qx"] != got["py"] or not got["qx"]:
+        print("%s: outputs differ or are empty:\n  qx: %r\n  py: %r" % (case, got["qx"], got["py"]), file=sys.stderr)
+        bad = True
+if bad:
+    sys.exit(1)
+
+rows = [None] + cases
+walls = {(r, l): [] for r in rows for l in ("qx", "py")}
+for _ in range(rounds):
+    for r in rows:
+        for l in ("qx", "py"):
+            walls[r, l].append(run_once(l, r))
+lo = {k: min(v) * 1000 for k, v in walls.items()}
+med = {k: statistics.median(v) * 1000 for k, v in walls.items()}
+print("Wall time in ms over %d interleaved rounds: minimum and median, net of start-up." % rounds)
+print("%-22s %9s %9s %9s %9s %7s" % ("case", "qx min", "qx med", "py min", "py med", "qx/py"))
+print("%-22s %9.1f %9.1f %9.1f %9.1f %7s   (empty program, not net)" % (
+    "start-up", lo[None, "qx"], med[None, "qx"], lo[None, "py"], med[None, "py"], ""))
+for r in cases:
+    q = (lo[r, "qx"] - lo[None, "qx"], med[r, "qx"] - med[None, "qx"])
+    p = (lo[r, "py"] - lo[None, "py"], med[r, "py"] - med[None, "py"])
+    print("%-22s %9.1f %9.1f %9.1f %9.1f %7.2f" % (r, q[0], q[1], p[0], p[1], q[0] / p[0]))
+PY
