@@ -1,0 +1,37 @@
+#include "digest/hash_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace codec {
+
+namespace {
+// Large enough that the system call per block costs nothing next to the digest.
+constexpr std::size_t block_size = 1 << 20;
+
+struct fd_closer {
+    int fd;
+    ~fd_closer() { ::close(fd); }
+};
+}  // namespace
+
+bool read_file_blocks(const std::string& path, void (*sink)(void*, const void*, std::size_t), void* ctx) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    fd_closer closer{fd};
+    const std::unique_ptr<char[]> block(new char[block_size]);
+    for (;;) {
+        const ssize_t got = ::read(fd, block.get(), block_size);
+        if (got == 0) return true;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;  // a directory, a device error: no digest of a part
+        }
+        sink(ctx, block.get(), static_cast<std::size_t>(got));
+    }
+}
+
+}  // namespace codec
