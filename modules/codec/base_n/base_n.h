@@ -17,4 +17,8 @@ inline std::string encode(const base_n_variant& v, std::string_view bytes) {
 // Throws symbol_error, padding_error or invalid_input_length on malformed text.
 std::string decode(const base_n_variant& v, std::string_view text);
 
+// decode without its fast loop over whole blocks: one symbol at a time
+// throughout. For tests, which hold the two to the same answers.
+std::string decode_symbolwise(const base_n_variant& v, std::string_view text);
+
 }  // namespace codec

@@ -63,7 +63,9 @@ unsigned char* finish_block(const base_n_variant& v, std::uint64_t x, unsigned k
 
 }  // namespace
 
-std::string decode(const base_n_variant& v, std::string_view text) {
+namespace {
+
+std::string decode_text(const base_n_variant& v, std::string_view text, bool fast) {
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     if (n == 0) return {};
@@ -72,7 +74,7 @@ std::string decode(const base_n_variant& v, std::string_view text) {
     unsigned char* o = start;
     const std::uint8_t* t = v.decode.data();
 
-    std::size_t i = v.bits == 6 ? decode_base64_blocks(t, in, n, o) : decode_base32_blocks(t, in, n, o);
+    std::size_t i = !fast ? 0 : v.bits == 6 ? decode_base64_blocks(t, in, n, o) : decode_base32_blocks(t, in, n, o);
     std::uint64_t x = 0;
     unsigned k = 0;
     for (; i < n; ++i) {
@@ -111,5 +113,11 @@ std::string decode(const base_n_variant& v, std::string_view text) {
     bytes.resize(static_cast<std::size_t>(o - start));
     return bytes;
 }
+
+}  // namespace
+
+std::string decode(const base_n_variant& v, std::string_view text) { return decode_text(v, text, true); }
+
+std::string decode_symbolwise(const base_n_variant& v, std::string_view text) { return decode_text(v, text, false); }
 
 }  // namespace codec
