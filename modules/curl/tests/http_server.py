@@ -19,7 +19,8 @@ Only 127.0.0.1 is ever bound. Paths:
   /stall?after=N   sends N bytes of a 1000-byte body, then nothing until the client goes
   anything else    404
 Every request line is appended to DIR/requests.log. The server ends by itself after
-ten idle minutes, so a run that never reached its stop leaves nothing behind for long.
+half an hour without requests, so a run that never reached its stop leaves nothing
+behind for long.
 """
 import http.server
 import os
@@ -35,7 +36,7 @@ import time
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-IDLE_LIMIT = 600
+IDLE_LIMIT = 1800
 HELLO = b"Hello from the test server\n"
 PATTERN = bytes(range(32, 127))
 
