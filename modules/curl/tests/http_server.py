@@ -22,18 +22,26 @@ Every request line is appended to DIR/requests.log. The server ends by itself af
 half an hour without requests, so a run that never reached its stop leaves nothing
 behind for long.
 """
-import http.server
 import os
-import select
 import signal
-import socket
-import socketserver
-import ssl
 import subprocess
 import sys
-import threading
 import time
-import urllib.parse
+
+# What only the server itself needs is imported by it alone: start and stop stay quick.
+if __name__ == "__main__" and sys.argv[1:2] == ["serve"]:
+    import http.server
+    import select
+    import socket
+    import socketserver
+    import ssl
+    import threading
+    import urllib.parse
+    BaseHandler = http.server.BaseHTTPRequestHandler
+    BaseServer = (socketserver.ThreadingMixIn, http.server.HTTPServer)
+else:
+    BaseHandler = object
+    BaseServer = (object,)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 IDLE_LIMIT = 1800
@@ -58,7 +66,7 @@ class State:
             log.write(line + "\n")
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
+class Handler(BaseHandler):
     protocol_version = "HTTP/1.1"
     state = None
 
@@ -140,7 +148,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     do_GET = do_POST = do_PUT = do_DELETE = handle_any
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+class Server(*BaseServer):
     daemon_threads = True
     allow_reuse_address = True
 
