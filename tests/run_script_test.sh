@@ -10,6 +10,9 @@
 # Before comparing, elapsed "up to Nms" figures become "up to Nms", and the values of
 # QX_IMPORT_PATH and QUENSCRIPT_HOME, and the script's own folder, are written as
 # those names ($SCRIPT_DIR for the folder).
+# The script finds a fresh empty folder of its own in QX_TEST_TMPDIR (removed
+# afterwards), and, when QX_TEST_ENV_FILE names a file (NAME=VALUE lines that a
+# test fixture wrote, such as a local server's address), those variables.
 set -uo pipefail
 
 dbg=$1
@@ -25,6 +28,18 @@ fi
 export QX_SCRIPT_DIR=$dir
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+mkdir "$work/tmp"
+export QX_TEST_TMPDIR=$work/tmp
+if [[ -n "${QX_TEST_ENV_FILE:-}" ]]; then
+  if [[ ! -f "$QX_TEST_ENV_FILE" ]]; then
+    echo "missing $QX_TEST_ENV_FILE (is its fixture running?)" >&2
+    exit 1
+  fi
+  set -a
+  # shellcheck disable=SC1090
+  . "$QX_TEST_ENV_FILE"
+  set +a
+fi
 
 normalize() {
   perl -pe '
