@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <utility>
@@ -32,7 +33,7 @@ public:
 
     // Adds a handler of the argument types Args under name.
     template <class... Args>
-    void on(const std::string& name, std::function<void(Args...)> handler) {
+    void on(const std::string& name, std::type_identity_t<std::function<void(Args...)>> handler) {
         using stored = std::function<void(const std::decay_t<Args>&...)>;
         handlers[name].push_back(
             {typeid(rpp::typelist::list<std::decay_t<Args>...>),

@@ -50,9 +50,18 @@ public:
     bool add(pid_t pid, int pidfd) {
         std::lock_guard<std::mutex> lock(guard);
         if (!running) {
-            if (wake[0] < 0 && ::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+            if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+            // The thread takes the lock first thing, so it finds the child.
+            children.emplace_back(pid, pidfd);
             running = start_quiet_thread([this] { run(); });
-            if (!running) return false;
+            if (!running) {
+                children.pop_back();
+                ::close(wake[0]);
+                ::close(wake[1]);
+                wake[0] = wake[1] = -1;
+                return false;
+            }
+            return true;
         }
         children.emplace_back(pid, pidfd);
         const char byte = 0;
@@ -61,12 +70,20 @@ public:
     }
 
 private:
+    // Ends (closing its pipe) once no child is left to watch; add starts it again.
     void run() {
         std::vector<pollfd> fds;
         std::vector<std::pair<pid_t, int>> watched;
         for (;;) {
             {
                 std::lock_guard<std::mutex> lock(guard);
+                if (children.empty()) {
+                    ::close(wake[0]);
+                    ::close(wake[1]);
+                    wake[0] = wake[1] = -1;
+                    running = false;
+                    return;
+                }
                 watched = children;
             }
             fds.assign(1, pollfd{wake[0], POLLIN, 0});
