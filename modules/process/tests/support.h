@@ -1,0 +1,86 @@
+// Helpers of the process tests: what a stream holds, our children, our open
+// descriptors, a scratch folder.
+#pragma once
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <istream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace process_test {
+
+inline std::string read_all(std::istream& in) {
+    std::ostringstream text;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) text.write(buf, in.gcount());
+    return text.str();
+}
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The processes whose parent is pid, as "id:state " ('Z': not reaped yet).
+inline std::string children_of(pid_t pid) {
+    std::string found;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return found;
+    while (const dirent* entry = ::readdir(proc)) {
+        const std::string stat = read_file(std::string("/proc/") + entry->d_name + "/stat");
+        const std::size_t end_of_name = stat.rfind(')');
+        if (end_of_name == std::string::npos) continue;
+        char state = 0;
+        long parent = 0;
+        if (std::sscanf(stat.c_str() + end_of_name + 1, " %c %ld", &state, &parent) == 2 && parent == pid)
+            found += std::string(entry->d_name) + ":" + state + " ";
+    }
+    ::closedir(proc);
+    return found;
+}
+
+inline int open_fds() {
+    int count = 0;
+    if (DIR* fds = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(fds))
+            if (entry->d_name[0] != '.') ++count;
+        ::closedir(fds);
+    }
+    return count - 1;  // the one opendir holds
+}
+
+// Polls condition in small steps for up to 15 s.
+template <class Condition>
+bool eventually(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class scratch_dir {
+public:
+    scratch_dir() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/qx_process_test_XXXXXX";
+        path = ::mkdtemp(templ.data()) ? templ : "";
+    }
+    ~scratch_dir() {
+        if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+    }
+    scratch_dir(const scratch_dir&) = delete;
+    scratch_dir& operator=(const scratch_dir&) = delete;
+    std::string path;
+};
+
+}  // namespace process_test
