@@ -1,0 +1,39 @@
+// Calls into the shared regular-expression engine from a module's functions:
+// the host's interrupt flag goes in, the engine's two stops come out as the
+// interpreter's errors. Used by the regex and the unicode module alike.
+#pragma once
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include "engine/step_guard.h"
+#include "quenscript/value.h"
+#include "type_ext/registry.h"
+
+namespace regex_bind {
+
+// f receives the interrupt flag to poll.
+template <class F>
+decltype(auto) call_engine(F&& f) {
+    try {
+        return std::forward<F>(f)(&qx::current_process->is_sigint_raised);
+    } catch (const regex_engine::interrupted&) {
+        // The interrupt chain takes it as it would before the next statement;
+        // should no handler end the run, the call still has no result.
+        qx::current_process->poll_event();
+        throw qx::runtime_error("Interrupted.");
+    } catch (const regex_engine::stack_exhausted&) {
+        throw qx::runtime_error("Stack overflow.");
+    }
+}
+
+// An entry index: integers as they are, floats truncated toward zero; a NaN or a
+// float beyond the 64-bit range selects no entry (the most negative integer).
+inline std::int64_t entry_index(const qx::numeric& n) {
+    if (n.is_integer) return n.value.i;
+    const long double f = n.value.f;
+    if (!(f > -9223372036854775809.0L && f < 9223372036854775808.0L)) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(f);
+}
+
+}  // namespace regex_bind

@@ -1,0 +1,239 @@
+// The shared engine against the rules it must keep: format escapes, entry
+// selection, result equality and lifetime, the replace loop, long subjects,
+// interrupts and stack floors.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "engine/checked_iterator.h"
+#include "engine/deep_stack.h"
+#include "engine/expression.h"
+#include "engine/replace.h"
+#include "engine/search.h"
+#include "engine/step_guard.h"
+
+namespace {
+
+using regex_engine::compile;
+using regex_engine::match_result;
+
+match_result<char> find(const std::string& pattern, const std::string& text) {
+    return regex_engine::search<char>(compile<char>(pattern, false), text, nullptr);
+}
+std::string rep(const std::string& pattern, const std::string& text, const std::string& format) {
+    return regex_engine::replace<char>(compile<char>(pattern, false), text, format, nullptr);
+}
+
+TEST(RegexEngine, SearchIsUnanchoredAndFillsEveryPart) {
+    const auto r = find("b", "abc");
+    EXPECT_TRUE(r.ready());
+    EXPECT_FALSE(r.empty());
+    EXPECT_EQ(r.size(), 1u);
+    EXPECT_EQ(r.position(0), 1);
+    EXPECT_EQ(r.length(0), 1);
+    EXPECT_EQ(r.str(0), "b");
+    EXPECT_EQ(r.prefix(), "a");
+    EXPECT_EQ(r.suffix(), "c");
+}
+
+TEST(RegexEngine, FailedSearchAndUnmatchedEntries) {
+    const auto r = find("z", "abc");
+    EXPECT_TRUE(r.ready());
+    EXPECT_TRUE(r.empty());
+    EXPECT_EQ(r.size(), 0u);
+    EXPECT_EQ(r.str(0), "");
+    EXPECT_EQ(r.length(0), 0);
+    EXPECT_EQ(r.position(0), 3);
+    EXPECT_EQ(r.prefix(), "");
+    EXPECT_EQ(r.suffix(), "");
+
+    const auto g = find("a(x)?b", "ab");
+    EXPECT_EQ(g.size(), 2u);
+    EXPECT_EQ(g.str(1), "");
+    EXPECT_EQ(g.length(1), 0);
+    EXPECT_EQ(g.position(1), 2);
+    // Every index at or beyond the size, negative ones too, is the unmatched entry.
+    for (std::int64_t n : {std::int64_t{2}, std::int64_t{-1}, INT64_MIN, INT64_MAX}) {
+        EXPECT_EQ(g.position(n), 2) << n;
+        EXPECT_EQ(g.length(n), 0) << n;
+        EXPECT_EQ(g.str(n), "") << n;
+    }
+}
+
+TEST(RegexEngine, EmptyMatches) {
+    const auto r = find("x*", "abc");
+    EXPECT_EQ(r.size(), 1u);
+    EXPECT_EQ(r.position(0), 0);
+    EXPECT_EQ(r.length(0), 0);
+    EXPECT_EQ(rep("x*", "abc", "-"), "-a-b-c-");
+    EXPECT_EQ(rep("", "", "-"), "-");
+    EXPECT_EQ(rep("$", "ab", "-"), "ab-");
+}
+
+// Our loop and format expansion against the standard replace, which the rules follow.
+TEST(RegexEngine, ReplaceAgreesWithTheStandardReplace) {
+    const char* patterns[] = {"a*?", "a|", "(a)|b", "\\b", "(?=a)", "x*", "(\\w)(\\w)?", "^", "$|a", "[ab]+?"};
+    const char* texts[] = {"", "a", "aaa", "abab ba", "b a  ab", "xyz"};
+    const char* formats[] = {"-", "[$&]", "$1$2", "$`|$'", "$$", "$9$"};
+    for (const char* p : patterns)
+        for (const char* t : texts)
+            for (const char* f : formats)
+                EXPECT_EQ(rep(p, t, f), std::regex_replace(std::string(t), std::regex(p), f)) << p << " " << t << " " << f;
+}
+
+TEST(RegexEngine, ReplaceSeesTheCharacterBeforeItsStart) {
+    // A start anchor holds at the start of the text only; \b sees the character before.
+    EXPECT_EQ(rep("^a", "aaa", "-"), "-aa");
+    EXPECT_EQ(rep("\\ba", "aa a", "-"), "-a -");
+    EXPECT_EQ(rep("z", "abc", "-"), "abc");
+}
+
+struct format_case {
+    const char* format;
+    const char* expected;
+};
+
+TEST(RegexEngine, FormatEscapes) {
+    // Pattern "(b)(c)" in "abcd": prefix "a", suffix "d", size 3.
+    const format_case cases[] = {
+        {"[$&]", "a[bc]d"},       {"$$", "a$d"},           {"$`", "aad"},           {"$'", "add"},
+        {"$1-$2", "ab-cd"},       {"$0", "abcd"},          {"$01", "abd"},          {"$3", "ad"},
+        {"$12", "ad"},            {"$123", "a3d"},         {"$x", "a$xd"},          {"$", "a$d"},
+        {"x$", "ax$d"},           {"$$1", "a$1d"},         {"$&$&", "abcbcd"},      {"", "ad"},
+        {"no escape", "ano escaped"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rep("(b)(c)", "abcd", c.format), c.expected) << c.format;
+    // An entry that did not take part expands to nothing.
+    EXPECT_EQ(rep("a(x)?b", "ab", "[$1]"), "[]");
+    // The prefix of a later match starts where the previous match ended.
+    EXPECT_EQ(rep("b", "abab", "<$`>"), "a<a>a<a>");
+    EXPECT_EQ(rep("b", "abab", "<$'>"), "a<ab>a<>");
+}
+
+TEST(RegexEngine, ResultEqualityComparesTextsOnly) {
+    EXPECT_TRUE(find("b", "abc") == find("b", "abc"));
+    EXPECT_FALSE(find("z", "abc") == find("y", "xyz!"));
+    EXPECT_TRUE(find("z", "abc") == find("q", "other"));
+    EXPECT_FALSE(find("z", "abc") == find("a", "abc"));
+    EXPECT_FALSE(find("b", "abc") == find("b", "abd"));
+    EXPECT_FALSE(find("(b)", "abc") == find("b", "abc"));
+    // Different patterns, same texts: equal.
+    EXPECT_TRUE(find("b", "abc") == find("[b]", "abc"));
+}
+
+TEST(RegexEngine, ResultOutlivesAndIgnoresLaterChangesOfItsText) {
+    match_result<char> r;
+    {
+        std::string text = "hello world";
+        r = find("w(or)ld", text);
+        text.assign(1000, 'x');
+    }
+    EXPECT_EQ(r.str(0), "world");
+    EXPECT_EQ(r.str(1), "or");
+    EXPECT_EQ(r.prefix(), "hello ");
+    EXPECT_EQ(r.position(1), 7);
+    const match_result<char> copy = r;
+    r = match_result<char>{};
+    EXPECT_EQ(copy.str(0), "world");
+}
+
+TEST(RegexEngine, CompileErrorsCarryTheEngineText) {
+    try {
+        compile<char>("(a", false);
+        FAIL() << "no error";
+    } catch (const std::regex_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Mismatched '(' and ')' in regular expression");
+    }
+    // The engine's thread survives the failure.
+    EXPECT_EQ(find("a+", "baaa").length(0), 3);
+}
+
+TEST(RegexEngine, OptimizedExpressionsMatchAlike) {
+    const char* patterns[] = {"a|ab", "(a+)(b*)", "\\d+", "[[:alpha:]]+x?", "(?:ab|a)c"};
+    const std::string text = "xx aab abc 123 abcx";
+    for (const char* p : patterns) {
+        const auto a = regex_engine::search<char>(compile<char>(p, false), text, nullptr);
+        const auto b = regex_engine::search<char>(compile<char>(p, true), text, nullptr);
+        EXPECT_TRUE(a == b) << p;
+        EXPECT_EQ(a.position(0), b.position(0)) << p;
+    }
+}
+
+// A quarter megabyte against "(a|b)*" recurses about 150 MB deep, far beyond an
+// ordinary thread's stack: it runs on the engine's thread and succeeds.
+TEST(RegexEngine, LongSubjectRunsOnTheDeepStack) {
+    const std::string text(1 << 18, 'a');
+    const auto r = find("(a|b)*", text);
+    EXPECT_EQ(r.length(0), 1 << 18);
+    EXPECT_EQ(r.str(1), "a");
+    EXPECT_GE(regex_engine::deep_stack_size(), std::size_t{1} << 30);
+    EXPECT_EQ(rep("(a|b)*", text.substr(0, 1 << 16), "<$1>"), "<a><>");
+}
+
+// Below the floor the engine stops with stack_exhausted, unwinding cleanly (the
+// sanitizers would see leaks), wherever it runs.
+TEST(RegexEngine, StepsBelowTheFloorStopTheMatch) {
+    const std::regex re("(a|b)*");
+    const std::string text(20000, 'a');
+    using it = regex_engine::checked_iterator<char>;
+    std::match_results<it> m;
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    regex_engine::budget = regex_engine::step_budget{here - (std::uintptr_t{64} << 10), nullptr, 1u << 14,
+                                                     UINTPTR_MAX};
+    EXPECT_THROW(std::regex_search(it(text.data()), it(text.data() + text.size()), m, re),
+                 regex_engine::stack_exhausted);
+    regex_engine::budget = regex_engine::step_budget{};
+    EXPECT_TRUE(std::regex_search(it(text.data()), it(text.data() + 100), m, re));
+}
+
+// A pattern that takes exponential time stops soon after the interrupt flag rises.
+TEST(RegexEngine, InterruptStopsAnExponentialMatch) {
+    const auto re = compile<char>("(a*)*b", false);
+    const std::string text(40, 'a');
+    std::atomic<bool> flag{false};
+    std::thread raiser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        flag = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(regex_engine::search<char>(re, text, &flag), regex_engine::interrupted);
+    raiser.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_THROW(regex_engine::replace<char>(re, text, "x", &flag), regex_engine::interrupted);
+    // Cleared, the thread runs the next job normally.
+    flag = false;
+    EXPECT_EQ(regex_engine::search<char>(re, "aab", &flag).length(0), 3);
+}
+
+TEST(RegexEngine, CallersOnSeveralThreadsTakeTurns) {
+    const auto re = compile<char>("(\\w+)@(\\w+)", false);
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                const std::string text = "to u" + std::to_string(t) + "@host" + std::to_string(i) + " now";
+                const auto r = regex_engine::search<char>(re, text, nullptr);
+                if (r.str(2) == "host" + std::to_string(i)) ++good;
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(good, 200);
+}
+
+TEST(RegexEngine, WideExpressionsCountUnits) {
+    // A surrogate pair is two units; a dot matches the first alone.
+    const std::wstring text = {L'a', wchar_t(0xD83D), wchar_t(0xDE00), L'b'};
+    const auto r = regex_engine::search<wchar_t>(compile<wchar_t>(L".b", false), text, nullptr);
+    EXPECT_EQ(r.position(0), 2);
+    EXPECT_EQ(r.length(0), 2);
+    const auto d = regex_engine::search<wchar_t>(compile<wchar_t>(L"\\uD83D.", false), text, nullptr);
+    EXPECT_EQ(d.length(0), 2);
+    EXPECT_EQ(regex_engine::replace<wchar_t>(compile<wchar_t>(L"x*", false), L"ab", L"-", nullptr), L"-a-b-");
+}
+
+}  // namespace
