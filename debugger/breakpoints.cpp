@@ -33,7 +33,8 @@ std::uint64_t breakpoint_recorder::add_func(qx_impl::any value) {
     if (!value.is<qx::callable>()) throw qx::runtime_error("Debugger just can break at specific line or function.");
     if (!core::set_function_breakpoint(value.const_val<qx::callable>(), true))
         throw qx::runtime_error("Debugger can not break at CNI function.");
-    list_.push_front({++m_id, std::move(value)});
+    std::string text = core::function_breakpoint_text(value);
+    list_.push_front({++m_id, function_breakpoint{std::move(value), std::move(text)}});
     return m_id;
 }
 
@@ -53,8 +54,8 @@ void breakpoint_recorder::remove(std::uint64_t id) {
     list_.remove_if([this, id](const breakpoint& b) {
         if (b.id != id) return false;
         if (std::holds_alternative<unsigned long long>(b.value)) --line_count_;
-        if (const auto* func = std::get_if<qx_impl::any>(&b.value))
-            core::set_function_breakpoint(func->const_val<qx::callable>(), false);
+        if (const auto* func = std::get_if<function_breakpoint>(&b.value))
+            core::set_function_breakpoint(func->value.const_val<qx::callable>(), false);
         return true;
     });
     for (auto it = names_.begin(); it != names_.end(); ++it) {
@@ -76,10 +77,14 @@ void breakpoint_recorder::list() const {
         else if (const auto* name = std::get_if<std::string>(&b.value))
             std::cout << '"' << *name << "\"(pending)";
         else
-            std::cout << core::function_breakpoint_text(std::get<qx_impl::any>(b.value));
+            std::cout << std::get<function_breakpoint>(b.value).text;
         std::cout << '\n';
     }
     std::cout.flush();
+}
+
+void breakpoint_recorder::activate(breakpoint& b, const qx_impl::any& func) {
+    b.value = function_breakpoint{func, core::function_breakpoint_text(func)};
 }
 
 void breakpoint_recorder::make_names_pending() {

@@ -12,9 +12,16 @@
 
 namespace qx_dbg {
 
+// A script function value (shared) and its text in the list, made while its
+// defining statement exists: the list outlives the run that freed it.
+struct function_breakpoint {
+    qx_impl::any value;
+    std::string text;
+};
+
 // A line of the debugged file, a function name waiting for its definition, or a
-// script function value (shared).
-using variant_impl = std::variant<unsigned long long, std::string, qx_impl::any>;
+// script function.
+using variant_impl = std::variant<unsigned long long, std::string, function_breakpoint>;
 
 class breakpoint_recorder {
 public:
@@ -43,6 +50,8 @@ public:
     // The newest line breakpoint on line, or null.
     const breakpoint* find_line(unsigned long long line) const noexcept;
 
+    // A function defined under a name that a pending breakpoint waits for.
+    void activate(breakpoint& b, const qx_impl::any& func);
     // After a run: named breakpoints wait for their function again.
     void make_names_pending();
 

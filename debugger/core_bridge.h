@@ -51,7 +51,8 @@ std::uint64_t call_depth();
 // Sets or clears the breakpoint flag of the script function a callable runs;
 // false when the callable is native.
 bool set_function_breakpoint(const qx::callable& c, bool on);
-// "line " + declaring line + ", " + declaration, for the breakpoint list.
+// "line " + declaring line + ", " + declaration, for the breakpoint list. Reads the
+// defining statement: only while the run that made the function is alive.
 std::string function_breakpoint_text(const qx_impl::any& value);
 
 // --- start-up -------------------------------------------------------------------

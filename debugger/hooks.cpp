@@ -109,7 +109,7 @@ void qx_debugger_func_breakpoint(const std::string& name, const qx_impl::any& fu
     core::set_function_breakpoint(func.const_val<qx::callable>(), true);
     for (breakpoint_recorder::name_entry& entry : found->second) {
         if (!entry.pending) continue;
-        if (breakpoint_recorder::breakpoint* b = breakpoints.find(entry.id)) b->value = func;
+        if (breakpoint_recorder::breakpoint* b = breakpoints.find(entry.id)) breakpoints.activate(*b, func);
         entry.pending = false;
     }
 }

@@ -14,6 +14,25 @@
 
 namespace qx_dbg {
 
+namespace {
+
+// Runs one phase of the run; true when an exit request or an interrupt ended it.
+template <class Phase>
+bool ended_by_request(Phase phase) {
+    try {
+        phase();
+        return false;
+    } catch (const qx::debugger_marker& marker) {
+        if (marker.kind == qx::debugger_marker::interrupt) {
+            qx::process_context::cleanup_context();
+            activate_sigint_handler();
+        }
+        return true;
+    }
+}
+
+}  // namespace
+
 bool cmd_run(const std::string& argument) {
     if (context) {
         std::cout << "Runtime Error: Can not run two or more instance at the same time." << std::endl;
@@ -29,18 +48,14 @@ bool cmd_run(const std::string& argument) {
 
         std::cout << "Compiling..." << std::endl;
         start = time();
-        core::compile(context, path);
-        std::cout << "The compiler has exited normally, up to " << time() - start << "ms." << std::endl;
+        // Compiling runs the top-level code of imported packages, so an exit request
+        // or an interrupt can end the run here as well as while it runs.
+        if (!ended_by_request([] { core::compile(context, path); })) {
+            std::cout << "The compiler has exited normally, up to " << time() - start << "ms." << std::endl;
 
-        std::cout << "Launching new interpreter instance..." << std::endl;
-        start = time();
-        try {
-            core::interpret(context);
-        } catch (const qx::debugger_marker& marker) {
-            if (marker.kind == qx::debugger_marker::interrupt) {
-                qx::process_context::cleanup_context();
-                activate_sigint_handler();
-            }
+            std::cout << "Launching new interpreter instance..." << std::endl;
+            start = time();
+            ended_by_request([] { core::interpret(context); });
         }
     } catch (...) {
         core::collect_garbage(context);

@@ -1,6 +1,8 @@
 // Compiles and runs each input as a script, the way qx_dbg's run does, with
 // the host stubbed out and a time limit; then releases everything. A crash, a
-// sanitizer report or a leak is a finding; a script error is not.
+// sanitizer report or a leak is a finding; a script error is not. Waits, awaits
+// and fibers run as they do in qx_dbg (the time limit covers them), and packages
+// that the input carries are imported from a folder of the target's own.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "host_stubs.h"
+#include "package_folder.h"
 #include "runtime/context.h"
 #include "type_ext/create_context.h"
 #include "instance/gc.h"
@@ -40,9 +43,8 @@ void set_up() {
     qx::process_context& pc = *qx::current_process;
     pc.on_exit_handlers.push_front(exit_request);
     pc.sigint_handlers.push_front(interrupt);
-    // Imports find nothing: no package is compiled and no library loaded from
-    // wherever the fuzzer happens to run.
-    pc.import_path = "/nonexistent/qx-fuzz-imports";
+    // Imports find the input's own packages and nothing of wherever the fuzzer runs.
+    qx_fuzz::package_folder::install();
 }
 
 }  // namespace
@@ -57,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         qx_fuzz::run_limit guard(limit);
         try {
-            std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+            std::istringstream in(qx_fuzz::package_folder::write_input(reinterpret_cast<const char*>(data), size));
             ctx->instance->compile(in);
             ctx->instance->interpret();
         } catch (...) {

@@ -23,6 +23,7 @@ public:
     void start(std::chrono::milliseconds limit) {
         std::lock_guard lock(mutex);
         ++generation;
+        input_process = qx::current_process;
         deadline = std::chrono::steady_clock::now() + limit;
         running = true;
         wake.notify_one();
@@ -44,7 +45,10 @@ private:
             const std::uint64_t watched = generation;
             if (wake.wait_until(lock, deadline, [&] { return !running || generation != watched; })) continue;
             // Raised again while the input runs on, in case a finaliser deferred it.
+            // As Ctrl+C does, on the context that runs now (a wait's script task
+            // has its own), and on the one that runs the input, which a wait polls.
             qx::current_process->is_sigint_raised.store(true);
+            input_process->is_sigint_raised.store(true);
             wake.wait_for(lock, std::chrono::milliseconds(50), [&] { return !running || generation != watched; });
         }
     }
@@ -53,6 +57,7 @@ private:
     std::condition_variable wake;
     std::chrono::steady_clock::time_point deadline;
     std::uint64_t generation = 0;
+    qx::process_context* input_process = nullptr;
     bool running = false;
 };
 

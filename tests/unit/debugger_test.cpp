@@ -444,6 +444,54 @@ TEST(Debugger, MarkersEndTheRunThroughTryBlocksAndCalls) {
     EXPECT_EQ(looping.err, "");
 }
 
+// Compiling runs the top-level code of an imported package: an exit request or
+// Ctrl+C there ends the run as it does while the program runs, with the normal
+// end text and the code, and nothing reaches standard error or the log.
+TEST(Debugger, RequestsWhileCompilingEndTheRunNormally) {
+    scratch_dir scratch;
+    const std::string log = scratch.dir + "/errors.log";
+    const std::string script = scratch.write("prog.qx", "import pkg\nsystem.out.println(\"main\")\n");
+    const struct {
+        const char* name;
+        const char* package;
+        int signal;
+        const char* end;
+    } cases[] = {
+        {"exit", "package pkg\nsystem.out.println(\"in package\")\nsystem.exit(5)\n", 0,
+         "Compiling...\nin package\n\nThe interpreter instance has exited normally with exit code 5, up to "},
+        {"Ctrl+C", "package pkg\nsystem.out.println(\"in package\")\nwhile true\nend\n", SIGINT,
+         "Compiling...\nin package\nKeyboard Interrupt (Ctrl+C Received)\n\nThe interpreter instance has exited "
+         "normally with exit code 0, up to "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch.write("pkg.qxp", c.package);
+        ::unlink(log.c_str());
+        debugger_process p({"-s", "-l", log, script});
+        p.send("run\n");
+        ASSERT_TRUE(p.wait_for_output("in package\n")) << p.out << p.err;
+        if (c.signal) {
+            ::usleep(100 * 1000);
+            p.signal(c.signal);
+        }
+        ASSERT_TRUE(p.wait_for_output("ms.\n> ")) << p.out << p.err;
+        EXPECT_NE(p.out.find(c.end), std::string::npos) << p.out;
+        EXPECT_EQ(p.out.find("main"), std::string::npos) << p.out;
+        // The next run compiles again and meets the same request.
+        p.send("run\n");
+        ASSERT_TRUE(p.wait_for_output("in package\n")) << p.out << p.err;
+        if (c.signal) {
+            ::usleep(100 * 1000);
+            p.signal(c.signal);
+        }
+        ASSERT_TRUE(p.wait_for_output("ms.\n> ")) << p.out << p.err;
+        p.close_input();
+        EXPECT_EQ(p.wait_exit(), 0);
+        EXPECT_EQ(p.err, "");
+        EXPECT_EQ(read_file(log), "");
+    }
+}
+
 // Ctrl+C at a stop ends the run from inside the stopped statement, in a call
 // or in a fiber's body: nothing after the stop runs, the breakpoints stay
 // (named ones pending again) and the next run stops again.
@@ -584,6 +632,12 @@ TEST(Debugger, ScriptThatCannotBeReadAtRunIsNamed) {
          [](const std::string& file) {
              ::unlink(file.c_str());
              ::mkfifo(file.c_str(), 0600);
+         }},
+        // A device would never end.
+        {"device",
+         [](const std::string& file) {
+             ::unlink(file.c_str());
+             ::symlink("/dev/zero", file.c_str());
          }},
     };
     for (const auto& c : cases) {

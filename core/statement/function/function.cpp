@@ -232,7 +232,8 @@ any function::call_vv(const function* f, args_type& args) {
     for (std::size_t i = first; i < args.size(); ++i) items.push_back(args[i]);
     if (!f->mArgs.empty()) frame.scopes.add_var_no_return(f->mArgs.front(), packed);
     packed.recycle();
-    if (f->mIsLambda) return eval_body(f, frame);
+    // A variadic lambda's body runs as its return statement, like any function body:
+    // the statement can stop under the debugger.
     return run_body(f, frame);
 }
 
