@@ -26,19 +26,21 @@ std::string read_all(std::istream& in) {
     std::string bytes;
     if (in.eof()) return bytes;
     constexpr std::size_t block = 1 << 16;
-    // A stream that tells its size is read in one piece into a buffer of that size.
-    std::size_t next = remaining(in) + 1;
-    if (next < block) next = block;
-    for (;;) {
+    // What a seekable stream says it still holds is only a hint (a folder says
+    // far more than it ever delivers): it sizes the second read, once a first
+    // block arrived whole, up to a bound.
+    constexpr std::size_t max_step = std::size_t(1) << 28;
+    const std::size_t hint = remaining(in);
+    std::size_t next = block;
+    for (bool first = true;; first = false) {
         const std::size_t old = bytes.size();
         // Grows geometrically, so a large stream costs few copies.
         resize_large(bytes, old + next, bytes.capacity() < old + next ? std::max(2 * bytes.capacity(), old + next) : 0);
-        const std::size_t block_read = next;
-        next = block;
-        in.read(bytes.data() + old, static_cast<std::streamsize>(block_read));
+        in.read(bytes.data() + old, static_cast<std::streamsize>(next));
         const auto got = static_cast<std::size_t>(in.gcount());
         bytes.resize(old + got);
         if (got == 0 || in.eof()) break;
+        next = first && hint > got ? std::min(hint - got + 1, max_step) : std::min(std::max(block, old), max_step);
     }
     return bytes;
 }
