@@ -9,8 +9,10 @@
 namespace codec {
 
 namespace {
-// Large enough that the system call per block costs nothing next to the digest.
-constexpr std::size_t block_size = 1 << 20;
+// Large enough that the system call per block costs little next to the digest,
+// small enough that the block stays in the processor's cache between the read
+// and the digest.
+constexpr std::size_t block_size = 1 << 18;
 
 struct fd_closer {
     int fd;
