@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base_n/base_n.h"
+#include "base_n/large_buffer.h"
 
 namespace codec {
 
@@ -69,7 +70,8 @@ std::string decode_text(const base_n_variant& v, std::string_view text, bool fas
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     if (n == 0) return {};
-    std::string bytes(n / v.block_symbols * v.block_bytes + v.block_bytes, '\0');
+    std::string bytes;
+    resize_large(bytes, n / v.block_symbols * v.block_bytes + v.block_bytes);
     auto* const start = reinterpret_cast<unsigned char*>(bytes.data());
     unsigned char* o = start;
     const std::uint8_t* t = v.decode.data();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base_n/base_n.h"
+#include "base_n/large_buffer.h"
 
 namespace codec {
 
@@ -40,7 +41,8 @@ char* encode_base32_blocks(const char* a, const unsigned char* in, std::size_t b
 }  // namespace
 
 std::string encode(const base_n_variant& v, const void* data, std::size_t size) {
-    std::string text(encoded_size(v, size), '\0');
+    std::string text;
+    resize_large(text, encoded_size(v, size));
     const auto* in = static_cast<const unsigned char*>(data);
     char* out = text.data();
     const std::size_t blocks = size / v.block_bytes;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "digest/crc32_clmul.h"
 #include "digest/hex.h"
 
 namespace codec {
@@ -49,8 +50,15 @@ std::uint32_t CRC32::crc32_update_portable(std::uint32_t crc, const void* data, 
     return ~c;
 }
 
+// Long inputs go through the folding of crc32_clmul where the processor can,
+// the rest (and every input elsewhere) by slicing by eight.
 std::uint32_t CRC32::crc32_update(std::uint32_t crc, const void* data, std::size_t n) {
-    return crc32_update_portable(crc, data, n);
+    static const bool clmul = cpu_has_clmul();
+    if (!clmul || n < 256) return crc32_update_portable(crc, data, n);
+    const auto* p = static_cast<const unsigned char*>(data);
+    const std::size_t folded = n & ~std::size_t(15);
+    const std::uint32_t c = ~crc32_clmul(~crc, p, folded);
+    return crc32_update_portable(c, p + folded, n - folded);
 }
 
 void CRC32::getHash(unsigned char* out) const {

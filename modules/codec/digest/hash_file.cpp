@@ -9,8 +9,10 @@
 namespace codec {
 
 namespace {
-// Large enough that the system call per block costs nothing next to the digest.
-constexpr std::size_t block_size = 1 << 20;
+// Large enough that the system call per block costs little next to the digest,
+// small enough that the block stays in the processor's cache between the read
+// and the digest.
+constexpr std::size_t block_size = 1 << 18;
 
 struct fd_closer {
     int fd;
@@ -22,7 +24,8 @@ bool read_file_blocks(const std::string& path, void (*sink)(void*, const void*, 
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     fd_closer closer{fd};
-    const std::unique_ptr<char[]> block(new char[block_size]);
+    // One block per thread, kept: a fresh one would cost its page faults on every call.
+    thread_local const std::unique_ptr<char[]> block(new char[block_size]);
     for (;;) {
         const ssize_t got = ::read(fd, block.get(), block_size);
         if (got == 0) return true;

@@ -36,8 +36,9 @@ std::shared_ptr<qx::name_space> add_variant(qx::name_space* parent, const char* 
                     qx::make_cni([](const std::string& s) { return codec::encode(V(), s); }, qx::callable::foldable));
     add_named_value(ns, "decode",
                     qx::make_cni([](const std::string& s) { return codec::decode(V(), s); }, qx::callable::foldable));
-    add_named_value(ns, "encode_stream", qx::make_cni(encode_stream_impl<V>, true));
-    add_named_value(ns, "decode_stream", qx::make_cni<qx::numeric_conversions>(decode_stream_impl<V>, true));
+    // Plain calls: a stream is read or written only when the script runs.
+    add_named_value(ns, "encode_stream", qx::make_cni(encode_stream_impl<V>, false));
+    add_named_value(ns, "decode_stream", qx::make_cni<qx::numeric_conversions>(decode_stream_impl<V>, false));
     return owner;
 }
 

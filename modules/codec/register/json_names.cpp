@@ -24,6 +24,16 @@ any parsed(bool ok, Json::Value&& value, std::string&& errors) {
     return any::make<Json::Value>(std::move(value));
 }
 
+// Json::Value::resize, made sound for arrays that arr_set left with holes:
+// the library drops the elements past the new end and then asserts that an
+// element sits at the new last index, so shrinking such an array failed with
+// its elements already gone. The last element kept is made first (it reads as
+// null either way), and the library does the rest.
+void resize(Json::Value& a, unsigned int size) {
+    if (a.isArray() && size > 0 && size < a.size()) a[size - 1];
+    a.resize(size);
+}
+
 void register_value(qx::name_space* v) {
     add_fn(v, "make_null", [] { return any::make<Json::Value>(Json::nullValue); });
     add_fn(v, "make_array", [] { return any::make<Json::Value>(Json::arrayValue); });
@@ -50,7 +60,7 @@ void register_value(qx::name_space* v) {
     add_fn(v, "arr_size", &Json::Value::size);
     add_fn(v, "arr_empty", &Json::Value::empty);
     add_fn(v, "arr_clear", &Json::Value::clear);
-    add_fn(v, "arr_resize", &Json::Value::resize);
+    add_fn(v, "arr_resize", resize);
     add_fn(v, "arr_append", [](Json::Value& a, const Json::Value& e) { return Json::Value(a.append(e)); });
     add_fn(v, "arr_get", [](const Json::Value& a, int i) { return Json::Value(a[i]); });
     add_fn(v, "arr_set", [](Json::Value& a, int i, const Json::Value& e) { a[i] = e; });

@@ -157,9 +157,9 @@ TEST(Digest, ShaInstructionsGiveWhatThePortableCodeGives) {
 }
 
 TEST(Digest, CrcFastPathGivesWhatSlicingByEightGives) {
-    const std::string data = random_bytes(5000, 99);
+    const std::string data = random_bytes(5000, 99);  // long enough for every length below at every offset
     for (std::size_t off : {0u, 1u, 3u, 7u, 13u})
-        for (std::size_t n : {0u, 1u, 15u, 16u, 63u, 64u, 65u, 127u, 128u, 129u, 1000u, 4000u}) {
+        for (std::size_t n : {0u, 1u, 15u, 16u, 63u, 64u, 65u, 255u, 256u, 257u, 271u, 1000u, 4000u, 4093u}) {
             const std::uint32_t seed = static_cast<std::uint32_t>(off * 2654435761u);
             EXPECT_EQ(codec::CRC32::crc32_update(seed, data.data() + off, n),
                       codec::CRC32::crc32_update_portable(seed, data.data() + off, n))

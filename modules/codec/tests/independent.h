@@ -31,7 +31,9 @@ public:
 inline std::string python(const std::string& code, const std::string& input) {
     const temp_file in(input);
     const temp_file script(code);
-    const std::string command = "python3 " + script.path + " " + in.path;
+    // The system's own python3 when there is one: a shim in PATH may take seconds to start.
+    const char* python3 = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    const std::string command = std::string(python3) + " " + script.path + " " + in.path;
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
         char buf[4096];

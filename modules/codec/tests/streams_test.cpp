@@ -6,6 +6,7 @@
 
 #include "base_n/base_n.h"
 #include "base_n/streams.h"
+#include "independent.h"
 
 namespace {
 
@@ -20,6 +21,19 @@ TEST(Streams, ReadAllTakesWhatRemains) {
     for (std::size_t n : {0u, 1u, 300u, 512u, 65536u, 65537u}) {
         std::istringstream s(std::string(n, 'a'));
         EXPECT_EQ(codec::read_all(s).size(), n);
+    }
+}
+
+// A file tells its size; the read uses it once a first block arrived, also
+// when the stream was partly read before.
+TEST(Streams, ReadAllOfAFile) {
+    std::string text(3 * 65536 + 7, 'f');
+    for (std::size_t i = 0; i < text.size(); i += 1000) text[i] = static_cast<char>(i / 1000);
+    const codec_test::temp_file f(text);
+    for (std::size_t skip : {std::size_t(0), std::size_t(1), std::size_t(65536), text.size() - 1, text.size()}) {
+        std::ifstream in(f.path, std::ios::binary);
+        in.ignore(static_cast<std::streamsize>(skip));
+        EXPECT_EQ(codec::read_all(in), text.substr(skip)) << skip;
     }
 }
 
