@@ -4,11 +4,23 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <sys/mman.h>
+
 namespace codecvt_impl {
 namespace {
 
 [[noreturn, gnu::cold]] void bad_bytes() { throw std::range_error("wstring_convert::from_bytes"); }
 [[noreturn, gnu::cold]] void bad_units() { throw std::range_error("wstring_convert::to_bytes"); }
+
+// A large result is written once from start to end: huge pages make that one
+// fault per 2 MiB instead of one per page. Only a hint; failure changes nothing.
+void prefer_huge_pages(void* data, std::size_t bytes) noexcept {
+    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+    if (bytes < 4 * huge) return;
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const auto stop = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
+    if (stop > start) ::madvise(reinterpret_cast<void*>(start), stop - start, MADV_HUGEPAGE);
+}
 
 bool continuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
 
@@ -30,22 +42,23 @@ std::wstring utf8_decode(std::string_view bytes) {
     const auto* const end = p + bytes.size();
     std::wstring out;
     out.reserve(bytes.size());
+    prefer_huge_pages(out.data(), out.capacity() * sizeof(wchar_t));
     wchar_t buf[chunk];
     std::size_t n = 0;
     while (p != end) {
-        if (n > chunk - 8) {
+        if (n > chunk - 16) {
             out.append(buf, n);
             n = 0;
         }
-        // Runs of ASCII, eight bytes at a time.
+        // ASCII eight bytes at a time: a whole word, or the bytes before its
+        // first one that is not ASCII.
         if (end - p >= 8) {
-            const std::uint64_t w = load8(p);
-            if (!(w & 0x8080808080808080ull)) {
-                for (int i = 0; i < 8; ++i) buf[n + i] = static_cast<wchar_t>(p[i]);
-                n += 8;
-                p += 8;
-                continue;
-            }
+            const std::uint64_t high = load8(p) & 0x8080808080808080ull;
+            const int ascii = high ? __builtin_ctzll(high) / 8 : 8;
+            for (int i = 0; i < 8; ++i) buf[n + i] = static_cast<wchar_t>(p[i]);
+            n += static_cast<std::size_t>(ascii);
+            p += ascii;
+            if (ascii == 8) continue;
         }
         const unsigned b = *p;
         if (b < 0x80) {
@@ -72,6 +85,7 @@ std::wstring utf8_decode(std::string_view bytes) {
 std::string utf8_encode(std::wstring_view units) {
     std::string out;
     out.reserve(units.size() * 3);
+    prefer_huge_pages(out.data(), out.capacity());
     unsigned char buf[chunk];
     std::size_t n = 0;
     for (const wchar_t u : units) {
