@@ -60,6 +60,8 @@ std::basic_string<Ch> replace(const std::basic_regex<Ch>& re, std::basic_string_
                               std::basic_string_view<Ch> format, const std::atomic<bool>* interrupt) {
     using iterator = checked_iterator<Ch>;
     std::basic_string<Ch> out;
+    // Room for the text and some growth up front: doubling a long result costs copies.
+    out.reserve(text.size() + text.size() / 8);
     run_deep(
         [&] {
             const iterator begin(text.data());

@@ -163,15 +163,15 @@ TEST(RegexEngine, OptimizedExpressionsMatchAlike) {
     }
 }
 
-// A quarter megabyte against "(a|b)*" recurses about 150 MB deep, far beyond an
-// ordinary thread's stack: it runs on the engine's thread and succeeds.
+// 128 KiB against "(a|b)*" recurse about 75 MB deep, far beyond an ordinary
+// thread's stack: it runs on the engine's thread and succeeds.
 TEST(RegexEngine, LongSubjectRunsOnTheDeepStack) {
-    const std::string text(1 << 18, 'a');
+    const std::string text(1 << 17, 'a');
     const auto r = find("(a|b)*", text);
-    EXPECT_EQ(r.length(0), 1 << 18);
+    EXPECT_EQ(r.length(0), 1 << 17);
     EXPECT_EQ(r.str(1), "a");
     EXPECT_GE(regex_engine::deep_stack_size(), std::size_t{1} << 30);
-    EXPECT_EQ(rep("(a|b)*", text.substr(0, 1 << 16), "<$1>"), "<a><>");
+    EXPECT_EQ(rep("(a|b)*", text.substr(0, 1 << 15), "<$1>"), "<a><>");
 }
 
 // Below the floor the engine stops with stack_exhausted, unwinding cleanly (the

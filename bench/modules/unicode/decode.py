@@ -1,0 +1,4 @@
+import sys
+data = open(sys.argv[1] + "/utf8.txt", "rb").read()
+print(len(data))
+print(len(data.decode("utf-8")))
