@@ -157,10 +157,12 @@ target_link_libraries(qx_core_mod INTERFACE qx_${below}_mod)
 # flavour, so that no debugger hook is needed.
 set(QX_LAYER_PROBE_MAIN "${PROJECT_BINARY_DIR}/qx_layer_probe.cpp")
 file(CONFIGURE OUTPUT "${QX_LAYER_PROBE_MAIN}" CONTENT "int main() { return 0; }\n" @ONLY)
+# Compiled once; every probe links the same object.
+add_library(qx_layer_probe_main OBJECT "${QX_LAYER_PROBE_MAIN}")
 list(LENGTH QX_CORE_LAYERS layer_count)
 math(EXPR below_top "${layer_count} - 2")
 foreach(index RANGE ${below_top})
   list(GET QX_CORE_LAYERS ${index} layer)
-  add_executable(qx_layer_probe_${layer} "${QX_LAYER_PROBE_MAIN}")
+  add_executable(qx_layer_probe_${layer} $<TARGET_OBJECTS:qx_layer_probe_main>)
   target_link_libraries(qx_layer_probe_${layer} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,qx_${layer}_mod>")
 endforeach()
