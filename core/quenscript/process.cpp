@@ -84,9 +84,22 @@ std::unique_ptr<process_context> process_context::fork() const {
     auto child = std::make_unique<process_context>(parent.stack_size < 1000 ? 64 : parent.stack_size / 10);
     child->output_precision = parent.output_precision;
     child->import_path = parent.import_path;
-    const process_context* up = &parent;
-    child->on_exit_handlers.push_front([up](void* arg) { return up->on_exit_handlers.run(arg); });
-    child->sigint_handlers.push_front([up](void* arg) { return up->sigint_handlers.run(arg); });
+    // The parent's handlers run as the parent's own: an exit code a handler
+    // stores, and what it cleans up, belong to the run, not to the task.
+    process_context* const up = current_process;
+    const auto forward = [up](const handler_chain process_context::*chain) {
+        return [up, chain](void* arg) {
+            process_context* const self = current_process;
+            current_process = up;
+            struct restore {
+                process_context* self;
+                ~restore() { current_process = self; }
+            } back{self};
+            return (up->*chain).run(arg);
+        };
+    };
+    child->on_exit_handlers.push_front(forward(&process_context::on_exit_handlers));
+    child->sigint_handlers.push_front(forward(&process_context::sigint_handlers));
     child->std_exception_handler = parent.std_exception_handler;
     child->lang_error_handler = parent.lang_error_handler;
     child->list_changes = parent.list_changes;

@@ -2,6 +2,11 @@
 
 namespace qx_impl {
 
+namespace runtime_qx_ext {
+// Marks what an asynchronous wait runs in place (async/thread_rule.cpp).
+void mark_interpreting_thread_entries();
+}  // namespace runtime_qx_ext
+
 namespace {
 // Per copy of the core: a module fills its own namespace objects.
 bool extensions_unfilled = true;
@@ -31,6 +36,8 @@ void init_extensions() {
     pair_qx_ext::init();
     hash_set_qx_ext::init();
     hash_map_qx_ext::init();
+    // Last, when every entry is in place.
+    runtime_qx_ext::mark_interpreting_thread_entries();
 }
 
 }  // namespace qx_impl

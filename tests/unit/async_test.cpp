@@ -2,12 +2,19 @@
 // wait_until, what a task that outlives its limit leaves behind, and where await
 // runs its callable. Timers are tens of milliseconds; the tests assert the order
 // of events, never durations.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,13 +24,18 @@
 #include "instance/instance.h"
 #include "quenscript/cni.h"
 #include "quenscript/invoke.h"
+#include "quenscript/member_tables.h"
 #include "quenscript/process.h"
+#include "quenscript/script_thread.h"
+#include "runtime/name_space.h"
 #include "quenscript/value.h"
 #include "runtime/context.h"
 #include "support/error_of.h"
+#include "type_ext/async/in_place.h"
 #include "type_ext/async/task.h"
 #include "type_ext/create_context.h"
 #include "type_ext/registry.h"
+#include "type_ext/runtime/runtime.h"
 
 namespace {
 
@@ -184,7 +196,7 @@ TEST(AsyncWait, TaskStackIsInstalledOverAFibersAndThatOneRestored) {
 
 TEST(AsyncWait, ScriptTaskIsNotReentrant) {
     script s("function one()\n    return 1\nend\n");
-    async_function task(s.get("one").const_val<callable>().func.target<function>(), {});
+    async_function task(s.get("one").const_val<callable>().func.target<function>(), {}, false);
     EXPECT_EQ(task.call().value.const_val<numeric>().as_integer(), 1);
     const task_result again = task.call();
     ASSERT_TRUE(again.error);
@@ -269,6 +281,216 @@ TEST(AsyncAwait, ErrorsReachTheAwaiterAndLeaveNothingBehind) {
               "lang_error: Asynchronous waiting only available on native functions.");
     EXPECT_FALSE(this_process.pending_exception);
     EXPECT_EQ(global_thread_counter.load(), 0u);
+}
+
+// --- what runs in place ------------------------------------------------------
+
+// The library's entries that reach the interpreting thread's state are marked;
+// the rest may run on a worker.
+TEST(AsyncRule, LibraryMarksWhatBelongsToTheInterpretingThread) {
+    qx_impl::init_extensions();
+    const struct {
+        const std::shared_ptr<name_space>& ns;
+        const char* name;
+        bool marked;
+    } cases[] = {
+        {qx_impl::runtime_ext, "solve", true},       {qx_impl::runtime_ext, "build", true},
+        {qx_impl::runtime_ext, "import", true},      {qx_impl::runtime_ext, "source_import", true},
+        {qx_impl::runtime_ext, "wait_for", true},    {qx_impl::runtime_ext, "await", true},
+        {qx_impl::context_ext, "link_var", true},    {qx_impl::context_ext, "unlink_var", true},
+        {qx_impl::fiber_ext, "resume", true},        {qx_impl::fiber_ext, "yield", true},
+        {qx_impl::ostream_ext, "print", true},       {qx_impl::iostream_ext, "setprecision", true},
+        {qx_impl::system_ext, "exit", true},         {qx_impl::runtime_ext, "delay", false},
+        {qx_impl::math_ext, "abs", false},           {qx_impl::runtime_ext, "time", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(runs_in_place(c.ns->scope->get_var(c.name).const_val<callable>()), c.marked) << c.name;
+    // A mark survives a copy, and it hides no arity.
+    const any copy = qx::clone(qx_impl::runtime_ext->scope->get_var("solve"));
+    EXPECT_TRUE(runs_in_place(copy.const_val<callable>()));
+    EXPECT_EQ(argument_count(copy).as_integer(), 2);
+}
+
+// A marked callable runs on the thread that waits, inside a fiber too; its limit
+// is checked once it has ended.
+TEST(AsyncRule, MarkedCallableRunsInPlace) {
+    std::thread::id ran_on;
+    bool on_a_worker = true;
+    any where = make_cni(
+        [&](const numeric& ms) {
+            ran_on = std::this_thread::get_id();
+            on_a_worker = qx_impl::on_worker;
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms.as_integer()));
+            return numeric(1);
+        },
+        false);
+    mark_in_place(where);
+    for (const named_wait& w : waits) {
+        ran_on = {};
+        EXPECT_EQ(w.wait(5000, as_callable(where), {any(numeric(0))}).const_val<numeric>().as_integer(), 1) << w.name;
+        EXPECT_EQ(ran_on, std::this_thread::get_id()) << w.name;
+        EXPECT_EQ(error_of([&] { w.wait(5, as_callable(where), {any(numeric(30))}); }), timeout_text) << w.name;
+    }
+    script s("");
+    const int yields = run_in_fiber(s.ctx, [&] {
+        EXPECT_EQ(await_impl(as_callable(where), {any(numeric(10))}).const_val<numeric>().as_integer(), 1);
+    });
+    EXPECT_EQ(ran_on, std::this_thread::get_id());
+    EXPECT_FALSE(on_a_worker);
+    EXPECT_EQ(yields, 0);
+}
+
+// An interrupt or exit request that ended a task ends the run, also when the
+// limit passed meanwhile; a worker or in place alike.
+TEST(AsyncRule, RunEndingErrorOfATaskWinsOverTheTimeout) {
+    for (bool marked : {false, true}) {
+        for (auto kind : {debugger_marker::interrupt, debugger_marker::exit_request}) {
+            any ends = make_cni(
+                [kind]() -> numeric {
+                    std::this_thread::sleep_for(30ms);
+                    throw debugger_marker(kind);
+                },
+                false);
+            if (marked) mark_in_place(ends);
+            for (const named_wait& w : waits) {
+                bool marker_seen = false;
+                try {
+                    w.wait(2, as_callable(ends), {});
+                } catch (const debugger_marker& m) {
+                    marker_seen = m.kind == kind;
+                } catch (...) {
+                }
+                EXPECT_TRUE(marker_seen) << w.name << " marked " << marked;
+            }
+        }
+    }
+}
+
+// --- Ctrl+C during a wait ----------------------------------------------------
+
+// qx_dbg, found beside the test programs' folder, runs a script from a folder of
+// its own; Ctrl+C is sent once the script has printed "waiting".
+class interrupted_run {
+public:
+    explicit interrupted_run(const std::string& text, std::chrono::milliseconds settle = 300ms) {
+        char templ[] = "/tmp/qx_async_test_XXXXXX";
+        dir = ::mkdtemp(templ) ? templ : "";
+        std::ofstream(dir + "/spin.qxp") << "while true\nend\n";
+        std::ofstream(dir + "/prog.qx") << text;
+        int in[2], out[2];
+        if (dir.empty() || ::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::dup2(out[1], 2);
+            if (::chdir(dir.c_str()) != 0) ::_exit(127);
+            const std::string program = debugger_path();
+            ::execl(program.c_str(), program.c_str(), "-s", "prog.qx", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        to_child = in[1];
+        from_child = out[0];
+        send("run\n");
+        if (!read_until("waiting\n", 20s)) return;
+        std::this_thread::sleep_for(settle);
+        ::kill(pid, SIGINT);
+        const auto signalled = std::chrono::steady_clock::now();
+        ended = read_until("ms.\n> ", 15s);
+        took = std::chrono::steady_clock::now() - signalled;
+        send("quit\n");
+    }
+    interrupted_run(const interrupted_run&) = delete;
+    interrupted_run& operator=(const interrupted_run&) = delete;
+    ~interrupted_run() {
+        if (to_child >= 0) ::close(to_child);
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (from_child >= 0) ::close(from_child);
+        if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+    }
+
+    // What the run printed after "waiting".
+    std::string after_waiting() const {
+        const std::size_t at = out.find("waiting\n");
+        return at == std::string::npos ? out : out.substr(at + 8);
+    }
+
+    std::string dir, out;
+    bool ended = false;
+    std::chrono::steady_clock::duration took{};
+
+private:
+    static std::string debugger_path() {
+        char self[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        std::string path(self, n > 0 ? static_cast<std::size_t>(n) : 0);
+        path = path.substr(0, path.rfind('/'));
+        return path.substr(0, path.rfind('/')) + "/qx_dbg";
+    }
+    void send(const std::string& text) const {
+        if (to_child < 0) return;
+        [[maybe_unused]] const ssize_t n = ::write(to_child, text.data(), text.size());
+    }
+    bool read_until(const std::string& marker, std::chrono::seconds patience) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (out.find(marker) == std::string::npos) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{from_child, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+            char buf[4096];
+            const ssize_t n = ::read(from_child, buf, sizeof buf);
+            if (n <= 0) return false;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    pid_t pid = -1;
+    int to_child = -1, from_child = -1;
+};
+
+// Ctrl+C ends the run at once while a wait waits on a native call that sleeps,
+// on a worker or inside a fiber, and a task that had timed out before the
+// interrupt never turns it into the catchable timeout.
+TEST(AsyncInterrupt, CtrlCDuringAWaitEndsTheRunAtOnce) {
+    ::signal(SIGPIPE, SIG_IGN);
+    const struct {
+        const char* name;
+        std::string script;
+        std::chrono::milliseconds settle;
+    } cases[] = {
+        {"native task", "system.out.println(\"waiting\")\nruntime.wait_for(30000, runtime.delay, {20000})\n", 300ms},
+        {"script task",
+         "function f()\n    runtime.delay(20000)\n    return 0\nend\nsystem.out.println(\"waiting\")\n"
+         "runtime.wait_until(30000, f, {})\n",
+         300ms},
+        {"await in a fiber",
+         "function f()\n    runtime.await(runtime.delay, 20000)\n    return 0\nend\nvar fb = fiber.create(f)\n"
+         "system.out.println(\"waiting\")\nwhile !fiber.is_finished(fb)\n    fiber.resume(fb)\nend\n",
+         300ms},
+        {"timed-out native task",
+         "function spin(a, b)\n    while true\n    end\nend\nvar a = {2, 1}\nsystem.out.println(\"waiting\")\n"
+         "try\n    runtime.wait_for(50, a.sort, {spin})\ncatch e\n    system.out.println(e.what)\nend\n",
+         500ms},
+        {"timed-out import",
+         "system.out.println(\"waiting\")\ntry\n    runtime.wait_for(50, runtime.import, {context, \".\", \"spin\"})\n"
+         "catch e\n    system.out.println(e.what)\nend\n",
+         500ms},
+    };
+    for (const auto& c : cases) {
+        interrupted_run run(c.script + "system.out.println(\"carried on\")\n", c.settle);
+        ASSERT_TRUE(run.ended) << c.name << "\n" << run.out;
+        EXPECT_LT(run.took, 5s) << c.name;
+        EXPECT_TRUE(run.after_waiting().starts_with(
+            "Keyboard Interrupt (Ctrl+C Received)\n\nThe interpreter instance has exited normally with exit code 0"))
+            << c.name << "\n" << run.out;
+    }
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // fiber and the stack limit on a fiber's own stack.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "instance/fiber/fiber.h"
@@ -14,6 +16,7 @@
 #include "runtime/context.h"
 #include "type_ext/create_context.h"
 #include "quenscript/process.h"
+#include "quenscript/script_thread.h"
 #include "quenscript/stack_guard.h"
 #include "quenscript/value.h"
 #include "support/error_of.h"
@@ -290,6 +293,42 @@ TEST(ScriptFiber, ScopesAndReturnSlotsStayWithTheFiber) {
     EXPECT_EQ(inst.scopes.get_var("r").to_string(), "42");
     EXPECT_EQ(*inst.external_stack_slot, nullptr);
     collect_garbage(ctx);
+}
+
+// A fiber belongs to the interpreting thread: a worker that a wait started
+// neither resumes one nor yields the fiber that waits for it, and the fiber is
+// whole afterwards.
+TEST(Fiber, WorkerNeverSwitchesAFiber) {
+    // On a thread the waits would start, as those threads are marked.
+    auto on_worker = [](const std::function<void()>& fn) {
+        std::thread([&fn] {
+            qx_impl::on_worker = true;
+            fn();
+        }).join();
+    };
+    std::shared_ptr<fiber_type> g = make([] {
+        fiber::yield();
+        return any::make<numeric>(numeric(2));
+    });
+    std::string resumed, yielded;
+    std::shared_ptr<fiber_type> f = make([&] {
+        on_worker([&] {
+            resumed = error_of([&] { fiber::resume(g); });
+            yielded = error_of([] { fiber::yield(); });
+        });
+        fiber::yield();
+        return any::make<numeric>(numeric(1));
+    });
+    fiber::resume(f);
+    EXPECT_EQ(resumed, "lang_error: Cannot resume a fiber outside the interpreting thread.");
+    EXPECT_EQ(yielded, "lang_error: Cannot yield outside a fiber.");
+    EXPECT_EQ(f->get_state(), fiber_suspended);
+    EXPECT_EQ(g->get_state(), fiber_ready);
+    fiber::resume(f);
+    fiber::resume(g);
+    fiber::resume(g);
+    EXPECT_EQ(f->return_value().to_string() + g->return_value().to_string(), "12");
+    EXPECT_TRUE(current_process->fiber_stack.empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "instance/instance.h"
 #include "quenscript/errors.h"
 #include "quenscript/process.h"
+#include "quenscript/script_thread.h"
 #include "quenscript/stack_guard.h"
 #include "quenscript/value.h"
 #include "runtime/context.h"
@@ -79,8 +80,9 @@ ucontext_fiber::~ucontext_fiber() {
 
 void ucontext_fiber::unwind() noexcept {
     // Its frames use its context's instance: once that is taken down, what they
-    // hold is left alone rather than released against a dead program.
-    if (context && !context->runtime) return;
+    // hold is left alone rather than released against a dead program. Nor does a
+    // worker that dropped the last handle switch to it.
+    if ((context && !context->runtime) || qx_impl::on_worker) return;
     unwinding = true;
     state = fiber_running;  // a finalizer that runs meanwhile cannot resume it
     process_context& process = *current_process;
@@ -112,6 +114,9 @@ void ucontext_fiber::switch_in() noexcept {
 }
 
 void ucontext_fiber::resume(const std::shared_ptr<fiber_type>& handle) {
+    // A fiber belongs to the interpreting thread: its frames use that thread's
+    // process stacks, stack limit and sanitizer state, whoever resumes it.
+    if (qx_impl::on_worker) throw lang_error("Cannot resume a fiber outside the interpreting thread.");
     if (state == fiber_running || state == fiber_finished) throw lang_error("Fiber is not reentrant.");
     if (state == fiber_ready) {
         if (!machine.made() && !machine.make(&entry, this)) throw lang_error("Fiber create failed.");
@@ -128,7 +133,8 @@ void ucontext_fiber::resume(const std::shared_ptr<fiber_type>& handle) {
 
 void ucontext_fiber::yield() {
     process_context& process = *current_process;
-    if (process.fiber_stack.empty()) throw lang_error("Cannot yield outside a fiber.");
+    // A worker has no fiber, even while the fiber that waits for it is running.
+    if (process.fiber_stack.empty() || qx_impl::on_worker) throw lang_error("Cannot yield outside a fiber.");
     auto* self = static_cast<ucontext_fiber*>(process.fiber_stack.back().get());
     if (self->unwinding) throw unwind_request{};
     self->state = fiber_suspended;

@@ -7,21 +7,22 @@
 
 namespace qx_impl::runtime_qx_ext {
 
-async_function::async_function(const qx::function* f, qx::args_type args)
+async_function::async_function(const qx::function* f, qx::args_type args, bool shares_process)
     : parent_process(qx::current_process),
       forked_process(qx::current_process->fork()),
       function(f),
       function_context(f->mContext.get()),
-      arguments(std::move(args)) {
+      arguments(std::move(args)),
+      shares_process(shares_process) {
     const std::uint64_t size = parent_process->stack_size;
     stack.reserve(size >= 1000 ? size / 10 : 64);
     // Cancelling raises the forked context's interrupt flag, so the worker's next
-    // statement polls this handler. It ends the task with the interrupt marker,
+    // statement polls this handler. It ends the task with the cancel marker,
     // which script try blocks never catch and which a finalizer that meets it
     // raises again at the next poll. Installed before the worker starts.
     forked_process->sigint_handlers.push_front([this](void*) -> bool {
         if (!cancelled.load(std::memory_order_acquire)) return false;
-        throw qx::debugger_marker(qx::debugger_marker::interrupt);
+        throw task_cancel();
     });
 }
 
@@ -45,6 +46,7 @@ void async_function::context_swap_out() {
     if (!swapped_in) return;
     *function_context->instance->external_stack_slot = saved_stack;
     saved_stack = nullptr;
+    if (shares_process) parent_process->output_precision = forked_process->output_precision;
     qx::current_process = parent_process;
     swapped_in = false;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "instance/instance.h"
+#include "quenscript/errors.h"
 #include "quenscript/process.h"
 #include "quenscript/value.h"
 #include "statement/function/function.h"
@@ -24,6 +25,26 @@ struct task_result {
 
 // Not a script function, or a script function whose call routine is call_el.
 bool is_native_callable(const qx::callable& c);
+
+// The one rule for worker threads: a callable that reaches what the interpreting
+// thread owns (marked so when the library is filled) runs in place, on the
+// thread that asked for the wait, and never on a worker of its own.
+bool runs_in_place(const qx::callable& c);
+
+// Marks, once per copy of the core, the library entries that belong to the
+// interpreting thread.
+void mark_interpreting_thread_entries();
+
+// How a cancelled script task is stopped at its next statement: an interrupt
+// marker that script try blocks never catch, told apart from a real interrupt,
+// which ends the run even when the wait timed out meanwhile.
+struct task_cancel : qx::debugger_marker {
+    task_cancel() : debugger_marker(interrupt) {}
+};
+
+// True for an interrupt or exit request that must end the run whatever the wait
+// was doing; false for a task's cancellation and for every other error.
+bool ends_run(const std::exception_ptr& error);
 // The script function behind the callable, or null for a native one.
 using qx::script_function_of;
 
@@ -56,10 +77,12 @@ private:
 };
 
 // A script function run on a process context forked from the current one,
-// with a scope stack of its own installed in its instance's external slot.
+// with a scope stack of its own installed in its instance's external slot. A
+// one-line lambda counts as a native call, which works on the caller's process
+// context: what it changes there (the output precision) is handed back.
 class async_function final : public async_base {
 public:
-    async_function(const qx::function* f, qx::args_type args);
+    async_function(const qx::function* f, qx::args_type args, bool shares_process);
     ~async_function() override;
     void context_swap_in() override;
     void context_swap_out() override;
@@ -79,6 +102,7 @@ private:
     // What the slot held before the task installed its stack (a fiber's stack, say).
     scope_stack* saved_stack = nullptr;
     bool swapped_in = false;
+    const bool shares_process;
     std::atomic<bool> cancelled{false};
 };
 

@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <ctime>
 
 #include "quenscript/process.h"
+#include "quenscript/script_thread.h"
 #include "type_ext/runtime/runtime.h"
 
 namespace qv {
@@ -44,12 +46,16 @@ void delay(const qx::numeric& ms) {
     sigemptyset(&interrupt);
     sigaddset(&interrupt, SIGINT);
     ::pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
-    while (!qx::current_process->is_sigint_raised.load()) {
-        const auto left = deadline - std::chrono::steady_clock::now();
+    // On a worker the signal wakes another thread: it looks at the flags every
+    // few milliseconds instead.
+    const bool worker = on_worker;
+    while (!qx::current_process->is_sigint_raised.load() && !worker_stop_requested()) {
+        auto left = deadline - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero()) break;
+        if (worker) left = std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(5));
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
         const timespec wait{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-        if (::ppoll(nullptr, 0, &wait, &previous) == 0 || errno != EINTR) break;
+        if (::ppoll(nullptr, 0, &wait, &previous) != 0 && errno != EINTR) break;
     }
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }

@@ -4,6 +4,7 @@
 #include "runtime/runtime.h"
 #include "statement/function/function.h"
 #include "statement/struct_ns/member_function.h"
+#include "type_ext/async/in_place.h"
 #include "type_ext/runtime/runtime.h"
 
 namespace qx_impl::runtime_qx_ext {
@@ -26,7 +27,9 @@ qx::numeric argument_count(const any& f) {
     const qx::callable& c = target->unsafe_val<qx::callable>();
     if (const auto* fn = qx::script_function_of(c))
         return qx::numeric(static_cast<std::int64_t>(fn->mArgs.size()) - bound);
-    if (const auto* native = c.func.target<cni>())
+    // A native that belongs to the interpreting thread is wrapped with its mark.
+    const auto* marked = c.func.target<in_place_call>();
+    if (const auto* native = marked ? marked->inner.target<cni>() : c.func.target<cni>())
         return qx::numeric(static_cast<std::int64_t>(native->argument_count()) - bound);
     // A callable that reads its arguments itself declares none: its count is unknown.
     return qx::numeric(-1);
