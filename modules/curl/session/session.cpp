@@ -31,6 +31,9 @@ session::session(std::shared_ptr<std::istream> input, std::shared_ptr<std::ostre
         curl_easy_setopt(handle_, option::write_data, static_cast<void*>(output_.get()));
         curl_easy_setopt(handle_, option::write_function, &session::write_callback);
     }
+    // Bodies arrive in pieces of this size: four times libcurl's default, a quarter
+    // of the system calls on a large body, still small enough for the heap's pools.
+    curl_easy_setopt(handle_, CURLOPT_BUFFERSIZE, 64L * 1024L);
     // The progress callback is where a transfer that never ends notices Ctrl+C.
     curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, static_cast<void*>(this));
     curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &session::progress_callback);

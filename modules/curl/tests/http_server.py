@@ -68,6 +68,9 @@ class State:
 
 class Handler(BaseHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go out in separate writes: without this, a kept connection
+    # waits on the client's delayed acknowledgement before every body.
+    disable_nagle_algorithm = True
     state = None
 
     def log_message(self, *args):

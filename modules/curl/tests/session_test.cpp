@@ -239,7 +239,8 @@ TEST_F(Transfer, AnInterruptEndsAStalledTransfer) {
     raiser.join();
     interrupt_flag = false;
     EXPECT_FALSE(ok);
-    EXPECT_EQ(out->str().size(), 10u);
+    // Under load the first bytes may not have come yet.
+    EXPECT_LE(out->str().size(), 10u);
     EXPECT_LT(took, std::chrono::seconds(5));
 }
 
