@@ -65,12 +65,13 @@ void pipe_hub::take_in(channel& c) {
         const std::size_t old = c.kept.size();
         c.kept.resize(old + chunk);
         const ssize_t got = ::read(c.fd, c.kept.data() + old, chunk);
+        const int error = errno;
         c.kept.resize(old + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
         if (got > 0) {
             taken += static_cast<std::size_t>(got);
         } else if (got == 0) {
             c.ended = true;
-        } else if (errno != EINTR) {
+        } else if (error != EINTR) {
             // Nothing more for now (or a failure, which the reader meets in turn).
             break;
         }

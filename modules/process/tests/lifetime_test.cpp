@@ -27,12 +27,12 @@ bool alive(pid_t pid) {
 TEST(Lifetime, AThousandRunsLeaveNoZombieAndNoDescriptor) {
     ASSERT_TRUE(process_test::eventually([] { return children_of(::getpid()).empty(); }));
     const int fds_before = process_test::open_fds();
-    // Eight threads share the runs: starting a program is slow on a busy machine.
+    // Twenty threads share the runs: starting a program is slow on a busy machine.
     std::vector<std::thread> runners;
     std::atomic<int> failures{0};
-    for (int t = 0; t < 8; ++t)
+    for (int t = 0; t < 20; ++t)
         runners.emplace_back([&failures, t] {
-            for (int i = 0; i < 125; ++i) {
+            for (int i = 0; i < 50; ++i) {
                 auto p = rpp::process::exec("/bin/true", {});
                 switch ((i + t) % 4) {
                     case 0: failures += p->wait() != 0; break;

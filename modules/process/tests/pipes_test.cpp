@@ -30,42 +30,51 @@ std::string repeated(const char* pair, std::size_t size) {
     return text;
 }
 
-TEST(Pipes, BothPipesFullInEveryOrder) {
-    const std::string all_o = repeated("o\n", ten_mib), all_e = repeated("e\n", ten_mib);
-    {
-        auto p = both_pipes();
-        EXPECT_TRUE(read_all(p->out()) == all_o);
-        EXPECT_TRUE(read_all(p->err()) == all_e);
-        EXPECT_EQ(p->wait(), 0);
+const std::string& all_o() {
+    static const std::string text = repeated("o\n", ten_mib);
+    return text;
+}
+const std::string& all_e() {
+    static const std::string text = repeated("e\n", ten_mib);
+    return text;
+}
+
+TEST(Pipes, BothPipesFullReadingOutputFirst) {
+    auto p = both_pipes();
+    EXPECT_TRUE(read_all(p->out()) == all_o());
+    EXPECT_TRUE(read_all(p->err()) == all_e());
+    EXPECT_EQ(p->wait(), 0);
+}
+
+TEST(Pipes, BothPipesFullReadingErrorsFirst) {
+    auto p = both_pipes();
+    EXPECT_TRUE(read_all(p->err()) == all_e());
+    EXPECT_TRUE(read_all(p->out()) == all_o());
+    EXPECT_EQ(p->wait(), 0);
+}
+
+// Waiting first: the wait takes the output in, and it is all there after.
+TEST(Pipes, BothPipesFullWaitingFirst) {
+    auto p = both_pipes();
+    EXPECT_EQ(p->wait(), 0);
+    EXPECT_TRUE(read_all(p->out()) == all_o());
+    EXPECT_TRUE(read_all(p->err()) == all_e());
+}
+
+// Line by line, the other pipe first.
+TEST(Pipes, BothPipesLineByLine) {
+    auto p = rpp::process::exec("/bin/sh", {"-c", "i=0; while [ $i -lt 3000 ]; do echo out$i; echo err$i >&2; "
+                                                  "i=$((i+1)); done"});
+    std::string o, e;
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_TRUE(std::getline(p->err(), e));
+        ASSERT_EQ(e, "err" + std::to_string(i));
     }
-    {
-        auto p = both_pipes();
-        EXPECT_TRUE(read_all(p->err()) == all_e);
-        EXPECT_TRUE(read_all(p->out()) == all_o);
-        EXPECT_EQ(p->wait(), 0);
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_TRUE(std::getline(p->out(), o));
+        ASSERT_EQ(o, "out" + std::to_string(i));
     }
-    {
-        // Waiting first: the wait takes the output in, and it is all there after.
-        auto p = both_pipes();
-        EXPECT_EQ(p->wait(), 0);
-        EXPECT_TRUE(read_all(p->out()) == all_o);
-        EXPECT_TRUE(read_all(p->err()) == all_e);
-    }
-    {
-        // Line by line, alternating.
-        auto p = rpp::process::exec("/bin/sh", {"-c", "i=0; while [ $i -lt 3000 ]; do echo out$i; echo err$i >&2; "
-                                                      "i=$((i+1)); done"});
-        std::string o, e;
-        for (int i = 0; i < 3000; ++i) {
-            ASSERT_TRUE(std::getline(p->err(), e));
-            ASSERT_EQ(e, "err" + std::to_string(i));
-        }
-        for (int i = 0; i < 3000; ++i) {
-            ASSERT_TRUE(std::getline(p->out(), o));
-            ASSERT_EQ(o, "out" + std::to_string(i));
-        }
-        EXPECT_EQ(p->wait(), 0);
-    }
+    EXPECT_EQ(p->wait(), 0);
 }
 
 // Writing much to cat before reading anything: the writes take in what cat

@@ -106,6 +106,17 @@ std::string write_script(const process_test::scratch_dir& dir, const std::string
     return path;
 }
 
+// The child marks (with a file) that the wait has begun: the wait closes its
+// standard input first, which ends the child's read.
+std::string waiting_child(const process_test::scratch_dir& dir, const std::string& then) {
+    return "var p = process.exec(\"/bin/sh\", {\"-c\", \"read x; touch '" + dir.path + "/started'; " + then +
+           "\"})\n";
+}
+
+bool wait_started(const process_test::scratch_dir& dir) {
+    return process_test::eventually([&] { return ::access((dir.path + "/started").c_str(), F_OK) == 0; });
+}
+
 const char* const interrupted = "Keyboard Interrupt (Ctrl+C Received)\n";
 const char* const run_ended = "The interpreter instance has exited normally with exit code 0";
 
@@ -113,10 +124,8 @@ const char* const run_ended = "The interpreter instance has exited normally with
 // 128 + SIGINT, and the run ends before its next statement.
 TEST(Session, CtrlCFromTheTerminalEndsTheChildAndTheRun) {
     process_test::scratch_dir dir;
-    const std::string script = write_script(dir,
-                                            "import process\n"
-                                            "var p = process.exec(\"/bin/sleep\", {\"30\"})\n"
-                                            "system.out.println(\"waiting\")\n"
+    const std::string script = write_script(dir, "import process\n" + waiting_child(dir, "exec sleep 30") +
+                                                     "system.out.println(\"waiting\")\n"
                                             "system.out.println(p.wait())\n"
                                             "system.out.println(\"after\")\n");
     const auto start = clock_type::now();
@@ -124,8 +133,7 @@ TEST(Session, CtrlCFromTheTerminalEndsTheChildAndTheRun) {
     ASSERT_GT(s.pid, 0);
     s.send("run\n");
     ASSERT_TRUE(s.wait_for("waiting\n")) << s.output;
-    ASSERT_TRUE(process_test::eventually([&] { return !process_test::children_of(s.pid).empty(); }));
-    ::usleep(100 * 1000);  // into the wait
+    ASSERT_TRUE(wait_started(dir)) << s.output;
     ::kill(-s.pid, SIGINT);
     ASSERT_TRUE(s.wait_for(run_ended)) << s.output;
     EXPECT_NE(s.output.find(std::string("waiting\n") + interrupted + "130\n"), std::string::npos) << s.output;
@@ -139,17 +147,15 @@ TEST(Session, CtrlCFromTheTerminalEndsTheChildAndTheRun) {
 // the wait does not look at it; then the run ends.
 TEST(Session, CtrlCToTheDebuggerAloneIsTakenAfterTheWait) {
     process_test::scratch_dir dir;
-    const std::string script = write_script(dir,
-                                            "import process\n"
-                                            "var p = process.exec(\"/bin/sleep\", {\"0.5\"})\n"
-                                            "system.out.println(\"waiting\")\n"
+    const std::string script = write_script(dir, "import process\n" + waiting_child(dir, "sleep 0.5") +
+                                                     "system.out.println(\"waiting\")\n"
                                             "system.out.println(p.wait())\n"
                                             "system.out.println(\"after\")\n");
     session s(script);
     ASSERT_GT(s.pid, 0);
     s.send("run\n");
     ASSERT_TRUE(s.wait_for("waiting\n")) << s.output;
-    ::usleep(100 * 1000);
+    ASSERT_TRUE(wait_started(dir)) << s.output;
     ::kill(s.pid, SIGINT);
     ASSERT_TRUE(s.wait_for(run_ended)) << s.output;
     EXPECT_NE(s.output.find(std::string("waiting\n") + interrupted + "0\n"), std::string::npos) << s.output;

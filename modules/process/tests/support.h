@@ -16,10 +16,10 @@
 namespace process_test {
 
 inline std::string read_all(std::istream& in) {
-    std::ostringstream text;
+    std::string text;
     char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) text.write(buf, in.gcount());
-    return text.str();
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) text.append(buf, static_cast<std::size_t>(in.gcount()));
+    return text;
 }
 
 inline std::string read_file(const std::string& path) {
