@@ -468,23 +468,21 @@ TEST(Debugger, RequestsWhileCompilingEndTheRunNormally) {
         scratch.write("pkg.qxp", c.package);
         ::unlink(log.c_str());
         debugger_process p({"-s", "-l", log, script});
-        p.send("run\n");
-        ASSERT_TRUE(p.wait_for_output("in package\n")) << p.out << p.err;
-        if (c.signal) {
-            ::usleep(100 * 1000);
-            p.signal(c.signal);
-        }
-        ASSERT_TRUE(p.wait_for_output("ms.\n> ")) << p.out << p.err;
+        // Runs once to the end of the run; a signal goes while the package loops.
+        auto run_once = [&] {
+            p.send("run\n");
+            if (c.signal) {
+                ASSERT_TRUE(p.wait_for_output("in package\n")) << p.out << p.err;
+                ::usleep(100 * 1000);
+                p.signal(c.signal);
+            }
+            ASSERT_TRUE(p.wait_for_output("ms.\n> ")) << p.out << p.err;
+        };
+        run_once();
         EXPECT_NE(p.out.find(c.end), std::string::npos) << p.out;
         EXPECT_EQ(p.out.find("main"), std::string::npos) << p.out;
         // The next run compiles again and meets the same request.
-        p.send("run\n");
-        ASSERT_TRUE(p.wait_for_output("in package\n")) << p.out << p.err;
-        if (c.signal) {
-            ::usleep(100 * 1000);
-            p.signal(c.signal);
-        }
-        ASSERT_TRUE(p.wait_for_output("ms.\n> ")) << p.out << p.err;
+        run_once();
         p.close_input();
         EXPECT_EQ(p.wait_exit(), 0);
         EXPECT_EQ(p.err, "");
