@@ -237,3 +237,25 @@ TEST(RegexEngine, WideExpressionsCountUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nested repeats of a group that can match nothing take exponential time without
+// consuming a character; they stop on the interrupt flag all the same.
+TEST(RegexEngine, InterruptStopsNestedEmptyRepeats) {
+    const auto re = compile<char>("[ae.^]" + std::string(130, '*') + "\xec^^^^", false);
+    std::atomic<bool> flag{false};
+    std::thread raiser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        flag = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        regex_engine::search<char>(re, "", &flag);
+    } catch (const regex_engine::interrupted&) {
+    }
+    raiser.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+}  // namespace
