@@ -259,3 +259,20 @@ TEST(RegexEngine, InterruptStopsNestedEmptyRepeats) {
 }
 
 }  // namespace
+
+namespace {
+
+// Repeat counts and back references too long for the standard compiler's
+// arithmetic are refused with its own error kinds; plain digits stay text.
+TEST(RegexEngine, HugeNumbersInCountsAndReferencesAreRefused) {
+    const std::string many(40, '6');
+    EXPECT_THROW(compile<char>("q{2" + many + "}", false), std::regex_error);
+    EXPECT_THROW(compile<char>("q{2," + many + "}", false), std::regex_error);
+    EXPECT_THROW(compile<char>("(a)\\1" + many, false), std::regex_error);
+    EXPECT_THROW(compile<wchar_t>(L"q{99999999999999999999}", false), std::regex_error);
+    EXPECT_EQ(find(many, "x" + many).position(0), 1);
+    EXPECT_EQ(find("[{" + many + "}]", "{").position(0), 0);
+    EXPECT_EQ(find("a{2,3}", "caaa").length(0), 3);
+}
+
+}  // namespace
