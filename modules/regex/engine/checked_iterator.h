@@ -19,6 +19,16 @@ public:
 
     checked_iterator() = default;
     explicit checked_iterator(const Ch* p) noexcept : at(p) {}
+    // The engine also copies positions where it consumes nothing (entering a
+    // repeat or a group): copies count toward the interrupt poll, so that
+    // nested repeats, which can take exponential time without a single advance,
+    // still stop on Ctrl+C.
+    checked_iterator(const checked_iterator& other) : at(other.at) { tick(); }
+    checked_iterator& operator=(const checked_iterator& other) {
+        at = other.at;
+        tick();
+        return *this;
+    }
 
     reference operator*() const noexcept { return *at; }
     pointer operator->() const noexcept { return at; }

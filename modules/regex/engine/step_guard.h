@@ -37,6 +37,12 @@ inline constexpr std::uint32_t poll_interval = 1u << 14;
 [[noreturn, gnu::cold]] void throw_stack_exhausted();
 [[gnu::cold]] void poll_interrupt();
 
+// A step that consumes nothing: the poll alone.
+inline void tick() {
+    if (--budget.countdown == 0) [[unlikely]]
+        poll_interrupt();
+}
+
 inline void step() {
     const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     if (here < budget.floor) [[unlikely]]

@@ -237,3 +237,42 @@ TEST(RegexEngine, WideExpressionsCountUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nested repeats of a group that can match nothing take exponential time without
+// consuming a character; they stop on the interrupt flag all the same.
+TEST(RegexEngine, InterruptStopsNestedEmptyRepeats) {
+    const auto re = compile<char>("[ae.^]" + std::string(130, '*') + "\xec^^^^", false);
+    std::atomic<bool> flag{false};
+    std::thread raiser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        flag = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        regex_engine::search<char>(re, "", &flag);
+    } catch (const regex_engine::interrupted&) {
+    }
+    raiser.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+}  // namespace
+
+namespace {
+
+// Repeat counts and back references too long for the standard compiler's
+// arithmetic are refused with its own error kinds; plain digits stay text.
+TEST(RegexEngine, HugeNumbersInCountsAndReferencesAreRefused) {
+    const std::string many(40, '6');
+    EXPECT_THROW(compile<char>("q{2" + many + "}", false), std::regex_error);
+    EXPECT_THROW(compile<char>("q{2," + many + "}", false), std::regex_error);
+    EXPECT_THROW(compile<char>("(a)\\1" + many, false), std::regex_error);
+    EXPECT_THROW(compile<wchar_t>(L"q{99999999999999999999}", false), std::regex_error);
+    EXPECT_EQ(find(many, "x" + many).position(0), 1);
+    EXPECT_EQ(find("[{" + many + "}]", "{").position(0), 0);
+    EXPECT_EQ(find("a{2,3}", "caaa").length(0), 3);
+}
+
+}  // namespace
