@@ -1,8 +1,13 @@
 // Imports: packages and scripts compiled and run in subcontexts, native modules
 // loaded as extensions; every result is cached by the shared compiler.
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "common/file_system.h"
 #include "compiler/compiler.h"
@@ -10,6 +15,7 @@
 #include "instance/instance.h"
 #include "instance/instance_of.h"
 #include "quenscript/errors.h"
+#include "quenscript/process.h"
 #include "runtime/context.h"
 #include "runtime/name_space.h"
 
@@ -41,6 +47,59 @@ private:
     name_sets names;
 };
 
+// The file an import compiles, however its path is spelled.
+std::string file_identity(const std::string& file) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::weakly_canonical(file, ec);
+    return ec ? file : p.string();
+}
+
+// The files each compiler is importing right now. A file that imports itself,
+// directly or through others, finds itself here and is refused at once instead
+// of nesting until the native stack runs out.
+class in_progress {
+public:
+    in_progress(const compiler_type& c, const std::string& file) : key(&c, file_identity(file)) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!files.insert(key).second) throw runtime_error("Import of \"" + file + "\" is already in progress.");
+    }
+    ~in_progress() {
+        std::lock_guard<std::mutex> guard(lock);
+        files.erase(key);
+    }
+    in_progress(const in_progress&) = delete;
+    in_progress& operator=(const in_progress&) = delete;
+
+private:
+    using entry = std::pair<const compiler_type*, std::string>;
+    static inline std::mutex lock;
+    static inline std::set<entry> files;
+    entry key;
+};
+
+// An imported file runs as a program of its own, whoever asked for it: on its
+// own scope stack (not on that of the fiber or task that imports it, whose
+// stack the subcontext's instance would otherwise share), and outside every
+// fiber (a yield there would suspend the importer halfway through the import).
+class own_scopes {
+public:
+    explicit own_scopes(instance_type& importer)
+        : slot(*importer.external_stack_slot), outer(std::exchange(slot, nullptr)) {
+        fibers.swap(current_process->fiber_stack);
+    }
+    ~own_scopes() {
+        current_process->fiber_stack.swap(fibers);
+        slot = outer;
+    }
+    own_scopes(const own_scopes&) = delete;
+    own_scopes& operator=(const own_scopes&) = delete;
+
+private:
+    domain_manager::scope_stack*& slot;
+    domain_manager::scope_stack* outer;
+    std::vector<std::shared_ptr<fiber_type>> fibers;
+};
+
 // Compiles and runs a file in a new subcontext of ctx; its global names, sharing
 // their records, are what it exports. package names the package the file must
 // declare, or is null for a script imported by path.
@@ -48,6 +107,8 @@ std::shared_ptr<name_space> run_file(const std::shared_ptr<context_type>& ctx, c
                                      const std::string* package) {
     if (!ctx || !ctx->make_subcontext) throw internal_error("Null pointer accessed.");
     compiler_type& compiler = compiler_of(ctx);
+    const in_progress importing(compiler, file);
+    const own_scopes scopes(instance_of(ctx));
     std::shared_ptr<context_type> sub = ctx->make_subcontext(ctx);
     compiler.imported_contexts.push_back(sub);
     instance_type& instance = instance_of(sub);

@@ -255,6 +255,10 @@ struct value_rules<std::shared_ptr<qx::fiber_type>> {
         return reinterpret_cast<std::uintptr_t>(a.get());
     }
     static const std::shared_ptr<qx::name_space>& ext() { return fiber_ext; }
+    // Defined with the fibers: what a fiber holds, and its unwinding when only
+    // a cycle reaches it.
+    static void visit(const std::shared_ptr<qx::fiber_type>& f, value_visitor& v);
+    static void drop(std::shared_ptr<qx::fiber_type>&) noexcept {}
 };
 
 template <>

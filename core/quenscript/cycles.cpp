@@ -12,6 +12,7 @@ namespace {
 
 tracked_holder* head = nullptr;
 std::size_t count = 0;
+std::size_t visited = 0;
 // Taken only while worker threads run, as the pools step aside then.
 std::mutex list_lock;
 
@@ -140,6 +141,7 @@ std::vector<tracked_holder*> listed() {
     std::vector<tracked_holder*> out;
     out.reserve(count);
     for (tracked_holder* h = head; h; h = h->next) out.push_back(h);
+    visited += out.size();
     return out;
 }
 
@@ -175,8 +177,11 @@ tracked_holder::~tracked_holder() {
 
 std::size_t tracked_count() noexcept { return count; }
 
-std::size_t collect_cycles() {
-    if (!pools_usable()) return 0;
+std::size_t visited_count() noexcept { return visited; }
+
+namespace {
+
+std::size_t collect_once() {
     // Finalizers may make garbage reachable again, or leave more of it: a few
     // rounds settle that; a finalizer runs once in any case.
     for (int round = 0; round < 4; ++round) {
@@ -206,6 +211,20 @@ std::size_t collect_cycles() {
         return garbage.size();  // the handles go now, and the payloads with them
     }
     return 0;
+}
+
+}  // namespace
+
+std::size_t collect_cycles() {
+    // Script code that a collection runs (a finalizer, a fiber's unwinding) may
+    // reach a point that collects: the graph of the outer one is then in use.
+    static bool collecting = false;
+    if (!pools_usable() || collecting) return 0;
+    struct in_collection {
+        in_collection() { collecting = true; }
+        ~in_collection() { collecting = false; }
+    } guard;
+    return collect_once();
 }
 
 }  // namespace qx_impl

@@ -39,5 +39,8 @@ std::size_t collect_cycles();
 
 // How many payloads that hold values exist (for tests).
 std::size_t tracked_count() noexcept;
+// How many payloads every collection so far has looked at, in all (for tests:
+// the work a release does).
+std::size_t visited_count() noexcept;
 
 }  // namespace qx_impl

@@ -2,7 +2,11 @@
 // collection, the teardown of a context, the safe order, and the exit handlers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -13,6 +17,7 @@
 #include "instance/gc.h"
 #include "instance/instance.h"
 #include "lexer/tokens.h"
+#include "quenscript/cycles.h"
 #include "quenscript/process.h"
 #include "quenscript/value.h"
 #include "statement/statement.h"
@@ -100,6 +105,26 @@ TEST(GarbageCollection, FailingCompileLeavesNothingBehindOnceCollected) {
     EXPECT_THROW(ctx->instance->compile(in), std::exception);
     qx::collect_garbage(ctx);
     EXPECT_TRUE(registries_empty());
+}
+
+// Releasing a program is linear in what it holds: one collection of cycles for
+// the program and every file it imported, not one per file.
+TEST(GarbageCollection, ReleaseLooksAtEachValueOnceHoweverManyFilesWereImported) {
+    std::string templ = ::testing::TempDir() + "qx_gc_XXXXXX";
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    const std::filesystem::path root = templ;
+    constexpr int files = 60;
+    for (int i = 0; i < files; ++i) std::ofstream(root / ("f" + std::to_string(i) + ".qx")) << "var x = {" << i << "}\n";
+    auto ctx = compiled("var i = 0\nwhile i < " + std::to_string(files) + "\n    context.source_import(\"" +
+                        root.string() + "/f\" + to_string(i) + \".qx\")\n    i += 1\nend\n");
+    ctx->instance->interpret();
+    ASSERT_EQ(ctx->compiler->imported_contexts.size(), std::size_t{files});
+    const std::size_t held = qx_impl::tracked_count();
+    const std::size_t before = qx_impl::visited_count();
+    qx::release_context(ctx);
+    EXPECT_LE(qx_impl::visited_count() - before, held);
+    qx::collect_garbage();
+    std::filesystem::remove_all(root);
 }
 
 using ExitHandlerDeathTest = ::testing::Test;

@@ -237,4 +237,113 @@ TEST_F(Imports, DumpOfImportAndUsingLines) {
               "< Using: < Tree Node = < Value = [qx::namespace]> > >\n");
 }
 
+// A package runs on scopes of its own whoever imports it: a fiber's body or a
+// waited task gets the package's names, and so does every later import.
+TEST_F(Imports, ImportsFromAFiberOrATaskGetThePackagesNames) {
+    write("first/pkg.qxp", "package pkg\nvar answer = 42\nfunction twice(x)\n    return x * 2\nend\n");
+    write("script.qx", "var v = 5\n");
+    const std::string first = "\"" + dir("first") + "\"";
+    const std::string script = "\"" + dir("script.qx") + "\"";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"import in a fiber",
+         "function body()\n    var ns = runtime.import(context, " + first +
+             ", \"pkg\")\n    fiber.yield()\n    return ns.answer\nend\n"
+             "var f = fiber.create(body)\nf.resume()\nf.resume()\nvar got = f.return_value()\n"},
+        {"source import in a fiber",
+         "function body()\n    var ns = context.source_import(" + script +
+             ")\n    fiber.yield()\n    return ns.v\nend\n"
+             "var f = fiber.create(body)\nf.resume()\nf.resume()\nvar got = f.return_value()\n"},
+        {"import in a waited task",
+         "function task(n)\n    var ns = runtime.import(context, " + first +
+             ", \"pkg\")\n    return ns.twice(n)\nend\nvar got = runtime.wait_for(10000, task, {21})\n"},
+        {"source import in a waited task",
+         "function task(n)\n    var ns = context.source_import(" + script +
+             ")\n    return ns.v + n\nend\nvar got = runtime.wait_for(10000, task, {0})\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qx::collect_garbage(ctx);
+        ctx = qx::create_context({});
+        run(c.text + "var again = runtime.import(context, " + first + ", \"pkg\")\nvar a = again.answer\n" +
+            "var by_path = context.source_import(" + script + ")\nvar v = by_path.v\n");
+        const std::string expected = std::string(c.name).find("source") == std::string::npos ? "42" : "5";
+        EXPECT_EQ(text_of("got"), expected);
+        EXPECT_EQ(text_of("a"), "42");
+        EXPECT_EQ(text_of("v"), "5");
+        // What the cache keeps is never an empty namespace.
+        for (const auto& [key, ns] : ctx->compiler->import_cache) EXPECT_NE(ns->scope->size(), 0u) << key;
+    }
+}
+
+// A package runs outside the importer's fiber: a yield in its top-level code
+// fails the import and leaves the fiber where it was.
+TEST_F(Imports, APackageImportedInAFiberCannotSuspendIt) {
+    write("first/yields.qxp", "package yields\nvar before = 1\nfiber.yield()\nvar after = 2\n");
+    run("function body()\n    var ns = runtime.import(context, \"" + dir("first") +
+        "\", \"yields\")\n    return ns == null\nend\nvar f = fiber.create(body)\nf.resume()\n"
+        "var finished = f.is_finished()\nvar refused = f.return_value()\n");
+    EXPECT_EQ(text_of("finished"), "true");
+    EXPECT_EQ(text_of("refused"), "true");
+    EXPECT_TRUE(ctx->compiler->import_cache.empty());
+}
+
+// A file that imports itself, directly or through another, is refused at once
+// instead of nesting until the native stack runs out.
+TEST_F(Imports, AnImportInProgressIsRefusedAtOnce) {
+    write("self.qx", "var me = context.source_import(\"" + dir("self.qx") + "\")\nvar refused = me == null\n");
+    write("first/selfpkg.qxp", "package selfpkg\nvar me = runtime.import(context, \"" + dir("first") +
+                                   "\", \"selfpkg\")\nvar refused = me == null\n");
+    write("first/loop.qxp", "package loop\nimport loop\n");
+    write("first/pa.qxp", "package pa\nimport pb\nvar a = 1\n");
+    write("first/pb.qxp", "package pb\nimport pa\nvar b = 2\n");
+    write("first/spelled.qxp", "package spelled\nvar me = context.source_import(\"" + dir("first") +
+                                   "/../first/spelled.qxp\")\nvar refused = me == null\n");
+    const struct {
+        const char* name;
+        std::string text;
+        const char* refused;  // what the outer import sees of the inner one, or null when it fails
+        std::size_t runs;     // files compiled in subcontexts
+    } cases[] = {
+        {"script importing its own file", "var ns = context.source_import(\"" + dir("self.qx") + "\")\n", "true",
+         1},
+        {"package importing itself at run time", "var ns = runtime.import(context, \"" + dir("first") +
+                                                     "\", \"selfpkg\")\n",
+         "true", 1},
+        {"the same file by another spelling", "var ns = runtime.import(context, \"" + dir("first") +
+                                                  "\", \"spelled\")\n",
+         "true", 1},
+        {"package importing itself while it compiles", "var ns = runtime.import(context, \"" + dir("first") +
+                                                           "\", \"loop\")\n",
+         nullptr, 1},
+        {"two packages importing each other", "var ns = runtime.import(context, \"" + dir("first") + "\", \"pa\")\n",
+         nullptr, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qx::collect_garbage(ctx);
+        ctx = qx::create_context({});
+        run(c.text);
+        EXPECT_EQ(ctx->compiler->imported_contexts.size(), c.runs);
+        if (c.refused) {
+            EXPECT_EQ(text_of("ns.refused"), c.refused);
+        } else {
+            EXPECT_EQ(text_of("ns == null"), "true");
+        }
+    }
+    // The import statement reports the cause.
+    qx::collect_garbage(ctx);
+    ctx = qx::create_context({});
+    const std::string error = error_of([&] { run("import pa\n"); });
+    EXPECT_NE(error.find("pa.qxp\" is already in progress."), std::string::npos) << error;
+    // Once an import has failed, the file imports again.
+    write("first/pb.qxp", "package pb\nvar b = 2\n");
+    qx::collect_garbage(ctx);
+    ctx = qx::create_context({});
+    run("import pa\nvar a = pa.a\n");
+    EXPECT_EQ(text_of("a"), "1");
+}
+
 }  // namespace

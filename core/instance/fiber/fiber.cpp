@@ -1,5 +1,6 @@
 #include "instance/fiber/fiber.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <utility>
@@ -7,6 +8,7 @@
 
 #include "instance/fiber/machine_fiber.h"
 #include "instance/instance.h"
+#include "quenscript/cycles.h"
 #include "quenscript/errors.h"
 #include "quenscript/process.h"
 #include "quenscript/script_thread.h"
@@ -28,8 +30,8 @@ struct unwind_request : exception {
 
 class ucontext_fiber final : public fiber_type {
 public:
-    ucontext_fiber(std::shared_ptr<context_type> ctx, body_type b)
-        : context(std::move(ctx)), body(std::move(b)), result(make_null_pointer()) {
+    ucontext_fiber(std::shared_ptr<context_type> ctx, body_type b, held_values h)
+        : context(std::move(ctx)), body(std::move(b)), held(std::move(h)), result(make_null_pointer()) {
         const std::uint64_t size = current_process->stack_size;
         const std::uint64_t reserve = size <= 999 ? 64 : size / 10;
         scopes.reserve(reserve);
@@ -45,6 +47,9 @@ public:
         return result;
     }
 
+    void visit_values(qx_impl::value_visitor& v) const override;
+    void release_values() noexcept override;
+
     void resume(const std::shared_ptr<fiber_type>& handle);
     static void yield();
 
@@ -55,10 +60,14 @@ private:
     // scope stack, process stacks and stack limit in place meanwhile.
     void switch_in() noexcept;
     void unwind() noexcept;
+    // Maps the machine stack, collecting first when many are mapped: fibers that
+    // only a cycle holds keep theirs until a collection finds them.
+    bool make_machine();
 
     domain_manager::scope_stack scopes;
     std::shared_ptr<context_type> context;
     body_type body;
+    held_values held;
     std::exception_ptr pending;
     std::int32_t state = fiber_ready;
     any result;
@@ -70,7 +79,12 @@ private:
     bool unwinding = false;
 };
 
+// Machine stacks mapped now, and how many may be before the next collection.
+std::size_t mapped_stacks = 0;
+std::size_t collect_at = 64;
+
 ucontext_fiber::~ucontext_fiber() {
+    if (machine.made()) --mapped_stacks;
     if (state == fiber_suspended) unwind();
     // Values the body still held go before the scopes, as a return would.
     values.clear();
@@ -92,6 +106,38 @@ void ucontext_fiber::unwind() noexcept {
     switch_in();
     if (!process.fiber_stack.empty()) process.fiber_stack.pop_back();
     pending = nullptr;
+}
+
+void ucontext_fiber::visit_values(qx_impl::value_visitor& v) const {
+    if (held.visit) held.visit(v);
+    for (const domain_type& scope : scopes)
+        for (std::size_t i = 0; i < scope.size(); ++i) v.value(scope.slot(i));
+    for (const any& slot : values) v.value(slot);
+    v.value(result);
+}
+
+void ucontext_fiber::release_values() noexcept {
+    if (state == fiber_suspended) unwind();
+    try {
+        if (held.drop) held.drop();
+    } catch (...) {
+        // A finalizer's failure has no one to go to here.
+    }
+    values.clear();
+    domain_manager::drop_scopes(scopes);
+    result.recycle();
+}
+
+bool ucontext_fiber::make_machine() {
+    if (mapped_stacks >= collect_at) {
+        qx_impl::collect_cycles();
+        collect_at = std::max<std::size_t>(64, 2 * mapped_stacks);
+    }
+    // Out of address space: what a collection frees may be enough.
+    if (!machine.make(&entry, this) && (qx_impl::collect_cycles() == 0 || !machine.make(&entry, this)))
+        return false;
+    ++mapped_stacks;
+    return true;
 }
 
 void ucontext_fiber::switch_in() noexcept {
@@ -119,7 +165,7 @@ void ucontext_fiber::resume(const std::shared_ptr<fiber_type>& handle) {
     if (qx_impl::on_worker) throw lang_error("Cannot resume a fiber outside the interpreting thread.");
     if (state == fiber_running || state == fiber_finished) throw lang_error("Fiber is not reentrant.");
     if (state == fiber_ready) {
-        if (!machine.made() && !machine.make(&entry, this)) throw lang_error("Fiber create failed.");
+        if (!machine.made() && !make_machine()) throw lang_error("Fiber create failed.");
     } else {
         state = fiber_running;
     }
@@ -169,8 +215,8 @@ void ucontext_fiber::run_body() noexcept {
 
 }  // namespace
 
-std::shared_ptr<fiber_type> create(std::shared_ptr<context_type> context, body_type body) {
-    return std::make_shared<ucontext_fiber>(std::move(context), std::move(body));
+std::shared_ptr<fiber_type> create(std::shared_ptr<context_type> context, body_type body, held_values held) {
+    return std::make_shared<ucontext_fiber>(std::move(context), std::move(body), std::move(held));
 }
 
 void resume(const std::shared_ptr<fiber_type>& f) {
@@ -181,3 +227,18 @@ void resume(const std::shared_ptr<fiber_type>& f) {
 void yield() { ucontext_fiber::yield(); }
 
 }  // namespace qx::fiber
+
+namespace qx_impl {
+
+void value_rules<std::shared_ptr<qx::fiber_type>>::visit(const std::shared_ptr<qx::fiber_type>& f, value_visitor& v) {
+    if (!f) return;
+    // Shares outside the listed values (the fiber stack's, while it runs) keep it.
+    v.shared(
+        f.get(), f.use_count(),
+        [](const void* object, value_visitor& in) { static_cast<const qx::fiber_type*>(object)->visit_values(in); },
+        [](const void* object) noexcept {
+            const_cast<qx::fiber_type*>(static_cast<const qx::fiber_type*>(object))->release_values();
+        });
+}
+
+}  // namespace qx_impl

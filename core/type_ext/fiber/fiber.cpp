@@ -1,9 +1,11 @@
 // The fiber namespace, which is also the member table of fiber values.
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "instance/fiber/fiber.h"
 #include "instance/instance.h"
+#include "quenscript/cycles.h"
 #include "runtime/context.h"
 #include "statement/function/function.h"
 #include "statement/struct_ns/member_function.h"
@@ -17,35 +19,40 @@ namespace {
 
 using fiber_handle = std::shared_ptr<qx::fiber_type>;
 
+// What a fiber made from a script function holds: the callable value the
+// function lives in, held so it outlives the fiber's start even when the script
+// dropped it, and the arguments. The fiber shows them to the cycle collector.
+struct fiber_values {
+    any owner;
+    std::vector<any> arguments;
+
+    void release() noexcept {
+        arguments.clear();
+        owner.recycle();
+    }
+};
+
 // What a fiber made from a script function runs, once.
 struct fiber_function {
     qx::context_type* context;
     const qx::function* function;
-    // The callable value the function lives in, held so it outlives the fiber's
-    // start even when the script dropped it.
-    any owner;
-    std::vector<any> arguments;
+    std::shared_ptr<fiber_values> values;
 
     any operator()() {
         if (!function) throw qx::lang_error("Asynchronous functions are not reentrant.");
         const qx::function* f = std::exchange(function, nullptr);
         any result;
         try {
-            result = (*f)(arguments);
+            result = (*f)(values->arguments);
         } catch (...) {
-            release();
+            values->release();
             if (context && context->instance) context->instance->clear_context();
             throw;
         }
-        release();
+        values->release();
         // Scopes a failed cleanup left on the fiber's stack go with it.
         if (context && context->instance) context->instance->clear_context();
         return result;
-    }
-
-    void release() noexcept {
-        arguments.clear();
-        owner.recycle();
     }
 };
 
@@ -59,23 +66,29 @@ const qx::function* script_function(const any& value) {
 any create(qx::args_type& args) {
     if (args.empty()) throw qx::lang_error("Empty arguments. Expected: fiber.create(function, arguments...)");
     const any& first = args.front();
-    fiber_function body{nullptr, nullptr, any(), {}};
+    fiber_function body{nullptr, nullptr, std::make_shared<fiber_values>()};
+    fiber_values& values = *body.values;
     if (first.is<qx::callable>()) {
         body.function = script_function(first);
         if (!body.function) not_script();
-        body.owner = first;
+        values.owner = first;
     } else if (first.is<qx::object_method>()) {
         const qx::object_method& bound = first.unsafe_val<qx::object_method>();
         body.function = script_function(bound.method);
         if (!body.function) not_script();
-        body.owner = bound.method;
-        body.arguments.push_back(bound.object);
+        values.owner = bound.method;
+        values.arguments.push_back(bound.object);
     } else {
         return qx::make_null_pointer();
     }
-    body.arguments.insert(body.arguments.end(), args.begin() + 1, args.end());
+    values.arguments.insert(values.arguments.end(), args.begin() + 1, args.end());
     body.context = body.function->mContext.get();
-    fiber_handle f = qx::fiber::create(body.function->mContext, std::move(body));
+    qx::fiber::held_values held{[v = body.values](value_visitor& in) {
+                                    in.value(v->owner);
+                                    for (const any& a : v->arguments) in.value(a);
+                                },
+                                [v = body.values] { v->release(); }};
+    fiber_handle f = qx::fiber::create(body.function->mContext, std::move(body), std::move(held));
     return any::make<fiber_handle>(std::move(f));
 }
 
