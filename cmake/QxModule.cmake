@@ -60,3 +60,30 @@ function(qx_add_module name)
   qx_target_warnings(${target})
   add_dependencies(qx_modules ${target})
 endfunction()
+
+# qx_add_module_tests(NAME [PROPERTIES prop value ...])
+#
+# The unit tests of a module's parts: every modules/NAME/tests/*_test.cpp in one
+# program qx_NAME_tests, linked with qx_NAME_parts and GoogleTest, each test run by
+# CTest as NAME.<suite>.<test>, built with the modules. PROPERTIES are added to
+# every test (a fixture, say). Returns nothing; the target is qx_NAME_tests.
+function(qx_add_module_tests name)
+  cmake_parse_arguments(PARSE_ARGV 1 QXT "" "" "PROPERTIES")
+  include(GoogleTest)
+  set(target qx_${name}_tests)
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp")
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE qx_${name}_parts GTest::gtest_main)
+  qx_target_warnings(${target})
+  add_dependencies(qx_modules ${target})
+  # An empty ENVIRONMENT would shift the pairs of PROPERTIES.
+  set(properties TIMEOUT 120 ${QXT_PROPERTIES})
+  if(QX_TEST_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${QX_TEST_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    TEST_PREFIX "${name}."
+    PROPERTIES ${properties})
+endfunction()
