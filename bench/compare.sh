@@ -55,10 +55,13 @@ if ((${#names[@]} == 0)); then
 fi
 
 for mode in "${modes[@]}"; do
-  "$py" - "$mode" "$rounds" "$qx" "$scripts" "${JOBS:-3}" "${names[@]}" <<'PY'
+  "$py" - "$mode" "$rounds" "$qx" "$scripts" "${JOBS:-3}" "$root/bench/lib" "${names[@]}" <<'PY'
 import concurrent.futures, os, re, statistics, subprocess, sys, tempfile, threading, time
 
-mode, rounds, qx, scripts, jobs, *names = sys.argv[1:]
+mode, rounds, qx, scripts, jobs, lib, *names = sys.argv[1:]
+sys.dont_write_bytecode = True  # nothing left behind in the source tree
+sys.path.insert(0, lib)
+from qx_output import script_lines
 rounds, jobs = int(rounds), int(jobs)
 
 # Sizes for the instruction count, about a twentieth of each program's default work: large
@@ -107,16 +110,7 @@ def output(lang, name, size):
     with open(rss_file) as f:
         rss = int(f.read().split()[-1])
     if lang == "quenscript":
-        # The program's own lines sit between the debugger's launch and exit messages.
-        lines, inside = [], False
-        for line in text.splitlines():
-            if line.startswith("Launching"):
-                inside = True
-            elif line.startswith("The interpreter"):
-                break
-            elif inside:
-                lines.append(line)
-        text = "\n".join(lines)
+        text = script_lines(text)
     return "\n".join(l for l in text.splitlines() if l.strip()), rss
 
 

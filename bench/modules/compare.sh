@@ -37,10 +37,13 @@ if [[ -f "$dir/prepare.py" ]]; then
   /usr/bin/python3 "$dir/prepare.py" "$data"
 fi
 
-QX_IMPORT_PATH=$modules /usr/bin/python3 - "$qx" "$dir" "$data" "${ROUNDS:-5}" "${cases[@]}" <<'PY'
+QX_IMPORT_PATH=$modules /usr/bin/python3 - "$qx" "$dir" "$data" "${ROUNDS:-5}" "$root/bench/lib" "${cases[@]}" <<'PY'
 import os, statistics, subprocess, sys, tempfile, time
 
-qx, folder, data, rounds, *cases = sys.argv[1:]
+qx, folder, data, rounds, lib, *cases = sys.argv[1:]
+sys.dont_write_bytecode = True  # nothing left behind in the source tree
+sys.path.insert(0, lib)
+from qx_output import script_lines
 rounds = int(rounds)
 work = tempfile.mkdtemp(prefix="qx-bench-")
 for ext in ("qx", "py"):
@@ -61,15 +64,7 @@ def output(lang, case):
     with open(feed) as stdin:
         text = subprocess.run(argv(lang, case), stdin=stdin, capture_output=True, text=True).stdout
     if lang == "qx":
-        lines, inside = [], False
-        for line in text.splitlines():
-            if line.startswith("Launching"):
-                inside = True
-            elif line.startswith("The interpreter"):
-                break
-            elif inside:
-                lines.append(line)
-        text = "\n".join(lines)
+        text = script_lines(text)
     return "\n".join(l for l in text.splitlines() if l.strip())
 
 

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/proc_support.h"
+
 namespace {
 
 // The test programs live in tests/ of the build tree, qx_dbg at its top.
@@ -51,12 +53,7 @@ public:
     std::string dir;
 };
 
-std::string read_file(const std::string& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using qx_test::read_file;
 
 using clock_type = std::chrono::steady_clock;
 constexpr auto patience = std::chrono::seconds(20);
@@ -72,23 +69,7 @@ bool eventually(Condition condition) {
     return true;
 }
 
-// The processes whose parent is pid, with their states ('Z': not reaped yet).
-std::string children_of(pid_t pid) {
-    std::string found;
-    DIR* proc = ::opendir("/proc");
-    if (!proc) return found;
-    while (const dirent* entry = ::readdir(proc)) {
-        const std::string stat = read_file(std::string("/proc/") + entry->d_name + "/stat");
-        const std::size_t end_of_name = stat.rfind(')');
-        if (end_of_name == std::string::npos) continue;
-        char state = 0;
-        long parent = 0;
-        if (std::sscanf(stat.c_str() + end_of_name + 1, " %c %ld", &state, &parent) == 2 && parent == pid)
-            found += std::string(entry->d_name) + ":" + state + " ";
-    }
-    ::closedir(proc);
-    return found;
-}
+using qx_test::children_of;
 
 // A pseudo-terminal; its slave side can be the debugger's standard input.
 class pseudo_terminal {
