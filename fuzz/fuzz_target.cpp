@@ -19,6 +19,7 @@
 #include "quenscript/errors.h"
 #include "quenscript/process.h"
 #include "run_limit.h"
+#include "type_ext/async/task.h"
 #include "type_ext/registry.h"
 
 namespace {
@@ -45,6 +46,9 @@ void set_up() {
     pc.sigint_handlers.push_front(interrupt);
     // Imports find the input's own packages and nothing of wherever the fuzzer runs.
     qx_fuzz::package_folder::install();
+    // The entries put in place above reach the scopes and the compiler as the
+    // library's own do: a wait runs them in place, never on a worker.
+    qx_impl::runtime_qx_ext::mark_interpreting_thread_entries();
 }
 
 }  // namespace
