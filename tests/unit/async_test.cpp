@@ -311,6 +311,51 @@ TEST(AsyncRule, LibraryMarksWhatBelongsToTheInterpretingThread) {
     EXPECT_EQ(argument_count(copy).as_integer(), 2);
 }
 
+// Marking changes where a wait runs a callable and nothing else: for each form of
+// function object, the marked callable and its copies answer, fail and count
+// their arguments as the unmarked one does, and a second mark changes nothing.
+TEST(AsyncRule, MarkedCallableCallsAsTheUnmarkedOne) {
+    const auto make = [](int form) -> any {
+        switch (form) {
+            case 0:
+                return make_cni([](const numeric& n) { return numeric(n.as_integer() * 2); }, false);
+            case 1:
+                return qx_impl::raw_callable([](args_type& a) -> any {
+                    if (a.size() != 1) throw lang_error("one argument");
+                    return any(numeric(a[0].const_val<numeric>().as_integer() * 2));
+                });
+            default:
+                return any::make_protect<callable>(callable{[](args_type& a) -> any {
+                    if (a.size() != 1) throw lang_error("one argument");
+                    return any(numeric(a[0].const_val<numeric>().as_integer() * 2));
+                }});
+        }
+    };
+    // The value a call answers, or the error it raises.
+    const auto outcome = [](const any& f, args_type args) {
+        std::string value;
+        const std::string error =
+            error_of([&] { value = std::to_string(as_callable(f).func(args).const_val<numeric>().as_integer()); });
+        return error == "no error" ? value : error;
+    };
+    for (int form = 0; form < 3; ++form) {
+        SCOPED_TRACE(form);
+        const any plain = make(form);
+        any marked = make(form);
+        mark_in_place(marked);
+        mark_in_place(marked);
+        const any copy = qx::clone(marked);
+        EXPECT_FALSE(runs_in_place(as_callable(plain)));
+        for (const any* f : {static_cast<const any*>(&marked), &copy}) {
+            EXPECT_TRUE(runs_in_place(as_callable(*f)));
+            for (const args_type& args :
+                 {args_type{any(numeric(21))}, args_type{}, args_type{any(numeric(1)), any(numeric(2))}})
+                EXPECT_EQ(outcome(*f, args), outcome(plain, args)) << args.size();
+            EXPECT_EQ(argument_count(*f).as_integer(), argument_count(plain).as_integer());
+        }
+    }
+}
+
 // A marked callable runs on the thread that waits, inside a fiber too; its limit
 // is checked once it has ended.
 TEST(AsyncRule, MarkedCallableRunsInPlace) {

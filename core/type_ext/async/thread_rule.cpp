@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 
 #include "quenscript/member_tables.h"
@@ -27,14 +28,40 @@ void mark_names(const std::shared_ptr<qx::name_space>& ns, std::initializer_list
 
 }  // namespace
 
-void mark_in_place(any& entry) {
-    if (!entry.is<qx::callable>()) return;
-    std::function<any(qx::args_type&)>& func = entry.unsafe_val<qx::callable>().func;
-    if (func.target<in_place_call>()) return;
-    func = in_place_call{std::move(func)};
+namespace {
+
+using function_type = std::function<any(qx::args_type&)>;
+
+// Every form a marked function object takes: the library's two forms of native
+// entry, and anything else as it is.
+template <class Target>
+bool marked_as(const function_type& f) {
+    return f.target_type() == typeid(in_place_call<Target>);
 }
 
-bool runs_in_place(const qx::callable& c) { return c.func.target<in_place_call>() != nullptr; }
+}  // namespace
+
+void mark_in_place(any& entry) {
+    if (!entry.is<qx::callable>()) return;
+    function_type& func = entry.unsafe_val<qx::callable>().func;
+    if (runs_in_place(entry.unsafe_val<qx::callable>())) return;
+    if (cni* native = func.target<cni>())
+        func = in_place_call<cni>{std::move(*native)};
+    else if (const raw_function* raw = func.target<raw_function>())
+        func = in_place_call<raw_function>{*raw};
+    else
+        func = in_place_call<function_type>{std::move(func)};
+}
+
+bool runs_in_place(const qx::callable& c) {
+    return marked_as<cni>(c.func) || marked_as<raw_function>(c.func) || marked_as<function_type>(c.func);
+}
+
+const cni* native_of(const qx::callable& c) {
+    if (const cni* native = c.func.target<cni>()) return native;
+    if (const auto* marked = c.func.target<in_place_call<cni>>()) return &marked->target;
+    return nullptr;
+}
 
 void mark_interpreting_thread_entries() {
     // Fibers switch only on the interpreting thread; context members reach the

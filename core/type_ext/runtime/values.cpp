@@ -27,9 +27,8 @@ qx::numeric argument_count(const any& f) {
     const qx::callable& c = target->unsafe_val<qx::callable>();
     if (const auto* fn = qx::script_function_of(c))
         return qx::numeric(static_cast<std::int64_t>(fn->mArgs.size()) - bound);
-    // A native that belongs to the interpreting thread is wrapped with its mark.
-    const auto* marked = c.func.target<in_place_call>();
-    if (const auto* native = marked ? marked->inner.target<cni>() : c.func.target<cni>())
+    // A native that belongs to the interpreting thread is held with its mark.
+    if (const cni* native = native_of(c))
         return qx::numeric(static_cast<std::int64_t>(native->argument_count()) - bound);
     // A callable that reads its arguments itself declares none: its count is unknown.
     return qx::numeric(-1);
