@@ -139,6 +139,31 @@ any& domain_manager::get_var_external(var_id& id) {
     return search(own, id);
 }
 
+any& domain_manager::get_fixed_slow(var_id& id, std::size_t depth, std::uint32_t& slot) {
+    scope_stack& s = active();
+    std::size_t n = s.size();
+    if (depth < n) {
+        // A new use of the scope (a new call, a new pass of an enclosing loop):
+        // the name is most often where it was found last.
+        domain_type& d = s[n - 1 - depth];
+        const std::uint32_t at = __atomic_load_n(&slot, __ATOMIC_RELAXED);
+        if (any* v = d.at_kept_slot(at, id.kept_if_known())) {
+            cache_in(id, d.serial, at);
+            return *v;
+        }
+    }
+    any& v = get_var(id);
+    n = s.size();
+    if (depth < n) {
+        domain_type& d = s[n - 1 - depth];
+        const auto at = reinterpret_cast<std::uintptr_t>(&v);
+        const auto first = reinterpret_cast<std::uintptr_t>(d.slots.data());
+        if (at >= first && at < first + d.slots.size() * sizeof(any))
+            __atomic_store_n(&slot, static_cast<std::uint32_t>((at - first) / sizeof(any)), __ATOMIC_RELAXED);
+    }
+    return v;
+}
+
 any& domain_manager::get_var(std::string_view name) {
     auto find_in = [name](scope_stack& stack) -> any* {
         for (auto it = stack.rbegin(); it != stack.rend(); ++it)
