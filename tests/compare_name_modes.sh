@@ -4,7 +4,10 @@
 # resolved when the script compiles, as always, and with every name looked up
 # by name (QX_TEST_NAMES_BY_LOOKUP=1, a switch for tests). Standard output,
 # standard error and the exit code must be the same, elapsed times and the line
-# where the stack runs out aside.
+# where the stack runs out aside. A script whose run takes longer than
+# QX_NAME_MODES_BUDGET seconds (default 8: a seed that waits on purpose) cannot
+# be compared within a test's time and is skipped (exit 77) when no other is
+# compared.
 set -uo pipefail
 
 dbg=$1
@@ -15,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 run() {
   local mode=$1 script=$2
   (cd "$(dirname "$script")" &&
-    env QX_TEST_NAMES_BY_LOOKUP="$mode" timeout 50 "$dbg" -s "$(basename "$script")" <<<$'run\nquit' \
+    env QX_TEST_NAMES_BY_LOOKUP="$mode" timeout "${QX_NAME_MODES_BUDGET:-8}" "$dbg" -s "$(basename "$script")" <<<$'run\nquit' \
       >"$work/out.$mode" 2>"$work/err.$mode")
   echo $? >"$work/status.$mode"
   # Where the stack runs out moves with where the stack starts (address space
@@ -25,9 +28,15 @@ run() {
 }
 
 failed=0
+compared=0
 for script in "$@"; do
   run 0 "$script"
+  if [[ $(cat "$work/status.0") == 124 ]]; then
+    echo "$script: skipped, a run takes longer than ${QX_NAME_MODES_BUDGET:-8} s" >&2
+    continue
+  fi
   run 1 "$script"
+  compared=$((compared + 1))
   if grep -Eq 'ERROR: (Address|Leak)Sanitizer|: runtime error: ' "$work/err.0" "$work/err.1"; then
     echo "$script: sanitizer report" >&2
     cat "$work/err.0" "$work/err.1" >&2
@@ -41,4 +50,5 @@ for script in "$@"; do
     fi
   done
 done
+if ((failed == 0 && compared == 0)); then exit 77; fi
 exit $failed

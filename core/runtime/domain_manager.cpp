@@ -140,20 +140,11 @@ any& domain_manager::get_var_external(var_id& id) {
 }
 
 any& domain_manager::get_fixed_slow(var_id& id, std::size_t depth, std::uint32_t& slot) {
-    scope_stack& s = active();
-    std::size_t n = s.size();
-    if (depth < n) {
-        // A new use of the scope (a new call, a new pass of an enclosing loop):
-        // the name is most often where it was found last.
-        domain_type& d = s[n - 1 - depth];
-        const std::uint32_t at = __atomic_load_n(&slot, __ATOMIC_RELAXED);
-        if (any* v = d.at_kept_slot(at, id.kept_if_known())) {
-            cache_in(id, d.serial, at);
-            return *v;
-        }
-    }
+    // The name is not where it was found last (get_fixed tried that): as get_var
+    // finds it, and where, for the next use of the scope.
     any& v = get_var(id);
-    n = s.size();
+    scope_stack& s = active();
+    const std::size_t n = s.size();
     if (depth < n) {
         domain_type& d = s[n - 1 - depth];
         const auto at = reinterpret_cast<std::uintptr_t>(&v);

@@ -50,9 +50,10 @@ public:
     any parse_expr_general(const node* n, bool refuse_parallel);
     // The binding of the name at n, a node holding an identifier: through the
     // scope and slot the compiler fixed for it (tree.h), else by name.
-    any& name_at(const node* n) {
+    [[gnu::always_inline]] any& name_at(const node* n) {
         var_id& id = static_cast<token_id*>(n->data)->id;
-        if (n->fixed_depth != node::not_fixed) return scopes.get_fixed(id, n->fixed_depth, n->fixed_slot);
+        if (n->fixed_depth != node::not_fixed) [[likely]]
+            return scopes.get_fixed(id, n->fixed_depth, n->fixed_slot);
         return scopes.get_var(id);
     }
     // The boolean a condition at n gives: parse_expr(n).const_val<bool>(), the

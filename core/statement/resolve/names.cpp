@@ -193,9 +193,7 @@ private:
                 const block& k = blocks[b];
                 auto it = k.names.find(std::string_view(id.name));
                 if (it != k.names.end()) {
-                    // A binding in the innermost scope is found as fast by the
-                    // lookup's own cache, a new call's parameters too.
-                    if (it->second.position < position && depth != 0 && depth < node::not_fixed) {
+                    if (it->second.position < position && depth < node::not_fixed) {
                         id.kept();
                         r.at->fixed_slot = it->second.slot;
                         r.at->fixed_depth = static_cast<std::uint8_t>(depth);
