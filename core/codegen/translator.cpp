@@ -9,6 +9,7 @@
 #include "runtime/context.h"
 #include "runtime/runtime.h"
 #include "quenscript/stack_guard.h"
+#include "statement/resolve/names.h"
 
 namespace qx {
 
@@ -149,8 +150,13 @@ void translator_type::translate(const std::shared_ptr<context_type>& ctx, const 
             walk_planned(ctx, own, plan.data(), out);
             return;
         }
+        walk(ctx, lines, out, raw);
+        return;
     }
+    // A program's top level: its names are resolved once all of it is made.
+    const std::size_t first = out.size();
     walk(ctx, lines, out, raw);
+    fix_names(out, first);
 }
 
 void translator_type::walk(const std::shared_ptr<context_type>& ctx, const token_lines& lines,

@@ -1,5 +1,6 @@
 // Expression trees: at most two children per node; nodes hold tokens they do not own.
 #pragma once
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,14 @@ struct tree_node {
     // interpreting thread decoded, or decode one that thread runs later.
     mutable void (*decoded)() = nullptr;
     mutable T decoded_for{};
+    // A name read here that the compiler proved to be bound by the running
+    // function (or program) itself, fixed_depth scopes out of the innermost one
+    // (not_fixed: looked up by name). fixed_slot is where it was found last,
+    // trusted only while that slot still holds the name. Per node, not per
+    // token: a token may be shared by copies of a tree.
+    static constexpr std::uint8_t not_fixed = 0xFF;
+    mutable std::uint32_t fixed_slot = 0;
+    std::uint8_t fixed_depth = not_fixed;
 };
 
 template <class T>

@@ -192,6 +192,13 @@ public:
         if (id.slot >= keys.size() || keys[id.slot].name != id.kept_if_known()) return nullptr;
         return &slots[id.slot];
     }
+    // The slot at i when it holds the kept text kept (never null for a key), else
+    // nullptr. Keys and slots always have the same length: the slots' is the
+    // cheaper to work out.
+    any* at_kept_slot(std::uint64_t i, const std::string* kept) noexcept {
+        if (i >= slots.size() || keys.data()[i].name != kept) return nullptr;
+        return &slots[i];
+    }
     entry_range entries() const noexcept { return {keys.data(), keys.data() + keys.size()}; }
     std::size_t size() const noexcept { return slots.size(); }
     any& slot(std::uint64_t i) noexcept { return slots[i]; }

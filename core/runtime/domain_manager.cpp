@@ -139,6 +139,22 @@ any& domain_manager::get_var_external(var_id& id) {
     return search(own, id);
 }
 
+any& domain_manager::get_fixed_slow(var_id& id, std::size_t depth, std::uint32_t& slot) {
+    // The name is not where it was found last (get_fixed tried that): as get_var
+    // finds it, and where, for the next use of the scope.
+    any& v = get_var(id);
+    scope_stack& s = active();
+    const std::size_t n = s.size();
+    if (depth < n) {
+        domain_type& d = s[n - 1 - depth];
+        const auto at = reinterpret_cast<std::uintptr_t>(&v);
+        const auto first = reinterpret_cast<std::uintptr_t>(d.slots.data());
+        if (at >= first && at < first + d.slots.size() * sizeof(any))
+            __atomic_store_n(&slot, static_cast<std::uint32_t>((at - first) / sizeof(any)), __ATOMIC_RELAXED);
+    }
+    return v;
+}
+
 any& domain_manager::get_var(std::string_view name) {
     auto find_in = [name](scope_stack& stack) -> any* {
         for (auto it = stack.rbegin(); it != stack.rend(); ++it)

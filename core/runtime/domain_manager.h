@@ -104,6 +104,29 @@ public:
         return search(own, id);
     }
     any& get_var(std::string_view name);
+    // The binding of a name that the compiler proved to be bound by the running
+    // function itself, depth scopes out of the innermost scope of the active stack
+    // (expr_tree nodes, tree.h). That scope is then the nearest binding, so the
+    // identifier's cached slot serves while the scope carries the cached identity,
+    // with no test of what binds the name further in. Else (a new call, a new
+    // pass) the scope's slot at slot, where the name was found last, when it
+    // still holds the name; else the name is found as get_var finds it. Names and
+    // scopes stay as they are, so what get_var answers is what this answers.
+    [[gnu::always_inline]] any& get_fixed(var_id& id, std::size_t depth, std::uint32_t& slot) {
+        scope_stack& s = active();
+        const std::size_t n = s.size();
+        if (depth < n) [[likely]] {
+            domain_type& d = s[n - 1 - depth];
+            if (d.serial == id.scope) [[likely]]
+                return d.slots[id.slot];
+            const std::uint32_t at = __atomic_load_n(&slot, __ATOMIC_RELAXED);
+            if (any* v = d.at_kept_slot(at, id.kept_if_known())) [[likely]] {
+                cache_in(id, d.serial, at);
+                return *v;
+            }
+        }
+        return get_fixed_slow(id, depth, slot);
+    }
     // The compile-time value of the identifier: its binding in the own scope depth
     // levels out, or the null value (also when there are not exactly expected
     // scopes); never fails.
@@ -129,6 +152,7 @@ private:
         id.epoch = binding_counts[var_id::never_counted].load(std::memory_order_relaxed);
     }
     any& get_var_external(var_id& id);
+    any& get_fixed_slow(var_id& id, std::size_t depth, std::uint32_t& slot);
     // Searches from the innermost scope; refreshes the identifier's depth, slot and
     // identity. A scope that still carries the cached identity answers by the
     // cached slot, without a search inside it.

@@ -48,6 +48,14 @@ public:
     any parse_expr(expr_tree::iterator it, bool refuse_parallel = false) { return parse_expr(it.get(), refuse_parallel); }
     // The dispatch on the token's kind, for the tokens without a handler of their own.
     any parse_expr_general(const node* n, bool refuse_parallel);
+    // The binding of the name at n, a node holding an identifier: through the
+    // scope and slot the compiler fixed for it (tree.h), else by name.
+    [[gnu::always_inline]] any& name_at(const node* n) {
+        var_id& id = static_cast<token_id*>(n->data)->id;
+        if (n->fixed_depth != node::not_fixed) [[likely]]
+            return scopes.get_fixed(id, n->fixed_depth, n->fixed_slot);
+        return scopes.get_var(id);
+    }
     // The boolean a condition at n gives: parse_expr(n).const_val<bool>(), the
     // same answer, errors and effects, but a comparison, "!", "&&" or "||" at
     // the top is computed without a record for its result (eval/condition.cpp).

@@ -31,4 +31,7 @@ void statement_constant::dump(std::ostream& os) const {
     os << " >\n";
 }
 
+void statement_var::bindings(binding_walk& walk) const { walk.defines(tree); }
+void statement_constant::bindings(binding_walk& walk) const { walk.defines(tree); }
+
 }  // namespace qx

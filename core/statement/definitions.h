@@ -14,6 +14,7 @@ public:
     statement_var(std::shared_ptr<context_type> ctx, std::uint64_t line, const expr_tree& t, bool is_link)
         : statement_base(std::move(ctx), line), tree(t), link(is_link) {}
     statement_types get_type() const noexcept override { return statement_types::var; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 };
@@ -27,6 +28,7 @@ public:
     statement_constant(std::shared_ptr<context_type> ctx, std::uint64_t line, const expr_tree& t)
         : statement_base(std::move(ctx), line), tree(t) {}
     statement_types get_type() const noexcept override { return statement_types::var; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 };

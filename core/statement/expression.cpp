@@ -40,4 +40,8 @@ void statement_break::dump(std::ostream& os) const { os << "< Break >\n"; }
 
 void statement_continue::dump(std::ostream& os) const { os << "< Continue >\n"; }
 
+void statement_expression::bindings(binding_walk& walk) const { walk.reads(tree); }
+void statement_break::bindings(binding_walk&) const {}
+void statement_continue::bindings(binding_walk&) const {}
+
 }  // namespace qx

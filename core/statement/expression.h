@@ -13,6 +13,7 @@ public:
     statement_expression(std::shared_ptr<context_type> ctx, std::uint64_t line, const expr_tree& t)
         : statement_base(std::move(ctx), line), tree(t) {}
     statement_types get_type() const noexcept override { return statement_types::expression; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void repl_run_impl() override;
     void dump(std::ostream& os) const override;
@@ -23,6 +24,7 @@ class statement_break final : public statement_base {
 public:
     using statement_base::statement_base;
     statement_types get_type() const noexcept override { return statement_types::break_; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 };
@@ -32,6 +34,7 @@ class statement_continue final : public statement_base {
 public:
     using statement_base::statement_base;
     statement_types get_type() const noexcept override { return statement_types::continue_; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 };

@@ -28,4 +28,8 @@ void statement_involve::dump(std::ostream& os) const {
     os << " >\n";
 }
 
+// The names come from another file or a namespace value.
+void statement_import::bindings(binding_walk& walk) const { walk.binds_unknown(); }
+void statement_involve::bindings(binding_walk& walk) const { walk.binds_unknown(); }
+
 }  // namespace qx

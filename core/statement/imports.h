@@ -23,6 +23,7 @@ public:
         : statement_base(std::move(ctx), line), names(std::move(n)) {}
 
     statement_types get_type() const noexcept override { return statement_types::import_; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 
@@ -42,6 +43,7 @@ public:
         : statement_base(std::move(ctx), line), override_(o), tree(t) {}
 
     statement_types get_type() const noexcept override { return statement_types::involve; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 };

@@ -38,4 +38,9 @@ void statement_base::rethrow_positioned(const std::exception& e) const {
     qx::rethrow_positioned(e, line_num, get_file_path(), get_raw_code());
 }
 
+void binding_walk::runs(const statement_list& body) {
+    for (const statement_base* s : body)
+        if (s) s->bindings(*this);
+}
+
 }  // namespace qx

@@ -9,8 +9,10 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/object_registry.h"
+#include "lexer/tokens.h"
 #include "lexer/source_file.h"
 #include "quenscript/errors.h"
 #include "quenscript/hash_map.h"
@@ -56,6 +58,38 @@ enum class statement_types : std::int32_t {
 class statement_base;
 using statement_list = std::deque<statement_base*>;
 
+// What statements tell the name resolver (resolve/names.h) about themselves: the
+// expressions they evaluate, the names they bind and the scopes they open, in
+// the order they run. A statement that binds names the resolver cannot know says
+// binds_unknown; one that runs statements in scopes it does not describe hands
+// them to unmodelled.
+class binding_walk {
+public:
+    virtual ~binding_walk() = default;
+    // An expression evaluated in the current scope.
+    virtual void reads(const expr_tree& tree) = 0;
+    // An expression evaluated in the current scope on every pass of a loop, so
+    // that a definition anywhere in that scope may be there already.
+    virtual void reads_each_pass(const expr_tree& tree) = 0;
+    // The head of a var, link or constant line: each value read, then its names
+    // bound, element by element.
+    virtual void defines(const expr_tree& head) = 0;
+    // A name bound in the current scope.
+    virtual void binds(const std::string& name) = 0;
+    // Names that cannot be known here may be bound in the current scope.
+    virtual void binds_unknown() = 0;
+    // A scope pushed, and popped again (or emptied and reused: closed and opened).
+    virtual void open_scope() = 0;
+    virtual void close_scope() = 0;
+    // A script function's body: a call scope with the parameters, then the body.
+    virtual void function_body(const std::vector<std::string>& parameters, const statement_list& body) = 0;
+    // Statements run in a scope of their own that is not described (a struct or
+    // namespace body): nothing in them is resolved, functions defined there are.
+    virtual void unmodelled(const statement_list& body) = 0;
+    // Statements run in order in the current scope.
+    void runs(const statement_list& body);
+};
+
 class statement_base {
 public:
     std::shared_ptr<context_type> context;
@@ -73,6 +107,9 @@ public:
     // What the interactive front end runs; only expression lines differ.
     virtual void repl_run_impl() { run_impl(); }
     virtual void dump(std::ostream& os) const;
+    // What the statement evaluates and binds, for the name resolver: every kind
+    // must say, so that none is resolved wrongly by being left out.
+    virtual void bindings(binding_walk& walk) const = 0;
 
     // Polls the process events, then runs; errors come out positioned at this statement.
     void run() {

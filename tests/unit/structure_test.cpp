@@ -348,6 +348,7 @@ struct Builder : ::testing::Test {
     struct body_statement final : qx::statement_base {
         using statement_base::statement_base;
         qx::statement_types get_type() const noexcept override { return qx::statement_types::expression; }
+        void bindings(qx::binding_walk& walk) const override { walk.binds_unknown(); }
         void run_impl() override {
             if (body) body(qx::runtime_of(context).scopes);
         }

@@ -80,6 +80,7 @@ public:
         : statement_base(ctx, line), kind(k) {}
     ~toy_statement() override { ++statements_destroyed; }
     statement_types get_type() const noexcept override { return kind; }
+    void bindings(binding_walk& walk) const override { walk.binds_unknown(); }
     void run_impl() override {}
 };
 
@@ -481,6 +482,7 @@ public:
     what raise;
     throwing_statement(const context_ref& ctx, std::uint64_t line, what w) : statement_base(ctx, line), raise(w) {}
     statement_types get_type() const noexcept override { return statement_types::throw_; }
+    void bindings(binding_walk& walk) const override { walk.binds_unknown(); }
     void run_impl() override {
         hook_log.push_back("run " + std::to_string(line_num));
         switch (raise) {
@@ -496,6 +498,7 @@ class stepping_statement final : public statement_base {
 public:
     using statement_base::statement_base;
     statement_types get_type() const noexcept override { return statement_types::expression; }
+    void bindings(binding_walk& walk) const override { walk.binds_unknown(); }
     void run_impl() override {
         debugger_step();
         hook_log.push_back("run " + std::to_string(line_num));
@@ -508,6 +511,7 @@ public:
     flag_statement(const context_ref& ctx, std::uint64_t line, bool instance_type::*f)
         : statement_base(ctx, line), flag(f) {}
     statement_types get_type() const noexcept override { return statement_types::break_; }
+    void bindings(binding_walk& walk) const override { walk.binds_unknown(); }
     void run_impl() override {
         hook_log.push_back("run " + std::to_string(line_num));
         (*context->instance).*flag = true;

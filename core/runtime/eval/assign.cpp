@@ -78,7 +78,7 @@ any runtime_type::parse_lnkasi(const node* l, const any& r) {
     if (!l) throw qv::error("E000E");
     token_base* tok = l->data;
     if (tok && tok->type() == token_types::id)
-        return parse_lnkasi(scopes.get_var(static_cast<token_id*>(tok)->id), r);
+        return parse_lnkasi(name_at(l), r);
     if (tok && tok->type() == token_types::signal) {
         signal_types s = static_cast<token_signal*>(tok)->signal;
         if (s == signal_types::dot) {

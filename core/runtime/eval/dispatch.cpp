@@ -141,6 +141,11 @@ using eval_handler = runtime_type::eval_handler;
 using node = runtime_type::node;
 
 any on_id(runtime_type& rt, const node* n) { return rt.scopes.get_var(static_cast<token_id*>(n->data)->id); }
+// A name the compiler fixed to its scope (tree.h): a handler of its own, so
+// that the names looked up by name pay nothing for it.
+any on_fixed_id(runtime_type& rt, const node* n) {
+    return rt.scopes.get_fixed(static_cast<token_id*>(n->data)->id, n->fixed_depth, n->fixed_slot);
+}
 any on_value(runtime_type&, const node* n) { return static_cast<token_value*>(n->data)->data; }
 any on_empty(runtime_type&, const node*) { return any(); }
 any on_expr(runtime_type& rt, const node* n) {
@@ -196,7 +201,9 @@ any runtime_type::decode_and_eval(const node* n, bool refuse_parallel) {
     // Only `using` refuses a parallel list; it is never decoded for that.
     if (refuse_parallel) return parse_expr_general(n, true);
     token_base* tok = n->data;
-    const eval_handler h = handler_for(tok);
+    const eval_handler h = tok && tok->type() == token_types::id && n->fixed_depth != node::not_fixed
+                               ? on_fixed_id
+                               : handler_for(tok);
     __atomic_store_n(&n->decoded_for, tok, __ATOMIC_RELAXED);
     __atomic_store_n(&n->decoded, reinterpret_cast<void (*)()>(h), __ATOMIC_RELAXED);
     return h(*this, n);
@@ -209,7 +216,7 @@ any runtime_type::parse_expr_general(const node* n, bool refuse_parallel) {
         case token_types::signal:
             return handler_for(tok)(*this, n);
         case token_types::id:
-            return scopes.get_var(static_cast<token_id*>(tok)->id);
+            return name_at(n);
         case token_types::value:
             return static_cast<token_value*>(tok)->data;
         case token_types::expr:

@@ -13,7 +13,7 @@ namespace qx::leaf {
 [[gnu::always_inline]] inline const any* value(runtime_type& rt, const runtime_type::node* n) {
     token_base* t = n ? n->data : nullptr;
     if (!t) return nullptr;
-    if (t->type() == token_types::id) return &rt.scopes.get_var(static_cast<token_id*>(t)->id);
+    if (t->type() == token_types::id) return &rt.name_at(n);
     if (t->type() == token_types::value) return &static_cast<token_value*>(t)->data;
     return nullptr;
 }

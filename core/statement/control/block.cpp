@@ -75,4 +75,30 @@ void statement_else::run_impl() { throw runtime_error(standalone_else); }
 
 void statement_else::dump(std::ostream&) const { throw runtime_error(standalone_else); }
 
+void statement_block::bindings(binding_walk& walk) const {
+    walk.open_scope();
+    walk.runs(body);
+    walk.close_scope();
+}
+
+void statement_if::bindings(binding_walk& walk) const {
+    walk.reads(condition);
+    walk.open_scope();
+    walk.runs(body);
+    walk.close_scope();
+}
+
+void statement_ifelse::bindings(binding_walk& walk) const {
+    walk.reads(condition);
+    walk.open_scope();
+    walk.runs(then_part);
+    walk.close_scope();
+    walk.open_scope();
+    walk.runs(else_part);
+    walk.close_scope();
+}
+
+// Never runs: it only carries its line to the if generator.
+void statement_else::bindings(binding_walk&) const {}
+
 }  // namespace qx

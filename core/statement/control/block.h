@@ -14,6 +14,7 @@ public:
         : statement_base(std::move(ctx), line), body(std::move(b)) {}
 
     statement_types get_type() const noexcept override { return statement_types::block; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 };
@@ -27,6 +28,7 @@ public:
         : statement_base(std::move(ctx), line), condition(std::move(cond)), body(std::move(b)) {}
 
     statement_types get_type() const noexcept override { return statement_types::if_; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 };
@@ -45,6 +47,7 @@ public:
           else_part(std::move(e)) {}
 
     statement_types get_type() const noexcept override { return statement_types::if_; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 };
@@ -54,6 +57,7 @@ class statement_else final : public statement_base {
 public:
     using statement_base::statement_base;
     statement_types get_type() const noexcept override { return statement_types::else_; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 };

@@ -35,4 +35,15 @@ void statement_for::dump(std::ostream& os) const {
     os << "< EndFor >\n";
 }
 
+void statement_for::bindings(binding_walk& walk) const {
+    walk.open_scope();
+    walk.defines(head[0]);
+    walk.open_scope();
+    walk.reads_each_pass(head[1]);
+    walk.runs(body);
+    walk.reads_each_pass(head[2]);
+    walk.close_scope();
+    walk.close_scope();
+}
+
 }  // namespace qx

@@ -18,6 +18,7 @@ public:
         : statement_base(std::move(ctx), line), head(std::move(h)), body(std::move(b)) {}
 
     statement_types get_type() const noexcept override { return statement_types::for_; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 };

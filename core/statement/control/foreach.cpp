@@ -153,4 +153,13 @@ void statement_foreach::dump(std::ostream& os) const {
     os << "< EndForEach >\n";
 }
 
+// Each pass binds the item first, in the scope the body runs in.
+void statement_foreach::bindings(binding_walk& walk) const {
+    walk.reads(container);
+    walk.open_scope();
+    walk.binds(name);
+    walk.runs(body);
+    walk.close_scope();
+}
+
 }  // namespace qx

@@ -64,4 +64,26 @@ void statement_loop_until::dump(std::ostream& os) const {
     os << " >\n< EndLoop >\n";
 }
 
+// The condition is read inside the loop's scope, which keeps its names from pass to pass.
+void statement_while::bindings(binding_walk& walk) const {
+    walk.open_scope();
+    walk.reads_each_pass(condition);
+    walk.runs(body);
+    walk.close_scope();
+}
+
+void statement_loop::bindings(binding_walk& walk) const {
+    walk.open_scope();
+    walk.runs(body);
+    walk.close_scope();
+}
+
+// A continue may skip the rest of a pass before the condition is read.
+void statement_loop_until::bindings(binding_walk& walk) const {
+    walk.open_scope();
+    walk.runs(body);
+    walk.reads_each_pass(condition);
+    walk.close_scope();
+}
+
 }  // namespace qx

@@ -14,6 +14,7 @@ public:
         : statement_base(std::move(ctx), line), condition(std::move(cond)), body(std::move(b)) {}
 
     statement_types get_type() const noexcept override { return statement_types::while_; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 };
@@ -26,6 +27,7 @@ public:
         : statement_base(std::move(ctx), line), body(std::move(b)) {}
 
     statement_types get_type() const noexcept override { return statement_types::loop; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 };
@@ -39,6 +41,7 @@ public:
         : statement_base(std::move(ctx), line), condition(std::move(cond)), body(std::move(b)) {}
 
     statement_types get_type() const noexcept override { return statement_types::loop; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 };

@@ -43,4 +43,16 @@ void statement_case::dump(std::ostream&) const { throw runtime_error(standalone_
 void statement_default::run_impl() { throw runtime_error(standalone_default); }
 void statement_default::dump(std::ostream&) const { throw runtime_error(standalone_default); }
 
+// The chosen case block runs as a block statement, with a scope of its own.
+void statement_switch::bindings(binding_walk& walk) const {
+    walk.reads(condition);
+    for (const auto& [tag, block] : cases)
+        if (block) block->bindings(walk);
+    if (default_block) default_block->bindings(walk);
+}
+
+// The markers never run: they only carry their blocks to the switch generator.
+void statement_case::bindings(binding_walk&) const {}
+void statement_default::bindings(binding_walk&) const {}
+
 }  // namespace qx

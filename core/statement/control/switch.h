@@ -24,6 +24,7 @@ public:
           cases(std::move(table)) {}
 
     statement_types get_type() const noexcept override { return statement_types::switch_; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 
@@ -41,6 +42,7 @@ public:
         : statement_base(std::move(ctx), line), tag(std::move(t)), block(b) {}
 
     statement_types get_type() const noexcept override { return statement_types::case_; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 
@@ -56,6 +58,7 @@ public:
         : statement_base(std::move(ctx), line), block(b) {}
 
     statement_types get_type() const noexcept override { return statement_types::default_; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 };

@@ -58,4 +58,19 @@ void statement_throw::dump(std::ostream& os) const {
     os << " >\n";
 }
 
+// The catch part runs in the try's scope once it is emptied: as a new scope.
+void statement_try::bindings(binding_walk& walk) const {
+    walk.open_scope();
+    walk.runs(try_part);
+    walk.close_scope();
+    walk.open_scope();
+    walk.binds(catch_name);
+    walk.runs(catch_part);
+    walk.close_scope();
+}
+
+void statement_catch::bindings(binding_walk&) const {}
+
+void statement_throw::bindings(binding_walk& walk) const { walk.reads(value); }
+
 }  // namespace qx

@@ -21,6 +21,7 @@ public:
           catch_part(std::move(c)) {}
 
     statement_types get_type() const noexcept override { return statement_types::try_; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 };
@@ -34,6 +35,7 @@ public:
         : statement_base(std::move(ctx), line), name(std::move(n)) {}
 
     statement_types get_type() const noexcept override { return statement_types::catch_; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 };
@@ -46,6 +48,7 @@ public:
         : statement_base(std::move(ctx), line), value(std::move(v)) {}
 
     statement_types get_type() const noexcept override { return statement_types::throw_; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 };

@@ -60,4 +60,19 @@ void statement_return::dump(std::ostream& os) const {
     os << " >\n";
 }
 
+// The body runs in a call scope that holds the parameters the call routine binds.
+void statement_function::bindings(binding_walk& walk) const {
+    std::vector<std::string> parameters;
+    if (!mFunc.mIsVargs) {
+        parameters = mFunc.mArgs;
+    } else {
+        if (mFunc.mIsMember) parameters.push_back("this");
+        if (!mFunc.mArgs.empty()) parameters.push_back(mFunc.mArgs.front());
+    }
+    walk.function_body(parameters, mFunc.mBody);
+    walk.binds(mName);
+}
+
+void statement_return::bindings(binding_walk& walk) const { walk.reads(mTree); }
+
 }  // namespace qx

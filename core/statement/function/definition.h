@@ -28,6 +28,7 @@ public:
                        std::vector<std::string> args, statement_list body, bool override_, bool vargs);
 
     statement_types get_type() const noexcept override { return statement_types::function; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 };
@@ -41,6 +42,7 @@ public:
         : statement_base(std::move(ctx), line), mTree(std::move(tree)) {}
 
     statement_types get_type() const noexcept override { return statement_types::return_; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 };

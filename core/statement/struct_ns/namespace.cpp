@@ -30,4 +30,9 @@ void statement_namespace::dump(std::ostream& os) const {
     os << "< EndNamespace >\n";
 }
 
+void statement_namespace::bindings(binding_walk& walk) const {
+    walk.unmodelled(mBody);
+    walk.binds(mName);
+}
+
 }  // namespace qx

@@ -16,6 +16,7 @@ public:
         : statement_base(std::move(ctx), line), mName(std::move(name)), mBody(std::move(body)) {}
 
     statement_types get_type() const noexcept override { return statement_types::name_space; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 };

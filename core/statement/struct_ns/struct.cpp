@@ -34,4 +34,10 @@ void statement_struct::dump(std::ostream& os) const {
     os << "< EndStruct >\n";
 }
 
+// The body runs in each new instance's scope, under the struct builder's rules.
+void statement_struct::bindings(binding_walk& walk) const {
+    walk.unmodelled(mBody);
+    walk.binds(mName);
+}
+
 }  // namespace qx

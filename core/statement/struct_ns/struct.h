@@ -20,6 +20,7 @@ public:
                      statement_list body);
 
     statement_types get_type() const noexcept override { return statement_types::struct_; }
+    void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
 };
