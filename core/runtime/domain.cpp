@@ -73,13 +73,14 @@ scope_identity take_identity_block() noexcept {
 
 }  // namespace detail
 
-domain_type::domain_type() : serial(new_scope_identity()) {}
+domain_type::domain_type() : serial(new_scope_identity()), shape_(serial) {}
 
 domain_type::domain_type(const domain_type& other)
     : slots(other.slots),
       keys(other.keys),
       index(other.index ? std::make_unique<name_map>(*other.index) : nullptr),
       serial(new_scope_identity()),
+      shape_(other.has_layout() ? other.shape_ : serial),
       name_bits(other.name_bits) {
     count_bindings(name_bits);
 }
@@ -91,12 +92,14 @@ domain_type::domain_type(domain_type&& other) noexcept
       keys(std::move(other.keys)),
       index(std::move(other.index)),
       serial(new_scope_identity()),
+      shape_(other.has_layout() ? other.shape_ : serial),
       name_bits(other.name_bits),
       refuse_redefinition(other.refuse_redefinition) {
     other.slots.clear();
     other.keys.clear();
     other.name_bits = 0;
     other.serial = new_scope_identity();
+    other.shape_ = other.serial;
     other.refuse_redefinition = false;
 }
 
@@ -112,12 +115,14 @@ domain_type& domain_type::operator=(domain_type&& other) noexcept {
     name_bits = other.name_bits;
     count_bindings(name_bits);
     serial = new_scope_identity();
+    shape_ = other.has_layout() ? other.shape_ : serial;
     redefinable = false;
     refuse_redefinition = other.refuse_redefinition;
     other.slots.clear();
     other.keys.clear();
     other.name_bits = 0;
     other.serial = new_scope_identity();
+    other.shape_ = other.serial;
     other.refuse_redefinition = false;
     release(old_slots, old_keys);
     return *this;
@@ -201,6 +206,8 @@ void domain_type::build_index() {
 }
 
 any& domain_type::append(const std::string* kept, std::size_t hash, const any& value) {
+    // A new name: the layout, if any, no longer describes the names.
+    shape_ = serial;
     if (keys.capacity() == 0) [[unlikely]]
         take_spare_storage();
     const std::uint64_t i = slots.size();

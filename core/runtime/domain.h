@@ -19,6 +19,7 @@
 #include "lexer/var_id.h"
 #include "quenscript/any.h"
 #include "quenscript/hash_map.h"
+#include "runtime/layout.h"
 #include "runtime/scope_stack.h"
 
 namespace qx {
@@ -204,6 +205,16 @@ public:
     any& slot(std::uint64_t i) noexcept { return slots[i]; }
     const any& slot(std::uint64_t i) const noexcept { return slots[i]; }
     scope_identity identity() const noexcept { return serial; }
+    // What a member access site caches with its slot: the layout of the names
+    // (layout.h) once one was taken, else the scope's own identity. A layout
+    // stays only while the names are exactly those it was taken for: every
+    // change of the names drops it.
+    scope_identity shape() const noexcept { return shape_; }
+    bool has_layout() const noexcept { return shape_ != serial; }
+    // Takes the layout of the names as they stand now (none for some, see layout_of).
+    void take_layout() noexcept {
+        if (const scope_identity l = layout_of(keys.data(), keys.size())) shape_ = l;
+    }
 
     // Empties the scope and gives it a new identity, so identifiers cached on it
     // before can never read a stale or out-of-range slot. That identity serves the
@@ -237,6 +248,7 @@ private:
     // Empty, under a new identity, with the flags of a new scope.
     void reset_empty() noexcept {
         serial = new_scope_identity();
+        shape_ = serial;
         slots.clear();
         keys.clear();
         name_bits = 0;
@@ -247,7 +259,8 @@ private:
     // Room a fresh scope takes for bind_new, so that later calls bind without growing.
     static constexpr std::size_t bind_room = 4;
     void bind_new_general(const kept_name* names, const any* values, std::size_t n);
-    // bind_new into an empty scope with room for n: nothing here can throw.
+    // bind_new into an empty scope with room for n: nothing here can throw. An
+    // empty scope never has a layout, so there is none to drop.
     [[gnu::always_inline]] void bind_in_room(const kept_name* names, const any* values, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t hash = names[i].hash;
@@ -273,6 +286,8 @@ private:
     // Only for scopes beyond small_limit names.
     std::unique_ptr<name_map> index;
     scope_identity serial;
+    // The layout's identity, or serial when there is none (shape()).
+    scope_identity shape_;
     std::uint64_t name_bits = 0;
 
 public:
