@@ -73,14 +73,13 @@ scope_identity take_identity_block() noexcept {
 
 }  // namespace detail
 
-domain_type::domain_type() : serial(new_scope_identity()), shape_(serial) {}
+domain_type::domain_type() : serial(new_scope_identity()) {}
 
 domain_type::domain_type(const domain_type& other)
     : slots(other.slots),
       keys(other.keys),
       index(other.index ? std::make_unique<name_map>(*other.index) : nullptr),
       serial(new_scope_identity()),
-      shape_(other.has_layout() ? other.shape_ : serial),
       name_bits(other.name_bits) {
     count_bindings(name_bits);
 }
@@ -92,14 +91,13 @@ domain_type::domain_type(domain_type&& other) noexcept
       keys(std::move(other.keys)),
       index(std::move(other.index)),
       serial(new_scope_identity()),
-      shape_(other.has_layout() ? other.shape_ : serial),
       name_bits(other.name_bits),
       refuse_redefinition(other.refuse_redefinition) {
     other.slots.clear();
     other.keys.clear();
     other.name_bits = 0;
     other.serial = new_scope_identity();
-    other.shape_ = other.serial;
+    other.shared_identity = false;
     other.refuse_redefinition = false;
 }
 
@@ -115,14 +113,14 @@ domain_type& domain_type::operator=(domain_type&& other) noexcept {
     name_bits = other.name_bits;
     count_bindings(name_bits);
     serial = new_scope_identity();
-    shape_ = other.has_layout() ? other.shape_ : serial;
+    shared_identity = false;
     redefinable = false;
     refuse_redefinition = other.refuse_redefinition;
     other.slots.clear();
     other.keys.clear();
     other.name_bits = 0;
     other.serial = new_scope_identity();
-    other.shape_ = other.serial;
+    other.shared_identity = false;
     other.refuse_redefinition = false;
     release(old_slots, old_keys);
     return *this;
@@ -206,8 +204,11 @@ void domain_type::build_index() {
 }
 
 any& domain_type::append(const std::string* kept, std::size_t hash, const any& value) {
-    // A new name: the layout, if any, no longer describes the names.
-    shape_ = serial;
+    // The layout shared with other scopes no longer describes this one's names.
+    if (shared_identity) [[unlikely]] {
+        serial = new_scope_identity();
+        shared_identity = false;
+    }
     if (keys.capacity() == 0) [[unlikely]]
         take_spare_storage();
     const std::uint64_t i = slots.size();

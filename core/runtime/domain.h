@@ -205,16 +205,18 @@ public:
     any& slot(std::uint64_t i) noexcept { return slots[i]; }
     const any& slot(std::uint64_t i) const noexcept { return slots[i]; }
     scope_identity identity() const noexcept { return serial; }
-    // What a member access site caches with its slot: the layout of the names
-    // (layout.h) once one was taken, else the scope's own identity. A layout
-    // stays only while the names are exactly those it was taken for: every
-    // change of the names drops it.
-    scope_identity shape() const noexcept { return shape_; }
-    bool has_layout() const noexcept { return shape_ != serial; }
-    // Takes the layout of the names as they stand now (none for some, see layout_of).
+    // A structure instance's scope, never on a scope stack, may take the layout
+    // of its names (layout.h) as its identity, shared with every instance scope
+    // holding the same names in the same slots: an identifier that cached a slot
+    // on one of them then reads it on all of them. The first new name gives the
+    // scope an identity of its own again; copies and moves never share one.
     void take_layout() noexcept {
-        if (const scope_identity l = layout_of(keys.data(), keys.size())) shape_ = l;
+        if (const scope_identity l = layout_of(keys.data(), keys.size())) {
+            serial = l;
+            shared_identity = true;
+        }
     }
+    bool shares_identity() const noexcept { return shared_identity; }
 
     // Empties the scope and gives it a new identity, so identifiers cached on it
     // before can never read a stale or out-of-range slot. That identity serves the
@@ -248,7 +250,7 @@ private:
     // Empty, under a new identity, with the flags of a new scope.
     void reset_empty() noexcept {
         serial = new_scope_identity();
-        shape_ = serial;
+        shared_identity = false;
         slots.clear();
         keys.clear();
         name_bits = 0;
@@ -260,7 +262,7 @@ private:
     static constexpr std::size_t bind_room = 4;
     void bind_new_general(const kept_name* names, const any* values, std::size_t n);
     // bind_new into an empty scope with room for n: nothing here can throw. An
-    // empty scope never has a layout, so there is none to drop.
+    // empty scope never shares its identity (take_layout), so none is renewed.
     [[gnu::always_inline]] void bind_in_room(const kept_name* names, const any* values, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t hash = names[i].hash;
@@ -286,8 +288,6 @@ private:
     // Only for scopes beyond small_limit names.
     std::unique_ptr<name_map> index;
     scope_identity serial;
-    // The layout's identity, or serial when there is none (shape()).
-    scope_identity shape_;
     std::uint64_t name_bits = 0;
 
 public:
@@ -296,6 +296,10 @@ public:
     // Only the struct builder sets this: a definition without override never
     // replaces a name bound here, whichever identifier it comes through.
     bool refuse_redefinition = false;
+
+private:
+    // serial is a layout's (take_layout).
+    bool shared_identity = false;
 };
 
 // Scopes sit side by side in the stack that every lookup walks: keep them small.

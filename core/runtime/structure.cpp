@@ -201,16 +201,16 @@ any structure::make_shadow() const { return any::make<structure>(shadow_of, *thi
 
 any& structure::get_var_missed(var_id& member) {
     domain_type& members = *scope;
-    // Instances holding the same names in the same slots share a layout: a site
-    // that cached a slot on one of them reads it on the next without a search.
-    if (!members.has_layout() && !member_layouts_off()) {
+    // Instances holding the same names in the same slots share one identity: a
+    // site that cached a slot on one of them reads it on the next without a search.
+    if (!members.shares_identity() && !member_layouts_off()) {
         members.take_layout();
-        if (member.scope == members.shape()) return members.slot(member.slot);
+        if (member.scope == members.identity()) return members.slot(member.slot);
     }
     // One search answers both whether the member exists and where.
     const std::uint64_t* i = members.find(member.name, member.hashed());
     if (!i) throw runtime_error("Struct \"" + name + "\" have no member called \"" + member.name + "\".");
-    cache_in(member, members.shape(), *i);
+    cache_in(member, members.identity(), *i);
     return members.slot(*i);
 }
 

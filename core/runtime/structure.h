@@ -31,10 +31,10 @@ public:
     ~structure();
 
     // The member's slot; "Struct ... have no member called ..." when absent. The
-    // identifier caches the slot with the scope's shape: its layout, shared by
-    // every scope holding the same names in the same slots, or its own identity.
+    // identifier caches the slot with the scope's identity, which instances
+    // holding the same names in the same slots share (domain_type::take_layout).
     any& get_var(var_id& member) {
-        if (member.scope == scope->shape()) [[likely]]
+        if (member.scope == scope->identity()) [[likely]]
             return scope->slot(member.slot);
         return get_var_missed(member);
     }

@@ -154,9 +154,9 @@ TEST(MemberLayout, AnswersOfAddedAndRemovedMembers) {
     EXPECT_EQ(run(all[3]), (std::vector<std::string>{"1", "2", "11", "12", "60", "50", "11", "12"}));
 }
 
-// Instances built alike share one layout, and a site then reads each without a
-// search: its cache stays what the first instance gave it.
-TEST(MemberLayout, InstancesBuiltAlikeShareOneLayout) {
+// Instances built alike share one identity, and a site then reads each without
+// a search: its cache stays what the first instance gave it.
+TEST(MemberLayout, InstancesBuiltAlikeShareOneIdentity) {
     layouts_mode on(false);
     const any a = make("a", 1, {"x", "y"}, 0);
     const any b = make("a", 1, {"x", "y"}, 10);
@@ -164,50 +164,57 @@ TEST(MemberLayout, InstancesBuiltAlikeShareOneLayout) {
     qx::var_id y("y");
     EXPECT_EQ(read(a, y), "2");
     const qx::scope_identity cached = y.scope;
-    EXPECT_TRUE(of(a).scope->has_layout());
+    EXPECT_TRUE(of(a).scope->shares_identity());
     EXPECT_EQ(read(b, y), "12");
-    EXPECT_EQ(of(b).scope->shape(), of(a).scope->shape());
+    EXPECT_EQ(of(b).scope->identity(), of(a).scope->identity());
     EXPECT_EQ(y.scope, cached);
     EXPECT_EQ(read(c, y), "21");
-    EXPECT_NE(of(c).scope->shape(), of(a).scope->shape());
-    // A layout is never any scope's own identity.
-    EXPECT_NE(of(a).scope->shape(), of(a).scope->identity());
-    EXPECT_NE(of(a).scope->shape(), of(b).scope->identity());
+    EXPECT_NE(of(c).scope->identity(), of(a).scope->identity());
 }
 
-// Copies and moves of a scope keep its layout, with their own identities; every
-// change of the names drops it; values rebound in place keep it.
+// A layout lasts as long as the names: a new name, or emptying, gives the scope
+// an identity of its own again, while values rebound in place keep it. Copies
+// and moves always get identities of their own.
 TEST(MemberLayout, ALayoutLastsAsLongAsTheNames) {
     layouts_mode on(false);
     domain_type d;
     d.domain_add_var_local("x", num(1));
     d.domain_add_var_local("y", num(2));
-    EXPECT_FALSE(d.has_layout());
+    const qx::scope_identity own = d.identity();
+    EXPECT_FALSE(d.shares_identity());
     d.take_layout();
-    ASSERT_TRUE(d.has_layout());
-    const qx::scope_identity layout = d.shape();
+    ASSERT_TRUE(d.shares_identity());
+    const qx::scope_identity layout = d.identity();
+    EXPECT_NE(layout, own);
 
     domain_type copy(d);
-    EXPECT_EQ(copy.shape(), layout);
-    EXPECT_NE(copy.identity(), d.identity());
+    EXPECT_FALSE(copy.shares_identity());
+    EXPECT_NE(copy.identity(), layout);
+    copy.take_layout();
+    EXPECT_EQ(copy.identity(), layout);
     domain_type moved(std::move(copy));
-    EXPECT_EQ(moved.shape(), layout);
-    EXPECT_FALSE(copy.has_layout());  // emptied by the move
+    EXPECT_FALSE(moved.shares_identity());
+    EXPECT_FALSE(copy.shares_identity());
+    EXPECT_NE(moved.identity(), layout);
+    EXPECT_NE(copy.identity(), layout);
+    moved.take_layout();
     domain_type assigned;
     assigned = std::move(moved);
-    EXPECT_EQ(assigned.shape(), layout);
+    EXPECT_FALSE(assigned.shares_identity());
+    EXPECT_NE(assigned.identity(), layout);
 
     d.domain_add_var_local("x", num(5));  // rebinding: same names
-    EXPECT_EQ(d.shape(), layout);
+    EXPECT_EQ(d.identity(), layout);
     d.domain_add_var_local("z", num(3));
-    EXPECT_FALSE(d.has_layout());
+    EXPECT_FALSE(d.shares_identity());
+    EXPECT_NE(d.identity(), layout);
     d.take_layout();
-    EXPECT_TRUE(d.has_layout());
-    EXPECT_NE(d.shape(), layout);
+    EXPECT_TRUE(d.shares_identity());
+    EXPECT_NE(d.identity(), layout);
     d.clear();
-    EXPECT_FALSE(d.has_layout());
+    EXPECT_FALSE(d.shares_identity());
     d.take_layout();  // no names: no layout
-    EXPECT_FALSE(d.has_layout());
+    EXPECT_FALSE(d.shares_identity());
 }
 
 // With layouts off (the switch for tests) no scope takes one: every site caches
@@ -221,8 +228,9 @@ TEST(MemberLayout, TheSwitchLeavesEveryInstanceToItsOwnCache) {
     EXPECT_EQ(x.scope, of(a).scope->identity());
     EXPECT_EQ(read(b, x), "11");
     EXPECT_EQ(x.scope, of(b).scope->identity());
-    EXPECT_FALSE(of(a).scope->has_layout());
-    EXPECT_FALSE(of(b).scope->has_layout());
+    EXPECT_FALSE(of(a).scope->shares_identity());
+    EXPECT_FALSE(of(b).scope->shares_identity());
+    EXPECT_NE(of(a).scope->identity(), of(b).scope->identity());
 }
 
 // Threads that ask for the layout of the same names get the same one (null
@@ -237,11 +245,11 @@ TEST(MemberLayout, OneLayoutPerNamesAcrossThreads) {
             domain_type mine;
             for (const char* n : {"t1", "t2", "t3"}) mine.domain_add_var_local(n, any());
             mine.take_layout();
-            seen[i] = mine.shape();
+            seen[i] = mine.identity();
         });
     for (std::thread& t : threads) t.join();
     d.take_layout();
-    for (const qx::scope_identity s : seen) EXPECT_EQ(s, d.shape());
+    for (const qx::scope_identity s : seen) EXPECT_EQ(s, d.identity());
 }
 
 }  // namespace

@@ -250,7 +250,7 @@ TEST(Structure, MemberAccess) {
     any p = make_point(proto);
     qx::var_id x("x"), z("z");
     EXPECT_EQ(int_of(p.val<structure>().get_var(x)), 3);
-    EXPECT_EQ(x.scope, st(p).scope->shape());  // the layout of its names, or the scope itself
+    EXPECT_EQ(x.scope, st(p).scope->identity());
     EXPECT_EQ(int_of(p.val<structure>().get_var(x)), 3);
     EXPECT_EQ(error_text([&] { p.val<structure>().get_var(z); }),
               "Runtime Error: Struct \"point\" have no member called \"z\".");
