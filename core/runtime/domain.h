@@ -19,6 +19,7 @@
 #include "lexer/var_id.h"
 #include "quenscript/any.h"
 #include "quenscript/hash_map.h"
+#include "runtime/layout.h"
 #include "runtime/scope_stack.h"
 
 namespace qx {
@@ -204,6 +205,18 @@ public:
     any& slot(std::uint64_t i) noexcept { return slots[i]; }
     const any& slot(std::uint64_t i) const noexcept { return slots[i]; }
     scope_identity identity() const noexcept { return serial; }
+    // A structure instance's scope, never on a scope stack, may take the layout
+    // of its names (layout.h) as its identity, shared with every instance scope
+    // holding the same names in the same slots: an identifier that cached a slot
+    // on one of them then reads it on all of them. The first new name gives the
+    // scope an identity of its own again; copies and moves never share one.
+    void take_layout() noexcept {
+        if (const scope_identity l = layout_of(keys.data(), keys.size())) {
+            serial = l;
+            shared_identity = true;
+        }
+    }
+    bool shares_identity() const noexcept { return shared_identity; }
 
     // Empties the scope and gives it a new identity, so identifiers cached on it
     // before can never read a stale or out-of-range slot. That identity serves the
@@ -237,6 +250,7 @@ private:
     // Empty, under a new identity, with the flags of a new scope.
     void reset_empty() noexcept {
         serial = new_scope_identity();
+        shared_identity = false;
         slots.clear();
         keys.clear();
         name_bits = 0;
@@ -247,7 +261,8 @@ private:
     // Room a fresh scope takes for bind_new, so that later calls bind without growing.
     static constexpr std::size_t bind_room = 4;
     void bind_new_general(const kept_name* names, const any* values, std::size_t n);
-    // bind_new into an empty scope with room for n: nothing here can throw.
+    // bind_new into an empty scope with room for n: nothing here can throw. An
+    // empty scope never shares its identity (take_layout), so none is renewed.
     [[gnu::always_inline]] void bind_in_room(const kept_name* names, const any* values, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t hash = names[i].hash;
@@ -281,6 +296,10 @@ public:
     // Only the struct builder sets this: a definition without override never
     // replaces a name bound here, whichever identifier it comes through.
     bool refuse_redefinition = false;
+
+private:
+    // serial is a layout's (take_layout).
+    bool shared_identity = false;
 };
 
 // Scopes sit side by side in the stack that every lookup walks: keep them small.

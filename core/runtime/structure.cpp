@@ -14,6 +14,7 @@
 #include "quenscript/helpers.h"
 #include "quenscript/stack_guard.h"
 #include "quenscript/value_types.h"
+#include "runtime/layout.h"
 
 namespace qx {
 
@@ -198,15 +199,19 @@ bool structure::finalize_now() {
 
 any structure::make_shadow() const { return any::make<structure>(shadow_of, *this); }
 
-any& structure::get_var(var_id& member) {
-    if (member.scope == scope->identity()) [[likely]]
-        return scope->slot(member.slot);
-    // One search answers both whether the member exists and where: every new
-    // instance is a new scope, so each first access of a member lands here.
-    const std::uint64_t* i = scope->find(member.name, member.hashed());
+any& structure::get_var_missed(var_id& member) {
+    domain_type& members = *scope;
+    // Instances holding the same names in the same slots share one identity: a
+    // site that cached a slot on one of them reads it on the next without a search.
+    if (!members.shares_identity() && !member_layouts_off()) {
+        members.take_layout();
+        if (member.scope == members.identity()) return members.slot(member.slot);
+    }
+    // One search answers both whether the member exists and where.
+    const std::uint64_t* i = members.find(member.name, member.hashed());
     if (!i) throw runtime_error("Struct \"" + name + "\" have no member called \"" + member.name + "\".");
-    cache_in(member, scope->identity(), *i);
-    return scope->slot(*i);
+    cache_in(member, members.identity(), *i);
+    return members.slot(*i);
 }
 
 bool structure::operator==(const structure& other) const {

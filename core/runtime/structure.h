@@ -30,8 +30,14 @@ public:
     // Calls "finalize" (not for shadows); its errors are reported, never thrown.
     ~structure();
 
-    // The member's slot; "Struct ... have no member called ..." when absent.
-    any& get_var(var_id& member);
+    // The member's slot; "Struct ... have no member called ..." when absent. The
+    // identifier caches the slot with the scope's identity, which instances
+    // holding the same names in the same slots share (domain_type::take_layout).
+    any& get_var(var_id& member) {
+        if (member.scope == scope->identity()) [[likely]]
+            return scope->slot(member.slot);
+        return get_var_missed(member);
+    }
     // Equality through "equal", or member by member except "parent".
     bool operator==(const structure& other) const;
     // The text of to_string.
@@ -49,6 +55,9 @@ public:
     std::string name;
     std::shared_ptr<domain_type> scope;
     type_id id;
+
+private:
+    any& get_var_missed(var_id& member);
 };
 
 // True when the scope binds "initialize" to a value (a null one runs nothing).

@@ -1,0 +1,28 @@
+// Layouts: one identity per sequence of names in slot order. Every instance
+// scope that holds exactly those names in exactly those slots may carry it as
+// its identity, so a member access site that found a name at slot i in one such
+// scope finds it at slot i in every other one, with one compare, no search.
+#pragma once
+#include <cstddef>
+
+#include "lexer/var_id.h"
+
+namespace qx {
+
+struct scope_key;
+
+// The layout identity of the names keys[0..n) (each the kept text of its name,
+// keys[i] at slot i), made on the first request and never freed; taken from the
+// same numbers as scope identities, so no scope has it as an identity of its
+// own. 0 when the sequence gets none: empty, very long, or too many layouts
+// made. Safe from any thread.
+scope_identity layout_of(const scope_key* keys, std::size_t n) noexcept;
+
+// For tests only: QX_TEST_NAMES_BY_LOOKUP set (to anything but empty or "0")
+// turns member caching by layout off, so every member access caches per
+// instance and searches by name on a new instance, as the general path does.
+bool member_layouts_off() noexcept;
+// Unit tests turn it off and on again in one process (true: off).
+void set_member_layouts_off(bool off) noexcept;
+
+}  // namespace qx
