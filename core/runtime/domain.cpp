@@ -97,7 +97,6 @@ domain_type::domain_type(domain_type&& other) noexcept
     other.keys.clear();
     other.name_bits = 0;
     other.serial = new_scope_identity();
-    other.shared_identity = false;
     other.refuse_redefinition = false;
 }
 
@@ -113,14 +112,12 @@ domain_type& domain_type::operator=(domain_type&& other) noexcept {
     name_bits = other.name_bits;
     count_bindings(name_bits);
     serial = new_scope_identity();
-    shared_identity = false;
     redefinable = false;
     refuse_redefinition = other.refuse_redefinition;
     other.slots.clear();
     other.keys.clear();
     other.name_bits = 0;
     other.serial = new_scope_identity();
-    other.shared_identity = false;
     other.refuse_redefinition = false;
     release(old_slots, old_keys);
     return *this;
@@ -205,10 +202,8 @@ void domain_type::build_index() {
 
 any& domain_type::append(const std::string* kept, std::size_t hash, const any& value) {
     // The layout shared with other scopes no longer describes this one's names.
-    if (shared_identity) [[unlikely]] {
+    if (is_layout_identity(serial)) [[unlikely]]
         serial = new_scope_identity();
-        shared_identity = false;
-    }
     if (keys.capacity() == 0) [[unlikely]]
         take_spare_storage();
     const std::uint64_t i = slots.size();

@@ -211,12 +211,9 @@ public:
     // on one of them then reads it on all of them. The first new name gives the
     // scope an identity of its own again; copies and moves never share one.
     void take_layout() noexcept {
-        if (const scope_identity l = layout_of(keys.data(), keys.size())) {
-            serial = l;
-            shared_identity = true;
-        }
+        if (const scope_identity l = layout_of(keys.data(), keys.size())) serial = l;
     }
-    bool shares_identity() const noexcept { return shared_identity; }
+    bool shares_identity() const noexcept { return is_layout_identity(serial); }
 
     // Empties the scope and gives it a new identity, so identifiers cached on it
     // before can never read a stale or out-of-range slot. That identity serves the
@@ -250,7 +247,6 @@ private:
     // Empty, under a new identity, with the flags of a new scope.
     void reset_empty() noexcept {
         serial = new_scope_identity();
-        shared_identity = false;
         slots.clear();
         keys.clear();
         name_bits = 0;
@@ -296,10 +292,6 @@ public:
     // Only the struct builder sets this: a definition without override never
     // replaces a name bound here, whichever identifier it comes through.
     bool refuse_redefinition = false;
-
-private:
-    // serial is a layout's (take_layout).
-    bool shared_identity = false;
 };
 
 // Scopes sit side by side in the stack that every lookup walks: keep them small.

@@ -67,7 +67,7 @@ const layout_record* intern(const scope_key* keys, std::size_t n) {
     auto it = t.by_names.find(names);
     if (it != t.by_names.end()) return it->second.get();
     if (t.by_names.size() >= max_layouts) return nullptr;
-    auto record = std::make_unique<layout_record>(layout_record{new_scope_identity(), names});
+    auto record = std::make_unique<layout_record>(layout_record{new_scope_identity() | layout_identity_bit, names});
     const layout_record* r = record.get();
     t.by_names.emplace(std::move(names), std::move(record));
     return r;

@@ -11,10 +11,15 @@ namespace qx {
 
 struct scope_key;
 
+// Layout identities carry the top bit, which the scope identities counted from
+// 1 never reach: whether a scope shares its identity is read off the identity.
+inline constexpr scope_identity layout_identity_bit = scope_identity(1) << 63;
+constexpr bool is_layout_identity(scope_identity i) noexcept { return (i & layout_identity_bit) != 0; }
+
 // The layout identity of the names keys[0..n) (each the kept text of its name,
 // keys[i] at slot i), made on the first request and never freed; taken from the
-// same numbers as scope identities, so no scope has it as an identity of its
-// own. 0 when the sequence gets none: empty, very long, or too many layouts
+// same numbers as scope identities with the top bit set, so no scope has it as
+// an identity of its own. 0 when the sequence gets none: empty, very long, or too many layouts
 // made. Safe from any thread.
 scope_identity layout_of(const scope_key* keys, std::size_t n) noexcept;
 
