@@ -26,6 +26,9 @@ std::atomic<scope_identity>& identity_counter() noexcept {
     static std::atomic<scope_identity> next{[] {
         std::random_device rd;
         scope_identity start = (scope_identity(rd()) << 32) ^ rd();
+        // Below 2^62: counting on from there never reaches the top bit, which
+        // marks the layouts' identities (layout.h).
+        start &= (layout_identity_bit >> 1) - 1;
         return start & ~(identity_block - 1);
     }()};
     return next;

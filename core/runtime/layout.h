@@ -11,8 +11,8 @@ namespace qx {
 
 struct scope_key;
 
-// Layout identities carry the top bit, which the scope identities counted from
-// 1 never reach: whether a scope shares its identity is read off the identity.
+// Layout identities carry the top bit, which scope identities (counted on from
+// below 2^62) never reach: whether a scope shares its identity is read off the identity.
 inline constexpr scope_identity layout_identity_bit = scope_identity(1) << 63;
 constexpr bool is_layout_identity(scope_identity i) noexcept { return (i & layout_identity_bit) != 0; }
 
