@@ -6,6 +6,7 @@
 #include "core_bridge.h"
 #include "quenscript/errors.h"
 #include "quenscript/value_types.h"
+#include "statement/statement.h"
 
 namespace qx_dbg {
 
@@ -16,9 +17,14 @@ bool exec_by_step = false;
 bool step_into_function = false;
 std::uint64_t current_level = 0;
 
+void rearm() noexcept {
+    qx::step_hook_armed.store(exec_by_step || breakpoints.has_lines(), std::memory_order_relaxed);
+}
+
 std::uint64_t breakpoint_recorder::add_line(unsigned long long line) {
     list_.push_front({++m_id, line});
     ++line_count_;
+    rearm();
     return m_id;
 }
 
@@ -58,6 +64,7 @@ void breakpoint_recorder::remove(std::uint64_t id) {
             core::set_function_breakpoint(func->value.const_val<qx::callable>(), false);
         return true;
     });
+    rearm();
     for (auto it = names_.begin(); it != names_.end(); ++it) {
         auto& entries = it->second;
         auto hit = std::find_if(entries.begin(), entries.end(), [id](const name_entry& e) { return e.id == id; });
@@ -101,6 +108,7 @@ void reset_status() {
     step_into_function = false;
     current_level = 0;
     breakpoints.make_names_pending();
+    rearm();
 }
 
 }  // namespace qx_dbg

@@ -80,4 +80,8 @@ extern std::uint64_t current_level;
 // every run and after an interrupt at the top-level prompt.
 void reset_status();
 
+// Arms the core's step hook exactly while a stop may come: a line breakpoint is
+// listed or the program runs by steps. Called after every change of either.
+void rearm() noexcept;
+
 }  // namespace qx_dbg

@@ -107,6 +107,7 @@ bool cmd_step(const std::string&) {
 bool cmd_continue(const std::string&) {
     require_program();
     exec_by_step = false;
+    rearm();
     return false;
 }
 

@@ -69,6 +69,7 @@ void write_hit(const core::position& where) {
         write_hit(where);
         std::cout << std::endl;
         exec_by_step = true;
+        rearm();
     }
     stop(where);
 }
@@ -97,6 +98,7 @@ void qx_debugger_func_callback(const std::string& decl, qx::statement_base* stmt
     // The hook does not stop: the first statement of the debugged file at this
     // depth or above does, normally the first of the body.
     exec_by_step = true;
+    rearm();
     current_level = core::call_depth();
 }
 

@@ -83,6 +83,8 @@ int run_debugger(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     install_terminal_input();
     mark_interpreting_thread();
+    // Nothing to stop at yet: statements run without calling the step hook.
+    rearm();
     // A script may switch echo off; every run and the process end with these settings.
     qx_impl::conio::save_terminal();
     int exit_code = 0;

@@ -33,6 +33,7 @@ bool end_of_input() {
     std::cout << std::endl;
     exec_by_step = false;
     step_into_function = false;
+    rearm();
     return false;
 }
 

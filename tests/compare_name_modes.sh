@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # usage: compare_name_modes.sh QX_DBG SCRIPT...
-# Runs each script under the debugger ("run", then "quit") twice: with names
-# resolved when the script compiles, as always, and with every name looked up
-# by name (QX_TEST_NAMES_BY_LOOKUP=1, a switch for tests). Standard output,
+# Runs each script under the debugger ("run", then "quit") twice: as always, and
+# on the reference path, with every name looked up by name and every statement
+# run by the tree walk (QX_TEST_NAMES_BY_LOOKUP=1 and QX_TEST_TREE_WALK=1,
+# switches for tests). Standard output,
 # standard error and the exit code must be the same, elapsed times and the line
 # where the stack runs out aside. A script whose run takes longer than
 # QX_NAME_MODES_BUDGET seconds (default 8: a seed that waits on purpose) cannot
@@ -18,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 run() {
   local mode=$1 script=$2
   (cd "$(dirname "$script")" &&
-    env QX_TEST_NAMES_BY_LOOKUP="$mode" timeout "${QX_NAME_MODES_BUDGET:-8}" "$dbg" -s "$(basename "$script")" <<<$'run\nquit' \
+    env QX_TEST_NAMES_BY_LOOKUP="$mode" QX_TEST_TREE_WALK="$mode" timeout "${QX_NAME_MODES_BUDGET:-8}" "$dbg" -s "$(basename "$script")" <<<$'run\nquit' \
       >"$work/out.$mode" 2>"$work/err.$mode")
   echo $? >"$work/status.$mode"
   # Where the stack runs out moves with where the stack starts (address space
@@ -44,8 +45,8 @@ for script in "$@"; do
     continue
   fi
   for part in status out err; do
-    if ! diff -u --label resolved --label by-lookup "$work/$part.0" "$work/$part.1" >&2; then
-      echo "$script: $part differs between the two ways of reaching names" >&2
+    if ! diff -u --label normal --label reference "$work/$part.0" "$work/$part.1" >&2; then
+      echo "$script: $part differs between the normal and the reference path" >&2
       failed=1
     fi
   done

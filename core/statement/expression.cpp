@@ -12,7 +12,8 @@ namespace qx {
 
 void statement_expression::run_impl() {
     debugger_step();
-    runtime_of(context).eval_discarded(tree.root);
+    runtime_type& rt = runtime_of(context);
+    form.get(tree.root)(rt);
 }
 
 void statement_expression::repl_run_impl() {

@@ -1,6 +1,7 @@
 // Expression lines and the two loop signals.
 #pragma once
 #include "lexer/tokens.h"
+#include "statement/compiled/forms.h"
 #include "statement/statement.h"
 
 namespace qx {
@@ -9,6 +10,8 @@ namespace qx {
 class statement_expression final : public statement_base {
 public:
     expr_tree tree;
+    // The line compiled, on its first run.
+    compiled::lazy<compiled::line> form;
 
     statement_expression(std::shared_ptr<context_type> ctx, std::uint64_t line, const expr_tree& t)
         : statement_base(std::move(ctx), line), tree(t) {}

@@ -2,6 +2,7 @@
 // Every statement is recorded in statement_base::gc when made; lists of nested
 // statements only point at them, and garbage collection frees them all together.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -160,9 +161,15 @@ void qx_debugger_step_callback(qx::statement_base* statement);
 
 namespace qx {
 
+// Whether the step hook is called: a host that stops at breakpoints or steps sets
+// it while it has any and clears it while it has none. Set by default, so that a
+// host that never clears it sees every statement.
+inline std::atomic<bool> step_hook_armed{true};
+
 inline void statement_base::debugger_step() {
 #ifdef QX_DEBUGGER_HOOKS
-    qx_debugger_step_callback(this);
+    if (step_hook_armed.load(std::memory_order_relaxed)) [[unlikely]]
+        qx_debugger_step_callback(this);
 #endif
 }
 

@@ -118,8 +118,8 @@ void runtime_type::eval_discarded(const node* n) {
             if (n->left && n->right && !n->left->data != !n->right->data) {
                 const any* v = leaf::value(*this, n->left->data ? n->left : n->right);
                 if (v && v->has_value()) {
-                    numeric& x = v->val<numeric>();
-                    x = numeric_add(x, numeric(s == signal_types::increase ? 1 : -1));
+                    const numeric& x = v->val<numeric>();
+                    in_place::store_number(*v, numeric_add(x, numeric(s == signal_types::increase ? 1 : -1)));
                     return;
                 }
             }

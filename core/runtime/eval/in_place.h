@@ -11,6 +11,12 @@ namespace qx::in_place {
 
 using qx_impl::any;
 
+// The one place a number or boolean is written into a record that holds one
+// (the caller has checked that it may be): every in-place step ends here, the
+// general path's and the compiled forms' alike.
+inline void store_number(const any& l, const numeric& v) noexcept { l.unsafe_val<numeric>() = v; }
+inline void store_boolean(const any& l, bool v) noexcept { l.unsafe_val<bool>() = v; }
+
 inline void check_writable(const any& l) {
     if (l.content->is_rvalue || l.content->protect_level > 0) throw qv::error("E000J");
 }
@@ -21,8 +27,7 @@ template <numeric (*op)(const numeric&, const numeric&)>
 [[gnu::always_inline]] inline bool number(const any& l, const any& r) {
     if (!l.is<numeric>() || !r.is<numeric>()) return false;
     check_writable(l);
-    numeric& n = l.unsafe_val<numeric>();
-    n = op(n, r.unsafe_val<numeric>());
+    store_number(l, op(l.unsafe_val<numeric>(), r.unsafe_val<numeric>()));
     return true;
 }
 
@@ -47,12 +52,12 @@ template <numeric (*op)(const numeric&, const numeric&)>
     if (&lt != &typeid(*r.content->data)) return false;
     if (&lt == &typeid(any::holder<numeric>)) {
         check_writable(l);
-        l.unsafe_val<numeric>() = r.unsafe_val<numeric>();
+        store_number(l, r.unsafe_val<numeric>());
         return true;
     }
     if (&lt == &typeid(any::holder<bool>)) {
         check_writable(l);
-        l.unsafe_val<bool>() = r.unsafe_val<bool>();
+        store_boolean(l, r.unsafe_val<bool>());
         return true;
     }
     return false;

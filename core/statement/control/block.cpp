@@ -35,10 +35,13 @@ void statement_block::dump(std::ostream& os) const {
 
 void statement_if::run_impl() {
     debugger_step();
-    runtime_type& inst = runtime_of(context);
-    if (!qx_impl::condition(inst, condition)) return;
+    run_in(runtime_of(context));
+}
+
+void statement_if::run_in(runtime_type& inst) {
+    if (!test.get(condition.root)(inst)) return;
     qx_impl::scope_guard scope(inst.scopes);
-    run_statements(body, inst);
+    then_body.get(body, context.get()).run_list(inst);
 }
 
 void statement_if::dump(std::ostream& os) const {
@@ -52,9 +55,9 @@ void statement_if::dump(std::ostream& os) const {
 void statement_ifelse::run_impl() {
     debugger_step();
     runtime_type& inst = runtime_of(context);
-    const bool yes = qx_impl::condition(inst, condition);
+    const bool yes = test.get(condition.root)(inst);
     qx_impl::scope_guard scope(inst.scopes);
-    run_statements(yes ? then_part : else_part, inst);
+    (yes ? then_body.get(then_part, context.get()) : else_body.get(else_part, context.get())).run_list(inst);
 }
 
 void statement_ifelse::dump(std::ostream& os) const {

@@ -1,6 +1,8 @@
 // Blocks and conditionals: block, if, if with else, and the else marker.
 #pragma once
 #include "lexer/tokens.h"
+#include "statement/compiled/body.h"
+#include "statement/compiled/forms.h"
 #include "statement/statement.h"
 
 namespace qx {
@@ -23,6 +25,8 @@ class statement_if final : public statement_base {
 public:
     expr_tree condition;
     statement_list body;
+    compiled::lazy<compiled::test> test;
+    compiled::lazy<compiled::body> then_body;
 
     statement_if(std::shared_ptr<context_type> ctx, std::uint64_t line, expr_tree cond, statement_list b)
         : statement_base(std::move(ctx), line), condition(std::move(cond)), body(std::move(b)) {}
@@ -31,6 +35,8 @@ public:
     void bindings(binding_walk& walk) const override;
     void run_impl() override;
     void dump(std::ostream& os) const override;
+    // run_impl after its step hook, in inst (the context's runtime).
+    void run_in(runtime_type& inst);
 };
 
 class statement_ifelse final : public statement_base {
@@ -38,6 +44,8 @@ public:
     expr_tree condition;
     statement_list then_part;
     statement_list else_part;
+    compiled::lazy<compiled::test> test;
+    compiled::lazy<compiled::body> then_body, else_body;
 
     statement_ifelse(std::shared_ptr<context_type> ctx, std::uint64_t line, expr_tree cond, statement_list t,
                      statement_list e)

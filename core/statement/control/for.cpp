@@ -14,11 +14,14 @@ void statement_for::run_impl() {
     qx_impl::scope_guard variables(inst.scopes);
     inst.parse_define_var(head[0].begin(), false, false);
     qx_impl::scope_guard passes(inst.scopes);
+    const compiled::test& cond = test.get(head[1].root);
+    const compiled::line& next = step.get(head[2].root);
+    const compiled::body& b = pass.get(body, context.get());
     for (;;) {
         current_process->poll_event();
-        if (!qx_impl::condition(inst, head[1])) return;
-        if (!qx_impl::run_pass(body, inst)) return;
-        inst.eval_discarded(head[2].root);
+        if (!cond(inst)) return;
+        if (!b.run_pass(inst)) return;
+        next(inst);
         qx_impl::end_pass(inst.scopes);
     }
 }

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "lexer/tokens.h"
+#include "statement/compiled/body.h"
+#include "statement/compiled/forms.h"
 #include "statement/statement.h"
 
 namespace qx {
@@ -12,6 +14,9 @@ public:
     // Definition, condition, step.
     std::array<expr_tree, 3> head;
     statement_list body;
+    compiled::lazy<compiled::test> test;
+    compiled::lazy<compiled::line> step;
+    compiled::lazy<compiled::body> pass;
 
     statement_for(std::shared_ptr<context_type> ctx, std::uint64_t line, std::array<expr_tree, 3> h,
                   statement_list b)

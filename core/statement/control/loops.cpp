@@ -11,9 +11,11 @@ void statement_while::run_impl() {
     runtime_type& inst = runtime_of(context);
     qx_impl::enter_loop(inst);
     qx_impl::scope_guard scope(inst.scopes);
-    while (qx_impl::condition(inst, condition)) {
+    const compiled::body& b = pass.get(body, context.get());
+    const compiled::test& cond = test.get(condition.root);
+    while (cond(inst)) {
         current_process->poll_event();
-        if (!qx_impl::run_pass(body, inst)) return;
+        if (!b.run_pass(inst)) return;
         qx_impl::end_pass(inst.scopes);
     }
 }
@@ -31,9 +33,10 @@ void statement_loop::run_impl() {
     runtime_type& inst = runtime_of(context);
     qx_impl::enter_loop(inst);
     qx_impl::scope_guard scope(inst.scopes);
+    const compiled::body& b = pass.get(body, context.get());
     for (;;) {
         current_process->poll_event();
-        if (!qx_impl::run_pass(body, inst)) return;
+        if (!b.run_pass(inst)) return;
         qx_impl::end_pass(inst.scopes);
     }
 }
@@ -49,11 +52,13 @@ void statement_loop_until::run_impl() {
     runtime_type& inst = runtime_of(context);
     qx_impl::enter_loop(inst);
     qx_impl::scope_guard scope(inst.scopes);
+    const compiled::body& b = pass.get(body, context.get());
+    const compiled::test& cond = test.get(condition.root);
     do {
         current_process->poll_event();
-        if (!qx_impl::run_pass(body, inst)) return;
+        if (!b.run_pass(inst)) return;
         qx_impl::end_pass(inst.scopes);
-    } while (!qx_impl::condition(inst, condition));
+    } while (!cond(inst));
 }
 
 void statement_loop_until::dump(std::ostream& os) const {

@@ -1,6 +1,8 @@
 // While, endless loop, and loop ... until.
 #pragma once
 #include "lexer/tokens.h"
+#include "statement/compiled/body.h"
+#include "statement/compiled/forms.h"
 #include "statement/statement.h"
 
 namespace qx {
@@ -9,6 +11,8 @@ class statement_while final : public statement_base {
 public:
     expr_tree condition;
     statement_list body;
+    compiled::lazy<compiled::test> test;
+    compiled::lazy<compiled::body> pass;
 
     statement_while(std::shared_ptr<context_type> ctx, std::uint64_t line, expr_tree cond, statement_list b)
         : statement_base(std::move(ctx), line), condition(std::move(cond)), body(std::move(b)) {}
@@ -22,6 +26,7 @@ public:
 class statement_loop final : public statement_base {
 public:
     statement_list body;
+    compiled::lazy<compiled::body> pass;
 
     statement_loop(std::shared_ptr<context_type> ctx, std::uint64_t line, statement_list b)
         : statement_base(std::move(ctx), line), body(std::move(b)) {}
@@ -36,6 +41,8 @@ class statement_loop_until final : public statement_base {
 public:
     expr_tree condition;
     statement_list body;
+    compiled::lazy<compiled::test> test;
+    compiled::lazy<compiled::body> pass;
 
     statement_loop_until(std::shared_ptr<context_type> ctx, std::uint64_t line, expr_tree cond, statement_list b)
         : statement_base(std::move(ctx), line), condition(std::move(cond)), body(std::move(b)) {}

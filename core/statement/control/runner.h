@@ -18,7 +18,7 @@ public:
     explicit scope_guard(qx::domain_manager& dm) : dm(dm), depth(dm.active().size()) { dm.add_domain(); }
     scope_guard(const scope_guard&) = delete;
     scope_guard& operator=(const scope_guard&) = delete;
-    ~scope_guard() { dm.remove_domains_above(depth); }
+    ~scope_guard() { dm.pop_scopes_to(depth); }
 
 private:
     qx::domain_manager& dm;

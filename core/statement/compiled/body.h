@@ -1,0 +1,45 @@
+// A statement list compiled for a loop or a conditional: one entry per statement
+// with its run function called directly. An expression line runs its compiled
+// form; every other statement its own run_impl. Events are polled before each
+// statement, the step hook gets each compiled line at the point its run_impl
+// would give it, and errors are positioned at the statement, as the statement
+// list run does.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "runtime/runtime.h"
+#include "statement/statement.h"
+
+namespace qx::compiled {
+
+class line;
+
+class body {
+public:
+    // ctx: the context of the statement running the list; a statement of
+    // another keeps to its own run_impl, as every statement does while the
+    // compiled forms are off.
+    body(const statement_list& list, const context_type* ctx);
+    body(const body&) = delete;
+    body& operator=(const body&) = delete;
+
+    // One pass of a loop body (runner.h's run_pass): false when the loop ends.
+    bool run_pass(runtime_type& inst) const;
+    // The statement list run: stops once a flag is set.
+    void run_list(runtime_type& inst) const;
+
+    // How an entry runs: its own run_impl, or, for a line of the list's
+    // context, its compiled form or an if statement's run_in.
+    enum class how : std::uint8_t { general, line, if_ };
+    struct entry {
+        statement_base* src;
+        const line* form;
+        how run;
+    };
+
+private:
+    std::vector<entry> entries;
+};
+
+}  // namespace qx::compiled

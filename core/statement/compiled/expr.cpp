@@ -1,0 +1,240 @@
+#include "statement/compiled/expr.h"
+
+#include <functional>
+
+#include "quenscript/integer_ops.h"
+#include "quenscript/value_types.h"
+
+namespace qx::compiled {
+
+namespace {
+
+// Deeper trees stay with the general path, which checks the stack as it recurses.
+constexpr int max_depth = 48;
+
+struct constant final : expr {
+    value v;
+    explicit constant(const any& c) : expr(eval_number) {
+        v.rec = &c;
+        if (c.is<numeric>()) {
+            v.k = kind::number;
+            v.n = c.unsafe_val<numeric>();
+        } else if (c.is<bool>()) {
+            v.k = kind::boolean;
+            v.b = c.unsafe_val<bool>();
+            eval = eval_boolean;
+        } else {
+            v.k = kind::record;
+            eval = eval_record;
+        }
+    }
+    static bool eval_number(const expr& e, runtime_type&, value& out) {
+        out.k = kind::number;
+        out.n = static_cast<const constant&>(e).v.n;
+        return true;
+    }
+    static bool eval_boolean(const expr& e, runtime_type&, value& out) {
+        out.k = kind::boolean;
+        out.b = static_cast<const constant&>(e).v.b;
+        return true;
+    }
+    static bool eval_record(const expr& e, runtime_type&, value& out) {
+        out.k = kind::record;
+        out.rec = static_cast<const constant&>(e).v.rec;
+        return true;
+    }
+};
+
+struct name final : expr {
+    name_ref ref;
+    explicit name(const node* n) : expr(eval_name), ref(name_ref::of(n)) {}
+    static bool eval_name(const expr& e, runtime_type& rt, value& out) {
+        out.k = kind::record;
+        out.rec = &static_cast<const name&>(e).ref.get(rt);
+        return true;
+    }
+};
+
+// Operands right before left, as the general path evaluates them.
+struct binary final : expr {
+    const expr* l;
+    const expr* r;
+    binary(eval_fn f, const expr* l, const expr* r) : expr(f), l(l), r(r) {}
+};
+
+template <numeric (*op)(const numeric&, const numeric&)>
+bool eval_arith(const expr& e, runtime_type& rt, value& out) {
+    const auto& b = static_cast<const binary&>(e);
+    value rv;
+    if (!(*b.r)(rt, rv)) return false;
+    const numeric* rn = rv.number();
+    if (!rn) return false;
+    value lv;
+    if (!(*b.l)(rt, lv)) return false;
+    const numeric* ln = lv.number();
+    if (!ln) return false;
+    out.n = op(*ln, *rn);
+    out.k = kind::number;
+    return true;
+}
+
+// As the general division: two integers give an integer when nothing remains;
+// a zero divisor is the general path's error.
+bool eval_div(const expr& e, runtime_type& rt, value& out) {
+    const auto& b = static_cast<const binary&>(e);
+    value rv;
+    if (!(*b.r)(rt, rv)) return false;
+    const numeric* rn = rv.number();
+    if (!rn) return false;
+    value lv;
+    if (!(*b.l)(rt, lv)) return false;
+    const numeric* ln = lv.number();
+    if (!ln) return false;
+    const numeric& x = *ln;
+    const numeric& y = *rn;
+    if (x.is_integer && y.is_integer) {
+        if (y.value.i == 0) return false;
+        if (y.value.i == -1) {
+            out.n = numeric(wrapping_neg(x.value.i));
+            out.k = kind::number;
+            return true;
+        }
+        if (x.value.i % y.value.i == 0) {
+            out.n = numeric(x.value.i / y.value.i);
+            out.k = kind::number;
+            return true;
+        }
+    }
+    out.n = numeric(x.as_float() / y.as_float());
+    out.k = kind::number;
+    return true;
+}
+
+template <class Cmp>
+bool eval_order(const expr& e, runtime_type& rt, value& out) {
+    const auto& b = static_cast<const binary&>(e);
+    value rv;
+    if (!(*b.r)(rt, rv)) return false;
+    const numeric* rn = rv.number();
+    if (!rn) return false;
+    value lv;
+    if (!(*b.l)(rt, lv)) return false;
+    const numeric* ln = lv.number();
+    if (!ln) return false;
+    out.b = numeric_compare(*ln, *rn, Cmp{});
+    out.k = kind::boolean;
+    return true;
+}
+
+// Numbers only: any other pair may call a structure's own equality.
+template <bool Want>
+bool eval_equal(const expr& e, runtime_type& rt, value& out) {
+    const auto& b = static_cast<const binary&>(e);
+    value rv;
+    if (!(*b.r)(rt, rv)) return false;
+    const numeric* rn = rv.number();
+    if (!rn) return false;
+    value lv;
+    if (!(*b.l)(rt, lv)) return false;
+    const numeric* ln = lv.number();
+    if (!ln) return false;
+    out.b = numeric_equal(*ln, *rn) == Want;
+    out.k = kind::boolean;
+    return true;
+}
+
+// a[i] on an array, i an integer inside it: the element, shared. Anything else
+// (growth, a negative or fractional index, a map, a string) is general.
+bool eval_element(const expr& e, runtime_type& rt, value& out) {
+    const auto& b = static_cast<const binary&>(e);
+    value iv;
+    if (!(*b.r)(rt, iv)) return false;
+    const numeric* i = iv.number();
+    if (!i || !i->is_integer || i->value.i < 0) return false;
+    value av;
+    if (!(*b.l)(rt, av)) return false;
+    if (av.k != kind::record || !av.rec->is<array_type>()) return false;
+    const array_type& arr = av.rec->unsafe_val<array_type>();
+    const auto at = static_cast<std::uint64_t>(i->value.i);
+    if (at >= arr.size()) return false;
+    out.rec = &arr[at];
+    out.k = kind::record;
+    return true;
+}
+
+struct unary final : expr {
+    const expr* x;
+    unary(eval_fn f, const expr* x) : expr(f), x(x) {}
+};
+
+bool eval_minus(const expr& e, runtime_type& rt, value& out) {
+    value v;
+    if (!(*static_cast<const unary&>(e).x)(rt, v)) return false;
+    const numeric* n = v.number();
+    if (!n) return false;
+    out.n = n->is_integer ? numeric(wrapping_neg(n->value.i)) : numeric(-n->value.f);
+    out.k = kind::number;
+    return true;
+}
+
+bool eval_not(const expr& e, runtime_type& rt, value& out) {
+    value v;
+    bool b;
+    if (!(*static_cast<const unary&>(e).x)(rt, v) || !v.boolean(b)) return false;
+    out.b = !b;
+    out.k = kind::boolean;
+    return true;
+}
+
+const expr* build(const node* n, arena& a, int depth) {
+    if (depth > max_depth) return nullptr;
+    n = unwrap(n);
+    if (!n || !n->data) return nullptr;
+    token_base* tok = n->data;
+    switch (tok->type()) {
+        case token_types::id: return a.make<name>(n);
+        case token_types::value: return a.make<constant>(static_cast<token_value*>(tok)->data);
+        case token_types::signal: break;
+        default: return nullptr;
+    }
+    const signal_types s = static_cast<token_signal*>(tok)->signal;
+    expr::eval_fn f = nullptr;
+    bool is_unary = false;
+    switch (s) {
+        case signal_types::add: f = eval_arith<numeric_add>; break;
+        case signal_types::sub: f = eval_arith<numeric_sub>; break;
+        case signal_types::mul: f = eval_arith<numeric_mul>; break;
+        case signal_types::div: f = eval_div; break;
+        case signal_types::less: f = eval_order<std::less<>>; break;
+        case signal_types::greater: f = eval_order<std::greater<>>; break;
+        case signal_types::less_equal: f = eval_order<std::less_equal<>>; break;
+        case signal_types::greater_equal: f = eval_order<std::greater_equal<>>; break;
+        case signal_types::equal: f = eval_equal<true>; break;
+        case signal_types::not_equal: f = eval_equal<false>; break;
+        case signal_types::access: f = eval_element; break;
+        case signal_types::minus: f = eval_minus, is_unary = true; break;
+        case signal_types::logic_not: f = eval_not, is_unary = true; break;
+        default: return nullptr;
+    }
+    if (is_unary) {
+        const expr* x = build(n->right, a, depth + 1);
+        return x ? a.make<unary>(f, x) : nullptr;
+    }
+    const expr* r = build(n->right, a, depth + 1);
+    if (!r) return nullptr;
+    const expr* l = build(n->left, a, depth + 1);
+    if (!l) return nullptr;
+    return a.make<binary>(f, l, r);
+}
+
+}  // namespace
+
+const node* unwrap(const node* n) noexcept {
+    for (int i = 0; n && n->data && n->data->type() == token_types::expr && i < max_depth; ++i)
+        n = static_cast<token_expr*>(n->data)->tree.root;
+    return n;
+}
+
+const expr* compile(const node* n, arena& a) { return build(n, a, 0); }
+
+}  // namespace qx::compiled

@@ -1,0 +1,114 @@
+// Expressions compiled once into small nodes that give unboxed values: a number
+// or a boolean without a record, or the record a name or an element holds, read
+// in place. Only what can run no script code and change nothing is compiled:
+// constants, names, + - * /, comparisons, unary minus and "!", and elements of
+// arrays. So a node that meets what it was not made for (another type, a
+// division by zero, an index out of range) answers false, having changed
+// nothing, and its statement evaluates the whole tree the general way, which
+// gives the same values, errors and effects.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "lexer/tokens.h"
+#include "quenscript/any.h"
+#include "quenscript/numeric.h"
+#include "runtime/runtime.h"
+
+namespace qx::compiled {
+
+using qx_impl::any;
+using node = runtime_type::node;
+
+enum class kind : std::uint8_t { number, boolean, record };
+
+// A node's result. A record is the slot of a name or an element, valid until
+// anything but another compiled node runs.
+struct value {
+    kind k;
+    bool b;
+    const any* rec;
+    numeric n;
+
+    // The number given, or nullptr for anything else.
+    [[gnu::always_inline]] const numeric* number() const noexcept {
+        if (k == kind::number) [[likely]]
+            return &n;
+        if (k == kind::record && rec->is<numeric>()) return &rec->unsafe_val<numeric>();
+        return nullptr;
+    }
+    // The boolean given, into out; false for anything else.
+    [[gnu::always_inline]] bool boolean(bool& out) const noexcept {
+        if (k == kind::boolean) {
+            out = b;
+            return true;
+        }
+        if (k == kind::record && rec->is<bool>()) {
+            out = rec->unsafe_val<bool>();
+            return true;
+        }
+        return false;
+    }
+};
+
+// One compiled node: its function, called directly. False: not made for what it
+// met; nothing was changed.
+struct expr {
+    using eval_fn = bool (*)(const expr&, runtime_type&, value&);
+    eval_fn eval;
+    explicit expr(eval_fn f) noexcept : eval(f) {}
+    virtual ~expr() = default;
+    bool operator()(runtime_type& rt, value& out) const { return eval(*this, rt, out); }
+};
+
+// A name read where it is bound: through the scope the compiler fixed for it
+// when it did, else by name, as the general path reads it.
+struct name_ref {
+    const node* at = nullptr;
+    var_id* id = nullptr;
+    std::uint8_t depth = node::not_fixed;
+
+    static name_ref of(const node* n) noexcept {
+        return {n, &static_cast<token_id*>(n->data)->id, n->fixed_depth};
+    }
+    [[gnu::always_inline]] any& get(runtime_type& rt) const {
+        if (depth != node::not_fixed) [[likely]]
+            return rt.scopes.get_fixed(*id, depth, at->fixed_slot);
+        return rt.scopes.get_var(*id);
+    }
+};
+
+// The nodes of one statement's expressions, owned together.
+class arena {
+public:
+    template <class T, class... A>
+    T* make(A&&... args) {
+        auto p = std::make_unique<T>(std::forward<A>(args)...);
+        T* raw = p.get();
+        nodes.push_back(std::move(p));
+        return raw;
+    }
+
+private:
+    std::vector<std::unique_ptr<expr>> nodes;
+};
+
+// The compiled form of the tree at n, or nullptr when any part of it is not
+// compiled (the whole tree then takes the general path).
+const expr* compile(const node* n, arena& a);
+
+// n with the parentheses around it taken off.
+const node* unwrap(const node* n) noexcept;
+
+// True when n holds an identifier.
+inline bool is_name(const node* n) noexcept { return n && n->data && n->data->type() == token_types::id; }
+
+// The signal at n; the end-of-line signal, which no expression holds, for a node
+// holding no signal.
+inline signal_types signal_at(const node* n) noexcept {
+    if (!n || !n->data || n->data->type() != token_types::signal) return signal_types::endline;
+    return static_cast<token_signal*>(n->data)->signal;
+}
+
+}  // namespace qx::compiled

@@ -1,0 +1,349 @@
+#include "statement/compiled/forms.h"
+
+#include <cstdlib>
+#include <functional>
+#include <string_view>
+
+#include "quenscript/integer_ops.h"
+#include "quenscript/value_types.h"
+#include "runtime/eval/in_place.h"
+
+namespace qx::compiled {
+
+namespace {
+std::atomic<bool> forced_tree_walk{false};
+}
+
+bool tree_walk_only() noexcept {
+    static const bool off = [] {
+        const char* v = std::getenv("QX_TEST_TREE_WALK");
+        return v && *v && std::string_view(v) != "0";
+    }();
+    return off || forced_tree_walk.load(std::memory_order_relaxed);
+}
+
+void force_tree_walk(bool on) noexcept { forced_tree_walk.store(on, std::memory_order_relaxed); }
+
+// --- operands ---------------------------------------------------------------
+
+bool leaf::of(const node* n, leaf& out) {
+    n = unwrap(n);
+    if (is_name(n)) {
+        out.ref = name_ref::of(n);
+        return true;
+    }
+    if (!n || !n->data || n->data->type() != token_types::value) return false;
+    const any& v = static_cast<token_value*>(n->data)->data;
+    if (!v.is<numeric>()) return false;
+    out.ref = {};
+    out.c = v.unsafe_val<numeric>();
+    return true;
+}
+
+// --- conditions -------------------------------------------------------------
+
+namespace {
+
+int check_general(const test& t, runtime_type& rt) { return rt.eval_condition(t.root) ? 1 : 0; }
+
+int check_expr(const test& t, runtime_type& rt) {
+    // Where the general path checks it, before any operand.
+    qx_impl::check_stack();
+    value v;
+    bool b;
+    if ((*t.fast)(rt, v) && v.boolean(b)) [[likely]]
+        return b;
+    return -1;
+}
+
+// Two names or number constants compared, right read before left.
+template <class Cmp>
+int check_leaves(const test& t, runtime_type& rt) {
+    qx_impl::check_stack();
+    const numeric* b = t.r.number(rt);
+    if (!b) [[unlikely]]
+        return -1;
+    const numeric* a = t.l.number(rt);
+    if (!a) [[unlikely]]
+        return -1;
+    return numeric_compare(*a, *b, Cmp{});
+}
+
+template <bool Want>
+int check_equal_leaves(const test& t, runtime_type& rt) {
+    qx_impl::check_stack();
+    const numeric* b = t.r.number(rt);
+    if (!b) [[unlikely]]
+        return -1;
+    const numeric* a = t.l.number(rt);
+    if (!a) [[unlikely]]
+        return -1;
+    return numeric_equal(*a, *b) == Want;
+}
+
+test::check_fn leaves_check(signal_types s) {
+    switch (s) {
+        case signal_types::less: return check_leaves<std::less<>>;
+        case signal_types::greater: return check_leaves<std::greater<>>;
+        case signal_types::less_equal: return check_leaves<std::less_equal<>>;
+        case signal_types::greater_equal: return check_leaves<std::greater_equal<>>;
+        case signal_types::equal: return check_equal_leaves<true>;
+        case signal_types::not_equal: return check_equal_leaves<false>;
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+test::test(const node* n) : root(n), check(check_general) {
+    if (tree_walk_only()) return;
+    const node* top = unwrap(n);
+    if (test::check_fn f = leaves_check(signal_at(top)))
+        if (leaf::of(top->right, r) && leaf::of(top->left, l)) {
+            check.store(f, std::memory_order_relaxed);
+            return;
+        }
+    fast = compile(n, nodes);
+    if (fast) check.store(check_expr, std::memory_order_relaxed);
+}
+
+bool test::missed(runtime_type& rt) const {
+    if (misses.fetch_add(1, std::memory_order_relaxed) + 1 >= miss_limit)
+        check.store(check_general, std::memory_order_relaxed);
+    return rt.eval_condition(root);
+}
+
+// --- lines ------------------------------------------------------------------
+
+namespace {
+
+void run_general(const line& f, runtime_type& rt) { rt.eval_discarded(f.root); }
+
+// A record "=" may write in place: what the general copy and swap leave in it
+// is then the value written.
+[[gnu::always_inline]] inline bool writable(const any& l) noexcept {
+    return l.content && !l.content->is_rvalue && l.content->protect_level == 0;
+}
+
+// "=" of v into the record l, in place when the general path's result is the
+// same; false (nothing changed) otherwise.
+[[gnu::always_inline]] inline bool store(const any& l, const value& v) {
+    switch (v.k) {
+        case kind::number:
+            if (!writable(l) || !l.is<numeric>()) return false;
+            in_place::store_number(l, v.n);
+            return true;
+        case kind::boolean:
+            if (!writable(l) || !l.is<bool>()) return false;
+            in_place::store_boolean(l, v.b);
+            return true;
+        case kind::record:
+            // A temporary on the right gives its record away: the general path's.
+            if (!v.rec->content || v.rec->content->is_rvalue || !writable(l)) return false;
+            return in_place::assign(l, *v.rec);
+    }
+    return false;
+}
+
+// name = value
+void run_assign(const line& f, runtime_type& rt) {
+    qx_impl::check_stack();
+    value v;
+    if ((*f.source)(rt, v)) [[likely]] {
+        const any& l = f.target.get(rt);
+        if (store(l, v)) [[likely]]
+            return;
+    }
+    f.missed(rt);
+}
+
+// a[i] = value, a an array and i an integer inside it.
+void run_assign_element(const line& f, runtime_type& rt) {
+    qx_impl::check_stack();
+    value v;
+    if ((*f.source)(rt, v)) [[likely]] {
+        value iv;
+        if ((*f.index)(rt, iv)) {
+            const numeric* i = iv.number();
+            value av;
+            if (i && i->is_integer && i->value.i >= 0 && (*f.object)(rt, av) && av.k == kind::record &&
+                av.rec->is<array_type>()) {
+                const array_type& arr = av.rec->unsafe_val<array_type>();
+                const auto at = static_cast<std::uint64_t>(i->value.i);
+                if (at < arr.size() && store(arr[at], v)) [[likely]]
+                    return;
+            }
+        }
+    }
+    f.missed(rt);
+}
+
+// name += value and its kin, on numbers.
+template <numeric (*op)(const numeric&, const numeric&)>
+void run_compound(const line& f, runtime_type& rt) {
+    qx_impl::check_stack();
+    value v;
+    if ((*f.source)(rt, v)) [[likely]] {
+        if (const numeric* r = v.number()) [[likely]] {
+            const any& l = f.target.get(rt);
+            if (writable(l) && l.is<numeric>()) [[likely]] {
+                in_place::store_number(l, op(l.unsafe_val<numeric>(), *r));
+                return;
+            }
+        }
+    }
+    f.missed(rt);
+}
+
+// name = number constant
+void run_assign_constant(const line& f, runtime_type& rt) {
+    qx_impl::check_stack();
+    const any& l = f.target.get(rt);
+    if (writable(l) && l.is<numeric>()) [[likely]] {
+        in_place::store_number(l, f.r.c);
+        return;
+    }
+    f.missed(rt);
+}
+
+// name = l op r, on names and number constants
+template <numeric (*op)(const numeric&, const numeric&)>
+void run_assign_leaves(const line& f, runtime_type& rt) {
+    qx_impl::check_stack();
+    if (const numeric* b = f.r.number(rt)) [[likely]]
+        if (const numeric* a = f.l.number(rt)) [[likely]] {
+            const numeric v = op(*a, *b);
+            const any& l = f.target.get(rt);
+            if (writable(l) && l.is<numeric>()) [[likely]] {
+                in_place::store_number(l, v);
+                return;
+            }
+        }
+    f.missed(rt);
+}
+
+// name = array[r], r a name or number constant: an integer inside the array.
+void run_assign_element_read(const line& f, runtime_type& rt) {
+    qx_impl::check_stack();
+    if (const numeric* i = f.r.number(rt); i && i->is_integer && i->value.i >= 0) [[likely]] {
+        const any& a = f.l.ref.get(rt);
+        if (a.is<array_type>()) [[likely]] {
+            const array_type& arr = a.unsafe_val<array_type>();
+            const auto at = static_cast<std::uint64_t>(i->value.i);
+            if (at < arr.size()) [[likely]] {
+                const any& e = arr[at];
+                const any& l = f.target.get(rt);
+                if (e.content && !e.content->is_rvalue && writable(l) && in_place::assign(l, e)) [[likely]]
+                    return;
+            }
+        }
+    }
+    f.missed(rt);
+}
+
+// name += r and its kin, r a name or number constant
+template <numeric (*op)(const numeric&, const numeric&)>
+void run_compound_leaf(const line& f, runtime_type& rt) {
+    qx_impl::check_stack();
+    if (const numeric* b = f.r.number(rt)) [[likely]] {
+        const any& l = f.target.get(rt);
+        if (writable(l) && l.is<numeric>()) [[likely]] {
+            in_place::store_number(l, op(l.unsafe_val<numeric>(), *b));
+            return;
+        }
+    }
+    f.missed(rt);
+}
+
+// ++name, name++ and their kin, their value dropped: the general step's checks.
+template <int Step>
+void run_step(const line& f, runtime_type& rt) {
+    qx_impl::check_stack();
+    const any& l = f.target.get(rt);
+    if (l.is<numeric>() && l.content->protect_level <= qx_impl::write_limit) [[likely]] {
+        in_place::store_number(l, numeric_add(l.unsafe_val<numeric>(), numeric(Step)));
+        return;
+    }
+    f.missed(rt);
+}
+
+}  // namespace
+
+void line::missed(runtime_type& rt) const {
+    if (misses.fetch_add(1, std::memory_order_relaxed) + 1 >= miss_limit)
+        run.store(run_general, std::memory_order_relaxed);
+    rt.eval_discarded(root);
+}
+
+line::line(const node* n) : root(n), run(run_general) {
+    if (tree_walk_only() || !n || !n->data || n->data->type() != token_types::signal) return;
+    const signal_types s = signal_at(n);
+    run_fn fast = nullptr;
+    switch (s) {
+        case signal_types::increase:
+        case signal_types::decrease: {
+            // One side a name, the other an empty operand.
+            if (!n->left || !n->right || !n->left->data == !n->right->data) return;
+            const node* x = n->left->data ? n->left : n->right;
+            if (!is_name(x)) return;
+            target = name_ref::of(x);
+            fast = s == signal_types::increase ? run_step<1> : run_step<-1>;
+            break;
+        }
+        case signal_types::assign:
+        case signal_types::add_assign:
+        case signal_types::sub_assign:
+        case signal_types::mul_assign: {
+            if (is_name(n->left) && s != signal_types::assign && leaf::of(n->right, r)) {
+                target = name_ref::of(n->left);
+                fast = s == signal_types::add_assign   ? run_compound_leaf<numeric_add>
+                       : s == signal_types::sub_assign ? run_compound_leaf<numeric_sub>
+                                                       : run_compound_leaf<numeric_mul>;
+                break;
+            }
+            if (is_name(n->left) && s == signal_types::assign) {
+                const node* v = unwrap(n->right);
+                const signal_types op = signal_at(v);
+                if (leaf::of(v, r) && !r.ref.at) {
+                    target = name_ref::of(n->left);
+                    fast = run_assign_constant;
+                    break;
+                }
+                if (op == signal_types::access && leaf::of(v->right, r) && is_name(unwrap(v->left))) {
+                    l.ref = name_ref::of(unwrap(v->left));
+                    target = name_ref::of(n->left);
+                    fast = run_assign_element_read;
+                    break;
+                }
+                if ((op == signal_types::add || op == signal_types::sub || op == signal_types::mul) &&
+                    leaf::of(v->right, r) && leaf::of(v->left, l)) {
+                    target = name_ref::of(n->left);
+                    fast = op == signal_types::add   ? run_assign_leaves<numeric_add>
+                           : op == signal_types::sub ? run_assign_leaves<numeric_sub>
+                                                     : run_assign_leaves<numeric_mul>;
+                    break;
+                }
+            }
+            source = compile(n->right, nodes);
+            if (!source) return;
+            if (is_name(n->left)) {
+                target = name_ref::of(n->left);
+                fast = s == signal_types::assign       ? run_assign
+                       : s == signal_types::add_assign ? run_compound<numeric_add>
+                       : s == signal_types::sub_assign ? run_compound<numeric_sub>
+                                                       : run_compound<numeric_mul>;
+            } else if (s == signal_types::assign && signal_at(n->left) == signal_types::access) {
+                index = compile(n->left->right, nodes);
+                object = index ? compile(n->left->left, nodes) : nullptr;
+                if (!object) return;
+                fast = run_assign_element;
+            }
+            break;
+        }
+        default:
+            return;
+    }
+    if (fast) run.store(fast, std::memory_order_relaxed);
+}
+
+}  // namespace qx::compiled

@@ -1,0 +1,127 @@
+// The compiled forms that sit beside statements: a condition, and an expression
+// whose value is dropped (an expression line, a loop's step). Each is built once,
+// on the statement's first run, and keeps the statement's tree for the general
+// path: a form that meets what it was not made for takes that path for the run,
+// and one that keeps missing takes it for good, so that no node retries forever.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "quenscript/stack_guard.h"
+#include "statement/compiled/expr.h"
+
+namespace qx::compiled {
+
+// For tests only: QX_TEST_TREE_WALK set (to anything but empty or "0") in the
+// environment builds every form for the general path alone, the reference that
+// the compiled forms are compared with.
+bool tree_walk_only() noexcept;
+// For tests that compare both paths in one process: forms built from now on take
+// the general path alone (true), or compile again (false).
+void force_tree_walk(bool on) noexcept;
+
+// A form made on first use. Tasks on worker threads may run the same statement:
+// the first form installed wins, a form built meanwhile is dropped.
+template <class T>
+class lazy {
+public:
+    lazy() noexcept = default;
+    lazy(const lazy&) = delete;
+    lazy& operator=(const lazy&) = delete;
+    ~lazy() { delete p.load(std::memory_order_relaxed); }
+
+    template <class... A>
+    [[gnu::always_inline]] const T& get(const A&... from) const {
+        const T* f = p.load(std::memory_order_acquire);
+        if (f) [[likely]]
+            return *f;
+        return make(from...);
+    }
+
+private:
+    template <class... A>
+    [[gnu::noinline]] const T& make(const A&... from) const {
+        T* fresh = new T(from...);
+        const T* seen = nullptr;
+        if (p.compare_exchange_strong(seen, fresh, std::memory_order_acq_rel)) return *fresh;
+        delete fresh;
+        return *seen;
+    }
+    mutable std::atomic<const T*> p{nullptr};
+};
+
+// Misses a form takes before it keeps to the general path.
+inline constexpr std::uint32_t miss_limit = 64;
+
+// An operand that is a name or a number constant, read without a node.
+struct leaf {
+    name_ref ref;  // no node: the constant
+    numeric c;
+
+    // Fills out when n is such an operand.
+    static bool of(const node* n, leaf& out);
+    // The number it holds, or nullptr.
+    [[gnu::always_inline]] const numeric* number(runtime_type& rt) const {
+        if (!ref.at) return &c;
+        const any& v = ref.get(rt);
+        return v.is<numeric>() ? &v.unsafe_val<numeric>() : nullptr;
+    }
+};
+
+// A condition: a boolean, or the general path's answer and error.
+class test {
+public:
+    explicit test(const node* root);
+    test(const test&) = delete;
+    test& operator=(const test&) = delete;
+
+    [[gnu::always_inline]] bool operator()(runtime_type& rt) const {
+        const int r = check.load(std::memory_order_relaxed)(*this, rt);
+        if (r >= 0) [[likely]]
+            return r != 0;
+        return missed(rt);
+    }
+
+    // 1 or 0, or -1 for a miss (nothing changed).
+    using check_fn = int (*)(const test&, runtime_type&);
+
+    arena nodes;
+    const node* root;
+    const expr* fast = nullptr;
+    leaf l, r;
+    mutable std::atomic<check_fn> check;
+    mutable std::atomic<std::uint32_t> misses{0};
+
+private:
+    bool missed(runtime_type& rt) const;
+};
+
+// An expression whose value nobody reads.
+class line {
+public:
+    explicit line(const node* root);
+    line(const line&) = delete;
+    line& operator=(const line&) = delete;
+
+    [[gnu::always_inline]] void operator()(runtime_type& rt) const {
+        run.load(std::memory_order_relaxed)(*this, rt);
+    }
+
+    using run_fn = void (*)(const line&, runtime_type&);
+
+    // What the forms read; public for the run functions.
+    arena nodes;
+    const node* root;
+    name_ref target;                  // the name assigned or stepped
+    const expr* source = nullptr;     // the value assigned
+    const expr* index = nullptr;      // the element assigned: a[index]
+    const expr* object = nullptr;
+    leaf l, r;                        // name = l op r, name = r
+    mutable std::atomic<run_fn> run;
+    mutable std::atomic<std::uint32_t> misses{0};
+
+    // The general path, after counting the miss.
+    void missed(runtime_type& rt) const;
+};
+
+}  // namespace qx::compiled

@@ -1,0 +1,164 @@
+// Statements compiled once over unboxed values must leave what the tree walk
+// leaves. Each body below runs both ways in a fresh context, once as it stands
+// and three times in a loop, after a prelude that makes a value of each kind
+// (integer, float, -0, NaN, boolean, string) plain, linked, constant and moved.
+// What is compared: the error that ended the run, with its position, and every
+// variable of the prelude: its text, a float's exact bits, its mark, its
+// protection level and which variables share a record.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+#include <string>
+
+#include "instance/gc.h"
+#include "instance/instance.h"
+#include "quenscript/value.h"
+#include "runtime/context.h"
+#include "statement/compiled/forms.h"
+#include "type_ext/create_context.h"
+
+namespace {
+
+using namespace qx;
+
+const char* const prelude = R"(var i = 7
+var f = 2.5
+var z = -0.0
+var nan = 0.0 / 0.0
+var big = 9223372036854775807
+var b = true
+var s = "abc"
+constant ci = 4
+constant cf = 1.5
+var li = 1
+link ll = li
+var mv = 3
+move(mv)
+var arr = {1, 2.5, true, "t", -0.0}
+constant carr = {1, 2}
+var t = 0
+var u = 0.0
+var flag = false
+)";
+
+const char* const names[] = {"i", "f", "z", "nan", "big", "b", "s", "ci", "cf", "li", "ll", "mv", "arr", "carr",
+                             "t", "u", "flag"};
+
+std::string describe(const any& v) {
+    if (!v.content) return "null value";
+    std::ostringstream os;
+    os << v.type_name() << " " << v.to_string();
+    if (v.is<numeric>() && !v.unsafe_val<numeric>().is_integer) {
+        unsigned char bytes[10];
+        const long double x = v.unsafe_val<numeric>().value.f;
+        std::memcpy(bytes, &x, sizeof bytes);
+        os << " bits";
+        for (unsigned char c : bytes) os << std::hex << std::setw(2) << std::setfill('0') << int(c);
+        os << std::dec;
+    }
+    if (v.is<array_type>())
+        for (const any& e : v.unsafe_val<array_type>()) os << " [" << describe(e) << "]";
+    os << " mark " << v.content->is_rvalue << " level " << v.content->protect_level;
+    return os.str();
+}
+
+std::string outcome(const std::string& text, bool tree_walk) {
+    compiled::force_tree_walk(tree_walk);
+    std::shared_ptr<context_type> ctx = create_context({});
+    std::ostringstream os;
+    try {
+        std::istringstream in(text);
+        ctx->instance->compile(in);
+        ctx->instance->interpret();
+        os << "ran\n";
+    } catch (const std::exception& e) {
+        os << e.what() << "\n";
+    } catch (const lang_error& e) {
+        os << "lang_error " << e.message << "\n";
+    }
+    compiled::force_tree_walk(false);
+    domain_manager& scopes = ctx->instance->scopes;
+    const any* seen[std::size(names)] = {};
+    for (std::size_t k = 0; k < std::size(names); ++k) {
+        const any& v = scopes.get_var(names[k]);
+        seen[k] = &v;
+        os << names[k] << ": " << describe(v);
+        for (std::size_t j = 0; j < k; ++j)
+            if (v.content && seen[j]->content == v.content) os << " shares " << names[j];
+        os << "\n";
+    }
+    collect_garbage(ctx);
+    return os.str();
+}
+
+struct body_case {
+    const char* name;
+    const char* body;
+};
+
+const body_case cases[] = {
+    {"integers", "t = i + 3\nt = t - ci\nt = i * t\nt = i / 7\nt = t + 1\n"},
+    {"integer_division_gives_float", "u = i / 2\nt = 8 / i\n"},
+    {"wrapping", "t = big + 1\nt = big * big\nt = t - big\nt = -big - 2\nt = t / -1\n"},
+    {"float_bits", "u = z * 1\nu = -z\nu = u + z\nf = nan + 1\nu = 0 - 0.0\nu = f / 3\n"},
+    {"nan_and_zero_comparisons",
+     "flag = nan < 1\nflag = nan == nan\nflag = z == 0\nflag = nan != nan\nflag = z >= 0\nflag = -z <= z\n"},
+    {"booleans", "flag = !b\nflag = b\nb = !flag\nflag = b == true\n"},
+    {"string_falls_back", "s = s + \"x\"\nt = s\nflag = s < \"b\"\ns = s + t\n"},
+    {"string_into_number_record", "t = s\nt = 5\n"},
+    {"number_into_boolean_record", "flag = 1\nflag = true\n"},
+    {"moved_on_the_left", "mv = 5\n"},
+    {"moved_on_the_right", "t = mv\nmv = 4\n"},
+    {"moved_stepped", "++mv\nmv += 1\n"},
+    {"constant_assigned", "t = ci + 1\nci = 5\n"},
+    {"constant_stepped", "++ci\n"},
+    {"constant_compound", "cf += 1\n"},
+    {"constant_read_into_float", "u = cf\nu = cf * 2\n"},
+    {"linked_changes_alias", "ll = 9\nll += 1\n++ll\nt = li + ll\n"},
+    {"relinked_alias", "ll := t\nll = 12\nt = t + 1\nli = ll\n"},
+    {"division_by_zero", "t = i + 1\nt = i / 0\n"},
+    {"float_division_by_zero", "u = f / 0\nu = -f / 0.0\nu = z / 0\n"},
+    {"element_reads", "t = arr[0]\nu = arr[1]\nflag = arr[2]\nt = arr[i - 7]\nu = arr[4]\n"},
+    {"element_out_of_range", "t = arr[0]\nt = arr[-9]\n"},
+    {"element_growth", "t = arr[7]\nt = arr[6] + 1\n"},
+    {"element_of_a_string", "t = s[0]\n"},
+    {"element_writes", "arr[0] = i + 1\narr[1] = u\narr[2] = flag\narr[0] = arr[0] * 2\narr[3] = 4\n"},
+    {"constant_array_written", "carr[0] = 5\n"},
+    {"element_float_index", "t = arr[1.5]\narr[0.5] = 3\n"},
+    {"wrong_types", "t = i\nt = b + 1\n"},
+    {"number_condition", "if t\n t = 1\nend\n"},
+    {"not_of_a_number", "flag = !t\n"},
+    {"steps", "++i\ni++\n--f\nf--\n++t\n"},
+    {"step_of_a_string", "++s\n"},
+    {"conditionals",
+     "if i > 3\n t = t + 1\nelse\n t = t - 1\nend\nif !(t < 0)\n u = u + 0.5\nend\nif b\n flag = !flag\nend\n"},
+    {"loops_and_flags",
+     "var n = 0\nwhile n < 5\n n += 1\n if n == 2\n  continue\n end\n t += n\n if t > 20\n  break\n end\nend\n"
+     "loop\n t = t - 1\n if t < 3\n  break\n end\nend\nfor k = 0, k < 3, ++k\n arr[k] = k * f\nend\n"},
+    {"definitions_in_passes", "var x = i\nx = x + 1\nt = x\n"},
+    {"until_with_number", "loop\n t += 1\nuntil t\n"},
+};
+
+TEST(CompiledPaths, EachBodyLeavesWhatTheTreeWalkLeaves) {
+    for (const body_case& c : cases) {
+        const std::string once = std::string(prelude) + c.body;
+        const std::string looped = std::string(prelude) + "for q = 0, q < 3, ++q\n" + c.body + "end\n";
+        EXPECT_EQ(outcome(once, false), outcome(once, true)) << c.name << " (once)";
+        EXPECT_EQ(outcome(looped, false), outcome(looped, true)) << c.name << " (in a loop)";
+    }
+}
+
+// The table is only worth its while if the compiled forms take its values at
+// all: a few outcomes checked outright.
+TEST(CompiledPaths, CompiledFormsGiveTheValues) {
+    const std::string text = std::string(prelude) +
+                             "for q = 0, q < 3, ++q\n t = t + i\n u = u - f\n flag = !flag\n arr[0] = t\nend\n";
+    const std::string out = outcome(text, false);
+    EXPECT_NE(out.find("t: qx::numeric 21 mark 0 level 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("flag: qx::boolean true"), std::string::npos) << out;
+    EXPECT_NE(out.find("arr: qx::array {21, 2.5, true, t, -0} [qx::numeric 21 mark 0 level 0]"), std::string::npos) << out;
+}
+
+}  // namespace
