@@ -16,6 +16,9 @@ using qx_impl::any;
 // general path's and the compiled forms' alike.
 inline void store_number(const any& l, const numeric& v) noexcept { l.unsafe_val<numeric>() = v; }
 inline void store_boolean(const any& l, bool v) noexcept { l.unsafe_val<bool>() = v; }
+// And the place they are read from, by code that only reads them.
+inline const numeric& read_number(const any& v) noexcept { return v.unsafe_val<numeric>(); }
+inline bool read_boolean(const any& v) noexcept { return v.unsafe_val<bool>(); }
 
 inline void check_writable(const any& l) {
     if (l.content->is_rvalue || l.content->protect_level > 0) throw qv::error("E000J");

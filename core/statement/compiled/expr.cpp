@@ -18,10 +18,10 @@ struct constant final : expr {
         v.rec = &c;
         if (c.is<numeric>()) {
             v.k = kind::number;
-            v.n = c.unsafe_val<numeric>();
+            v.n = in_place::read_number(c);
         } else if (c.is<bool>()) {
             v.k = kind::boolean;
-            v.b = c.unsafe_val<bool>();
+            v.b = in_place::read_boolean(c);
             eval = eval_boolean;
         } else {
             v.k = kind::record;

@@ -14,6 +14,7 @@
 #include "lexer/tokens.h"
 #include "quenscript/any.h"
 #include "quenscript/numeric.h"
+#include "runtime/eval/in_place.h"
 #include "runtime/runtime.h"
 
 namespace qx::compiled {
@@ -35,7 +36,7 @@ struct value {
     [[gnu::always_inline]] const numeric* number() const noexcept {
         if (k == kind::number) [[likely]]
             return &n;
-        if (k == kind::record && rec->is<numeric>()) return &rec->unsafe_val<numeric>();
+        if (k == kind::record && rec->is<numeric>()) return &in_place::read_number(*rec);
         return nullptr;
     }
     // The boolean given, into out; false for anything else.
@@ -45,7 +46,7 @@ struct value {
             return true;
         }
         if (k == kind::record && rec->is<bool>()) {
-            out = rec->unsafe_val<bool>();
+            out = in_place::read_boolean(*rec);
             return true;
         }
         return false;

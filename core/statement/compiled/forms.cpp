@@ -36,7 +36,7 @@ bool leaf::of(const node* n, leaf& out) {
     const any& v = static_cast<token_value*>(n->data)->data;
     if (!v.is<numeric>()) return false;
     out.ref = {};
-    out.c = v.unsafe_val<numeric>();
+    out.c = in_place::read_number(v);
     return true;
 }
 
@@ -187,7 +187,7 @@ void run_compound(const line& f, runtime_type& rt) {
         if (const numeric* r = v.number()) [[likely]] {
             const any& l = f.target.get(rt);
             if (writable(l) && l.is<numeric>()) [[likely]] {
-                in_place::store_number(l, op(l.unsafe_val<numeric>(), *r));
+                in_place::store_number(l, op(in_place::read_number(l), *r));
                 return;
             }
         }
@@ -248,7 +248,7 @@ void run_compound_leaf(const line& f, runtime_type& rt) {
     if (const numeric* b = f.r.number(rt)) [[likely]] {
         const any& l = f.target.get(rt);
         if (writable(l) && l.is<numeric>()) [[likely]] {
-            in_place::store_number(l, op(l.unsafe_val<numeric>(), *b));
+            in_place::store_number(l, op(in_place::read_number(l), *b));
             return;
         }
     }
@@ -261,7 +261,7 @@ void run_step(const line& f, runtime_type& rt) {
     qx_impl::check_stack();
     const any& l = f.target.get(rt);
     if (l.is<numeric>() && l.content->protect_level <= qx_impl::write_limit) [[likely]] {
-        in_place::store_number(l, numeric_add(l.unsafe_val<numeric>(), numeric(Step)));
+        in_place::store_number(l, numeric_add(in_place::read_number(l), numeric(Step)));
         return;
     }
     f.missed(rt);

@@ -64,7 +64,7 @@ struct leaf {
     [[gnu::always_inline]] const numeric* number(runtime_type& rt) const {
         if (!ref.at) return &c;
         const any& v = ref.get(rt);
-        return v.is<numeric>() ? &v.unsafe_val<numeric>() : nullptr;
+        return v.is<numeric>() ? &in_place::read_number(v) : nullptr;
     }
 };
 
