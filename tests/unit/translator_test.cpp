@@ -12,7 +12,10 @@
 #include "compiler/compiler.h"
 #include "codegen/translator.h"
 #include "runtime/context.h"
+#include "instance/gc.h"
 #include "instance/instance.h"
+#include "statement/compiled/forms.h"
+#include "type_ext/create_context.h"
 
 namespace {
 
@@ -595,6 +598,35 @@ TEST_F(translator_fixture, the_debugger_sees_each_statement_before_it_runs) {
     auto* s = new stepping_statement(ctx, 6);
     s->run();
     EXPECT_EQ(hook_log, (std::vector<std::string>{"step 6", "run 6"}));
+}
+
+// Loops, conditions and lines run compiled call the hook with the statements the
+// tree walk gives it, in the same order; with the hook disarmed neither calls it.
+TEST(step_hook, compiled_statements_call_it_as_the_tree_walk_does) {
+    const char* text = "var t = 0\nvar a = {0, 0}\nfor i = 0, i < 3, ++i\n    t = t + i\n    if t > 1\n"
+                       "        t = t - 1\n    else\n        a[0] = t\n    end\n    while t < 2\n        t += 1\n"
+                       "    end\nend\nt = t + a[0]\n";
+    auto steps = [&](bool tree_walk, bool armed) {
+        hook_log.clear();
+        compiled::force_tree_walk(tree_walk);
+        step_hook_armed.store(armed);
+        std::shared_ptr<context_type> c = create_context({});
+        std::istringstream in(text);
+        c->instance->compile(in);
+        std::vector<std::string> seen;
+        c->instance->interpret();
+        for (const std::string& h : hook_log) seen.push_back(h);
+        compiled::force_tree_walk(false);
+        step_hook_armed.store(true);
+        EXPECT_EQ(c->instance->scopes.get_var("t").to_string(), "3");
+        collect_garbage(c);
+        return seen;
+    };
+    const std::vector<std::string> walked = steps(true, true);
+    EXPECT_EQ(steps(false, true), walked);
+    EXPECT_GT(walked.size(), 10u);
+    EXPECT_TRUE(steps(false, false).empty());
+    EXPECT_TRUE(steps(true, false).empty());
 }
 
 TEST_F(translator_fixture, source_getters_never_fail) {
