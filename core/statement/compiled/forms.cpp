@@ -241,6 +241,26 @@ void run_assign_element_read(const line& f, runtime_type& rt) {
     f.missed(rt);
 }
 
+// name[r] = value, r a name or number constant: the same with the element
+// reached without nodes.
+void run_assign_named_element(const line& f, runtime_type& rt) {
+    qx_impl::check_stack();
+    value v;
+    if ((*f.source)(rt, v)) [[likely]] {
+        const numeric* i = f.r.number(rt);
+        if (i && i->is_integer && i->value.i >= 0) [[likely]] {
+            const any& a = f.target.get(rt);
+            if (a.is<array_type>()) [[likely]] {
+                const array_type& arr = a.unsafe_val<array_type>();
+                const auto at = static_cast<std::uint64_t>(i->value.i);
+                if (at < arr.size() && store(arr[at], v)) [[likely]]
+                    return;
+            }
+        }
+    }
+    f.missed(rt);
+}
+
 // name += r and its kin, r a name or number constant
 template <numeric (*op)(const numeric&, const numeric&)>
 void run_compound_leaf(const line& f, runtime_type& rt) {
@@ -332,6 +352,10 @@ line::line(const node* n) : root(n), run(run_general) {
                        : s == signal_types::add_assign ? run_compound<numeric_add>
                        : s == signal_types::sub_assign ? run_compound<numeric_sub>
                                                        : run_compound<numeric_mul>;
+            } else if (s == signal_types::assign && signal_at(n->left) == signal_types::access &&
+                       is_name(unwrap(n->left->left)) && leaf::of(n->left->right, r)) {
+                target = name_ref::of(unwrap(n->left->left));
+                fast = run_assign_named_element;
             } else if (s == signal_types::assign && signal_at(n->left) == signal_types::access) {
                 index = compile(n->left->right, nodes);
                 object = index ? compile(n->left->left, nodes) : nullptr;
