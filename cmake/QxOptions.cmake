@@ -62,6 +62,14 @@ function(qx_target_precompile target)
   endif()
 endfunction()
 
+# lld links in half the time of the default linker, and nearly every program links the
+# whole core (test programs, modules, fuzz targets, layer probes).
+option(QX_LLD "Link with lld when it is installed" ON)
+find_program(QX_LLD_PROGRAM ld.lld)
+if(QX_LLD AND QX_LLD_PROGRAM)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Unity builds: the files of a target are compiled a batch at a time, so the standard and
 # abseil headers are parsed (or a precompiled header loaded) once per batch, not once per
 # file; this took about two thirds off the compile time of the core. File-local names must
