@@ -59,6 +59,11 @@ function(qx_core_precompile target)
   endif()
 endfunction()
 
+# A module may define the entry itself (modules/regex): the member of the archive that
+# holds the core's must then hold nothing else a module takes, or both would be linked.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/core/type_ext/module/entry.cpp"
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
 set(below "")
 set(flavoured OFF)
 set(QX_CORE_MOD_ARCHIVES "")

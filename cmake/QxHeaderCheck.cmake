@@ -63,6 +63,8 @@ endfunction()
 
 function(qx_header_check_library target sources)
   add_library(${target} OBJECT ${sources})
+  # One header per file is the point of the check.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
   # The flags of the core as the debugger flavour compiles it, hooks on.
   qx_core_flags(${target})
   target_compile_definitions(${target} PRIVATE QX_DEBUGGER_HOOKS=1)

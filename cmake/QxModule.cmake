@@ -65,11 +65,10 @@ endfunction()
 #
 # The unit tests of a module's parts: every modules/NAME/tests/*_test.cpp in one
 # program qx_NAME_tests, linked with qx_NAME_parts and GoogleTest, each test run by
-# CTest as NAME.<suite>.<test>, built with the modules. PROPERTIES are added to
+# CTest as NAME.<suite> (a few cases of a suite per entry, cmake/QxGTestGroups.cmake), built with the modules. PROPERTIES are added to
 # every test (a fixture, say). Returns nothing; the target is qx_NAME_tests.
 function(qx_add_module_tests name)
   cmake_parse_arguments(PARSE_ARGV 1 QXT "" "" "PROPERTIES")
-  include(GoogleTest)
   set(target qx_${name}_tests)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp")
   add_executable(${target} ${sources})
@@ -81,9 +80,5 @@ function(qx_add_module_tests name)
   if(QX_TEST_ENVIRONMENT)
     list(APPEND properties ENVIRONMENT "${QX_TEST_ENVIRONMENT}")
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    TEST_PREFIX "${name}."
-    PROPERTIES ${properties})
+  qx_gtest_groups(${target} PREFIX "${name}." PROPERTIES ${properties})
 endfunction()

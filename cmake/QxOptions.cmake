@@ -62,13 +62,57 @@ function(qx_target_precompile target)
   endif()
 endfunction()
 
+# lld links in half the time of the default linker, and nearly every program links the
+# whole core (test programs, modules, fuzz targets, layer probes).
+option(QX_LLD "Link with lld when it is installed" ON)
+find_program(QX_LLD_PROGRAM ld.lld)
+if(QX_LLD AND QX_LLD_PROGRAM)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# Unity builds: the files of a target are compiled a batch at a time, so the standard and
+# abseil headers are parsed (or a precompiled header loaded) once per batch, not once per
+# file; this took about two thirds off the compile time of the core. File-local names must
+# therefore differ between the files of one target. The unit tests are left out: nearly every
+# file has helpers of the same names (tests/CMakeLists.txt). -DCMAKE_UNITY_BUILD=OFF builds
+# file by file, which also checks that every source file includes what it uses.
+if(NOT DEFINED CMAKE_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+endif()
+if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+endif()
+
 # ccache, when the machine has it, serves objects that another tree or an earlier build
 # already compiled with the same text and flags. Paths inside the checkout are taken
 # relative to it, so two checkouts share their hits; the precompiled headers need the
 # sloppiness below to be cached at all.
-option(QX_CCACHE "Compile through ccache when it is installed" ON)
+# A miss costs more than compiling alone (ccache preprocesses and hashes every input, the
+# precompiled header among them): a build with an empty cache took half as long again. So
+# by default (AUTO) ccache is used only where its cache already holds objects, never on a
+# fresh machine such as CI's; ON uses it anyway (and so fills an empty cache), OFF never.
+set(QX_CCACHE AUTO CACHE STRING "Compile through ccache: AUTO (when its cache is not empty), ON or OFF")
+set_property(CACHE QX_CCACHE PROPERTY STRINGS AUTO ON OFF)
 find_program(QX_CCACHE_PROGRAM ccache)
-if(QX_CCACHE AND QX_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+set(qx_use_ccache OFF)
+if(QX_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  if(QX_CCACHE STREQUAL "AUTO")
+    execute_process(COMMAND "${QX_CCACHE_PROGRAM}" --get-config cache_dir
+                    OUTPUT_VARIABLE qx_ccache_dir OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE qx_ccache_result)
+    if(qx_ccache_result EQUAL 0 AND qx_ccache_dir)
+      # Objects live in the sixteen subfolders 0..f, made when the first one is stored.
+      file(GLOB qx_ccache_parts LIST_DIRECTORIES true "${qx_ccache_dir}/[0-9a-f]")
+      if(qx_ccache_parts)
+        set(qx_use_ccache ON)
+      endif()
+    endif()
+  elseif(QX_CCACHE)
+    set(qx_use_ccache ON)
+  endif()
+endif()
+if(qx_use_ccache)
+  message(STATUS "Compiling through ${QX_CCACHE_PROGRAM}")
   set(CMAKE_CXX_COMPILER_LAUNCHER
       env "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}"
           "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"

@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   libabsl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libjsoncpp-dev
-  ccache
+  ccache lld
 )
 
 missing=()

@@ -8,13 +8,13 @@ namespace qx {
 
 namespace {
 
-[[noreturn]] void unsupported(const char* op) {
+[[noreturn]] void unsupported_operands(const char* op) {
     throw runtime_error(std::string("Unsupported operator operations(") + op + ").");
 }
 
 template <numeric (*op)(const numeric&, const numeric&)>
 any number_op(const any& l, const any& r, const char* name) {
-    if (!l.is<numeric>() || !r.is<numeric>()) unsupported(name);
+    if (!l.is<numeric>() || !r.is<numeric>()) unsupported_operands(name);
     return any::make<numeric>(op(l.unsafe_val<numeric>(), r.unsafe_val<numeric>()));
 }
 
@@ -25,7 +25,7 @@ any ordering(const any& l, const any& r, const char* name, Cmp cmp) {
         return any::make<bool>(numeric_compare(l.unsafe_val<numeric>(), r.unsafe_val<numeric>(), cmp));
     if (l.is<std::string>() && r.is<std::string>())
         return any::make<bool>(cmp(l.unsafe_val<std::string>().compare(r.unsafe_val<std::string>()), 0));
-    unsupported(name);
+    unsupported_operands(name);
 }
 
 }  // namespace
@@ -51,10 +51,10 @@ any runtime_type::parse_add(const any& l, const any& r) {
     if (l.is<std::string>() && r.has_value()) {
         // The right text first: making it may run script code that changes l (snapshot.h).
         std::string right = r.to_string();
-        if (!l.is<std::string>()) unsupported("Add");
+        if (!l.is<std::string>()) unsupported_operands("Add");
         return any::make<std::string>(l.unsafe_val<std::string>() + right);
     }
-    unsupported("Add");
+    unsupported_operands("Add");
 }
 
 any runtime_type::parse_sub(const any& l, const any& r) { return number_op<numeric_sub>(l, r, "Sub"); }
@@ -62,7 +62,7 @@ any runtime_type::parse_sub(const any& l, const any& r) { return number_op<numer
 any runtime_type::parse_mul(const any& l, const any& r) { return number_op<numeric_mul>(l, r, "Mul"); }
 
 any runtime_type::parse_div(const any& l, const any& r) {
-    if (!l.is<numeric>() || !r.is<numeric>()) unsupported("Div");
+    if (!l.is<numeric>() || !r.is<numeric>()) unsupported_operands("Div");
     const numeric& a = l.unsafe_val<numeric>();
     const numeric& b = r.unsafe_val<numeric>();
     if (a.is_integer && b.is_integer) {
@@ -76,19 +76,19 @@ any runtime_type::parse_div(const any& l, const any& r) {
 any runtime_type::parse_mod(const any& l, const any& r) { return number_op<numeric_mod>(l, r, "Mod"); }
 
 any runtime_type::parse_pow(const any& l, const any& r) {
-    if (!l.is<numeric>() || !r.is<numeric>()) unsupported("Pow");
+    if (!l.is<numeric>() || !r.is<numeric>()) unsupported_operands("Pow");
     return any::make<numeric>(std::pow(l.unsafe_val<numeric>().as_float(), r.unsafe_val<numeric>().as_float()));
 }
 
 any runtime_type::parse_minus(const any& v) {
-    if (!v.is<numeric>()) unsupported("Minus");
+    if (!v.is<numeric>()) unsupported_operands("Minus");
     const numeric& a = v.unsafe_val<numeric>();
     if (a.is_integer) return any::make<numeric>(wrapping_neg(a.value.i));
     return any::make<numeric>(-a.value.f);
 }
 
 any runtime_type::parse_not(const any& v) {
-    if (!v.is<bool>()) unsupported("Not");
+    if (!v.is<bool>()) unsupported_operands("Not");
     return any::make<bool>(!v.unsafe_val<bool>());
 }
 
@@ -119,14 +119,14 @@ any runtime_type::parse_or(const node* l, const node* r) {
 }
 
 any runtime_type::parse_pair(const any& l, const any& r) {
-    if (l.is<pair_type>() || r.is<pair_type>()) unsupported("Pair");
+    if (l.is<pair_type>() || r.is<pair_type>()) unsupported_operands("Pair");
     any second = qx::copy(r);
     any first = qx::copy(l);
     return any::make<pair_type>(std::move(first), std::move(second));
 }
 
 any runtime_type::parse_choice(const any& cond, const node* choices) {
-    if (!cond.is<bool>()) unsupported("Choice");
+    if (!cond.is<bool>()) unsupported_operands("Choice");
     if (!choices) throw internal_error("The expression tree is not available.");
     return parse_expr(cond.unsafe_val<bool>() ? choices->left : choices->right);
 }

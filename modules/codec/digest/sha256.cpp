@@ -7,7 +7,7 @@ namespace codec {
 
 namespace {
 inline std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-inline std::uint32_t load_be32(const unsigned char* p) {
+inline std::uint32_t read_be32(const unsigned char* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 }  // namespace
@@ -15,7 +15,7 @@ inline std::uint32_t load_be32(const unsigned char* p) {
 void sha256_compress_portable(std::uint32_t* state, const unsigned char* p, std::size_t n) {
     for (; n > 0; --n, p += 64) {
         std::uint32_t w[64];
-        for (int i = 0; i < 16; ++i) w[i] = load_be32(p + 4 * i);
+        for (int i = 0; i < 16; ++i) w[i] = read_be32(p + 4 * i);
         for (int i = 16; i < 64; ++i) {
             const std::uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
             const std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);

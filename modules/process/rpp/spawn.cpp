@@ -53,7 +53,7 @@ bool above_standard(int& fd) noexcept {
     return true;
 }
 
-void close_fd(int& fd) noexcept {
+void close_pipe_end(int& fd) noexcept {
     if (fd >= 0) ::close(fd);
     fd = -1;
 }
@@ -82,8 +82,8 @@ struct spawn_settings {
 }  // namespace
 
 void close_pipe_pair(pipe_pair& pair) noexcept {
-    close_fd(pair.read);
-    close_fd(pair.write);
+    close_pipe_end(pair.read);
+    close_pipe_end(pair.write);
 }
 
 void create_process(const process_startup& startup, process_info& info) {
@@ -165,9 +165,9 @@ void create_process_impl(const process_startup& startup, process_info& info, pip
                        envp.empty() ? environ : envp.data()) != 0)
         cannot_start();
 
-    close_fd(in.read);
-    close_fd(out.write);
-    close_fd(err.write);
+    close_pipe_end(in.read);
+    close_pipe_end(out.write);
+    close_pipe_end(err.write);
     info.pid = pid;
     // glibc's header declares pidfd_open without C linkage; the system call is the same.
     info.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
