@@ -76,7 +76,7 @@ const shape shapes[] = {
 struct CachedLookup : ::testing::TestWithParam<shape> {};
 
 TEST_P(CachedLookup, AlwaysGivesTheInnermostBinding) {
-    domain_manager::scope_stack* slot = nullptr;
+    qx::scope_slot slot;
     domain_manager dm{slot, 64};
     domain_manager::scope_stack fiber;
     var_id kept("x");

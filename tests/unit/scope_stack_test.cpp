@@ -30,7 +30,7 @@ std::string error_text(auto&& f) {
 }
 
 struct ScopeStack : ::testing::Test {
-    domain_manager::scope_stack* slot = nullptr;
+    qx::scope_slot slot;
     domain_manager dm{slot, 64};
     // The compile-time names that go with the scopes.
     qx::name_sets names;
