@@ -165,9 +165,10 @@ any& domain_manager::get_fixed_missed(var_id& id, std::size_t depth, std::uint32
     if (depth < fixed_depth_limit) {
         domain_type& d = fixed_scope(depth);
         const std::uint32_t at = __atomic_load_n(&slot, __ATOMIC_RELAXED);
-        if (any* v = d.at_kept_slot(at, id.kept_if_known())) [[likely]] {
+        // As d.at_kept_slot, without a pointer to test.
+        if (at < d.slots.size() && d.keys.data()[at].name == id.kept_if_known()) [[likely]] {
             cache_in(id, d.serial, at);
-            return *v;
+            return d.slots[at];
         }
     }
     return get_fixed_slow(id, depth, slot);

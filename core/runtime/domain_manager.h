@@ -189,7 +189,9 @@ private:
         id.epoch = binding_counts[var_id::never_counted].load(std::memory_order_relaxed);
     }
     any& get_var_external(var_id& id);
-    any& get_fixed_slow(var_id& id, std::size_t depth, std::uint32_t& slot);
+    // Apart, so that the path through get_fixed_missed that finds the name at
+    // its slot saves no registers.
+    [[gnu::noinline]] any& get_fixed_slow(var_id& id, std::size_t depth, std::uint32_t& slot);
     // Searches from the innermost scope; refreshes the identifier's depth, slot and
     // identity. A scope that still carries the cached identity answers by the
     // cached slot, without a search inside it.
