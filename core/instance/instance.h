@@ -29,8 +29,8 @@ public:
     scope_slot* external_stack_slot;
     std::shared_ptr<context_type> context;
 
-    // The scope manager keeps a reference to the slot for its whole life, so a
-    // subcontext's instance must not outlive its parent's instance. The instance
+    // A subcontext's instance reads through its parent's slot while that lives
+    // (garbage collection may free the parent's first). The instance
     // of the context its compiler belongs to folds for that compiler. The instance
     // is its context's evaluator from construction to destruction.
     instance_type(std::shared_ptr<context_type> ctx, std::uint64_t stack_size);

@@ -12,6 +12,14 @@ namespace {
 constexpr std::size_t reserved_levels = 64;
 }
 
+scope_slot::~scope_slot() {
+    while (domain_manager* m = readers) {
+        readers = m->next_reader;
+        m->external = &m->slot_of_own;
+        m->attach();
+    }
+}
+
 void scope_slot::set(scope_stack* s) noexcept {
     stack = s;
     for (domain_manager* m = readers; m; m = m->next_reader) m->renew_active();
@@ -20,7 +28,7 @@ void scope_slot::set(scope_stack* s) noexcept {
 domain_manager::domain_manager(std::uint64_t stack_size) : domain_manager(slot_of_own, stack_size) {}
 
 domain_manager::domain_manager(scope_slot& external_slot, std::uint64_t stack_size)
-    : external(external_slot), act(&own) {
+    : external(&external_slot), act(&own) {
     own.reserve(reserved_levels);
     if (stack_size > reserved_levels) own.reserve(stack_size);
     own.emplace_back();
@@ -28,14 +36,14 @@ domain_manager::domain_manager(scope_slot& external_slot, std::uint64_t stack_si
 }
 
 void domain_manager::attach() noexcept {
-    next_reader = external.readers;
-    external.readers = this;
+    next_reader = external->readers;
+    external->readers = this;
     renew_active();
 }
 
 domain_manager::~domain_manager() {
     drop_scopes(own);
-    for (domain_manager** m = &external.readers; *m; m = &(*m)->next_reader)
+    for (domain_manager** m = &external->readers; *m; m = &(*m)->next_reader)
         if (*m == this) {
             *m = next_reader;
             break;

@@ -32,6 +32,9 @@ public:
     scope_slot() = default;
     scope_slot(const scope_slot&) = delete;
     scope_slot& operator=(const scope_slot&) = delete;
+    // Managers still reading through it (a subcontext's instance that garbage
+    // collection frees after its parent's) read through their own slots after.
+    ~scope_slot();
 
     scope_stack* get() const noexcept { return stack; }
     operator scope_stack*() const noexcept { return stack; }
@@ -55,7 +58,7 @@ public:
     // Reading through a slot of its own (own_slot()).
     explicit domain_manager(std::uint64_t stack_size);
     // external: the slot for a fiber's stack (empty when none runs) that the
-    // manager shares with others, which must outlive it.
+    // manager shares with others.
     domain_manager(scope_slot& external, std::uint64_t stack_size);
     domain_manager(const domain_manager&) = delete;
     domain_manager& operator=(const domain_manager&) = delete;
@@ -95,7 +98,7 @@ public:
     }
     domain_type& global() noexcept { return own.front(); }
     scope_stack& own_stack() noexcept { return own; }
-    scope_slot& external_slot() noexcept { return external; }
+    scope_slot& external_slot() noexcept { return *external; }
     // The slot of a manager made without one: an instance's, which its
     // subcontexts share.
     scope_slot& own_slot() noexcept { return slot_of_own; }
@@ -199,12 +202,12 @@ private:
     any* try_search(scope_stack& stack, var_id& id);
 
     friend class scope_slot;
-    void renew_active() noexcept { act = external.stack ? external.stack : &own; }
+    void renew_active() noexcept { act = external->stack ? external->stack : &own; }
 
     void attach() noexcept;
 
     scope_slot slot_of_own;
-    scope_slot& external;
+    scope_slot* external;
     // The active stack: the external slot's stack, or own.
     scope_stack* act;
     domain_manager* next_reader = nullptr;

@@ -353,6 +353,33 @@ TEST(ScopeSlot, EveryManagerReadingThroughItFollowsIt) {
     domain_manager::drop_scopes(fiber);
 }
 
+// Garbage collection may free a subcontext's instance after its parent's: the
+// managers reading through the parent's slot go on with their own stacks.
+TEST(ScopeSlot, ReadersOutliveTheManagerOwningIt) {
+    auto parent = std::make_unique<domain_manager>(64);
+    domain_manager sub(parent->own_slot(), 64);
+    domain_manager sub_sub(sub.own_slot(), 64);
+    domain_manager::scope_stack fiber(1);
+    parent->own_slot() = &fiber;
+    EXPECT_EQ(&sub.active(), &fiber);
+    parent->own_slot() = nullptr;
+    parent.reset();
+    EXPECT_EQ(&sub.active(), &sub.own_stack());
+    sub.add_var("v", num(3));
+    var_id v("v");
+    std::uint32_t vs = 0;
+    EXPECT_EQ(int_of(sub.get_fixed(v, 0, vs)), 3);
+    // Its own slot now serves it and its own readers alike.
+    EXPECT_EQ(&sub.external_slot(), &sub.own_slot());
+    sub.own_slot() = &fiber;
+    EXPECT_EQ(&sub.active(), &fiber);
+    EXPECT_EQ(&sub_sub.active(), &fiber);
+    sub.own_slot() = nullptr;
+    EXPECT_EQ(&sub.active(), &sub.own_stack());
+    EXPECT_EQ(&sub_sub.active(), &sub_sub.own_stack());
+    domain_manager::drop_scopes(fiber);
+}
+
 // Below the first scope a stack keeps empty guard scopes: a read by depth past
 // the stack's scopes lands on one, at every size and after every relocation, and
 // the innermost scope is always the one a read at depth 0 reaches.
