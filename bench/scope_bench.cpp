@@ -15,7 +15,7 @@ constexpr int names = 50;
 const std::string target = "variable_37";
 
 struct fixture {
-    qx::domain_manager::scope_stack* slot = nullptr;
+    qx::scope_slot slot;
     qx::domain_manager dm{slot, 64};
     fixture() {
         for (int i = 0; i < names; ++i)

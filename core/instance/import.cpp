@@ -84,7 +84,8 @@ private:
 class own_scopes {
 public:
     explicit own_scopes(instance_type& importer)
-        : slot(*importer.external_stack_slot), outer(std::exchange(slot, nullptr)) {
+        : slot(*importer.external_stack_slot), outer(slot.get()) {
+        slot = nullptr;
         fibers.swap(current_process->fiber_stack);
     }
     ~own_scopes() {
@@ -95,7 +96,7 @@ public:
     own_scopes& operator=(const own_scopes&) = delete;
 
 private:
-    domain_manager::scope_stack*& slot;
+    scope_slot& slot;
     domain_manager::scope_stack* outer;
     std::vector<std::shared_ptr<fiber_type>> fibers;
 };

@@ -6,12 +6,18 @@
 namespace qx {
 
 instance_type::instance_type(std::shared_ptr<context_type> ctx, std::uint64_t stack_size)
-    : runtime_type(external_stack, stack_size), external_stack_slot(&external_stack), context(std::move(ctx)) {
+    : runtime_type(stack_size),
+      external_stack(scopes.own_slot()),
+      external_stack_slot(&external_stack),
+      context(std::move(ctx)) {
     attach();
 }
 
-instance_type::instance_type(std::shared_ptr<context_type> ctx, scope_stack** slot, std::uint64_t stack_size)
-    : runtime_type(*slot, stack_size), external_stack_slot(slot), context(std::move(ctx)) {
+instance_type::instance_type(std::shared_ptr<context_type> ctx, scope_slot* slot, std::uint64_t stack_size)
+    : runtime_type(*slot, stack_size),
+      external_stack(scopes.own_slot()),
+      external_stack_slot(slot),
+      context(std::move(ctx)) {
     attach();
 }
 

@@ -21,19 +21,20 @@ public:
     using iterator = expr_tree::iterator;
 
     std::deque<statement_base*> statements;
-    // A fiber or an asynchronous task installs its own stack of scopes here.
-    scope_stack* external_stack = nullptr;
-    // Where this instance reads its external stack: its own field, or for a
+    // A fiber or an asynchronous task installs its own stack of scopes here (its
+    // scope manager's own slot).
+    scope_slot& external_stack;
+    // Where this instance reads its external stack: its own slot, or for a
     // subcontext the parent instance's.
-    scope_stack** external_stack_slot;
+    scope_slot* external_stack_slot;
     std::shared_ptr<context_type> context;
 
-    // The scope manager keeps a reference to the slot for its whole life, so a
-    // subcontext's instance must not outlive its parent's instance. The instance
+    // A subcontext's instance reads through its parent's slot while that lives
+    // (garbage collection may free the parent's first). The instance
     // of the context its compiler belongs to folds for that compiler. The instance
     // is its context's evaluator from construction to destruction.
     instance_type(std::shared_ptr<context_type> ctx, std::uint64_t stack_size);
-    instance_type(std::shared_ptr<context_type> ctx, scope_stack** slot, std::uint64_t stack_size);
+    instance_type(std::shared_ptr<context_type> ctx, scope_slot* slot, std::uint64_t stack_size);
     instance_type(const instance_type&) = delete;
     instance_type& operator=(const instance_type&) = delete;
     ~instance_type();

@@ -21,10 +21,11 @@ void instance_type::interpret() {
 }
 
 void instance_type::clear_context() noexcept {
-    scope_stack*& stack = *external_stack_slot;
+    scope_slot& slot = *external_stack_slot;
+    scope_stack* stack = slot.get();
     if (!stack) return;
     domain_manager::drop_scopes(*stack);
-    stack = nullptr;
+    slot = nullptr;
 }
 
 }  // namespace qx

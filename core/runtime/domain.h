@@ -55,10 +55,15 @@ inline void count_binding_in(std::uint32_t slot) noexcept {
 }
 inline void count_binding(std::size_t hash) noexcept { count_binding_in(var_id::slot_of(hash)); }
 
+// How far out from the innermost scope a name may be read by its fixed depth:
+// a stack of scopes keeps this many empty scopes below its first, so that read
+// needs no test of the stack's depth (scope_stack.h).
+inline constexpr std::size_t fixed_depth_limit = 16;
+
 // A growable array of scopes that keeps popped scopes for the next push; growing
 // it relocates (and so renews) its scopes.
 template <class T>
-using stack_type = retaining_stack<T>;
+using stack_type = retaining_stack<T, fixed_depth_limit>;
 
 // One name of a scope: its hash (compared first), its slot and its kept text
 // (name_table.h), which the key refers to rather than copies. Compared by hash, then

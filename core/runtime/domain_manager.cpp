@@ -12,13 +12,43 @@ namespace {
 constexpr std::size_t reserved_levels = 64;
 }
 
-domain_manager::domain_manager(scope_stack*& external_slot, std::uint64_t stack_size) : external(external_slot) {
+scope_slot::~scope_slot() {
+    while (domain_manager* m = readers) {
+        readers = m->next_reader;
+        m->external = &m->slot_of_own;
+        m->attach();
+    }
+}
+
+void scope_slot::set(scope_stack* s) noexcept {
+    stack = s;
+    for (domain_manager* m = readers; m; m = m->next_reader) m->renew_active();
+}
+
+domain_manager::domain_manager(std::uint64_t stack_size) : domain_manager(slot_of_own, stack_size) {}
+
+domain_manager::domain_manager(scope_slot& external_slot, std::uint64_t stack_size)
+    : external(&external_slot), act(&own) {
     own.reserve(reserved_levels);
     if (stack_size > reserved_levels) own.reserve(stack_size);
     own.emplace_back();
+    attach();
 }
 
-domain_manager::~domain_manager() { drop_scopes(own); }
+void domain_manager::attach() noexcept {
+    next_reader = external->readers;
+    external->readers = this;
+    renew_active();
+}
+
+domain_manager::~domain_manager() {
+    drop_scopes(own);
+    for (domain_manager** m = &external->readers; *m; m = &(*m)->next_reader)
+        if (*m == this) {
+            *m = next_reader;
+            break;
+        }
+}
 
 void domain_manager::throw_exists(std::string_view name) {
     throw runtime_error("Target domain exist variable \"" + std::string(name) + "\".");
@@ -135,8 +165,21 @@ any& domain_manager::search(scope_stack& stack, var_id& id) {
 
 any& domain_manager::get_var_external(var_id& id) {
     // The fiber's scopes are all inside the own ones.
-    if (any* v = try_search(*external, id)) return *v;
+    if (any* v = try_search(*act, id)) return *v;
     return search(own, id);
+}
+
+any& domain_manager::get_fixed_missed(var_id& id, std::size_t depth, std::uint32_t& slot) {
+    if (depth < fixed_depth_limit) {
+        domain_type& d = fixed_scope(depth);
+        const std::uint32_t at = __atomic_load_n(&slot, __ATOMIC_RELAXED);
+        // As d.at_kept_slot, without a pointer to test.
+        if (at < d.slots.size() && d.keys.data()[at].name == id.kept_if_known()) [[likely]] {
+            cache_in(id, d.serial, at);
+            return d.slots[at];
+        }
+    }
+    return get_fixed_slow(id, depth, slot);
 }
 
 any& domain_manager::get_fixed_slow(var_id& id, std::size_t depth, std::uint32_t& slot) {
@@ -161,8 +204,8 @@ any& domain_manager::get_var(std::string_view name) {
             if (const std::uint64_t* i = it->find(name)) return &it->slot(*i);
         return nullptr;
     };
-    if (external)
-        if (any* v = find_in(*external)) return *v;
+    if (act != &own)
+        if (any* v = find_in(*act)) return *v;
     if (any* v = find_in(own)) return *v;
     throw_undefined_variable(name);
 }

@@ -1,6 +1,6 @@
 // The scope stack of one instance: the global scope first, the innermost last.
 // A running fiber redirects it to its own stack of scopes through the external
-// slot that the manager shares with its instance.
+// slot that the manager shares with its instance (and its subcontexts).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -18,13 +18,48 @@
 namespace qx {
 
 class name_space;
+class domain_manager;
+
+// Where a fiber or a task puts its own stack of scopes while it runs, or nothing
+// (each instance then works on its own stack). An instance and its subcontexts
+// share one. Every scope manager that reads through it keeps its active stack as
+// one pointer, which each change of the slot renews: whatever changes the active
+// stack (a fiber's switch, a task, an import) goes through set().
+class scope_slot {
+public:
+    using scope_stack = stack_type<domain_type>;
+
+    scope_slot() = default;
+    scope_slot(const scope_slot&) = delete;
+    scope_slot& operator=(const scope_slot&) = delete;
+    // Managers still reading through it (a subcontext's instance that garbage
+    // collection frees after its parent's) read through their own slots after.
+    ~scope_slot();
+
+    scope_stack* get() const noexcept { return stack; }
+    operator scope_stack*() const noexcept { return stack; }
+    scope_slot& operator=(scope_stack* s) noexcept {
+        set(s);
+        return *this;
+    }
+    void set(scope_stack* s) noexcept;
+
+private:
+    friend class domain_manager;
+    scope_stack* stack = nullptr;
+    // The managers reading through this slot, linked through next_reader.
+    domain_manager* readers = nullptr;
+};
 
 class domain_manager {
 public:
     using scope_stack = stack_type<domain_type>;
 
-    // external: the instance's slot for a fiber's stack (nullptr when none runs).
-    domain_manager(scope_stack*& external, std::uint64_t stack_size);
+    // Reading through a slot of its own (own_slot()).
+    explicit domain_manager(std::uint64_t stack_size);
+    // external: the slot for a fiber's stack (empty when none runs) that the
+    // manager shares with others.
+    domain_manager(scope_slot& external, std::uint64_t stack_size);
     domain_manager(const domain_manager&) = delete;
     domain_manager& operator=(const domain_manager&) = delete;
     ~domain_manager();
@@ -53,7 +88,8 @@ public:
     // Empties the innermost scope in place; it gets a new identity.
     void clear_domain();
 
-    scope_stack& active() noexcept { return external ? *external : own; }
+    // The stack in the external slot when it holds one, else the own stack.
+    scope_stack& active() noexcept { return *act; }
     domain_type& innermost() {
         scope_stack& s = active();
         if (s.empty()) [[unlikely]]
@@ -62,7 +98,10 @@ public:
     }
     domain_type& global() noexcept { return own.front(); }
     scope_stack& own_stack() noexcept { return own; }
-    scope_stack*& external_slot() noexcept { return external; }
+    scope_slot& external_slot() noexcept { return *external; }
+    // The slot of a manager made without one: an instance's, which its
+    // subcontexts share.
+    scope_slot& own_slot() noexcept { return slot_of_own; }
 
     // --- definitions (innermost scope of the active stack) --------------------
     domain_manager& add_var(std::string_view name, const any& value) {
@@ -86,7 +125,7 @@ public:
     // innermost scope binds at the same slot (a new call of the same function) is
     // the innermost binding too, whatever scope the identifier saw last.
     any& get_var(var_id& id) {
-        if (external && !external->empty()) [[unlikely]]
+        if (act != &own) [[unlikely]]
             return get_var_external(id);
         const std::uint64_t n = own.size();
         const std::uint64_t at = id.at_bottom ? 0 : n - 1 - id.depth;
@@ -112,21 +151,22 @@ public:
     // pass) the scope's slot at slot, where the name was found last, when it
     // still holds the name; else the name is found as get_var finds it. Names and
     // scopes stay as they are, so what get_var answers is what this answers.
+    // A depth of fixed_depth_limit or more is always found as get_var finds it.
     [[gnu::always_inline]] any& get_fixed(var_id& id, std::size_t depth, std::uint32_t& slot) {
-        scope_stack& s = active();
-        const std::size_t n = s.size();
-        if (depth < n) [[likely]] {
-            domain_type& d = s[n - 1 - depth];
+        if (depth < fixed_depth_limit) [[likely]] {
+            domain_type& d = fixed_scope(depth);
             if (d.serial == id.scope) [[likely]]
                 return d.slots[id.slot];
-            const std::uint32_t at = __atomic_load_n(&slot, __ATOMIC_RELAXED);
-            if (any* v = d.at_kept_slot(at, id.kept_if_known())) [[likely]] {
-                cache_in(id, d.serial, at);
-                return *v;
-            }
         }
-        return get_fixed_slow(id, depth, slot);
+        return get_fixed_missed(id, depth, slot);
     }
+    // The scope depth out from the innermost one of the active stack, for a depth
+    // below fixed_depth_limit: an empty guard scope, whose identity no identifier
+    // ever caches, when the stack is not that deep. The inline part of get_fixed.
+    [[gnu::always_inline]] domain_type& fixed_scope(std::size_t depth) noexcept { return act->from_top(depth); }
+    // The rest of get_fixed, out of line: a new call or pass finds the name at
+    // the slot it was found in last, else as get_var finds it.
+    any& get_fixed_missed(var_id& id, std::size_t depth, std::uint32_t& slot);
     // The compile-time value of the identifier: its binding in the own scope depth
     // levels out, or the null value (also when there are not exactly expected
     // scopes); never fails.
@@ -152,14 +192,25 @@ private:
         id.epoch = binding_counts[var_id::never_counted].load(std::memory_order_relaxed);
     }
     any& get_var_external(var_id& id);
-    any& get_fixed_slow(var_id& id, std::size_t depth, std::uint32_t& slot);
+    // Apart, so that the path through get_fixed_missed that finds the name at
+    // its slot saves no registers.
+    [[gnu::noinline]] any& get_fixed_slow(var_id& id, std::size_t depth, std::uint32_t& slot);
     // Searches from the innermost scope; refreshes the identifier's depth, slot and
     // identity. A scope that still carries the cached identity answers by the
     // cached slot, without a search inside it.
     any& search(scope_stack& stack, var_id& id);
     any* try_search(scope_stack& stack, var_id& id);
 
-    scope_stack*& external;
+    friend class scope_slot;
+    void renew_active() noexcept { act = external->stack ? external->stack : &own; }
+
+    void attach() noexcept;
+
+    scope_slot slot_of_own;
+    scope_slot* external;
+    // The active stack: the external slot's stack, or own.
+    scope_stack* act;
+    domain_manager* next_reader = nullptr;
     scope_stack own;
     name_set builtins;
 };

@@ -50,12 +50,21 @@ public:
     any parse_expr_general(const node* n, bool refuse_parallel);
     // The binding of the name at n, a node holding an identifier: through the
     // scope and slot the compiler fixed for it (tree.h), else by name.
+    // Inline only as far as a fixed name's scope still carries the identity its
+    // identifier cached: a few instructions in each evaluator function it is in.
     [[gnu::always_inline]] any& name_at(const node* n) {
         var_id& id = static_cast<token_id*>(n->data)->id;
-        if (n->fixed_depth != node::not_fixed) [[likely]]
-            return scopes.get_fixed(id, n->fixed_depth, n->fixed_slot);
+        const std::size_t depth = n->fixed_depth;
+        if (depth < fixed_depth_limit) [[likely]] {
+            domain_type& d = scopes.fixed_scope(depth);
+            if (d.identity() == id.scope) [[likely]]
+                return d.slot(id.slot);
+            return fixed_name_missed(n);
+        }
         return scopes.get_var(id);
     }
+    // The rest of name_at for a fixed name (scopes.get_fixed), out of line.
+    [[gnu::noinline]] any& fixed_name_missed(const node* n);
     // The boolean a condition at n gives: parse_expr(n).const_val<bool>(), the
     // same answer, errors and effects, but a comparison, "!", "&&" or "||" at
     // the top is computed without a record for its result (eval/condition.cpp).

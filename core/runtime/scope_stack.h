@@ -1,6 +1,11 @@
 // A stack of scopes that keeps the scopes it pops: a call pops its scope and the
 // next call pushes one at the same place, so the storage of the popped scope
 // serves again, without a destructor, a constructor or an allocation.
+//
+// Below its first element it keeps Guards elements that are never pushed: a read
+// Guards - 1 elements out from the innermost one (from_top) always lands on an
+// element, a guard when the stack is shallower, so it needs no test of the depth.
+// A guard is an element as made by its default constructor and never changes.
 #pragma once
 #include <cstddef>
 #include <iterator>
@@ -10,54 +15,79 @@ namespace qx {
 
 // T: emptied before it is popped (pop_back empties it first when needed). A kept
 // element is pushed again as it is: emptying gave it its fresh identity.
-template <class T>
+template <class T, std::size_t Guards>
 class retaining_stack {
+    static_assert(Guards >= 1, "the innermost pointer of an empty stack is the last guard");
+
 public:
     using value_type = T;
     using iterator = T*;
     using const_iterator = const T*;
     using reverse_iterator = std::reverse_iterator<T*>;
+    using const_reverse_iterator = std::reverse_iterator<const T*>;
 
-    retaining_stack() = default;
-    explicit retaining_stack(std::size_t count) : items(count), live(count) {}
+    static constexpr std::size_t guards = Guards;
+
+    retaining_stack() : items(Guards) { renew_last(); }
+    explicit retaining_stack(std::size_t count) : items(Guards + count), live(count) { renew_last(); }
+    retaining_stack(const retaining_stack&) = delete;
+    retaining_stack& operator=(const retaining_stack&) = delete;
 
     std::size_t size() const noexcept { return live; }
     bool empty() const noexcept { return live == 0; }
-    void reserve(std::size_t count) { items.reserve(count); }
-    std::size_t capacity() const noexcept { return items.capacity(); }
+    // Reserving relocates the elements, as a vector does.
+    void reserve(std::size_t count) {
+        items.reserve(Guards + count);
+        renew_last();
+    }
+    std::size_t capacity() const noexcept { return items.capacity() - Guards; }
 
-    T& operator[](std::size_t i) noexcept { return items[i]; }
-    const T& operator[](std::size_t i) const noexcept { return items[i]; }
-    T& front() noexcept { return items.front(); }
-    const T& front() const noexcept { return items.front(); }
-    T& back() noexcept { return items[live - 1]; }
-    const T& back() const noexcept { return items[live - 1]; }
-    T* data() noexcept { return items.data(); }
-    const T* data() const noexcept { return items.data(); }
-    T* begin() noexcept { return items.data(); }
-    T* end() noexcept { return items.data() + live; }
-    const T* begin() const noexcept { return items.data(); }
-    const T* end() const noexcept { return items.data() + live; }
+    T& operator[](std::size_t i) noexcept { return items[Guards + i]; }
+    const T& operator[](std::size_t i) const noexcept { return items[Guards + i]; }
+    T& front() noexcept { return items[Guards]; }
+    const T& front() const noexcept { return items[Guards]; }
+    T& back() noexcept { return *last; }
+    const T& back() const noexcept { return *last; }
+    T* data() noexcept { return items.data() + Guards; }
+    const T* data() const noexcept { return items.data() + Guards; }
+    T* begin() noexcept { return data(); }
+    T* end() noexcept { return data() + live; }
+    const T* begin() const noexcept { return data(); }
+    const T* end() const noexcept { return data() + live; }
     reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
     reverse_iterator rend() noexcept { return reverse_iterator(begin()); }
 
+    // The element depth places out from the innermost one, for depth below
+    // Guards: a guard when the stack holds depth elements or fewer.
+    T& from_top(std::size_t depth) noexcept { return last[-static_cast<std::ptrdiff_t>(depth)]; }
+
     // Growing past the kept elements relocates every element, as a vector does.
     T& emplace_back() {
-        if (live < items.size()) return items[live++];
+        if (Guards + live < items.size()) {
+            ++live;
+            return *++last;
+        }
         items.emplace_back();
         ++live;
-        return items.back();
+        renew_last();
+        return *last;
     }
 
     // Empties the innermost element in place (what that runs may push and pop
-    // above it), then keeps it for the next push.
+    // above it, even relocating the stack), then keeps it for the next push.
     void pop_back() noexcept {
         while (back().size() != 0) back().clear();
         --live;
+        renew_last();
     }
 
 private:
+    void renew_last() noexcept { last = items.data() + Guards + live - 1; }
+
     std::vector<T> items;
+    // The innermost element, or the last guard when the stack is empty: what a
+    // read by depth starts from, kept so that it costs one load.
+    T* last = nullptr;
     std::size_t live = 0;
 };
 

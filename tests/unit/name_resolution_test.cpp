@@ -13,6 +13,7 @@
 #include "instance/instance.h"
 #include "lexer/tokens.h"
 #include "runtime/context.h"
+#include "runtime/domain.h"
 #include "statement/resolve/names.h"
 #include "statement/statement.h"
 #include "type_ext/create_context.h"
@@ -123,6 +124,23 @@ TEST(NameResolution, ShapesFixedOrLookedUp) {
         {"function f()\nvar (a, b) = {1, 2}\nvar c = a, d = c\nif d\nreturn a + d\nend\nend", "a:- b:- c:- a:0 d:- c:0 d:0 a:1 d:1"},
     };
     for (const auto& r : rows) EXPECT_EQ(fixed(r.program), r.expected) << r.program;
+}
+
+// A read is fixed only as far out as the guard scopes below a stack's first
+// reach (domain.h); a read further out stays with the lookup.
+TEST(NameResolution, ReadsPastTheDepthLimitAreLookedUp) {
+    if (qx::names_fixed_off()) GTEST_SKIP() << "names are looked up by name in this run";
+    for (const std::size_t blocks : {qx::fixed_depth_limit - 1, qx::fixed_depth_limit}) {
+        std::string program = "function f(a)\n", closing, expected;
+        for (std::size_t i = 0; i < blocks; ++i) {
+            program += "if a\n";
+            closing += "end\n";
+            expected += "a:" + std::to_string(i) + " ";
+        }
+        program += "return a\n" + closing + "end";
+        expected += blocks < qx::fixed_depth_limit ? "a:" + std::to_string(blocks) : std::string("a:-");
+        EXPECT_EQ(fixed(program), expected) << blocks << " blocks";
+    }
 }
 
 }  // namespace

@@ -38,6 +38,41 @@ std::optional<std::int64_t> through(domain_manager& dm, var_id& id) {
     }
 }
 
+// The depth of the innermost scope of the active stack that binds x, if any.
+std::optional<std::size_t> nearest_depth(domain_manager& dm) {
+    auto& stack = dm.active();
+    for (std::size_t d = 0; d < stack.size(); ++d)
+        if (stack[stack.size() - 1 - d].contains("x")) return d;
+    return std::nullopt;
+}
+
+// One identifier and kept slot per depth, as the name reads fixed at that depth
+// keep their own: a read by the depth of the nearest binding, and one by each
+// depth where the active stack has no scope (an empty guard scope stands there),
+// gives what the search gives.
+struct fixed_reads {
+    var_id ids[qx::fixed_depth_limit] = {};
+    std::uint32_t slots[qx::fixed_depth_limit] = {};
+    fixed_reads() {
+        for (var_id& id : ids) id = var_id("x");
+    }
+    std::optional<std::int64_t> at(domain_manager& dm, std::size_t depth) {
+        try {
+            return dm.get_fixed(ids[depth], depth, slots[depth]).const_val<qx::numeric>().value.i;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    void check(domain_manager& dm, const std::optional<std::int64_t>& expected, const std::string& where) {
+        if (const auto d = nearest_depth(dm); d && *d < qx::fixed_depth_limit) {
+            EXPECT_EQ(at(dm, *d), expected) << where << ", fixed at " << *d;
+            EXPECT_EQ(at(dm, *d), expected) << where << ", fixed at " << *d << " again";
+        }
+        for (std::size_t d = dm.active().size(); d < qx::fixed_depth_limit; ++d)
+            EXPECT_EQ(at(dm, d), expected) << where << ", fixed past the stack at " << d;
+    }
+};
+
 struct shape {
     const char* name;
     // Steps, separated by spaces: + push a scope, - drop it, c empty the innermost,
@@ -71,12 +106,14 @@ const shape shapes[] = {
     {"a new call's parameter read from a block", "+ d1 + - - + d2 + - - + o d3 + - - + d4 + +"},
     {"a block binding the name over a new call's parameter", "+ d1 + - - + d2 + d3 - d4 + + m1:5"},
     {"a key with the text of another table", "+ d1 - + f2 + - - + f3 - d4 + f5"},
+    {"relocation of a fiber's stack", "d1 e d2 + d3 r - r E d4"},
+    {"bindings fifteen and sixteen scopes out", "+ d1 + + + + + + + + + + + + + + + d2 - d3 + + - - - - - - - - - - - - - - - - - d4"},
 };
 
 struct CachedLookup : ::testing::TestWithParam<shape> {};
 
 TEST_P(CachedLookup, AlwaysGivesTheInnermostBinding) {
-    domain_manager::scope_stack* slot = nullptr;
+    qx::scope_slot slot;
     domain_manager dm{slot, 64};
     domain_manager::scope_stack fiber;
     var_id kept("x");
@@ -85,6 +122,7 @@ TEST_P(CachedLookup, AlwaysGivesTheInnermostBinding) {
     const std::string foreign_x = "x";
     domain_type made_before;
     made_before.domain_add_var_local("x", num(100));
+    fixed_reads fixed;
     std::string text = GetParam().steps;
     std::size_t at = 0;
     int step = 0;
@@ -140,6 +178,7 @@ TEST_P(CachedLookup, AlwaysGivesTheInnermostBinding) {
         // Twice: the first may refresh the cache, the second must use it.
         EXPECT_EQ(through(dm, kept), expected) << "after step " << step << " (" << op << ")";
         EXPECT_EQ(through(dm, kept), expected) << "after step " << step << " (" << op << ")";
+        fixed.check(dm, expected, "after step " + std::to_string(step) + " (" + op + ")");
     }
     slot = nullptr;
     domain_manager::drop_scopes(fiber);

@@ -1,6 +1,8 @@
 // The scope stack: cached lookups, definitions, name sets, built-ins, export.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <typeinfo>
 
@@ -30,7 +32,7 @@ std::string error_text(auto&& f) {
 }
 
 struct ScopeStack : ::testing::Test {
-    domain_manager::scope_stack* slot = nullptr;
+    qx::scope_slot slot;
     domain_manager dm{slot, 64};
     // The compile-time names that go with the scopes.
     qx::name_sets names;
@@ -316,6 +318,131 @@ TEST_F(ScopeStack, FinalizerSeesTheEmptiedScopeAndItsBindingsGo) {
     EXPECT_EQ(late.content->refcount, 1);
     EXPECT_EQ(dm.own_stack().size(), 1u);
     EXPECT_EQ(dm.innermost().size(), 0u);
+}
+
+// A slot shared by an instance and its subcontexts: every manager reading
+// through it follows each change, whichever manager pushed on the stack in it,
+// and one that is gone is no longer told.
+TEST(ScopeSlot, EveryManagerReadingThroughItFollowsIt) {
+    domain_manager parent(64);
+    auto sub = std::make_unique<domain_manager>(parent.own_slot(), 64);
+    auto later = std::make_unique<domain_manager>(parent.own_slot(), 64);
+    domain_manager::scope_stack fiber(1);
+    fiber[0].domain_add_var_local("v", num(1));
+    parent.own_slot() = &fiber;
+    for (domain_manager* m : {&parent, sub.get(), later.get()}) EXPECT_EQ(&m->active(), &fiber);
+    // A fixed read through one manager after another pushed and bound.
+    sub->add_domain();
+    sub->add_var("w", num(2));
+    var_id v("v"), w("w");
+    std::uint32_t vs = 0, ws = 0;
+    EXPECT_EQ(int_of(parent.get_fixed(v, 1, vs)), 1);
+    EXPECT_EQ(int_of(parent.get_fixed(w, 0, ws)), 2);
+    EXPECT_EQ(int_of(later->get_fixed(w, 0, ws)), 2);
+    later->remove_domain();
+    EXPECT_EQ(fiber.size(), 1u);
+    EXPECT_EQ(int_of(sub->get_fixed(v, 0, vs)), 1);
+    sub.reset();  // in the middle of the readers
+    parent.own_slot() = nullptr;
+    EXPECT_EQ(&parent.active(), &parent.own_stack());
+    EXPECT_EQ(&later->active(), &later->own_stack());
+    later.reset();
+    parent.own_slot().set(&fiber);
+    EXPECT_EQ(&parent.active(), &fiber);
+    parent.own_slot() = nullptr;
+    domain_manager::drop_scopes(fiber);
+}
+
+// Garbage collection may free a subcontext's instance after its parent's: the
+// managers reading through the parent's slot go on with their own stacks.
+TEST(ScopeSlot, ReadersOutliveTheManagerOwningIt) {
+    auto parent = std::make_unique<domain_manager>(64);
+    domain_manager sub(parent->own_slot(), 64);
+    domain_manager sub_sub(sub.own_slot(), 64);
+    domain_manager::scope_stack fiber(1);
+    parent->own_slot() = &fiber;
+    EXPECT_EQ(&sub.active(), &fiber);
+    parent->own_slot() = nullptr;
+    parent.reset();
+    EXPECT_EQ(&sub.active(), &sub.own_stack());
+    sub.add_var("v", num(3));
+    var_id v("v");
+    std::uint32_t vs = 0;
+    EXPECT_EQ(int_of(sub.get_fixed(v, 0, vs)), 3);
+    // Its own slot now serves it and its own readers alike.
+    EXPECT_EQ(&sub.external_slot(), &sub.own_slot());
+    sub.own_slot() = &fiber;
+    EXPECT_EQ(&sub.active(), &fiber);
+    EXPECT_EQ(&sub_sub.active(), &fiber);
+    sub.own_slot() = nullptr;
+    EXPECT_EQ(&sub.active(), &sub.own_stack());
+    EXPECT_EQ(&sub_sub.active(), &sub_sub.own_stack());
+    domain_manager::drop_scopes(fiber);
+}
+
+// Below the first scope a stack keeps empty guard scopes: a read by depth past
+// the stack's scopes lands on one, at every size and after every relocation, and
+// the innermost scope is always the one a read at depth 0 reaches.
+TEST(ScopeStackGuards, AReadPastTheFirstScopeFindsAnEmptyGuard) {
+    domain_manager::scope_stack s;
+    auto check = [&](const std::string& where) {
+        ASSERT_GE(s.capacity(), s.size()) << where;
+        if (!s.empty()) {
+            EXPECT_EQ(&s.from_top(0), &s.back()) << where;
+        }
+        for (std::size_t d = 0; d < s.size() && d < qx::fixed_depth_limit; ++d)
+            EXPECT_EQ(&s.from_top(d), &s[s.size() - 1 - d]) << where << " at " << d;
+        for (std::size_t d = s.size(); d < qx::fixed_depth_limit; ++d) {
+            qx::domain_type& g = s.from_top(d);
+            EXPECT_EQ(g.size(), 0u) << where << " at " << d;
+            for (const qx::domain_type& live : s) EXPECT_NE(g.identity(), live.identity()) << where << " at " << d;
+        }
+    };
+    check("empty");
+    for (int i = 0; i < 40; ++i) {
+        s.emplace_back().domain_add_var_local("v", num(i));  // relocates now and then
+        check("pushed " + std::to_string(i + 1));
+    }
+    for (int i = 0; i < 40; ++i) {
+        s.pop_back();
+        check("popped to " + std::to_string(s.size()));
+    }
+    s.emplace_back();
+    s.reserve(200);  // relocates
+    check("reserved");
+    domain_manager::drop_scopes(s);
+}
+
+// A finalizer that runs while a scope is removed pushes enough scopes to
+// relocate the stack and reads names by depth there; the reads after it, by
+// depth and by search, find the names where they are.
+TEST_F(ScopeStack, FixedReadsAroundAFinalizerThatRelocatesTheStack) {
+    var_id inner("inner"), outer("outer");
+    std::uint32_t inner_slot = 0, outer_slot = 0;
+    std::int64_t seen = 0;
+    qx::callable fin{[&](qx::args_type&) {
+        for (int i = 0; i < 100; ++i) dm.add_domain();
+        dm.add_var("inner", num(5));
+        dm.add_domain();
+        seen = int_of(dm.get_fixed(inner, 1, inner_slot));
+        seen += int_of(dm.get_fixed(inner, 1, inner_slot));
+        for (int i = 0; i < 101; ++i) dm.remove_domain();
+        return any();
+    }};
+    qx::domain_type proto;
+    proto.domain_add_var_local("finalize", any::make_protect<qx::callable>(fin));
+    dm.add_domain();
+    dm.add_var("outer", num(1));
+    dm.add_domain();
+    EXPECT_EQ(int_of(dm.get_fixed(outer, 1, outer_slot)), 1);
+    dm.add_var("obj", any::make<qx::structure>(qx::type_id(typeid(qx::structure), 1), "s", proto));
+    dm.remove_domain();
+    EXPECT_EQ(seen, 10);
+    EXPECT_EQ(dm.active().size(), 2u);
+    EXPECT_EQ(int_of(dm.get_fixed(outer, 0, outer_slot)), 1);
+    EXPECT_EQ(int_of(dm.get_fixed(outer, 0, outer_slot)), 1);
+    EXPECT_EQ(&dm.get_fixed(outer, 0, outer_slot), &dm.get_var(outer));
+    dm.remove_domain();
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ using qx::any;
 using qx::domain_manager;
 
 struct ScopeUnwind : ::testing::Test {
-    domain_manager::scope_stack* slot = nullptr;
+    qx::scope_slot slot;
     domain_manager dm{slot, 64};
 
     void grow_to(domain_manager::scope_stack& s, std::size_t size) {

@@ -143,8 +143,8 @@ bool ucontext_fiber::make_machine() {
 void ucontext_fiber::switch_in() noexcept {
     process_context& process = *current_process;
     const std::shared_ptr<instance_type> instance = context ? context->instance : nullptr;
-    domain_manager::scope_stack** slot = instance ? instance->external_stack_slot : nullptr;
-    domain_manager::scope_stack* outer = slot ? *slot : nullptr;
+    scope_slot* slot = instance ? instance->external_stack_slot : nullptr;
+    domain_manager::scope_stack* outer = slot ? slot->get() : nullptr;
     if (slot) *slot = &scopes;
     process.value_stack.swap(values);
     process.call_name_stack.swap(call_names);

@@ -195,13 +195,17 @@ runtime_type::eval_handler runtime_type::handler_for(const token_base* tok) noex
     }
 }
 
+any& runtime_type::fixed_name_missed(const node* n) {
+    return scopes.get_fixed_missed(static_cast<token_id*>(n->data)->id, n->fixed_depth, n->fixed_slot);
+}
+
 any runtime_type::decode_and_eval(const node* n, bool refuse_parallel) {
     if (!n) [[unlikely]]
         throw internal_error("The expression tree is not available.");
     // Only `using` refuses a parallel list; it is never decoded for that.
     if (refuse_parallel) return parse_expr_general(n, true);
     token_base* tok = n->data;
-    const eval_handler h = tok && tok->type() == token_types::id && n->fixed_depth != node::not_fixed
+    const eval_handler h = tok && tok->type() == token_types::id && n->fixed_depth < fixed_depth_limit
                                ? on_fixed_id
                                : handler_for(tok);
     __atomic_store_n(&n->decoded_for, tok, __ATOMIC_RELAXED);

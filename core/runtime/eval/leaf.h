@@ -13,7 +13,12 @@ namespace qx::leaf {
 [[gnu::always_inline]] inline const any* value(runtime_type& rt, const runtime_type::node* n) {
     token_base* t = n ? n->data : nullptr;
     if (!t) return nullptr;
-    if (t->type() == token_types::id) return &rt.name_at(n);
+    if (t->type() == token_types::id) {
+        any* v = &rt.name_at(n);
+        // A reference: callers need not test it.
+        if (!v) __builtin_unreachable();
+        return v;
+    }
     if (t->type() == token_types::value) return &static_cast<token_value*>(t)->data;
     return nullptr;
 }

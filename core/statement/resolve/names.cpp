@@ -9,6 +9,7 @@
 
 #include "lexer/tokens.h"
 #include "quenscript/hash_map.h"
+#include "runtime/domain.h"
 
 namespace qx {
 
@@ -193,7 +194,7 @@ private:
                 const block& k = blocks[b];
                 auto it = k.names.find(std::string_view(id.name));
                 if (it != k.names.end()) {
-                    if (it->second.position < position && depth < node::not_fixed) {
+                    if (it->second.position < position && depth < fixed_depth_limit) {
                         id.kept();
                         r.at->fixed_slot = it->second.slot;
                         r.at->fixed_depth = static_cast<std::uint8_t>(depth);

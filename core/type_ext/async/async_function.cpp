@@ -35,8 +35,8 @@ async_function::~async_function() {
 void async_function::context_swap_in() {
     if (swapped_in) return;
     if (!function_context || !function_context->instance) throw qx::internal_error("Null pointer accessed.");
-    scope_stack** slot = function_context->instance->external_stack_slot;
-    saved_stack = *slot;
+    qx::scope_slot* slot = function_context->instance->external_stack_slot;
+    saved_stack = slot->get();
     *slot = &stack;
     qx::current_process = forked_process.get();
     swapped_in = true;
