@@ -37,7 +37,7 @@ constexpr std::uint64_t max_growth = std::uint64_t(1) << 24;
 // and positions out of reach fail.
 std::uint64_t element_position(const any& i, std::uint64_t size, bool may_grow) {
     if (!i.is<numeric>()) throw runtime_error("Index must be a numeric.");
-    const numeric& n = i.unsafe_val<numeric>();
+    const numeric& n = i.unsafe_cval<numeric>();
     std::uint64_t pos;
     if (n.is_integer) {
         const std::int64_t k = n.value.i;

@@ -15,14 +15,14 @@ inline void check_writable(const any& l) {
     if (l.content->is_rvalue || l.content->protect_level > 0) throw qv::error("E000J");
 }
 
-// Number into number: the result is written into the left record's own number,
-// which is what every sharer would see after the holder swap, without a new record.
+// Number into number: the result is stored into the left record (in place, or as
+// the shared holder of the result), which is what every sharer would see after
+// the holder swap, without a new record.
 template <numeric (*op)(const numeric&, const numeric&)>
 [[gnu::always_inline]] inline bool number(const any& l, const any& r) {
     if (!l.is<numeric>() || !r.is<numeric>()) return false;
     check_writable(l);
-    numeric& n = l.unsafe_val<numeric>();
-    n = op(n, r.unsafe_val<numeric>());
+    l.unsafe_store<numeric>(op(l.unsafe_cval<numeric>(), r.unsafe_cval<numeric>()));
     return true;
 }
 
@@ -47,12 +47,12 @@ template <numeric (*op)(const numeric&, const numeric&)>
     if (&lt != &typeid(*r.content->data)) return false;
     if (&lt == &typeid(any::holder<numeric>)) {
         check_writable(l);
-        l.unsafe_val<numeric>() = r.unsafe_val<numeric>();
+        l.unsafe_assign<numeric>(r);
         return true;
     }
     if (&lt == &typeid(any::holder<bool>)) {
         check_writable(l);
-        l.unsafe_val<bool>() = r.unsafe_val<bool>();
+        l.unsafe_assign<bool>(r);
         return true;
     }
     return false;
