@@ -258,40 +258,45 @@ public:
     }
 
     // Writes v into a record known to hold a T that may be written (the caller
-    // checked both): in place into a private holder, else by pointing the record
-    // at the holder new_holder gives for v, which is shared when v has one.
+    // checked both), in place: a shared holder is first replaced by a private
+    // one, so a number stepped again and again is written where it is.
     template <class T>
         requires shares_scalars<T>
     void unsafe_store(const T& v) const {
         auto* h = static_cast<holder<T>*>(content->data);
         if (h->marked()) [[unlikely]]
-            return replace(new_holder<T>(v));
+            return replace<T>(holder<T>::allocator.alloc(v));
         h->held = v;
     }
 
     // "=" of one T record into another, after the same tests: the left record
-    // takes the right one's holder when that is shared, else its value.
+    // takes the shared holder of the value when there is one (the right one's,
+    // or new_holder's), else the value is written into its private holder.
     template <class T>
         requires shares_scalars<T>
-    void unsafe_assign(const any& r) const {
+    [[gnu::always_inline]] void unsafe_assign(const any& r) const {
         auto* rh = static_cast<holder<T>*>(r.content->data);
         if (shared_scalars<T>::owns(rh)) {
-            if (rh != content->data) replace(rh);
+            if (rh != content->data) replace<T>(rh);
             return;
         }
         // Perhaps another deliverable's shared holder: its duplicate answers.
         if (rh->marked()) [[unlikely]]
-            return replace(rh->duplicate());
-        unsafe_store<T>(rh->held);
+            return replace<T>(rh->duplicate());
+        auto* h = static_cast<holder<T>*>(content->data);
+        if (h->marked()) [[unlikely]]
+            return replace<T>(new_holder<T>(rh->held));
+        h->held = rh->held;
     }
 
 private:
     // Points the record at a fresh or shared holder of the same type and lets the
-    // old one go; a shared holder ignores its kill.
+    // old one go; one of this deliverable's shared holders needs no kill.
+    template <class T>
     void replace(baseHolder* fresh) const noexcept {
         baseHolder* old = content->data;
         content->data = fresh;
-        old->kill();
+        if (!shared_scalars<T>::owns(old)) old->kill();
     }
 
     // The record's own private holder, copied from the one it held.
@@ -299,7 +304,7 @@ private:
     [[gnu::noinline]] holder<T>* own() const {
         auto* h = static_cast<holder<T>*>(content->data);
         holder<T>* fresh = holder<T>::allocator.alloc(h->held);
-        replace(fresh);
+        replace<T>(fresh);
         return fresh;
     }
 

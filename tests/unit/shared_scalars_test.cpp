@@ -115,20 +115,48 @@ TEST(SharedScalars, ReadsKeepTheSharedHolder) {
     EXPECT_EQ(v.content->data, h);
 }
 
-// A store keeps a private holder and writes into it; a shared one is swapped for
-// the holder of the new value, shared where the value has one.
-TEST(SharedScalars, StoresKeepPrivateHoldersAndShareWherePossible) {
+// A store (a step or compound assignment) writes in place, into a private holder
+// of the record's own once it holds a shared one; "=" takes the shared holder of
+// the value where there is one.
+TEST(SharedScalars, StoresWriteInPlaceAndAssignmentsShare) {
     any v = num(5000);
     void* mine = v.content->data;
     v.unsafe_store<numeric>(numeric(3));
     EXPECT_EQ(v.content->data, mine);  // written in place
     any s = num(3);
     s.unsafe_store<numeric>(numeric(4));
-    EXPECT_EQ(s.content->data, num(4).content->data);
-    s.unsafe_store<numeric>(numeric(4000));
     EXPECT_FALSE(shared(s));
-    EXPECT_EQ(s.to_string(), "4000");
+    void* own = s.content->data;
+    s.unsafe_store<numeric>(numeric(5));
+    EXPECT_EQ(s.content->data, own);
+    EXPECT_EQ(s.to_string(), "5");
     EXPECT_EQ(num(3).to_string(), "3");
+    EXPECT_EQ(num(4).to_string(), "4");
+
+    struct row {
+        any left, right;
+        bool shares;
+    };
+    any private_two = num(2);
+    private_two.val<numeric>() = numeric(2);
+    const row rows[] = {
+        {num(1), num(2), true},           // shared onto shared
+        {num(1), private_two, true},      // a small value from a private holder
+        {num(1), num(3000), false},       // a large value onto a shared holder
+        {num(4000), num(2), true},        // the shared holder replaces a private one
+        {num(4000), num(3000), false},    // written in place
+    };
+    for (const row& r : rows) {
+        void* before = r.left.content->data;
+        const bool left_private = !shared(r.left);
+        const bool right_large = !shared(r.right) && r.right.const_val<numeric>().value.i >= 1024;
+        r.left.unsafe_assign<numeric>(r.right);
+        EXPECT_EQ(r.left.to_string(), r.right.to_string());
+        EXPECT_EQ(shared(r.left), r.shares) << r.right.to_string();
+        if (left_private && right_large) EXPECT_EQ(r.left.content->data, before);
+    }
+    EXPECT_EQ(num(1).to_string(), "1");
+    EXPECT_EQ(num(2).to_string(), "2");
 }
 
 // Copies: a copy of a small value is the shared holder, private or not.
@@ -182,9 +210,9 @@ TEST(SharedScalars, APrivateHolderWithTheMarkIsStillPrivate) {
         EXPECT_EQ(alias.to_string(), "2501");
     }
     {
-        any a = marked_private(numeric(2500));
+        any a = marked_private(numeric(2500)), alias = a;
         a.unsafe_store<numeric>(numeric(7));
-        EXPECT_TRUE(shared(a));
+        EXPECT_EQ(alias.to_string(), "7");
     }
     {
         // As the right side of "=": the left takes its value, not the holder.
