@@ -123,6 +123,14 @@ public:
     static any make_constant(A&&... args) {
         return any(new_record(new_holder<T>(std::forward<A>(args)...), 2));
     }
+    // A record with a private holder even for a value that has a shared one: for
+    // a slot that is written in place next (a new map entry, stepped by m[k] += 1),
+    // which then needs no holder swap.
+    template <class T, class... A>
+        requires shares_scalars<T>
+    static any make_private(A&&... args) {
+        return any(new_record(holder<T>::allocator.alloc(std::forward<A>(args)...), 0));
+    }
 
     // Wraps a holder (fresh from duplicate or new_holder) in a new record.
     static proxy* new_record(baseHolder* data, std::int16_t level) {
@@ -265,7 +273,7 @@ public:
     void unsafe_store(const T& v) const {
         auto* h = static_cast<holder<T>*>(content->data);
         if (h->marked()) [[unlikely]]
-            return replace<T>(holder<T>::allocator.alloc(v));
+            return store_private<T>(v);
         h->held = v;
     }
 
@@ -276,14 +284,15 @@ public:
         requires shares_scalars<T>
     [[gnu::always_inline]] void unsafe_assign(const any& r) const {
         auto* rh = static_cast<holder<T>*>(r.content->data);
-        if (shared_scalars<T>::owns(rh)) {
-            if (rh != content->data) replace<T>(rh);
-            return;
-        }
-        // Perhaps another deliverable's shared holder: its duplicate answers.
-        if (rh->marked()) [[unlikely]]
-            return replace<T>(rh->duplicate());
         auto* h = static_cast<holder<T>*>(content->data);
+        // The marks first: two private holders, the common case, test nothing more.
+        if (rh->marked()) {
+            if (rh == h) return;  // t = 1 again: the same shared holder
+            if (shared_scalars<T>::owns(rh)) [[likely]]
+                return replace<T>(rh);
+            // Another deliverable's shared holder: its duplicate answers.
+            return replace<T>(rh->duplicate());
+        }
         if (h->marked()) [[unlikely]]
             return replace<T>(new_holder<T>(rh->held));
         h->held = rh->held;
@@ -292,8 +301,10 @@ public:
 private:
     // Points the record at a fresh or shared holder of the same type and lets the
     // old one go; one of this deliverable's shared holders needs no kill.
+    // The kill goes through the base: the holder may be another deliverable's,
+    // whose own kill must run (it ignores that deliverable's shared holders).
     template <class T>
-    void replace(baseHolder* fresh) const noexcept {
+    [[gnu::always_inline]] void replace(baseHolder* fresh) const noexcept {
         baseHolder* old = content->data;
         content->data = fresh;
         if (!shared_scalars<T>::owns(old)) old->kill();
@@ -306,6 +317,13 @@ private:
         holder<T>* fresh = holder<T>::allocator.alloc(h->held);
         replace<T>(fresh);
         return fresh;
+    }
+
+    // A store into a shared holder gives the record a private one, out of line
+    // so that the stores in the hot loops stay small.
+    template <class T>
+    [[gnu::noinline]] void store_private(const T& v) const {
+        replace<T>(holder<T>::allocator.alloc(v));
     }
 
 public:
@@ -519,8 +537,10 @@ public:
             if (value_rules<T>::keep_alive(held)) return;
         // Shared holders live as long as the deliverable that made them, which is
         // the one whose kill runs here.
+        // The mark first: a private holder's free tests one byte more than before.
         if constexpr (shares_scalars<T>)
-            if (shared_scalars<T>::owns(this)) return;
+            if (marked()) [[unlikely]]
+                if (shared_scalars<T>::owns(this)) return;
         // Out of line for the others: the hot leaf types keep a kill of one free.
         if constexpr (holds_no_values<T>)
             allocator.free(this);
@@ -567,8 +587,13 @@ struct shared_table {
 };
 
 template <class T, class... A>
-any::holder<T>* any::new_holder(A&&... args) {
-    if constexpr (shares_scalars<T>) {
+[[gnu::always_inline]] inline any::holder<T>* any::new_holder(A&&... args) {
+    if constexpr (shares_scalars<T> && sizeof...(A) == 1 && (std::is_same_v<std::remove_cvref_t<A>, T> && ...)) {
+        // A value given whole is read where it is.
+        const T& v = (args, ...);
+        if (holder<T>* s = shared_scalars<T>::find(v)) return s;
+        return holder<T>::allocator.alloc(v);
+    } else if constexpr (shares_scalars<T>) {
         const T v = T(std::forward<A>(args)...);
         if (holder<T>* s = shared_scalars<T>::find(v)) return s;
         return holder<T>::allocator.alloc(v);

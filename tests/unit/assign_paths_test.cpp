@@ -34,6 +34,8 @@ const std::vector<kind>& kinds() {
              return v;
          }},
         {"large integer", [] { return any::make<numeric>(std::int64_t{1} << 40); }},
+        // The last integer with a shared holder: a sum leaves the shared range.
+        {"edge integer", [] { return any::make<numeric>(std::int64_t{1023}); }},
         {"float", [] { return any::make<numeric>(2.5L); }},
         {"boolean", [] { return any::make<bool>(true); }},
         {"private boolean", [] {

@@ -153,7 +153,9 @@ TEST(SharedScalars, StoresWriteInPlaceAndAssignmentsShare) {
         r.left.unsafe_assign<numeric>(r.right);
         EXPECT_EQ(r.left.to_string(), r.right.to_string());
         EXPECT_EQ(shared(r.left), r.shares) << r.right.to_string();
-        if (left_private && right_large) EXPECT_EQ(r.left.content->data, before);
+        if (left_private && right_large) {
+            EXPECT_EQ(r.left.content->data, before);
+        }
     }
     EXPECT_EQ(num(1).to_string(), "1");
     EXPECT_EQ(num(2).to_string(), "2");
@@ -222,6 +224,59 @@ TEST(SharedScalars, APrivateHolderWithTheMarkIsStillPrivate) {
         EXPECT_EQ(l.to_string(), "2500");
     }
     EXPECT_EQ(holder_n::allocator.free_blocks(), free_before);
+}
+
+// A swap of two records' holders (the form "=" and swap() take) carries a
+// shared holder to the other record: a write then unshares only that record.
+TEST(SharedScalars, SwappedHoldersStayOneRecordEach) {
+    struct row {
+        const char* name;
+        any (*make)();
+    };
+    const row rows[] = {
+        {"shared", [] { return num(3); }},
+        {"private small", [] {
+             any v = num(3);
+             v.val<numeric>() = numeric(3);
+             return v;
+         }},
+        {"large", [] { return num(3000); }},
+        {"boolean", [] { return any::make<bool>(true); }},
+    };
+    for (const row& l : rows)
+        for (const row& r : rows) {
+            any a = l.make(), a_alias = a, b = r.make(), b_alias = b;
+            const std::string a_was = a.to_string(), b_was = b.to_string();
+            a.swap(b, true);
+            EXPECT_EQ(a_alias.to_string(), b_was) << l.name << " / " << r.name;
+            EXPECT_EQ(b_alias.to_string(), a_was) << l.name << " / " << r.name;
+            // Write each side through its alias; the other side and fresh values keep theirs.
+            if (a.is<numeric>()) a_alias.val<numeric>() = numeric(77);
+            else a_alias.val<bool>() = false;
+            EXPECT_EQ(b.to_string(), a_was) << l.name << " / " << r.name;
+            if (b.is<numeric>()) b_alias.val<numeric>() = numeric(88);
+            else b_alias.val<bool>() = false;
+            EXPECT_EQ(num(3).to_string(), "3");
+            EXPECT_EQ(any::make<bool>(true).to_string(), "true");
+        }
+}
+
+// A new element's record: a holder of its own, written in place by "=" of a
+// named value and by a step; a shared value still replaces it.
+TEST(SharedScalars, PrivateRecordsForNewElements) {
+    any e = any::make_private<numeric>(0);
+    EXPECT_FALSE(shared(e));
+    EXPECT_EQ(e.to_string(), "0");
+    void* own = e.content->data;
+    e.unsafe_assign<numeric>(num(5000));
+    EXPECT_EQ(e.content->data, own);
+    e.unsafe_store<numeric>(numeric(6));
+    EXPECT_EQ(e.content->data, own);
+    EXPECT_EQ(e.to_string(), "6");
+    e.unsafe_assign<numeric>(num(9));  // the shared holder of 9 replaces its own
+    EXPECT_TRUE(shared(e));
+    EXPECT_EQ(num(0).to_string(), "0");
+    EXPECT_EQ(num(6).to_string(), "6");
 }
 
 // Shared holders are read from any thread: the worker threads of the waits make
