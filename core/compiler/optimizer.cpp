@@ -199,7 +199,7 @@ void compiler_type::opt_expr(expr_tree& tree, expr_tree::iterator it, optm_type 
             if (!is_value(n->left)) return;
             const any& cond = value_of(n->left);
             if (!cond.is<bool>()) throw compile_error("Choice condition must be boolean.");
-            node* chosen = cond.unsafe_val<bool>() ? colon->left : colon->right;
+            node* chosen = cond.unsafe_cval<bool>() ? colon->left : colon->right;
             if (!chosen) return;
             replace_node(tree, n, chosen);
             return;

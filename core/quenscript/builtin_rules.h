@@ -357,3 +357,5 @@ struct value_rules<unsigned long long> {
 };
 
 }  // namespace qx_impl
+
+#include "quenscript/shared_scalars.h"

@@ -12,6 +12,7 @@
 
 #include "quenscript/allocator.h"
 #include "quenscript/errors.h"
+#include "quenscript/numeric.h"
 #include "quenscript/type_identity.h"
 
 namespace qx {
@@ -39,6 +40,34 @@ inline std::int16_t write_limit = 1;
 
 std::string cxx_demangle(const char* name);
 [[noreturn]] void throw_no_extension(const char* type_name);
+
+// Booleans and small integers are held by immutable holders that every record
+// holding that value shares (shared_scalars below), so a stored scalar costs its
+// slot and its record. Modifiable access to such a record first gives it a
+// private holder; every other access reads the shared one.
+template <class T>
+inline constexpr bool shares_scalars = std::is_same_v<T, bool> || std::is_same_v<T, qx::numeric>;
+
+// The value of a shared holder's mark; a private one has 0. Only a shared holder
+// is sure to carry it (a holder made by an older copy of the core leaves the byte
+// unset), so the mark only ever sends a holder down the careful path, which asks
+// the holder's own deliverable.
+inline constexpr std::uint8_t shared_mark_value = 0xA5;
+
+// The mark sits in bytes that the held value's alignment leaves unused, so the
+// layout that modules were built against stays: before a number (aligned to 16),
+// after a boolean.
+template <class Base>
+struct front_mark : Base {
+    std::uint8_t shared_mark = 0;
+};
+struct tail_mark {
+    std::uint8_t shared_mark = 0;
+};
+struct no_mark {};
+
+template <class T>
+struct shared_scalars;
 
 class any {
 public:
@@ -93,6 +122,14 @@ public:
     template <class T, class... A>
     static any make_constant(A&&... args) {
         return any(new_record(new_holder<T>(std::forward<A>(args)...), 2));
+    }
+    // A record with a private holder even for a value that has a shared one: for
+    // a slot that is written in place next (a new map entry, stepped by m[k] += 1),
+    // which then needs no holder swap.
+    template <class T, class... A>
+        requires shares_scalars<T>
+    static any make_private(A&&... args) {
+        return any(new_record(holder<T>::allocator.alloc(std::forward<A>(args)...), 0));
     }
 
     // Wraps a holder (fresh from duplicate or new_holder) in a new record.
@@ -187,7 +224,7 @@ public:
         } else {
             if (!is<T>()) throw qv::error("E0006");
             if (content->protect_level > write_limit) throw qv::error("E000K");
-            return static_cast<holder<T>*>(content->data)->held;
+            return unsafe_val<T>();
         }
     }
 
@@ -207,15 +244,101 @@ public:
     T& member_val() const {
         if (!is<T>()) throw qv::error("E0006");
         if (content->protect_level > 1) throw qv::error("E000K");
-        return static_cast<holder<T>*>(content->data)->held;
+        return unsafe_val<T>();
     }
 
-    // Unchecked access for callers that tested is<T>() already.
+    // Unchecked modifiable access for callers that tested is<T>() already. A
+    // shared scalar holder is first replaced by a private one (seen by every
+    // sharer of the record), so reads should take unsafe_cval.
     template <class T>
-    T& unsafe_val() const noexcept {
-        return static_cast<holder<T>*>(content->data)->held;
+    T& unsafe_val() const noexcept(!shares_scalars<T>) {
+        auto* h = static_cast<holder<T>*>(content->data);
+        if constexpr (shares_scalars<T>)
+            if (h->marked()) [[unlikely]]
+                return own<T>()->held;
+        return h->held;
     }
 
+    // Unchecked read access for callers that tested is<T>() already.
+    template <class T>
+    const T& unsafe_cval() const noexcept {
+        return static_cast<const holder<T>*>(content->data)->held;
+    }
+
+    // Writes v into a record known to hold a T that may be written (the caller
+    // checked both), in place: a shared holder is first replaced by a private
+    // one, so a number stepped again and again is written where it is.
+    template <class T>
+        requires shares_scalars<T>
+    void unsafe_store(const T& v) const {
+        auto* h = static_cast<holder<T>*>(content->data);
+        if (h->marked()) [[unlikely]]
+            return store_private<T>(v);
+        h->held = v;
+    }
+
+    // "=" of a value into a record known to hold a T that may be written: like
+    // unsafe_assign, a shared holder is not written but swapped for the value's
+    // own shared holder (or a fresh one).
+    template <class T>
+        requires shares_scalars<T>
+    [[gnu::always_inline]] void unsafe_set(const T& v) const {
+        auto* h = static_cast<holder<T>*>(content->data);
+        if (h->marked()) [[unlikely]]
+            return replace<T>(new_holder<T>(v));
+        h->held = v;
+    }
+
+    // "=" of one T record into another, after the same tests: the left record
+    // takes the shared holder of the value when there is one (the right one's,
+    // or new_holder's), else the value is written into its private holder.
+    template <class T>
+        requires shares_scalars<T>
+    [[gnu::always_inline]] void unsafe_assign(const any& r) const {
+        auto* rh = static_cast<holder<T>*>(r.content->data);
+        auto* h = static_cast<holder<T>*>(content->data);
+        // The marks first: two private holders, the common case, test nothing more.
+        if (rh->marked()) {
+            if (rh == h) return;  // t = 1 again: the same shared holder
+            if (shared_scalars<T>::owns(rh)) [[likely]]
+                return replace<T>(rh);
+            // Another deliverable's shared holder: its duplicate answers.
+            return replace<T>(rh->duplicate());
+        }
+        if (h->marked()) [[unlikely]]
+            return replace<T>(new_holder<T>(rh->held));
+        h->held = rh->held;
+    }
+
+private:
+    // Points the record at a fresh or shared holder of the same type and lets the
+    // old one go; one of this deliverable's shared holders needs no kill.
+    // The kill goes through the base: the holder may be another deliverable's,
+    // whose own kill must run (it ignores that deliverable's shared holders).
+    template <class T>
+    [[gnu::always_inline]] void replace(baseHolder* fresh) const noexcept {
+        baseHolder* old = content->data;
+        content->data = fresh;
+        if (!shared_scalars<T>::owns(old)) old->kill();
+    }
+
+    // The record's own private holder, copied from the one it held.
+    template <class T>
+    [[gnu::noinline]] holder<T>* own() const {
+        auto* h = static_cast<holder<T>*>(content->data);
+        holder<T>* fresh = holder<T>::allocator.alloc(h->held);
+        replace<T>(fresh);
+        return fresh;
+    }
+
+    // A store into a shared holder gives the record a private one, out of line
+    // so that the stores in the hot loops stay small.
+    template <class T>
+    [[gnu::noinline]] void store_private(const T& v) const {
+        replace<T>(holder<T>::allocator.alloc(v));
+    }
+
+public:
     // --- protection ---------------------------------------------------------
     void protect() {
         if (content->protect_level > 1) throw qv::error("E000G");
@@ -302,19 +425,37 @@ public:
 };
 
 template <class T>
-using holder_base = std::conditional_t<tracks_values<T>, tracked_payload<T>, any::baseHolder>;
+using holder_base = std::conditional_t<
+    tracks_values<T>, tracked_payload<T>,
+    std::conditional_t<std::is_same_v<T, qx::numeric>, front_mark<any::baseHolder>, any::baseHolder>>;
 
 template <class T>
 class any::holder final : public holder_base<T> {
 public:
     T held;
+    [[no_unique_address]] std::conditional_t<std::is_same_v<T, bool>, tail_mark, no_mark> tail;
 
     using pool_type = qx::allocator_type<holder, 64>;
     static constinit inline pool_type allocator{};
 
     // Aggregates (plain structs without constructors) take braces; the rest parentheses.
     template <class... A>
-    explicit holder(A&&... args) : held(make(std::forward<A>(args)...)) {}
+    constexpr explicit holder(A&&... args) : held(make(std::forward<A>(args)...)) {}
+
+    // Shared holders (shares_scalars): the mark tells them from private ones.
+    constexpr std::uint8_t& mark() noexcept
+        requires shares_scalars<T>
+    {
+        if constexpr (std::is_same_v<T, bool>)
+            return tail.shared_mark;
+        else
+            return this->shared_mark;
+    }
+    bool marked() const noexcept
+        requires shares_scalars<T>
+    {
+        return const_cast<holder*>(this)->mark() == shared_mark_value;
+    }
 
     const std::type_info& type() const noexcept override { return typeid(T); }
 
@@ -350,11 +491,17 @@ private:
 
 public:
 
-    baseHolder* duplicate() const override { return allocator.alloc(held); }
+    // A copy of a boolean or small integer is the shared holder of its value.
+    baseHolder* duplicate() const override {
+        if constexpr (shares_scalars<T>)
+            return new_holder<T>(held);
+        else
+            return allocator.alloc(held);
+    }
 
 private:
     template <class... A>
-    static T make(A&&... args) {
+    static constexpr T make(A&&... args) {
         if constexpr (std::is_constructible_v<T, A&&...>)
             return T(std::forward<A>(args)...);
         else
@@ -400,6 +547,12 @@ public:
     void kill() noexcept override {
         if constexpr (requires(T& h) { value_rules<T>::keep_alive(h); })
             if (value_rules<T>::keep_alive(held)) return;
+        // Shared holders live as long as the deliverable that made them, which is
+        // the one whose kill runs here.
+        // The mark first: a private holder's free tests one byte more than before.
+        if constexpr (shares_scalars<T>)
+            if (marked()) [[unlikely]]
+                if (shared_scalars<T>::owns(this)) return;
         // Out of line for the others: the hot leaf types keep a kill of one free.
         if constexpr (holds_no_values<T>)
             allocator.free(this);
@@ -422,9 +575,44 @@ public:
     }
 };
 
+// The shared holders of one deliverable: never freed, never written (modifiable
+// access gives a record a private holder first). A holder in a union, so that
+// nothing destroys it while records of later static destruction still point at it.
+template <class T>
+union shared_slot {
+    any::holder<T> h;
+    constexpr explicit shared_slot(T v) : h(v) { h.mark() = shared_mark_value; }
+    constexpr ~shared_slot() {}
+};
+
+template <class T, std::int64_t Lo, std::size_t N>
+struct shared_table {
+    shared_slot<T> slots[N];
+
+    template <std::size_t... I>
+    constexpr explicit shared_table(std::index_sequence<I...>)
+        : slots{shared_slot<T>(T(Lo + static_cast<std::int64_t>(I)))...} {}
+
+    bool owns(const void* p) const noexcept {
+        return reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(slots) < sizeof(slots);
+    }
+};
+
 template <class T, class... A>
-any::holder<T>* any::new_holder(A&&... args) {
-    return holder<T>::allocator.alloc(std::forward<A>(args)...);
+[[gnu::always_inline]] inline any::holder<T>* any::new_holder(A&&... args) {
+    if constexpr (shares_scalars<T> && sizeof...(A) == 1 && (std::is_same_v<std::remove_cvref_t<A>, T> && ...)) {
+        // A value given whole is read where it is.
+        const T& v = (args, ...);
+        if (holder<T>* s = shared_scalars<T>::find(v)) return s;
+        return holder<T>::allocator.alloc(v);
+    } else if constexpr (shares_scalars<T>) {
+        const T v = T(std::forward<A>(args)...);
+        if (holder<T>* s = shared_scalars<T>::find(v)) return s;
+        return holder<T>::allocator.alloc(v);
+    } else {
+        return holder<T>::allocator.alloc(std::forward<A>(args)...);
+    }
 }
+
 
 }  // namespace qx_impl

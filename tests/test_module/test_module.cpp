@@ -85,6 +85,13 @@ void drop_first(qx::list_type& l) {
 // The count of list changes as this copy reads it.
 numeric list_changes_seen() { return numeric(static_cast<std::int64_t>(qx::list_change_count())); }
 
+// Booleans and small numbers made and written by this copy of the core: the
+// host's records reach here and the module's reach the host.
+numeric small(const numeric& n) { return numeric(n.as_integer() % 1000); }
+bool flag() { return true; }
+void step(numeric& n) { n = numeric(n.as_integer() + 1); }
+void flip(bool& b) { b = !b; }
+
 any new_counter() { return any::make<counter>(); }
 numeric count_of(const counter& c) { return numeric(c.count); }
 void bump(counter& c) { ++c.count; }
@@ -101,6 +108,10 @@ void bump(counter& c) { ++c.count; }
     add_named_value(root, "own_core", qx::make_cni(own_core, false));
     add_named_value(root, "drop_first", qx::make_cni(drop_first, false));
     add_named_value(root, "list_changes_seen", qx::make_cni(list_changes_seen, false));
+    add_named_value(root, "small", qx::make_cni(small, false));
+    add_named_value(root, "flag", qx::make_cni(flag, false));
+    add_named_value(root, "step", qx::make_cni(step, false));
+    add_named_value(root, "flip", qx::make_cni(flip, false));
 
     auto [nested, nested_ns] = make_shared_name_space();
     add_named_value(nested_ns, "hello", qx::make_cni(hello, false));

@@ -27,8 +27,22 @@ struct kind {
 const std::vector<kind>& kinds() {
     static const std::vector<kind> list = {
         {"integer", [] { return any::make<numeric>(std::int64_t{7}); }},
+        // A small integer or boolean that a write gave a holder of its own.
+        {"private integer", [] {
+             any v = any::make<numeric>(std::int64_t{7});
+             v.val<numeric>() = numeric(std::int64_t{7});
+             return v;
+         }},
+        {"large integer", [] { return any::make<numeric>(std::int64_t{1} << 40); }},
+        // The last integer with a shared holder: a sum leaves the shared range.
+        {"edge integer", [] { return any::make<numeric>(std::int64_t{1023}); }},
         {"float", [] { return any::make<numeric>(2.5L); }},
         {"boolean", [] { return any::make<bool>(true); }},
+        {"private boolean", [] {
+             any v = any::make<bool>(false);
+             v.val<bool>() = true;
+             return v;
+         }},
         {"string", [] { return any::make<std::string>("abc"); }},
         {"char", [] { return any::make<char>('z'); }},
         {"array", [] { return any::make<qx::array_type>(qx::array_type{any::make<numeric>(std::int64_t{1})}); }},
@@ -71,6 +85,9 @@ std::string record(const any& v) {
 std::string outcome(const std::function<any(any, const any&)>& op, const kind& lk, const state& ls, const kind& rk,
                     const state& rs) {
     any l = lk.make(), l_alias, r = rk.make(), r_alias;
+    // Records of the same values that no operand shares: booleans and small
+    // integers share their holders with them, and they must not see any write.
+    const any l_other = lk.make(), r_other = rk.make();
     ls.apply(l, l_alias);
     rs.apply(r, r_alias);
     std::ostringstream os;
@@ -82,7 +99,8 @@ std::string outcome(const std::function<any(any, const any&)>& op, const kind& l
         os << "error " << e.what();
     }
     os << "; left " << record(l) << "; left alias " << record(l_alias) << "; right " << record(r) << "; right alias "
-       << record(r_alias) << (l.content && l.content == r.content ? "; shared" : "");
+       << record(r_alias) << (l.content && l.content == r.content ? "; shared" : "") << "; others "
+       << record(l_other) << ", " << record(r_other) << "; new " << record(lk.make()) << ", " << record(rk.make());
     return os.str();
 }
 

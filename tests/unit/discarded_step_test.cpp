@@ -24,6 +24,8 @@ constant c = 4
 var s = "abc"
 var arr = {1, 2}
 var nul = null
+var j = 3
+var big = 5000
 )";
 
 std::string outcome(const std::string& source, bool dropped, bool optimize) {
@@ -38,7 +40,7 @@ std::string outcome(const std::string& source, bool dropped, bool optimize) {
         },
         [](domain_manager& scopes, std::ostream& os) {
             os << "; log " << scopes.get_var("log").to_string();
-            for (const char* name : {"i", "f", "k", "c", "s", "arr"})
+            for (const char* name : {"i", "f", "k", "c", "s", "arr", "j", "big"})
                 os << "; " << name << " " << scopes.get_var(name).to_string() << " "
                    << qx_test::marks(scopes.get_var(name));
         });
@@ -62,6 +64,9 @@ const step_case cases[] = {
     {"nul--", "Rondo Error:E0006"},
     {"undefined_name++", "Runtime Error: Use of undefined variable \"undefined_name\"."},
     {"i = i + 1", "done"},
+    {"big++", "done"},
+    {"--big", "done"},
+    {"j--", "done"},
     {"mark(i)", "done"},
 };
 

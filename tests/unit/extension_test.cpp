@@ -149,8 +149,8 @@ TEST(ModuleLoad, AnUnopenedHandleRefusesLookups) {
 TEST(ModuleLoad, PublishesItsNamesInEveryForm) {
     const ns_ptr& m = test_module();
     EXPECT_EQ(names_of(*m), (std::set<std::string>{"add", "answer", "context_report", "counter", "drop_first", "fail",
-                                                    "fail_runtime", "greeting", "list_changes_seen", "nested",
-                                                    "own_core", "third"}));
+                                                    "fail_runtime", "flag", "flip", "greeting", "list_changes_seen",
+                                                    "nested", "own_core", "small", "step", "third"}));
     EXPECT_EQ(entry(m, "answer").to_string(), "42");
     EXPECT_EQ(entry(m, "answer").content->protect_level, 2);
     EXPECT_EQ(entry(m, "add").content->protect_level, 1);
@@ -305,6 +305,42 @@ TEST(ModuleContext, ListChangesInTheModuleReachTheHostsCounter) {
     EXPECT_EQ(l.const_val<qx::list_type>().size(), 1u);
     EXPECT_EQ(call("list_changes_seen").to_string(), std::to_string(qx::list_change_count()));
     EXPECT_EQ(qx::list_change_counter, &qx::list_changes);
+}
+
+// Booleans and small numbers cross the boundary on shared holders of either
+// side: a write on either side gives only the record written a holder of its own.
+TEST(ModuleValues, SharedScalarsAreWrittenOnlyThroughTheirRecord) {
+    // The host's shared holders, written by the module.
+    any n = any::make<numeric>(4), n_alias = n, other = any::make<numeric>(4);
+    call("step", {n});
+    EXPECT_EQ(n_alias.to_string(), "5");
+    EXPECT_EQ(other.to_string(), "4");
+    EXPECT_EQ(any::make<numeric>(4).to_string(), "4");
+    any f = any::make<bool>(false), f_alias = f;
+    call("flip", {f});
+    EXPECT_EQ(f_alias.to_string(), "true");
+    EXPECT_EQ(any::make<bool>(false).to_string(), "false");
+
+    // The module's shared holders, written by the host: in place, by "=" and by a store.
+    any m = call("small", {any::make<numeric>(1003)}), m_alias = m;
+    ASSERT_EQ(m.to_string(), "3");
+    EXPECT_NE(m.content->data, any::make<numeric>(3).content->data);  // the module's own
+    m.val<numeric>() = numeric(9);
+    EXPECT_EQ(m_alias.to_string(), "9");
+    EXPECT_EQ(call("small", {any::make<numeric>(3)}).to_string(), "3");
+    any l = any::make<numeric>(7);
+    l.unsafe_assign<numeric>(call("small", {any::make<numeric>(2)}));
+    l.unsafe_store<numeric>(numeric(6));
+    EXPECT_EQ(l.to_string(), "6");
+    EXPECT_EQ(call("small", {any::make<numeric>(2)}).to_string(), "2");
+    any t = call("flag");
+    t.val<bool>() = false;
+    EXPECT_EQ(call("flag").to_string(), "true");
+    // The module steps its own shared value too.
+    any s = call("small", {any::make<numeric>(10)});
+    call("step", {s});
+    EXPECT_EQ(s.to_string(), "11");
+    EXPECT_EQ(call("small", {any::make<numeric>(10)}).to_string(), "10");
 }
 
 // Host worker threads calling into the module while the main thread does: the

@@ -117,8 +117,10 @@ struct exact_argument {
         if constexpr (mutable_ref) {
             if (value.content->protect_level > write_limit) [[unlikely]]
                 throw_constant_argument();
+            return value.unsafe_val<P>();
+        } else {
+            return value.unsafe_cval<P>();
         }
-        return value.unsafe_val<P>();
     }
 };
 
@@ -133,7 +135,7 @@ struct converted_argument {
     static result_type convert(any& value) {
         if (value.is<A>()) [[likely]] {
             try {
-                return Rule::from_script(value.unsafe_val<A>());
+                return Rule::from_script(value.unsafe_cval<A>());
             } catch (...) {
                 throw_conversion_failed(index + 1, &expected_type_name<D>, &value_type_name<A>);
             }

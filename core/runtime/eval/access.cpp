@@ -37,7 +37,7 @@ constexpr std::uint64_t max_growth = std::uint64_t(1) << 24;
 // and positions out of reach fail.
 std::uint64_t element_position(const any& i, std::uint64_t size, bool may_grow) {
     if (!i.is<numeric>()) throw runtime_error("Index must be a numeric.");
-    const numeric& n = i.unsafe_val<numeric>();
+    const numeric& n = i.unsafe_cval<numeric>();
     std::uint64_t pos;
     if (n.is_integer) {
         const std::int64_t k = n.value.i;
@@ -81,7 +81,9 @@ any& map_slot(const any& a, const any& key) {
     auto it = ro.find(key);
     if (it != ro.end()) return const_cast<any&>(it->second);
     hash_map_type& map = a.val<hash_map_type>();
-    return map.try_emplace(qx::copy(key), any::make<numeric>(0)).first->second;
+    // A new entry is mostly stepped next (m[k] += 1): a holder of its own takes
+    // that in place.
+    return map.try_emplace(qx::copy(key), any::make_private<numeric>(0)).first->second;
 }
 
 }  // namespace
@@ -102,14 +104,19 @@ namespace {
 // Argument vectors are kept for the next call (per thread: tasks evaluate on
 // workers), so a call costs no allocation for its argument list.
 struct args_lease {
-    args_type v;
+    // Destroyed by hand: a vector handed on to the spares is left empty by the
+    // move, so the common end of a call destroys nothing, whatever the inliner
+    // makes of the vector's destructor.
+    union {
+        args_type v;
+    };
 
     static std::vector<args_type>& spares() {
         thread_local std::vector<args_type> list;
         return list;
     }
 
-    [[gnu::always_inline]] args_lease() {
+    [[gnu::always_inline]] args_lease() : v() {
         std::vector<args_type>& list = spares();
         if (!list.empty()) {
             v = std::move(list.back());
@@ -120,11 +127,14 @@ struct args_lease {
     [[gnu::always_inline]] ~args_lease() {
         v.clear();  // may run finalizers, which may call functions themselves
         std::vector<args_type>& list = spares();
-        if (list.size() >= 64 || v.capacity() > 64) return;
-        try {
-            list.push_back(std::move(v));
-        } catch (...) {
+        if (list.size() < 64 && v.capacity() <= 64) {
+            try {
+                list.push_back(std::move(v));
+                return;
+            } catch (...) {
+            }
         }
+        v.~args_type();
     }
 };
 

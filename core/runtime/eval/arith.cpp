@@ -15,14 +15,14 @@ namespace {
 template <numeric (*op)(const numeric&, const numeric&)>
 any number_op(const any& l, const any& r, const char* name) {
     if (!l.is<numeric>() || !r.is<numeric>()) unsupported_operands(name);
-    return any::make<numeric>(op(l.unsafe_val<numeric>(), r.unsafe_val<numeric>()));
+    return any::make<numeric>(op(l.unsafe_cval<numeric>(), r.unsafe_cval<numeric>()));
 }
 
 // The four orderings: numbers as numbers, strings byte-wise, nothing else.
 template <class Cmp>
 any ordering(const any& l, const any& r, const char* name, Cmp cmp) {
     if (l.is<numeric>() && r.is<numeric>())
-        return any::make<bool>(numeric_compare(l.unsafe_val<numeric>(), r.unsafe_val<numeric>(), cmp));
+        return any::make<bool>(numeric_compare(l.unsafe_cval<numeric>(), r.unsafe_cval<numeric>(), cmp));
     if (l.is<std::string>() && r.is<std::string>())
         return any::make<bool>(cmp(l.unsafe_val<std::string>().compare(r.unsafe_val<std::string>()), 0));
     unsupported_operands(name);
@@ -32,7 +32,7 @@ any ordering(const any& l, const any& r, const char* name, Cmp cmp) {
 
 any runtime_type::parse_add(const any& l, const any& r) {
     if (l.is<numeric>() && r.is<numeric>())
-        return any::make<numeric>(numeric_add(l.unsafe_val<numeric>(), r.unsafe_val<numeric>()));
+        return any::make<numeric>(numeric_add(l.unsafe_cval<numeric>(), r.unsafe_cval<numeric>()));
     if (l.is<std::string>() && r.is<std::string>()) {
         const std::string& right = r.unsafe_val<std::string>();
         // The running text of a + b + c is a temporary nobody else holds: it
@@ -63,8 +63,8 @@ any runtime_type::parse_mul(const any& l, const any& r) { return number_op<numer
 
 any runtime_type::parse_div(const any& l, const any& r) {
     if (!l.is<numeric>() || !r.is<numeric>()) unsupported_operands("Div");
-    const numeric& a = l.unsafe_val<numeric>();
-    const numeric& b = r.unsafe_val<numeric>();
+    const numeric& a = l.unsafe_cval<numeric>();
+    const numeric& b = r.unsafe_cval<numeric>();
     if (a.is_integer && b.is_integer) {
         if (b.value.i == 0) throw runtime_error("Divide by zero.");
         if (b.value.i == -1) return any::make<numeric>(wrapping_neg(a.value.i));  // INT64_MIN / -1 wraps
@@ -77,19 +77,19 @@ any runtime_type::parse_mod(const any& l, const any& r) { return number_op<numer
 
 any runtime_type::parse_pow(const any& l, const any& r) {
     if (!l.is<numeric>() || !r.is<numeric>()) unsupported_operands("Pow");
-    return any::make<numeric>(std::pow(l.unsafe_val<numeric>().as_float(), r.unsafe_val<numeric>().as_float()));
+    return any::make<numeric>(std::pow(l.unsafe_cval<numeric>().as_float(), r.unsafe_cval<numeric>().as_float()));
 }
 
 any runtime_type::parse_minus(const any& v) {
     if (!v.is<numeric>()) unsupported_operands("Minus");
-    const numeric& a = v.unsafe_val<numeric>();
+    const numeric& a = v.unsafe_cval<numeric>();
     if (a.is_integer) return any::make<numeric>(wrapping_neg(a.value.i));
     return any::make<numeric>(-a.value.f);
 }
 
 any runtime_type::parse_not(const any& v) {
     if (!v.is<bool>()) unsupported_operands("Not");
-    return any::make<bool>(!v.unsafe_val<bool>());
+    return any::make<bool>(!v.unsafe_cval<bool>());
 }
 
 any runtime_type::parse_equ(const any& l, const any& r) { return any::make<bool>(l == r); }
@@ -128,7 +128,7 @@ any runtime_type::parse_pair(const any& l, const any& r) {
 any runtime_type::parse_choice(const any& cond, const node* choices) {
     if (!cond.is<bool>()) unsupported_operands("Choice");
     if (!choices) throw internal_error("The expression tree is not available.");
-    return parse_expr(cond.unsafe_val<bool>() ? choices->left : choices->right);
+    return parse_expr(cond.unsafe_cval<bool>() ? choices->left : choices->right);
 }
 
 }  // namespace qx

@@ -17,10 +17,12 @@ numeric step_in_place(const any& l, const any& r, const char* name) {
     const bool postfix = l.has_value() && !r.has_value();
     const bool prefix = !l.has_value() && r.has_value();
     if (!postfix && !prefix) throw runtime_error(std::string("Unsupported operator operations(") + name + ").");
-    numeric& n = (postfix ? l : r).val<numeric>();
-    numeric before = n;
-    n = numeric_add(n, numeric(Step));
-    return postfix ? before : n;
+    const any& v = postfix ? l : r;
+    const numeric before = v.const_val<numeric>();
+    if (v.content->protect_level > qx_impl::write_limit) throw qv::error("E000K");
+    const numeric after = numeric_add(before, numeric(Step));
+    v.unsafe_store<numeric>(after);
+    return postfix ? before : after;
 }
 
 template <int Step>
@@ -118,7 +120,8 @@ void runtime_type::eval_discarded(const node* n) {
             if (n->left && n->right && !n->left->data != !n->right->data) {
                 const any* v = leaf::value(*this, n->left->data ? n->left : n->right);
                 if (v && v->has_value()) {
-                    const numeric& x = v->val<numeric>();
+                    const numeric& x = v->const_val<numeric>();
+                    if (v->content->protect_level > qx_impl::write_limit) throw qv::error("E000K");
                     in_place::store_number(*v, numeric_add(x, numeric(s == signal_types::increase ? 1 : -1)));
                     return;
                 }

@@ -53,7 +53,7 @@ bool ordered(runtime_type& rt, const node* n, any (*general)(const any&, const a
     any rv = rt.parse_expr(n->right);
     any lv = rt.parse_expr(n->left);
     if (lv.is<numeric>() && rv.is<numeric>())
-        return numeric_compare(lv.unsafe_val<numeric>(), rv.unsafe_val<numeric>(), cmp);
+        return numeric_compare(lv.unsafe_cval<numeric>(), rv.unsafe_cval<numeric>(), cmp);
     return general(lv, rv).const_val<bool>();
 }
 
@@ -62,7 +62,7 @@ bool equality(runtime_type& rt, const node* n, bool want) {
     any rv = rt.parse_expr(n->right);
     any lv = rt.parse_expr(n->left);
     if (lv.is<numeric>() && rv.is<numeric>())
-        return numeric_equal(lv.unsafe_val<numeric>(), rv.unsafe_val<numeric>()) == want;
+        return numeric_equal(lv.unsafe_cval<numeric>(), rv.unsafe_cval<numeric>()) == want;
     return (want ? runtime_type::parse_equ(lv, rv) : runtime_type::parse_neq(lv, rv)).const_val<bool>();
 }
 
@@ -96,9 +96,9 @@ bool runtime_type::eval_condition(const node* n) {
             // A name, constant or array element holding a boolean is read in place.
             const any* e = leaf::element(*this, n->right);
             if (!e) e = leaf::value(*this, n->right);
-            if (e && e->is<bool>()) return !e->unsafe_val<bool>();
+            if (e && e->is<bool>()) return !e->unsafe_cval<bool>();
             any v = parse_expr(n->right);
-            if (v.is<bool>()) return !v.unsafe_val<bool>();
+            if (v.is<bool>()) return !v.unsafe_cval<bool>();
             return parse_not(v).const_val<bool>();
         }
     }

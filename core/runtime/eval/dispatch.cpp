@@ -26,7 +26,7 @@ namespace {
         any rv = parse_expr(r);
         any lv = parse_expr(l);
         if (lv.is<numeric>() && rv.is<numeric>())
-            return qx::rvalue(any::make<numeric>(num(lv.unsafe_val<numeric>(), rv.unsafe_val<numeric>())));
+            return qx::rvalue(any::make<numeric>(num(lv.unsafe_cval<numeric>(), rv.unsafe_cval<numeric>())));
         return qx::rvalue(op(lv, rv));
     };
     // The in-place step on operands read in place, unless tried already.

@@ -14,23 +14,28 @@ using qx_impl::any;
 // The one place a number or boolean is written into a record that holds one
 // (the caller has checked that it may be): every in-place step ends here, the
 // general path's and the compiled forms' alike.
-inline void store_number(const any& l, const numeric& v) noexcept { l.unsafe_val<numeric>() = v; }
-inline void store_boolean(const any& l, bool v) noexcept { l.unsafe_val<bool>() = v; }
+// A step keeps the value where it is: a shared holder is first made private.
+inline void store_number(const any& l, const numeric& v) { l.unsafe_store<numeric>(v); }
+inline void store_boolean(const any& l, bool v) { l.unsafe_store<bool>(v); }
+// "=" of a value: the record takes the value's shared holder when it has one.
+inline void assign_number(const any& l, const numeric& v) { l.unsafe_set<numeric>(v); }
+inline void assign_boolean(const any& l, bool v) { l.unsafe_set<bool>(v); }
 // And the place they are read from, by code that only reads them.
-inline const numeric& read_number(const any& v) noexcept { return v.unsafe_val<numeric>(); }
-inline bool read_boolean(const any& v) noexcept { return v.unsafe_val<bool>(); }
+inline const numeric& read_number(const any& v) noexcept { return v.unsafe_cval<numeric>(); }
+inline bool read_boolean(const any& v) noexcept { return v.unsafe_cval<bool>(); }
 
 inline void check_writable(const any& l) {
     if (l.content->is_rvalue || l.content->protect_level > 0) throw qv::error("E000J");
 }
 
-// Number into number: the result is written into the left record's own number,
-// which is what every sharer would see after the holder swap, without a new record.
+// Number into number: the result is stored into the left record (in place, or as
+// the shared holder of the result), which is what every sharer would see after
+// the holder swap, without a new record.
 template <numeric (*op)(const numeric&, const numeric&)>
 [[gnu::always_inline]] inline bool number(const any& l, const any& r) {
     if (!l.is<numeric>() || !r.is<numeric>()) return false;
     check_writable(l);
-    store_number(l, op(l.unsafe_val<numeric>(), r.unsafe_val<numeric>()));
+    store_number(l, op(read_number(l), read_number(r)));
     return true;
 }
 
@@ -55,12 +60,12 @@ template <numeric (*op)(const numeric&, const numeric&)>
     if (&lt != &typeid(*r.content->data)) return false;
     if (&lt == &typeid(any::holder<numeric>)) {
         check_writable(l);
-        store_number(l, r.unsafe_val<numeric>());
+        l.unsafe_assign<numeric>(r);
         return true;
     }
     if (&lt == &typeid(any::holder<bool>)) {
         check_writable(l);
-        store_boolean(l, r.unsafe_val<bool>());
+        l.unsafe_assign<bool>(r);
         return true;
     }
     return false;

@@ -35,8 +35,8 @@ struct pair {
     const any* r = nullptr;
     explicit operator bool() const noexcept { return l != nullptr; }
     // The operands as numbers, for a pair from number_operands.
-    const numeric& ln() const noexcept { return l->unsafe_val<numeric>(); }
-    const numeric& rn() const noexcept { return r->unsafe_val<numeric>(); }
+    const numeric& ln() const noexcept { return l->unsafe_cval<numeric>(); }
+    const numeric& rn() const noexcept { return r->unsafe_cval<numeric>(); }
 };
 [[gnu::always_inline]] inline pair operands(runtime_type& rt, const runtime_type::node* n) {
     const any* r = value(rt, n->right);

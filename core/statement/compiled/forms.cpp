@@ -131,11 +131,11 @@ void run_general(const line& f, runtime_type& rt) { rt.eval_discarded(f.root); }
     switch (v.k) {
         case kind::number:
             if (!writable(l) || !l.is<numeric>()) return false;
-            in_place::store_number(l, v.n);
+            in_place::assign_number(l, v.n);
             return true;
         case kind::boolean:
             if (!writable(l) || !l.is<bool>()) return false;
-            in_place::store_boolean(l, v.b);
+            in_place::assign_boolean(l, v.b);
             return true;
         case kind::record:
             // A temporary on the right gives its record away: the general path's.
@@ -200,7 +200,7 @@ void run_assign_constant(const line& f, runtime_type& rt) {
     qx_impl::check_stack();
     const any& l = f.target.get(rt);
     if (writable(l) && l.is<numeric>()) [[likely]] {
-        in_place::store_number(l, f.r.c);
+        in_place::assign_number(l, f.r.c);
         return;
     }
     f.missed(rt);
@@ -215,7 +215,7 @@ void run_assign_leaves(const line& f, runtime_type& rt) {
             const numeric v = op(*a, *b);
             const any& l = f.target.get(rt);
             if (writable(l) && l.is<numeric>()) [[likely]] {
-                in_place::store_number(l, v);
+                in_place::assign_number(l, v);
                 return;
             }
         }

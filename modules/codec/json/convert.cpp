@@ -53,12 +53,12 @@ Json::Value from_text(const any& v) {
 Json::Value from_var_at(const any& v, unsigned depth) {
     if (v.is<qx::pointer>() && !v.unsafe_val<qx::pointer>().target.has_value()) return Json::Value(Json::nullValue);
     if (v.is<qx::numeric>()) {
-        const qx::numeric& n = v.unsafe_val<qx::numeric>();
+        const qx::numeric& n = v.unsafe_cval<qx::numeric>();
         if (n.is_integer) return Json::Value(static_cast<Json::Int64>(n.value.i));
         return Json::Value(static_cast<double>(n.value.f));
     }
     if (v.is<std::string>()) return Json::Value(v.unsafe_val<std::string>());
-    if (v.is<bool>()) return Json::Value(v.unsafe_val<bool>());
+    if (v.is<bool>()) return Json::Value(v.unsafe_cval<bool>());
     if (v.is<qx::array_type>()) return from_array(v.unsafe_val<qx::array_type>(), depth + 1);
     if (v.is<qx::hash_map_type>()) return from_map(v.unsafe_val<qx::hash_map_type>(), depth + 1);
     return from_text(v);
