@@ -44,6 +44,11 @@ function(qx_core_flags target)
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+  # A release core is compiled file by file: batched, GCC inlines differently and the
+  # evaluator's hot paths came out up to a fifth slower (fib, measured).
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+  endif()
   qx_target_warnings(${target})
 endfunction()
 

@@ -75,7 +75,8 @@ endif()
 # file; this took about two thirds off the compile time of the core. File-local names must
 # therefore differ between the files of one target. The unit tests are left out: nearly every
 # file has helpers of the same names (tests/CMakeLists.txt). -DCMAKE_UNITY_BUILD=OFF builds
-# file by file, which also checks that every source file includes what it uses.
+# file by file, which also checks that every source file includes what it uses. The
+# release core is always built file by file (cmake/QxCore.cmake).
 if(NOT DEFINED CMAKE_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
 endif()
