@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "compiler/compiler.h"
+#include "quenscript/stack_guard.h"
 
 #include "runtime/context.h"
 #include "runtime/runtime.h"
@@ -13,6 +14,7 @@ namespace qx {
 void statement_expression::run_impl() {
     debugger_step();
     runtime_type& rt = runtime_of(context);
+    qx_impl::check_stack();
     form.get(tree.root)(rt);
 }
 

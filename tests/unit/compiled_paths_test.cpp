@@ -7,6 +7,7 @@
 // protection level and which variables share a record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iomanip>
 #include <sstream>
@@ -139,6 +140,36 @@ const body_case cases[] = {
      "loop\n t = t - 1\n if t < 3\n  break\n end\nend\nfor k = 0, k < 3, ++k\n arr[k] = k * f\nend\n"},
     {"definitions_in_passes", "var x = i\nx = x + 1\nt = x\n"},
     {"until_with_number", "loop\n t += 1\nuntil t\n"},
+    // Bodies that bind no name run in the scope around them; the others keep theirs.
+    {"if_bodies_with_and_without_var",
+     "if i > 3\n t = i\nend\nif i > 3\n var x = 2\n t = t + x\nend\nif b\n u = f\nelse\n var y = 1\nend\n"},
+    {"nested_ifs_binding_names",
+     "if b\n if i > 3\n  var x = i\n  if x > 6\n   t = x + 1\n  end\n end\n t = t * 2\nend\n"},
+    {"name_bound_in_a_body_read_after_it", "if b\n var y = 5\n t = y\nend\nt = y\n"},
+    {"name_bound_in_an_else_read_after_it", "if !b\n t = 1\nelse\n var y = 5\nend\nu = y\n"},
+    {"definition_after_a_body_without_scope", "if b\n t = i\nend\nvar t2 = t\nt = t2 + 1\n"},
+    {"scope_tag_in_a_body", "if b\n t = local.t\nend\n"},
+    {"scope_tag_held_in_a_variable", "var here = local\nif b\n t = here.t\nend\n"},
+    {"loops_without_scope",
+     "var n = 0\nwhile n < 3\n n += 1\n t = t + n\nend\nloop\n n -= 1\nuntil n < 1\n"
+     "for k = 0, k < 2, ++k\n for j = k, j < 3, ++j\n  t = t + j\n end\nend\n"},
+    {"loop_bodies_defining_each_pass",
+     "var n = 0\nwhile n < 3\n var w = n * 2\n n += 1\n t = w\nend\nfor k = 0, k < 2, ++k\n var v = k\n u = v\nend\n"},
+    {"definitions_around_a_loop_without_scope",
+     "for k = 0, k < 2, ++k\n var n = k\n while n < 2\n  n += 1\n end\n var m = n\n t = t + m\nend\n"},
+    // name = name over every kind of value and record.
+    {"name_to_name_numbers", "t = i\nu = f\nu = z\nf = nan\nt = big\nt = t\n"},
+    {"name_to_name_booleans", "flag = b\nb = flag\nflag = flag\n"},
+    {"name_to_name_other_types", "t = f\nu = i\nflag = t\nt = s\ns = b\n"},
+    {"name_to_name_constant_and_linked", "t = ci\nu = cf\nli = t\nt = ll\nll = u\n"},
+    {"name_to_name_into_a_constant", "ci = t\n"},
+    {"name_to_name_from_a_moved", "u = mv\nt = mv\n"},
+    {"name_to_name_into_a_moved", "mv = t\n"},
+    {"name_to_name_arrays", "t = arr\narr = carr\n"},
+    {"name_to_name_shared_scalars", "t = 1\nli = t\n++t\nflag = true\nb = flag\nflag = !flag\nu = li\n"},
+    {"outer_name_defined_later_read_in_a_loop",
+     "function h()\n var n = 0\n var s = 0\n while n < 2\n  n += 1\n  s = s + i\n end\n var i = 100\n"
+     " return s + i\nend\nt = h()\n"},
 };
 
 TEST(CompiledPaths, EachBodyLeavesWhatTheTreeWalkLeaves) {
@@ -148,6 +179,29 @@ TEST(CompiledPaths, EachBodyLeavesWhatTheTreeWalkLeaves) {
         EXPECT_EQ(outcome(once, false), outcome(once, true)) << c.name << " (once)";
         EXPECT_EQ(outcome(looped, false), outcome(looped, true)) << c.name << " (in a loop)";
     }
+}
+
+// Recursion through compiled bodies, whose stack is checked once per run of a
+// body, ends in the overflow error at a statement of the recursing function,
+// both ways (how deep each gets differs: their frames differ).
+TEST(CompiledPaths, RecursionThroughCompiledBodiesOverflows) {
+    const char* const recursions[] = {
+        "function r(n)\n if n > 0\n  t = n\n  u = u + 1\n end\n var k = 0\n while k < 1\n  k += 1\n end\n"
+        " r(n + 1)\nend\nr(1)\n",
+        "function r(n)\n for k = 0, k < 2, ++k\n  t = t + 1\n  if k == 1\n   r(n + 1)\n  end\n end\nend\nr(1)\n",
+    };
+    const long first = 1 + static_cast<long>(std::count(prelude, prelude + std::strlen(prelude), '\n'));
+    for (const char* r : recursions)
+        for (const bool tree_walk : {false, true}) {
+            const std::string out = outcome(std::string(prelude) + r, tree_walk);
+            const std::string head = out.substr(0, out.find('\n'));
+            EXPECT_NE(head.find("Runtime Error: Stack overflow."), std::string::npos) << out;
+            const std::size_t at = head.find("line ");
+            ASSERT_NE(at, std::string::npos) << out;
+            const long line = std::stol(head.substr(at + 5));
+            const long last = first + static_cast<long>(std::count(r, r + std::strlen(r), '\n')) - 2;
+            EXPECT_TRUE(line > first && line <= last) << line << " " << out;
+        }
 }
 
 // The table is only worth its while if the compiled forms take its values at

@@ -1,8 +1,10 @@
 #include "statement/compiled/body.h"
 
+#include "quenscript/stack_guard.h"
 #include "runtime/context.h"
 #include "statement/compiled/forms.h"
 #include "statement/control/block.h"
+#include "statement/control/runner.h"
 #include "statement/expression.h"
 
 namespace qx::compiled {
@@ -10,12 +12,16 @@ namespace qx::compiled {
 body::body(const statement_list& list, const context_type* ctx) {
     entries.reserve(list.size());
     for (statement_base* s : list) {
-        entry e{s, nullptr, how::general};
+        entry e{s, nullptr, nullptr, nullptr, how::general, false};
         if (!tree_walk_only() && s->context.get() == ctx) {
             if (auto* x = dynamic_cast<statement_expression*>(s)) {
                 e.form = &x->form.get(x->tree.root);
                 e.run = how::line;
-            } else if (dynamic_cast<statement_if*>(s)) {
+            } else if (auto* y = dynamic_cast<statement_if*>(s)) {
+                // What its run_in reaches through its lazy forms, at hand.
+                e.cond = &y->test.get(y->condition.root);
+                e.then = &y->then_body.get(y->body, ctx);
+                e.scoped = y->scoped;
                 e.run = how::if_;
             }
         }
@@ -24,6 +30,14 @@ body::body(const statement_list& list, const context_type* ctx) {
 }
 
 namespace {
+
+// What statement_if::run_in does.
+[[gnu::noinline]] void run_if(const body::entry& e, runtime_type& inst) {
+    if (!(*e.cond)(inst)) return;
+    if (!e.scoped) return e.then->run_list(inst);
+    qx_impl::scope_guard scope(inst.scopes);
+    e.then->run_list(inst);
+}
 
 // What statement_base::run and statement_expression::run_impl do, without the
 // virtual call.
@@ -41,15 +55,32 @@ namespace {
         if (e.run == body::how::line) [[likely]]
             (*e.form)(inst);
         else
-            static_cast<statement_if*>(e.src)->run_in(inst);
+            run_if(e, inst);
     } catch (const std::exception& ex) {
         e.src->rethrow_positioned(ex);
     }
 }
 
+// The stack checked once for the whole list, where its first statement would
+// check it first: every entry runs at the same depth, and a compiled line goes
+// no deeper. Positioned at that statement.
+[[gnu::noinline]] [[noreturn]] void overflow_at(const body::entry& e) {
+    try {
+        qx_impl::throw_stack_overflow();
+    } catch (const std::exception& ex) {
+        e.src->rethrow_positioned(ex);
+    }
+}
+
+[[gnu::always_inline]] inline void check_stack(const std::vector<body::entry>& entries) {
+    if (qx_impl::stack_low() && !entries.empty()) [[unlikely]]
+        overflow_at(entries.front());
+}
+
 }  // namespace
 
 bool body::run_pass(runtime_type& inst) const {
+    check_stack(entries);
     for (const entry& e : entries) {
         run_entry(e, inst);
         if (inst.return_flag || inst.break_flag || inst.continue_flag) [[unlikely]] {
@@ -66,6 +97,7 @@ bool body::run_pass(runtime_type& inst) const {
 }
 
 void body::run_list(runtime_type& inst) const {
+    check_stack(entries);
     for (const entry& e : entries) {
         run_entry(e, inst);
         if (inst.return_flag || inst.break_flag || inst.continue_flag) [[unlikely]]

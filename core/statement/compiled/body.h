@@ -14,6 +14,7 @@
 namespace qx::compiled {
 
 class line;
+class test;
 
 class body {
 public:
@@ -34,8 +35,11 @@ public:
     enum class how : std::uint8_t { general, line, if_ };
     struct entry {
         statement_base* src;
-        const line* form;
+        const line* form;      // how::line
+        const test* cond;      // how::if_: the condition and the body, made
+        const body* then;      // with this body
         how run;
+        bool scoped;           // how::if_: its body pushes a scope
     };
 
 private:

@@ -62,17 +62,23 @@ struct binary final : expr {
     binary(eval_fn f, const expr* l, const expr* r) : expr(f), l(l), r(r) {}
 };
 
+// Both operands of b as numbers, right read before left: false for anything else.
+// lv and rv keep what x and y point into.
+[[gnu::always_inline]] inline bool numbers(const binary& b, runtime_type& rt, value& lv, value& rv,
+                                           const numeric*& x, const numeric*& y) {
+    if (!(*b.r)(rt, rv)) return false;
+    y = rv.number();
+    if (!y) return false;
+    if (!(*b.l)(rt, lv)) return false;
+    x = lv.number();
+    return x != nullptr;
+}
+
 template <numeric (*op)(const numeric&, const numeric&)>
 bool eval_arith(const expr& e, runtime_type& rt, value& out) {
-    const auto& b = static_cast<const binary&>(e);
-    value rv;
-    if (!(*b.r)(rt, rv)) return false;
-    const numeric* rn = rv.number();
-    if (!rn) return false;
-    value lv;
-    if (!(*b.l)(rt, lv)) return false;
-    const numeric* ln = lv.number();
-    if (!ln) return false;
+    value lv, rv;
+    const numeric *ln, *rn;
+    if (!numbers(static_cast<const binary&>(e), rt, lv, rv, ln, rn)) return false;
     out.n = op(*ln, *rn);
     out.k = kind::number;
     return true;
@@ -81,15 +87,9 @@ bool eval_arith(const expr& e, runtime_type& rt, value& out) {
 // As the general division: two integers give an integer when nothing remains;
 // a zero divisor is the general path's error.
 bool eval_div(const expr& e, runtime_type& rt, value& out) {
-    const auto& b = static_cast<const binary&>(e);
-    value rv;
-    if (!(*b.r)(rt, rv)) return false;
-    const numeric* rn = rv.number();
-    if (!rn) return false;
-    value lv;
-    if (!(*b.l)(rt, lv)) return false;
-    const numeric* ln = lv.number();
-    if (!ln) return false;
+    value lv, rv;
+    const numeric *ln, *rn;
+    if (!numbers(static_cast<const binary&>(e), rt, lv, rv, ln, rn)) return false;
     const numeric& x = *ln;
     const numeric& y = *rn;
     if (x.is_integer && y.is_integer) {
@@ -112,15 +112,9 @@ bool eval_div(const expr& e, runtime_type& rt, value& out) {
 
 template <class Cmp>
 bool eval_order(const expr& e, runtime_type& rt, value& out) {
-    const auto& b = static_cast<const binary&>(e);
-    value rv;
-    if (!(*b.r)(rt, rv)) return false;
-    const numeric* rn = rv.number();
-    if (!rn) return false;
-    value lv;
-    if (!(*b.l)(rt, lv)) return false;
-    const numeric* ln = lv.number();
-    if (!ln) return false;
+    value lv, rv;
+    const numeric *ln, *rn;
+    if (!numbers(static_cast<const binary&>(e), rt, lv, rv, ln, rn)) return false;
     out.b = numeric_compare(*ln, *rn, Cmp{});
     out.k = kind::boolean;
     return true;
@@ -129,15 +123,9 @@ bool eval_order(const expr& e, runtime_type& rt, value& out) {
 // Numbers only: any other pair may call a structure's own equality.
 template <bool Want>
 bool eval_equal(const expr& e, runtime_type& rt, value& out) {
-    const auto& b = static_cast<const binary&>(e);
-    value rv;
-    if (!(*b.r)(rt, rv)) return false;
-    const numeric* rn = rv.number();
-    if (!rn) return false;
-    value lv;
-    if (!(*b.l)(rt, lv)) return false;
-    const numeric* ln = lv.number();
-    if (!ln) return false;
+    value lv, rv;
+    const numeric *ln, *rn;
+    if (!numbers(static_cast<const binary&>(e), rt, lv, rv, ln, rn)) return false;
     out.b = numeric_equal(*ln, *rn) == Want;
     out.k = kind::boolean;
     return true;
@@ -150,14 +138,12 @@ bool eval_element(const expr& e, runtime_type& rt, value& out) {
     value iv;
     if (!(*b.r)(rt, iv)) return false;
     const numeric* i = iv.number();
-    if (!i || !i->is_integer || i->value.i < 0) return false;
+    if (!i) return false;
     value av;
-    if (!(*b.l)(rt, av)) return false;
-    if (av.k != kind::record || !av.rec->is<array_type>()) return false;
-    const array_type& arr = av.rec->unsafe_val<array_type>();
-    const auto at = static_cast<std::uint64_t>(i->value.i);
-    if (at >= arr.size()) return false;
-    out.rec = &arr[at];
+    if (!(*b.l)(rt, av) || av.k != kind::record) return false;
+    const any* at = element_at(*av.rec, i);
+    if (!at) return false;
+    out.rec = at;
     out.k = kind::record;
     return true;
 }
@@ -228,6 +214,11 @@ const expr* build(const node* n, arena& a, int depth) {
 }
 
 }  // namespace
+
+any& name_ref::get_slow(runtime_type& rt) const {
+    if (depth != node::not_fixed) return rt.scopes.get_fixed(*id, depth, at->fixed_slot);
+    return rt.scopes.get_var(*id);
+}
 
 const node* unwrap(const node* n) noexcept {
     for (int i = 0; n && n->data && n->data->type() == token_types::expr && i < max_depth; ++i)

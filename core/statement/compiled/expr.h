@@ -14,6 +14,7 @@
 #include "lexer/tokens.h"
 #include "quenscript/any.h"
 #include "quenscript/numeric.h"
+#include "quenscript/value_types.h"
 #include "runtime/eval/in_place.h"
 #include "runtime/runtime.h"
 
@@ -53,6 +54,16 @@ struct value {
     }
 };
 
+// a[i] where a is an array and i a non-negative integer inside it: the element;
+// nullptr for anything else (growth, a negative or fractional index, a map, a
+// string), which only the general path handles.
+[[gnu::always_inline]] inline const any* element_at(const any& a, const numeric* i) noexcept {
+    if (!i || !i->is_integer || i->value.i < 0 || !a.is<array_type>()) return nullptr;
+    const array_type& arr = a.unsafe_val<array_type>();
+    const auto at = static_cast<std::uint64_t>(i->value.i);
+    return at < arr.size() ? &arr[at] : nullptr;
+}
+
 // One compiled node: its function, called directly. False: not made for what it
 // met; nothing was changed.
 struct expr {
@@ -73,11 +84,15 @@ struct name_ref {
     static name_ref of(const node* n) noexcept {
         return {n, &static_cast<token_id*>(n->data)->id, n->fixed_depth};
     }
+    // One test of the depth (not_fixed is past the limit too, and a fixed
+    // depth past it is looked up as get_fixed would), then the scope's identity.
     [[gnu::always_inline]] any& get(runtime_type& rt) const {
-        if (depth != node::not_fixed) [[likely]]
+        static_assert(node::not_fixed >= fixed_depth_limit);
+        if (depth < fixed_depth_limit) [[likely]]
             return rt.scopes.get_fixed(*id, depth, at->fixed_slot);
-        return rt.scopes.get_var(*id);
+        return get_slow(rt);
     }
+    [[gnu::noinline]] any& get_slow(runtime_type& rt) const;
 };
 
 // The nodes of one statement's expressions, owned together.

@@ -47,8 +47,6 @@ namespace {
 int check_general(const test& t, runtime_type& rt) { return rt.eval_condition(t.root) ? 1 : 0; }
 
 int check_expr(const test& t, runtime_type& rt) {
-    // Where the general path checks it, before any operand.
-    qx_impl::check_stack();
     value v;
     bool b;
     if ((*t.fast)(rt, v) && v.boolean(b)) [[likely]]
@@ -59,7 +57,6 @@ int check_expr(const test& t, runtime_type& rt) {
 // Two names or number constants compared, right read before left.
 template <class Cmp>
 int check_leaves(const test& t, runtime_type& rt) {
-    qx_impl::check_stack();
     const numeric* b = t.r.number(rt);
     if (!b) [[unlikely]]
         return -1;
@@ -71,7 +68,6 @@ int check_leaves(const test& t, runtime_type& rt) {
 
 template <bool Want>
 int check_equal_leaves(const test& t, runtime_type& rt) {
-    qx_impl::check_stack();
     const numeric* b = t.r.number(rt);
     if (!b) [[unlikely]]
         return -1;
@@ -147,7 +143,6 @@ void run_general(const line& f, runtime_type& rt) { rt.eval_discarded(f.root); }
 
 // name = value
 void run_assign(const line& f, runtime_type& rt) {
-    qx_impl::check_stack();
     value v;
     if ((*f.source)(rt, v)) [[likely]] {
         const any& l = f.target.get(rt);
@@ -159,20 +154,14 @@ void run_assign(const line& f, runtime_type& rt) {
 
 // a[i] = value, a an array and i an integer inside it.
 void run_assign_element(const line& f, runtime_type& rt) {
-    qx_impl::check_stack();
     value v;
     if ((*f.source)(rt, v)) [[likely]] {
-        value iv;
+        value iv, av;
         if ((*f.index)(rt, iv)) {
             const numeric* i = iv.number();
-            value av;
-            if (i && i->is_integer && i->value.i >= 0 && (*f.object)(rt, av) && av.k == kind::record &&
-                av.rec->is<array_type>()) {
-                const array_type& arr = av.rec->unsafe_val<array_type>();
-                const auto at = static_cast<std::uint64_t>(i->value.i);
-                if (at < arr.size() && store(arr[at], v)) [[likely]]
+            if (i && (*f.object)(rt, av) && av.k == kind::record)
+                if (const any* e = element_at(*av.rec, i); e && store(*e, v)) [[likely]]
                     return;
-            }
         }
     }
     f.missed(rt);
@@ -181,7 +170,6 @@ void run_assign_element(const line& f, runtime_type& rt) {
 // name += value and its kin, on numbers.
 template <numeric (*op)(const numeric&, const numeric&)>
 void run_compound(const line& f, runtime_type& rt) {
-    qx_impl::check_stack();
     value v;
     if ((*f.source)(rt, v)) [[likely]] {
         if (const numeric* r = v.number()) [[likely]] {
@@ -197,7 +185,6 @@ void run_compound(const line& f, runtime_type& rt) {
 
 // name = number constant
 void run_assign_constant(const line& f, runtime_type& rt) {
-    qx_impl::check_stack();
     const any& l = f.target.get(rt);
     if (writable(l) && l.is<numeric>()) [[likely]] {
         in_place::assign_number(l, f.r.c);
@@ -206,10 +193,21 @@ void run_assign_constant(const line& f, runtime_type& rt) {
     f.missed(rt);
 }
 
+// name = name: "=" of one record into another, through the in-place step that
+// the general "=" takes first (numbers and booleans, shared holders taken as
+// it takes them); a temporary on the right, other types and a record that may
+// not be written take the general path.
+void run_assign_name(const line& f, runtime_type& rt) {
+    const any& r = f.r.ref.get(rt);
+    const any& l = f.target.get(rt);
+    if (writable(l) && in_place::assign(l, r)) [[likely]]
+        return;
+    f.missed(rt);
+}
+
 // name = l op r, on names and number constants
 template <numeric (*op)(const numeric&, const numeric&)>
 void run_assign_leaves(const line& f, runtime_type& rt) {
-    qx_impl::check_stack();
     if (const numeric* b = f.r.number(rt)) [[likely]]
         if (const numeric* a = f.l.number(rt)) [[likely]] {
             const numeric v = op(*a, *b);
@@ -224,19 +222,11 @@ void run_assign_leaves(const line& f, runtime_type& rt) {
 
 // name = array[r], r a name or number constant: an integer inside the array.
 void run_assign_element_read(const line& f, runtime_type& rt) {
-    qx_impl::check_stack();
-    if (const numeric* i = f.r.number(rt); i && i->is_integer && i->value.i >= 0) [[likely]] {
-        const any& a = f.l.ref.get(rt);
-        if (a.is<array_type>()) [[likely]] {
-            const array_type& arr = a.unsafe_val<array_type>();
-            const auto at = static_cast<std::uint64_t>(i->value.i);
-            if (at < arr.size()) [[likely]] {
-                const any& e = arr[at];
-                const any& l = f.target.get(rt);
-                if (e.content && !e.content->is_rvalue && writable(l) && in_place::assign(l, e)) [[likely]]
-                    return;
-            }
-        }
+    const numeric* i = f.r.number(rt);
+    if (const any* e = element_at(f.l.ref.get(rt), i)) [[likely]] {
+        const any& l = f.target.get(rt);
+        if (e->content && !e->content->is_rvalue && writable(l) && in_place::assign(l, *e)) [[likely]]
+            return;
     }
     f.missed(rt);
 }
@@ -244,19 +234,11 @@ void run_assign_element_read(const line& f, runtime_type& rt) {
 // name[r] = value, r a name or number constant: the same with the element
 // reached without nodes.
 void run_assign_named_element(const line& f, runtime_type& rt) {
-    qx_impl::check_stack();
     value v;
     if ((*f.source)(rt, v)) [[likely]] {
         const numeric* i = f.r.number(rt);
-        if (i && i->is_integer && i->value.i >= 0) [[likely]] {
-            const any& a = f.target.get(rt);
-            if (a.is<array_type>()) [[likely]] {
-                const array_type& arr = a.unsafe_val<array_type>();
-                const auto at = static_cast<std::uint64_t>(i->value.i);
-                if (at < arr.size() && store(arr[at], v)) [[likely]]
-                    return;
-            }
-        }
+        if (const any* e = element_at(f.target.get(rt), i); e && store(*e, v)) [[likely]]
+            return;
     }
     f.missed(rt);
 }
@@ -264,7 +246,6 @@ void run_assign_named_element(const line& f, runtime_type& rt) {
 // name += r and its kin, r a name or number constant
 template <numeric (*op)(const numeric&, const numeric&)>
 void run_compound_leaf(const line& f, runtime_type& rt) {
-    qx_impl::check_stack();
     if (const numeric* b = f.r.number(rt)) [[likely]] {
         const any& l = f.target.get(rt);
         if (writable(l) && l.is<numeric>()) [[likely]] {
@@ -278,7 +259,6 @@ void run_compound_leaf(const line& f, runtime_type& rt) {
 // ++name, name++ and their kin, their value dropped: the general step's checks.
 template <int Step>
 void run_step(const line& f, runtime_type& rt) {
-    qx_impl::check_stack();
     const any& l = f.target.get(rt);
     if (l.is<numeric>() && l.content->protect_level <= qx_impl::write_limit) [[likely]] {
         in_place::store_number(l, numeric_add(in_place::read_number(l), numeric(Step)));
@@ -324,9 +304,9 @@ line::line(const node* n) : root(n), run(run_general) {
             if (is_name(n->left) && s == signal_types::assign) {
                 const node* v = unwrap(n->right);
                 const signal_types op = signal_at(v);
-                if (leaf::of(v, r) && !r.ref.at) {
+                if (leaf::of(v, r)) {
                     target = name_ref::of(n->left);
-                    fast = run_assign_constant;
+                    fast = r.ref.at ? run_assign_name : run_assign_constant;
                     break;
                 }
                 if (op == signal_types::access && leaf::of(v->right, r) && is_name(unwrap(v->left))) {

@@ -3,6 +3,8 @@
 // on the statement's first run, and keeps the statement's tree for the general
 // path: a form that meets what it was not made for takes that path for the run,
 // and one that keeps missing takes it for good, so that no node retries forever.
+// A form does not check the stack: the statement that runs it does, or the
+// compiled body around it, once per run (forms nest no deeper than they are).
 #pragma once
 #include <atomic>
 #include <cstdint>

@@ -35,13 +35,17 @@ void statement_block::dump(std::ostream& os) const {
 
 void statement_if::run_impl() {
     debugger_step();
+    // A compiled body that runs run_in has checked it already.
+    qx_impl::check_stack();
     run_in(runtime_of(context));
 }
 
 void statement_if::run_in(runtime_type& inst) {
     if (!test.get(condition.root)(inst)) return;
+    const compiled::body& b = then_body.get(body, context.get());
+    if (!scoped) return b.run_list(inst);
     qx_impl::scope_guard scope(inst.scopes);
-    then_body.get(body, context.get()).run_list(inst);
+    b.run_list(inst);
 }
 
 void statement_if::dump(std::ostream& os) const {
@@ -54,10 +58,13 @@ void statement_if::dump(std::ostream& os) const {
 
 void statement_ifelse::run_impl() {
     debugger_step();
+    qx_impl::check_stack();
     runtime_type& inst = runtime_of(context);
     const bool yes = test.get(condition.root)(inst);
+    const compiled::body& b = yes ? then_body.get(then_part, context.get()) : else_body.get(else_part, context.get());
+    if (!scoped) return b.run_list(inst);
     qx_impl::scope_guard scope(inst.scopes);
-    (yes ? then_body.get(then_part, context.get()) : else_body.get(else_part, context.get())).run_list(inst);
+    b.run_list(inst);
 }
 
 void statement_ifelse::dump(std::ostream& os) const {
@@ -86,19 +93,21 @@ void statement_block::bindings(binding_walk& walk) const {
 
 void statement_if::bindings(binding_walk& walk) const {
     walk.reads(condition);
-    walk.open_scope();
+    if (scoped) walk.open_scope();
     walk.runs(body);
-    walk.close_scope();
+    if (scoped) walk.close_scope();
 }
 
 void statement_ifelse::bindings(binding_walk& walk) const {
     walk.reads(condition);
-    walk.open_scope();
+    if (scoped) walk.open_scope();
     walk.runs(then_part);
-    walk.close_scope();
-    walk.open_scope();
+    if (scoped) {
+        walk.close_scope();
+        walk.open_scope();
+    }
     walk.runs(else_part);
-    walk.close_scope();
+    if (scoped) walk.close_scope();
 }
 
 // Never runs: it only carries its line to the if generator.

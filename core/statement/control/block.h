@@ -3,6 +3,7 @@
 #include "lexer/tokens.h"
 #include "statement/compiled/body.h"
 #include "statement/compiled/forms.h"
+#include "statement/compiled/scopes.h"
 #include "statement/statement.h"
 
 namespace qx {
@@ -27,9 +28,14 @@ public:
     statement_list body;
     compiled::lazy<compiled::test> test;
     compiled::lazy<compiled::body> then_body;
+    // The body runs in a scope of its own (compiled/scopes.h).
+    bool scoped;
 
     statement_if(std::shared_ptr<context_type> ctx, std::uint64_t line, expr_tree cond, statement_list b)
-        : statement_base(std::move(ctx), line), condition(std::move(cond)), body(std::move(b)) {}
+        : statement_base(std::move(ctx), line),
+          condition(std::move(cond)),
+          body(std::move(b)),
+          scoped(compiled::needs_scope(body)) {}
 
     statement_types get_type() const noexcept override { return statement_types::if_; }
     void bindings(binding_walk& walk) const override;
@@ -46,13 +52,16 @@ public:
     statement_list else_part;
     compiled::lazy<compiled::test> test;
     compiled::lazy<compiled::body> then_body, else_body;
+    // The part that runs does so in a scope of its own (compiled/scopes.h).
+    bool scoped;
 
     statement_ifelse(std::shared_ptr<context_type> ctx, std::uint64_t line, expr_tree cond, statement_list t,
                      statement_list e)
         : statement_base(std::move(ctx), line),
           condition(std::move(cond)),
           then_part(std::move(t)),
-          else_part(std::move(e)) {}
+          else_part(std::move(e)),
+          scoped(compiled::needs_scope(then_part) || compiled::needs_scope(else_part)) {}
 
     statement_types get_type() const noexcept override { return statement_types::if_; }
     void bindings(binding_walk& walk) const override;

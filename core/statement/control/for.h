@@ -5,6 +5,7 @@
 #include "lexer/tokens.h"
 #include "statement/compiled/body.h"
 #include "statement/compiled/forms.h"
+#include "statement/compiled/scopes.h"
 #include "statement/statement.h"
 
 namespace qx {
@@ -17,10 +18,16 @@ public:
     compiled::lazy<compiled::test> test;
     compiled::lazy<compiled::line> step;
     compiled::lazy<compiled::body> pass;
+    // The passes run in a scope of their own, above the loop variable's
+    // (compiled/scopes.h).
+    bool scoped;
 
     statement_for(std::shared_ptr<context_type> ctx, std::uint64_t line, std::array<expr_tree, 3> h,
                   statement_list b)
-        : statement_base(std::move(ctx), line), head(std::move(h)), body(std::move(b)) {}
+        : statement_base(std::move(ctx), line),
+          head(std::move(h)),
+          body(std::move(b)),
+          scoped(compiled::needs_scope(body, {&head[1], &head[2]})) {}
 
     statement_types get_type() const noexcept override { return statement_types::for_; }
     void bindings(binding_walk& walk) const override;

@@ -8,15 +8,17 @@ namespace qx {
 
 void statement_while::run_impl() {
     debugger_step();
+    // Here for the condition and the step; the body checks on every pass.
+    qx_impl::check_stack();
     runtime_type& inst = runtime_of(context);
     qx_impl::enter_loop(inst);
-    qx_impl::scope_guard scope(inst.scopes);
+    qx_impl::optional_scope scope(inst.scopes, scoped);
     const compiled::body& b = pass.get(body, context.get());
     const compiled::test& cond = test.get(condition.root);
     while (cond(inst)) {
         current_process->poll_event();
         if (!b.run_pass(inst)) return;
-        qx_impl::end_pass(inst.scopes);
+        if (scoped) qx_impl::end_pass(inst.scopes);
     }
 }
 
@@ -30,14 +32,16 @@ void statement_while::dump(std::ostream& os) const {
 
 void statement_loop::run_impl() {
     debugger_step();
+    // Here for the condition and the step; the body checks on every pass.
+    qx_impl::check_stack();
     runtime_type& inst = runtime_of(context);
     qx_impl::enter_loop(inst);
-    qx_impl::scope_guard scope(inst.scopes);
+    qx_impl::optional_scope scope(inst.scopes, scoped);
     const compiled::body& b = pass.get(body, context.get());
     for (;;) {
         current_process->poll_event();
         if (!b.run_pass(inst)) return;
-        qx_impl::end_pass(inst.scopes);
+        if (scoped) qx_impl::end_pass(inst.scopes);
     }
 }
 
@@ -49,15 +53,17 @@ void statement_loop::dump(std::ostream& os) const {
 
 void statement_loop_until::run_impl() {
     debugger_step();
+    // Here for the condition and the step; the body checks on every pass.
+    qx_impl::check_stack();
     runtime_type& inst = runtime_of(context);
     qx_impl::enter_loop(inst);
-    qx_impl::scope_guard scope(inst.scopes);
+    qx_impl::optional_scope scope(inst.scopes, scoped);
     const compiled::body& b = pass.get(body, context.get());
     const compiled::test& cond = test.get(condition.root);
     do {
         current_process->poll_event();
         if (!b.run_pass(inst)) return;
-        qx_impl::end_pass(inst.scopes);
+        if (scoped) qx_impl::end_pass(inst.scopes);
     } while (!cond(inst));
 }
 
@@ -70,7 +76,13 @@ void statement_loop_until::dump(std::ostream& os) const {
 }
 
 // The condition is read inside the loop's scope, which keeps its names from pass to pass.
+// Without a scope of its own nothing binds on the way: each pass reads what the first reads.
 void statement_while::bindings(binding_walk& walk) const {
+    if (!scoped) {
+        walk.reads(condition);
+        walk.runs(body);
+        return;
+    }
     walk.open_scope();
     walk.reads_each_pass(condition);
     walk.runs(body);
@@ -78,13 +90,18 @@ void statement_while::bindings(binding_walk& walk) const {
 }
 
 void statement_loop::bindings(binding_walk& walk) const {
-    walk.open_scope();
+    if (scoped) walk.open_scope();
     walk.runs(body);
-    walk.close_scope();
+    if (scoped) walk.close_scope();
 }
 
 // A continue may skip the rest of a pass before the condition is read.
 void statement_loop_until::bindings(binding_walk& walk) const {
+    if (!scoped) {
+        walk.runs(body);
+        walk.reads(condition);
+        return;
+    }
     walk.open_scope();
     walk.runs(body);
     walk.reads_each_pass(condition);

@@ -3,6 +3,7 @@
 #include "lexer/tokens.h"
 #include "statement/compiled/body.h"
 #include "statement/compiled/forms.h"
+#include "statement/compiled/scopes.h"
 #include "statement/statement.h"
 
 namespace qx {
@@ -13,9 +14,14 @@ public:
     statement_list body;
     compiled::lazy<compiled::test> test;
     compiled::lazy<compiled::body> pass;
+    // The passes run in a scope of their own (compiled/scopes.h).
+    bool scoped;
 
     statement_while(std::shared_ptr<context_type> ctx, std::uint64_t line, expr_tree cond, statement_list b)
-        : statement_base(std::move(ctx), line), condition(std::move(cond)), body(std::move(b)) {}
+        : statement_base(std::move(ctx), line),
+          condition(std::move(cond)),
+          body(std::move(b)),
+          scoped(compiled::needs_scope(body, {&condition})) {}
 
     statement_types get_type() const noexcept override { return statement_types::while_; }
     void bindings(binding_walk& walk) const override;
@@ -27,9 +33,10 @@ class statement_loop final : public statement_base {
 public:
     statement_list body;
     compiled::lazy<compiled::body> pass;
+    bool scoped;
 
     statement_loop(std::shared_ptr<context_type> ctx, std::uint64_t line, statement_list b)
-        : statement_base(std::move(ctx), line), body(std::move(b)) {}
+        : statement_base(std::move(ctx), line), body(std::move(b)), scoped(compiled::needs_scope(body)) {}
 
     statement_types get_type() const noexcept override { return statement_types::loop; }
     void bindings(binding_walk& walk) const override;
@@ -43,9 +50,13 @@ public:
     statement_list body;
     compiled::lazy<compiled::test> test;
     compiled::lazy<compiled::body> pass;
+    bool scoped;
 
     statement_loop_until(std::shared_ptr<context_type> ctx, std::uint64_t line, expr_tree cond, statement_list b)
-        : statement_base(std::move(ctx), line), condition(std::move(cond)), body(std::move(b)) {}
+        : statement_base(std::move(ctx), line),
+          condition(std::move(cond)),
+          body(std::move(b)),
+          scoped(compiled::needs_scope(body, {&condition})) {}
 
     statement_types get_type() const noexcept override { return statement_types::loop; }
     void bindings(binding_walk& walk) const override;

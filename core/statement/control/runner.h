@@ -5,6 +5,7 @@
 
 #include "lexer/tokens.h"
 #include "lexer/tree.h"
+#include "quenscript/stack_guard.h"
 #include "runtime/context.h"
 #include "runtime/runtime.h"
 #include "statement/statement.h"
@@ -22,6 +23,24 @@ public:
 
 private:
     qx::domain_manager& dm;
+    std::size_t depth;
+};
+
+// A scope_guard when on, else nothing: for a body that needs no scope of its
+// own (compiled/scopes.h).
+class optional_scope {
+public:
+    optional_scope(qx::domain_manager& dm, bool on) : dm(on ? &dm : nullptr), depth(dm.active().size()) {
+        if (on) dm.add_domain();
+    }
+    optional_scope(const optional_scope&) = delete;
+    optional_scope& operator=(const optional_scope&) = delete;
+    ~optional_scope() {
+        if (dm) dm->pop_scopes_to(depth);
+    }
+
+private:
+    qx::domain_manager* dm;
     std::size_t depth;
 };
 
