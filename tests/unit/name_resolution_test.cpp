@@ -14,6 +14,7 @@
 #include "lexer/tokens.h"
 #include "runtime/context.h"
 #include "runtime/domain.h"
+#include "statement/compiled/forms.h"
 #include "statement/resolve/names.h"
 #include "statement/statement.h"
 #include "type_ext/create_context.h"
@@ -67,12 +68,16 @@ private:
     }
 };
 
-std::string fixed(const std::string& program) {
+// every_scope: each block-like statement pushes its scope, as under the tree
+// walk; else a body that binds no name runs in the scope around it.
+std::string fixed(const std::string& program, bool every_scope = true) {
     auto ctx = qx::create_context({});
     std::string out;
     {
         std::istringstream in(program);
+        qx::compiled::force_tree_walk(every_scope);
         ctx->instance->compile(in);
+        qx::compiled::force_tree_walk(false);
         fixed_reads walk;
         walk.runs(ctx->instance->statements);
         out = walk.text;
@@ -124,6 +129,34 @@ TEST(NameResolution, ShapesFixedOrLookedUp) {
         {"function f()\nvar (a, b) = {1, 2}\nvar c = a, d = c\nif d\nreturn a + d\nend\nend", "a:- b:- c:- a:0 d:- c:0 d:0 a:1 d:1"},
     };
     for (const auto& r : rows) EXPECT_EQ(fixed(r.program), r.expected) << r.program;
+}
+
+// Bodies that bind no name, and read no scope tag, member or call, push no
+// scope: their reads count the scopes that are pushed.
+TEST(NameResolution, BodiesWithoutScopesAreCountedOut) {
+    if (qx::names_fixed_off()) GTEST_SKIP() << "names are looked up by name in this run";
+    const struct {
+        const char* program;
+        const char* expected;
+    } rows[] = {
+        {"function f(x)\nif x\nreturn x\nend\nend", "x:0 x:0"},
+        {"function f(a)\nvar x = a\nif a\nvar y = x\nreturn y + a\nend\nend", "x:- a:0 a:0 y:- x:1 y:0 a:1"},
+        {"function f(x)\nif x\nvar x = 2\nif x\nreturn x\nend\nend\nend", "x:0 x:- x:0 x:0"},
+        {"function f(x)\nif x\nreturn x\nelse\nvar y = x\nend\nend", "x:0 x:1 y:- x:1"},
+        {"function f(n)\nvar m = n\nwhile m\nm = 0\nend\nend", "m:- n:0 m:0 m:0"},
+        {"function f(n)\nfor i = 0, i < n, ++i\nn = i\nend\nend", "i:- i:0 n:1 n:1 i:0 i:0"},
+        {"function f(n)\nfor i = 0, i < n, ++i\nvar n = i\nend\nend", "i:- i:1 n:- n:- i:1 i:1"},
+        {"function f(n)\nloop\nn = n - 1\nuntil n < 0\nend", "n:0 n:0 n:0"},
+        // A name defined after a loop without scope is not there yet when the loop reads it.
+        {"function f(n)\nwhile n\nn = y\nend\nvar y = 0\nend", "n:0 n:0 y:- y:-"},
+        // The scope tag, a member or a call in a body keep its scope.
+        {"function f(x)\nif x\nreturn local.x\nend\nend", "x:0 x:-"},
+        {"function f(o)\nif o\nreturn o.x\nend\nend", "o:0 o:1 x:-"},
+        {"function f(g)\nif g\nreturn g()\nend\nend", "g:0 g:1"},
+        // Only a body's own level counts: a definition in a nested body keeps that body's scope alone.
+        {"function f(x)\nif x\nif x\nvar y = x\nend\nreturn x\nend\nend", "x:0 x:0 y:- x:1 x:0"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(fixed(r.program, false), r.expected) << r.program;
 }
 
 // A read is fixed only as far out as the guard scopes below a stack's first
