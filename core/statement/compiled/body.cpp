@@ -12,7 +12,7 @@ namespace qx::compiled {
 body::body(const statement_list& list, const context_type* ctx) {
     entries.reserve(list.size());
     for (statement_base* s : list) {
-        entry e{s, nullptr, nullptr, nullptr, how::general, false};
+        entry e{s, nullptr, nullptr, nullptr, nullptr, how::general, false};
         if (!tree_walk_only() && s->context.get() == ctx) {
             if (auto* x = dynamic_cast<statement_expression*>(s)) {
                 e.form = &x->form.get(x->tree.root);
@@ -22,6 +22,7 @@ body::body(const statement_list& list, const context_type* ctx) {
                 e.cond = &y->test.get(y->condition.root);
                 e.then = &y->then_body.get(y->body, ctx);
                 e.scoped = y->scoped;
+                if (!e.scoped) e.single = e.then->single_line();
                 e.run = how::if_;
             }
         }
@@ -31,13 +32,7 @@ body::body(const statement_list& list, const context_type* ctx) {
 
 namespace {
 
-// What statement_if::run_in does.
-[[gnu::noinline]] void run_if(const body::entry& e, runtime_type& inst) {
-    if (!(*e.cond)(inst)) return;
-    if (!e.scoped) return e.then->run_list(inst);
-    qx_impl::scope_guard scope(inst.scopes);
-    e.then->run_list(inst);
-}
+void run_if(const body::entry& e, runtime_type& inst);
 
 // What statement_base::run and statement_expression::run_impl do, without the
 // virtual call.
@@ -59,6 +54,16 @@ namespace {
     } catch (const std::exception& ex) {
         e.src->rethrow_positioned(ex);
     }
+}
+
+// What statement_if::run_in does. A body of one compiled line runs here, one
+// frame deeper than the list that checked the stack, and sets no flag.
+[[gnu::noinline]] void run_if(const body::entry& e, runtime_type& inst) {
+    if (!(*e.cond)(inst)) return;
+    if (e.single) return run_entry(*e.single, inst);
+    if (!e.scoped) return e.then->run_list(inst);
+    qx_impl::scope_guard scope(inst.scopes);
+    e.then->run_list(inst);
 }
 
 // The stack checked once for the whole list, where its first statement would

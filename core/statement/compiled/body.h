@@ -38,9 +38,14 @@ public:
         const line* form;      // how::line
         const test* cond;      // how::if_: the condition and the body, made
         const body* then;      // with this body
+        const entry* single;   // how::if_: the body's one compiled line, if so
         how run;
         bool scoped;           // how::if_: its body pushes a scope
     };
+    // The one entry of a list of one compiled line, else nullptr.
+    const entry* single_line() const noexcept {
+        return entries.size() == 1 && entries[0].run == how::line ? &entries[0] : nullptr;
+    }
 
 private:
     std::vector<entry> entries;

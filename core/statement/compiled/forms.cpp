@@ -54,37 +54,39 @@ int check_expr(const test& t, runtime_type& rt) {
     return -1;
 }
 
-// Two names or number constants compared, right read before left.
-template <class Cmp>
+// Two names or number constants compared, right read before left; Names: both
+// are names.
+template <class Cmp, bool Names>
 int check_leaves(const test& t, runtime_type& rt) {
-    const numeric* b = t.r.number(rt);
+    const numeric* b = t.r.read<Names>(rt);
     if (!b) [[unlikely]]
         return -1;
-    const numeric* a = t.l.number(rt);
+    const numeric* a = t.l.read<Names>(rt);
     if (!a) [[unlikely]]
         return -1;
     return numeric_compare(*a, *b, Cmp{});
 }
 
-template <bool Want>
+template <bool Want, bool Names>
 int check_equal_leaves(const test& t, runtime_type& rt) {
-    const numeric* b = t.r.number(rt);
+    const numeric* b = t.r.read<Names>(rt);
     if (!b) [[unlikely]]
         return -1;
-    const numeric* a = t.l.number(rt);
+    const numeric* a = t.l.read<Names>(rt);
     if (!a) [[unlikely]]
         return -1;
     return numeric_equal(*a, *b) == Want;
 }
 
+template <bool Names>
 test::check_fn leaves_check(signal_types s) {
     switch (s) {
-        case signal_types::less: return check_leaves<std::less<>>;
-        case signal_types::greater: return check_leaves<std::greater<>>;
-        case signal_types::less_equal: return check_leaves<std::less_equal<>>;
-        case signal_types::greater_equal: return check_leaves<std::greater_equal<>>;
-        case signal_types::equal: return check_equal_leaves<true>;
-        case signal_types::not_equal: return check_equal_leaves<false>;
+        case signal_types::less: return check_leaves<std::less<>, Names>;
+        case signal_types::greater: return check_leaves<std::greater<>, Names>;
+        case signal_types::less_equal: return check_leaves<std::less_equal<>, Names>;
+        case signal_types::greater_equal: return check_leaves<std::greater_equal<>, Names>;
+        case signal_types::equal: return check_equal_leaves<true, Names>;
+        case signal_types::not_equal: return check_equal_leaves<false, Names>;
         default: return nullptr;
     }
 }
@@ -94,11 +96,12 @@ test::check_fn leaves_check(signal_types s) {
 test::test(const node* n) : root(n), check(check_general) {
     if (tree_walk_only()) return;
     const node* top = unwrap(n);
-    if (test::check_fn f = leaves_check(signal_at(top)))
-        if (leaf::of(top->right, r) && leaf::of(top->left, l)) {
-            check.store(f, std::memory_order_relaxed);
-            return;
-        }
+    if (leaves_check<false>(signal_at(top)) && leaf::of(top->right, r) && leaf::of(top->left, l)) {
+        const bool names = r.ref.at && l.ref.at;
+        check.store(names ? leaves_check<true>(signal_at(top)) : leaves_check<false>(signal_at(top)),
+                    std::memory_order_relaxed);
+        return;
+    }
     fast = compile(n, nodes);
     if (fast) check.store(check_expr, std::memory_order_relaxed);
 }

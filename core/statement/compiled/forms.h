@@ -65,8 +65,17 @@ struct leaf {
     // The number it holds, or nullptr.
     [[gnu::always_inline]] const numeric* number(runtime_type& rt) const {
         if (!ref.at) return &c;
+        return name_number(rt);
+    }
+    // The same for a leaf known to be a name.
+    [[gnu::always_inline]] const numeric* name_number(runtime_type& rt) const {
         const any& v = ref.get(rt);
         return v.is<numeric>() ? &in_place::read_number(v) : nullptr;
+    }
+    // Either, as Name says.
+    template <bool Name>
+    [[gnu::always_inline]] const numeric* read(runtime_type& rt) const {
+        return Name ? name_number(rt) : number(rt);
     }
 };
 
