@@ -7,7 +7,10 @@
 // protection level and which variables share a record.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <iomanip>
 #include <sstream>
@@ -181,6 +184,31 @@ TEST(CompiledPaths, EachBodyLeavesWhatTheTreeWalkLeaves) {
     }
 }
 
+// f() run on a thread of its own with a stack of 2 MiB, so that a recursion
+// reaches its end soon (the stack's limit is worked out per thread).
+std::string on_small_stack(const std::function<std::string()>& f) {
+    struct job {
+        const std::function<std::string()>* f;
+        std::string out;
+    } j{&f, {}};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 2u << 20);
+    pthread_t t;
+    const int started = pthread_create(
+        &t, &attr,
+        [](void* p) -> void* {
+            auto* jp = static_cast<job*>(p);
+            jp->out = (*jp->f)();
+            return nullptr;
+        },
+        &j);
+    pthread_attr_destroy(&attr);
+    if (started != 0) return f();
+    pthread_join(t, nullptr);
+    return j.out;
+}
+
 // Recursion through compiled bodies, whose stack is checked once per run of a
 // body, ends in the overflow error at a statement of the recursing function,
 // both ways (how deep each gets differs: their frames differ).
@@ -193,7 +221,7 @@ TEST(CompiledPaths, RecursionThroughCompiledBodiesOverflows) {
     const long first = 1 + static_cast<long>(std::count(prelude, prelude + std::strlen(prelude), '\n'));
     for (const char* r : recursions)
         for (const bool tree_walk : {false, true}) {
-            const std::string out = outcome(std::string(prelude) + r, tree_walk);
+            const std::string out = on_small_stack([&] { return outcome(std::string(prelude) + r, tree_walk); });
             const std::string head = out.substr(0, out.find('\n'));
             EXPECT_NE(head.find("Runtime Error: Stack overflow."), std::string::npos) << out;
             const std::size_t at = head.find("line ");
