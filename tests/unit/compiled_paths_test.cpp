@@ -143,6 +143,22 @@ const body_case cases[] = {
      "loop\n t = t - 1\n if t < 3\n  break\n end\nend\nfor k = 0, k < 3, ++k\n arr[k] = k * f\nend\n"},
     {"definitions_in_passes", "var x = i\nx = x + 1\nt = x\n"},
     {"until_with_number", "loop\n t += 1\nuntil t\n"},
+};
+
+void compare_both_ways(const body_case& c) {
+    const std::string once = std::string(prelude) + c.body;
+    const std::string looped = std::string(prelude) + "for q = 0, q < 3, ++q\n" + c.body + "end\n";
+    EXPECT_EQ(outcome(once, false), outcome(once, true)) << c.name << " (once)";
+    EXPECT_EQ(outcome(looped, false), outcome(looped, true)) << c.name << " (in a loop)";
+}
+
+TEST(CompiledPaths, EachBodyLeavesWhatTheTreeWalkLeaves) {
+    for (const body_case& c : cases) compare_both_ways(c);
+}
+
+// Bodies that push a scope or none, and name = name, the same way (a suite of
+// their own: a test entry of their own).
+const body_case scope_cases[] = {
     // Bodies that bind no name run in the scope around them; the others keep theirs.
     {"if_bodies_with_and_without_var",
      "if i > 3\n t = i\nend\nif i > 3\n var x = 2\n t = t + x\nend\nif b\n u = f\nelse\n var y = 1\nend\n"},
@@ -175,13 +191,8 @@ const body_case cases[] = {
      " return s + i\nend\nt = h()\n"},
 };
 
-TEST(CompiledPaths, EachBodyLeavesWhatTheTreeWalkLeaves) {
-    for (const body_case& c : cases) {
-        const std::string once = std::string(prelude) + c.body;
-        const std::string looped = std::string(prelude) + "for q = 0, q < 3, ++q\n" + c.body + "end\n";
-        EXPECT_EQ(outcome(once, false), outcome(once, true)) << c.name << " (once)";
-        EXPECT_EQ(outcome(looped, false), outcome(looped, true)) << c.name << " (in a loop)";
-    }
+TEST(CompiledBodies, EachBodyLeavesWhatTheTreeWalkLeaves) {
+    for (const body_case& c : scope_cases) compare_both_ways(c);
 }
 
 // f() run on a thread of its own with a stack of 2 MiB, so that a recursion
