@@ -6,6 +6,7 @@
 #include "quenscript/stack_guard.h"
 #include "runtime/context.h"
 #include "runtime/domain_manager.h"
+#include "runtime/layout.h"
 #include "runtime/runtime.h"
 #include "runtime/structure.h"
 #include "statement/statement.h"
@@ -14,10 +15,22 @@ namespace qx {
 
 namespace {
 
-// Removes the builder's scope on every way out.
+// Pushes the builder's scope and removes it on every way out (with any a body
+// statement left above it). The scope's refusal of redefinitions goes with it:
+// an emptied scope is kept for the next push, which must get a plain one.
 struct scope_guard {
     domain_manager& dm;
-    ~scope_guard() { dm.remove_domain(); }
+    std::size_t depth;
+    explicit scope_guard(domain_manager& m) : dm(m), depth(m.active().size()) {
+        dm.add_domain();
+        dm.innermost().refuse_redefinition = true;
+    }
+    scope_guard(const scope_guard&) = delete;
+    scope_guard& operator=(const scope_guard&) = delete;
+    ~scope_guard() {
+        if (dm.active().size() > depth) dm.active()[depth].refuse_redefinition = false;
+        dm.pop_scopes_to(depth);
+    }
 };
 
 }  // namespace
@@ -60,10 +73,8 @@ any struct_builder::operator()() const {
     qx_impl::check_stack();
     runtime_type& rt = runtime();
     domain_manager& dm = rt.scopes;
-    dm.add_domain();
-    scope_guard guard{dm};
     // A body definition may not silently replace an inherited member.
-    dm.innermost().refuse_redefinition = true;
+    scope_guard guard(dm);
 
     if (!mParent.empty()) {
         const any t = parent_type();
@@ -85,7 +96,11 @@ any struct_builder::operator()() const {
     // reach it must find the members: then the instance gets a copy. Otherwise
     // nothing runs before the scope goes, and the instance takes its members.
     if (binds_initialize(members)) return any::make<structure>(mTypeId, mName, members);
-    return any::make<structure>(mTypeId, mName, std::move(members));
+    any instance = any::make<structure>(mTypeId, mName, std::move(members));
+    // Instances built alike share the layout of their names from the start, so
+    // member sites cached on an earlier one read this one without a search.
+    if (!member_layouts_off()) instance.unsafe_val<structure>().scope->take_layout();
+    return instance;
 }
 
 }  // namespace qx
