@@ -9,12 +9,13 @@
 
 namespace qx::leaf {
 
-// o.m or p->m at n, where o (or p) is such a leaf holding a structure (or a
-// pointer to one) whose layout the member's identifier cached: the member's
-// slot, as the dispatcher's member access reaches it. Else nullptr, having
-// changed nothing: a member function (read as a bound method), a miss of the
-// cache or a protected instance take the general path, which also refreshes
-// the cache and raises the errors. Never with member layouts off (layout.h).
+// o.m or p->m at n, a signal node (any other signal gives nullptr), where o
+// (or p) is such a leaf holding a structure (or a pointer to one) whose layout
+// the member's identifier cached: the member's slot, as the dispatcher's
+// member access reaches it. Else nullptr, having changed nothing: a member
+// function (read as a bound method), a miss of the cache or a protected
+// instance take the general path, which also refreshes the cache and raises
+// the errors. Never with member layouts off (layout.h).
 const any* member(runtime_type& rt, const runtime_type::node* n);
 
 // The value a name or constant at n stands for (or a member of one, see
@@ -29,7 +30,10 @@ const any* member(runtime_type& rt, const runtime_type::node* n);
         return v;
     }
     if (t->type() == token_types::value) return &static_cast<token_value*>(t)->data;
-    if (t->type() == token_types::signal) return member(rt, n);
+    if (t->type() == token_types::signal) {
+        const signal_types s = static_cast<token_signal*>(t)->signal;
+        if (s == signal_types::dot || s == signal_types::arrow) return member(rt, n);
+    }
     return nullptr;
 }
 

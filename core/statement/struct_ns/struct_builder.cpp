@@ -15,9 +15,8 @@ namespace qx {
 
 namespace {
 
-// Pushes the builder's scope and removes it on every way out (with any a body
-// statement left above it). The scope's refusal of redefinitions goes with it:
-// an emptied scope is kept for the next push, which must get a plain one.
+// Pushes the builder's scope, which refuses redefinitions, and removes it on
+// every way out (with any scope a body statement left above it).
 struct scope_guard {
     domain_manager& dm;
     std::size_t depth;
@@ -27,10 +26,7 @@ struct scope_guard {
     }
     scope_guard(const scope_guard&) = delete;
     scope_guard& operator=(const scope_guard&) = delete;
-    ~scope_guard() {
-        if (dm.active().size() > depth) dm.active()[depth].refuse_redefinition = false;
-        dm.pop_scopes_to(depth);
-    }
+    ~scope_guard() { dm.pop_scopes_to(depth); }
 };
 
 }  // namespace
