@@ -47,8 +47,18 @@ bool is_member(const expr_tree::node* n) {
     return s == signal_types::dot || s == signal_types::arrow;
 }
 
-// The member access of the general path, for an operand.
+bool is_access(const expr_tree::node* n) {
+    return n && n->data && n->data->type() == token_types::signal &&
+           static_cast<token_signal*>(n->data)->signal == signal_types::access;
+}
+
+// The member access of the general path, for an operand (and an element of one).
 any operand(runtime_type& rt, const expr_tree::node* n) {
+    if (is_access(n)) {
+        any index = rt.parse_expr(n->right);
+        any object = operand(rt, n->left);
+        return rt.parse_access(object, index);
+    }
     if (is_member(n)) {
         any object = rt.parse_expr(n->left);
         token_base* m = n->right ? n->right->data : nullptr;
@@ -61,7 +71,7 @@ any operand(runtime_type& rt, const expr_tree::node* n) {
 // The operator called on the handles of its operands, right operand first.
 any general(runtime_type& rt, const expr_tree& tree) {
     const expr_tree::node* n = tree.root;
-    if (is_member(n)) return operand(rt, n);
+    if (is_member(n) || is_access(n)) return operand(rt, n);
     const signal_types s = static_cast<token_signal*>(n->data)->signal;
     if (s == signal_types::logic_not) return runtime_type::parse_not(operand(rt, n->right));
     any rv = operand(rt, n->right);
@@ -73,7 +83,7 @@ any general(runtime_type& rt, const expr_tree& tree) {
         case signal_types::mul_assign: return runtime_type::parse_mulasi(lv, rv);
         case signal_types::less: return runtime_type::parse_und(lv, rv);
         case signal_types::equal: return runtime_type::parse_equ(lv, rv);
-        case signal_types::add: return runtime_type::parse_add(lv, rv);
+        case signal_types::add: return qx::rvalue(runtime_type::parse_add(lv, rv));
         default: return any::make<std::string>("unexpected operator");
     }
 }
