@@ -151,30 +151,39 @@ void check(const char* c) {
     EXPECT_EQ(outcome(c, mode::dropped), outcome(c, mode::general_dropped)) << c << " (dropped)";
 }
 
-TEST(LeafMembers, InPlaceMembersLeaveWhatTheMemberAccessLeaves) {
+// Three tables, each a suite of its own, so that each runs apart.
+TEST(LeafMemberReads, InPlaceReadsLeaveWhatTheMemberAccessLeaves) {
     const char* cases[] = {
-        // reads
         "o.v", "p->v", "o.s", "o.list", "o.none", "o.m", "q.v", "r->s", "o.missing", "p->missing", "nul.v",
         "nul->v", "i.v", "o->v", "p.v", "undefined_name.v",
-        // into names and members
         "i = o.v", "i = p->f", "s = o.s", "i = o.flag", "num = q.v", "i = o.m", "i = o.missing",
+        // operators, conditions and elements of members
+        "o.v + q.v", "o.s + s", "o.v < i", "p->f < o.v", "o.v == 1", "o.s == q.s", "!o.flag", "!o.v", "!o.missing",
+        "o.list[0]", "i = o.list[1]",
+    };
+    for (const char* c : cases) check(c);
+}
+
+TEST(LeafMemberWrites, InPlaceWritesLeaveWhatTheMemberAccessLeaves) {
+    const char* cases[] = {
         "o.v = 5", "o.v = i", "o.v = o.f", "o.f = q.v", "p->v = 7", "r->v = i", "o.v = s", "o.s = s",
         "o.flag = false", "o.flag = i", "o.none = 1", "o.v = nul", "o.missing = 1", "o.m = 1", "o.list = i",
-        "o.v = o.v", "o.s = q.s", "nul.v = 1", "o.v = undefined_name",
-        // compound steps
+        "o.v = o.v", "o.s = q.s", "nul.v = 1", "o.v = undefined_name", "o.list[1] = 9",
+    };
+    for (const char* c : cases) check(c);
+}
+
+TEST(LeafMemberSteps, InPlaceStepsLeaveWhatTheMemberAccessLeaves) {
+    const char* cases[] = {
         "o.v += 1", "o.v += o.f", "p->v -= i", "o.f *= 2", "o.s += s", "o.s += o.s", "i += o.v", "s += o.s",
-        "o.s += 1", "o.none += 1", "o.m += 1", "q.v -= o.v",
-        // operators and conditions
-        "o.v + q.v", "o.s + s", "o.v < i", "p->f < o.v", "o.v == 1", "o.s == q.s", "!o.flag", "!o.v", "!o.missing",
-        // elements of members
-        "o.list[0]", "o.list[1] = 9", "o.list[0] += o.v", "i = o.list[1]",
+        "o.s += 1", "o.none += 1", "o.m += 1", "q.v -= o.v", "o.list[0] += o.v",
     };
     for (const char* c : cases) check(c);
 }
 
 // With member layouts off (the switch of the reference runs) nothing is read
 // in place, and the answers are the same.
-TEST(LeafMembers, TheSwitchGivesTheSameAnswers) {
+TEST(LeafMemberSwitch, TheSwitchGivesTheSameAnswers) {
     const char* cases[] = {"i = o.v", "o.v += 1", "o.s = s", "!o.flag"};
     std::vector<std::string> on;
     for (const char* c : cases) on.push_back(outcome(c, mode::value));
