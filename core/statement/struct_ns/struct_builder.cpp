@@ -6,7 +6,6 @@
 #include "quenscript/stack_guard.h"
 #include "runtime/context.h"
 #include "runtime/domain_manager.h"
-#include "runtime/layout.h"
 #include "runtime/runtime.h"
 #include "runtime/structure.h"
 #include "statement/statement.h"
@@ -92,11 +91,9 @@ any struct_builder::operator()() const {
     // reach it must find the members: then the instance gets a copy. Otherwise
     // nothing runs before the scope goes, and the instance takes its members.
     if (binds_initialize(members)) return any::make<structure>(mTypeId, mName, members);
-    any instance = any::make<structure>(mTypeId, mName, std::move(members));
-    // Instances built alike share the layout of their names from the start, so
-    // member sites cached on an earlier one read this one without a search.
-    if (!member_layouts_off()) instance.unsafe_val<structure>().scope->take_layout();
-    return instance;
+    // The instance takes the layout of its names at its first member access
+    // (structure::get_var): one never read pays nothing for it.
+    return any::make<structure>(mTypeId, mName, std::move(members));
 }
 
 }  // namespace qx
