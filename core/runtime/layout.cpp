@@ -73,9 +73,15 @@ const layout_record* intern(const scope_key* keys, std::size_t n) {
     return r;
 }
 
-std::atomic<int> forced{-1};  // -1: as the environment says
-
 }  // namespace
+
+namespace detail {
+const bool layouts_off_by_environment = [] {
+    const char* v = std::getenv("QX_TEST_NAMES_BY_LOOKUP");
+    return v && *v && std::string_view(v) != "0";
+}();
+std::atomic<int> layouts_forced{-1};
+}  // namespace detail
 
 scope_identity layout_of(const scope_key* keys, std::size_t n) noexcept {
     if (n == 0 || n > max_names) return 0;
@@ -92,15 +98,8 @@ scope_identity layout_of(const scope_key* keys, std::size_t n) noexcept {
     }
 }
 
-bool member_layouts_off() noexcept {
-    static const bool from_environment = [] {
-        const char* v = std::getenv("QX_TEST_NAMES_BY_LOOKUP");
-        return v && *v && std::string_view(v) != "0";
-    }();
-    const int f = forced.load(std::memory_order_relaxed);
-    return f < 0 ? from_environment : f != 0;
+void set_member_layouts_off(bool off) noexcept {
+    detail::layouts_forced.store(off ? 1 : 0, std::memory_order_relaxed);
 }
-
-void set_member_layouts_off(bool off) noexcept { forced.store(off ? 1 : 0, std::memory_order_relaxed); }
 
 }  // namespace qx

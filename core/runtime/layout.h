@@ -3,6 +3,7 @@
 // its identity, so a member access site that found a name at slot i in one such
 // scope finds it at slot i in every other one, with one compare, no search.
 #pragma once
+#include <atomic>
 #include <cstddef>
 
 #include "lexer/var_id.h"
@@ -26,8 +27,21 @@ scope_identity layout_of(const scope_key* keys, std::size_t n) noexcept;
 // For tests only: QX_TEST_NAMES_BY_LOOKUP set (to anything but empty or "0")
 // turns member caching by layout off, so every member access caches per
 // instance and searches by name on a new instance, as the general path does.
-bool member_layouts_off() noexcept;
+// Member sites then also leave their fast reads (leaf.h) to the general path.
+inline bool member_layouts_off() noexcept;
 // Unit tests turn it off and on again in one process (true: off).
 void set_member_layouts_off(bool off) noexcept;
+
+namespace detail {
+// What the environment says, read once at start-up, and what a test forced
+// (-1: nothing): read on every member access, so inline.
+extern const bool layouts_off_by_environment;
+extern std::atomic<int> layouts_forced;
+}  // namespace detail
+
+inline bool member_layouts_off() noexcept {
+    const int f = detail::layouts_forced.load(std::memory_order_relaxed);
+    return f < 0 ? detail::layouts_off_by_environment : f != 0;
+}
 
 }  // namespace qx

@@ -99,6 +99,33 @@ const any* leaf::element(runtime_type& rt, const runtime_type::node* n) {
     return &array_slot(*a, *i, false);
 }
 
+// The member read in place: the slot the member's identifier cached, when the
+// instance carries the layout (or, layouts apart, the scope) it was cached on.
+const any* leaf::member(runtime_type& rt, const runtime_type::node* n) {
+    const signal_types s = static_cast<token_signal*>(n->data)->signal;
+    if (s != signal_types::dot && s != signal_types::arrow) return nullptr;
+    const runtime_type::node* r = n->right;
+    token_base* m = r ? r->data : nullptr;
+    if (!m || m->type() != token_types::id || member_layouts_off()) return nullptr;
+    const any* o = leaf::value(rt, n->left);
+    if (!o) return nullptr;
+    if (s == signal_types::arrow) {
+        if (!o->is<pointer>()) return nullptr;
+        o = &o->unsafe_val<pointer>().target;
+    }
+    // This copy's structures only, told by the holder's type alone (any other
+    // holder, a module's structures included, takes the general path).
+    if (!o->content || &typeid(*o->content->data) != &typeid(any::holder<structure>) ||
+        o->content->protect_level > 1)
+        return nullptr;
+    const domain_type& members = *o->unsafe_val<structure>().scope;
+    const var_id& id = static_cast<token_id*>(m)->id;
+    if (id.scope != members.identity()) return nullptr;
+    const any& v = members.slot(id.slot);
+    if (v.is<callable>() && v.unsafe_val<callable>().kind == callable::member_function) return nullptr;
+    return &v;
+}
+
 namespace {
 
 // Argument vectors are kept for the next call (per thread: tasks evaluate on

@@ -26,12 +26,17 @@ template <signal_types S, class Keep>
     } else if constexpr (S == signal_types::assign) {
         const runtime_type::node* l = n->left;
         // An element on the left, as in a[i] = x: read once, whatever the step.
+        // A member read in place (o.m = x) too: the general path assigns into
+        // the record the member's read gives, which is its slot's.
         if (l && l->data && l->data->type() == token_types::signal) {
-            if (const any* rv = value(rt, n->right))
-                if (const any* e = element(rt, l)) {
+            if (const any* rv = value(rt, n->right)) {
+                const any* e = element(rt, l);
+                if (!e) e = member(rt, l);
+                if (e) {
                     if (in_place::assign(*e, *rv)) return keep(*e), true;
                     return keep(runtime_type::parse_asi(*e, *rv)), true;
                 }
+            }
             return false;
         }
         if (const pair in = number_operands(rt, n))

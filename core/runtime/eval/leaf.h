@@ -9,7 +9,17 @@
 
 namespace qx::leaf {
 
-// The value a name or constant at n stands for, or nullptr for any other node.
+// o.m or p->m at n, a signal node (any other signal gives nullptr), where o
+// (or p) is such a leaf holding a structure (or a pointer to one) whose layout
+// the member's identifier cached: the member's slot, as the dispatcher's
+// member access reaches it. Else nullptr, having changed nothing: a member
+// function (read as a bound method), a miss of the cache or a protected
+// instance take the general path, which also refreshes the cache and raises
+// the errors. Never with member layouts off (layout.h).
+const any* member(runtime_type& rt, const runtime_type::node* n);
+
+// The value a name or constant at n stands for (or a member of one, see
+// member()), or nullptr for any other node.
 [[gnu::always_inline]] inline const any* value(runtime_type& rt, const runtime_type::node* n) {
     token_base* t = n ? n->data : nullptr;
     if (!t) return nullptr;
@@ -20,6 +30,10 @@ namespace qx::leaf {
         return v;
     }
     if (t->type() == token_types::value) return &static_cast<token_value*>(t)->data;
+    if (t->type() == token_types::signal) {
+        const signal_types s = static_cast<token_signal*>(t)->signal;
+        if (s == signal_types::dot || s == signal_types::arrow) return member(rt, n);
+    }
     return nullptr;
 }
 

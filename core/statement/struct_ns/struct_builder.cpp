@@ -14,10 +14,18 @@ namespace qx {
 
 namespace {
 
-// Removes the builder's scope on every way out.
+// Pushes the builder's scope, which refuses redefinitions, and removes it on
+// every way out (with any scope a body statement left above it).
 struct scope_guard {
     domain_manager& dm;
-    ~scope_guard() { dm.remove_domain(); }
+    std::size_t depth;
+    explicit scope_guard(domain_manager& m) : dm(m), depth(m.active().size()) {
+        dm.add_domain();
+        dm.innermost().refuse_redefinition = true;
+    }
+    scope_guard(const scope_guard&) = delete;
+    scope_guard& operator=(const scope_guard&) = delete;
+    ~scope_guard() { dm.pop_scopes_to(depth); }
 };
 
 }  // namespace
@@ -60,10 +68,8 @@ any struct_builder::operator()() const {
     qx_impl::check_stack();
     runtime_type& rt = runtime();
     domain_manager& dm = rt.scopes;
-    dm.add_domain();
-    scope_guard guard{dm};
     // A body definition may not silently replace an inherited member.
-    dm.innermost().refuse_redefinition = true;
+    scope_guard guard(dm);
 
     if (!mParent.empty()) {
         const any t = parent_type();
@@ -85,6 +91,8 @@ any struct_builder::operator()() const {
     // reach it must find the members: then the instance gets a copy. Otherwise
     // nothing runs before the scope goes, and the instance takes its members.
     if (binds_initialize(members)) return any::make<structure>(mTypeId, mName, members);
+    // The instance takes the layout of its names at its first member access
+    // (structure::get_var): one never read pays nothing for it.
     return any::make<structure>(mTypeId, mName, std::move(members));
 }
 
