@@ -19,6 +19,8 @@
 #include "statement/compiled/forms.h"
 #include "type_ext/create_context.h"
 
+namespace compiled_paths_test {
+
 namespace {
 
 using namespace qx;
@@ -162,3 +164,5 @@ TEST(CompiledPaths, CompiledFormsGiveTheValues) {
 }
 
 }  // namespace
+
+}  // namespace compiled_paths_test
