@@ -12,6 +12,8 @@
 #include "quenscript/value.h"
 #include "runtime/runtime.h"
 
+namespace assign_paths_test {
+
 namespace {
 
 using qx::numeric;
@@ -148,3 +150,5 @@ TEST(AssignPaths, MovedRightValues) {
 }
 
 }  // namespace
+
+}  // namespace assign_paths_test

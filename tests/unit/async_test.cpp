@@ -37,6 +37,8 @@
 #include "type_ext/registry.h"
 #include "type_ext/runtime/runtime.h"
 
+namespace async_test {
+
 namespace {
 
 using namespace qx;
@@ -539,3 +541,5 @@ TEST(AsyncInterrupt, CtrlCDuringAWaitEndsTheRunAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace async_test

@@ -15,6 +15,8 @@
 #include "quenscript/value.h"
 #include "statement/function/function.h"
 
+namespace call_routines_test {
+
 namespace {
 
 using namespace qx;
@@ -222,3 +224,5 @@ TEST(call_routines, routine_follows_flags_and_parameters) {
 }
 
 }  // namespace
+
+}  // namespace call_routines_test

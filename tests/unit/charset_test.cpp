@@ -6,6 +6,8 @@
 
 #include "compiler/compiler.h"
 
+namespace charset_test {
+
 using namespace qx;
 
 namespace {
@@ -98,3 +100,5 @@ TEST(Charset, Identifiers) {
 }
 
 }  // namespace
+
+}  // namespace charset_test

@@ -15,6 +15,8 @@
 #include "quenscript/value.h"
 #include "support/numbers.h"
 
+namespace cni_test {
+
 namespace {
 
 using qx_test::num;
@@ -434,7 +436,6 @@ TEST(CniConversions, FailedConversion) {
 }  // namespace
 
 // A module object reached through the shared pointer that scripts hold.
-namespace cni_test {
 struct session {
     int n = 0;
     int bump(int by) { return n += by; }
@@ -443,7 +444,6 @@ struct session_conversions {
     template <class T>
     struct rule : qx::numeric_conversions::rule<T> {};
 };
-}  // namespace cni_test
 template <>
 struct cni_test::session_conversions::rule<cni_test::session> {
     using script_type = std::shared_ptr<cni_test::session>;
@@ -496,3 +496,5 @@ TEST(CniMemberVisitor, GetAndSet) {
 }
 
 }  // namespace
+
+}  // namespace cni_test

@@ -16,6 +16,8 @@
 #include "instance/instance.h"
 #include "quenscript/value.h"
 
+namespace compile_scaling_test {
+
 namespace {
 
 struct shape {
@@ -90,3 +92,5 @@ TEST(CompileScaling, NestedShapesKeepTheirValues) {
 }
 
 }  // namespace
+
+}  // namespace compile_scaling_test

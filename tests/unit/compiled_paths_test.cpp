@@ -23,6 +23,8 @@
 #include "statement/compiled/forms.h"
 #include "type_ext/create_context.h"
 
+namespace compiled_paths_test {
+
 namespace {
 
 using namespace qx;
@@ -255,3 +257,5 @@ TEST(CompiledPaths, CompiledFormsGiveTheValues) {
 }
 
 }  // namespace
+
+}  // namespace compiled_paths_test

@@ -10,6 +10,8 @@
 
 #include "support/snippet_run.h"
 
+namespace condition_paths_test {
+
 namespace {
 
 using namespace qx;
@@ -156,3 +158,5 @@ TEST(ConditionPaths, ShortcutAgreesWithEvaluatingTheExpression) {
 }
 
 }  // namespace
+
+}  // namespace condition_paths_test

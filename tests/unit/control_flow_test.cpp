@@ -13,6 +13,8 @@
 #include "quenscript/value.h"
 #include "statement/statement.h"
 
+namespace control_flow_test {
+
 namespace {
 
 using namespace qx;
@@ -272,3 +274,8 @@ TEST(statement_dump, marker_outside_its_construct_refuses) {
 }
 
 }  // namespace
+
+// Unit-test files are compiled in batches: a macro must not reach the next file.
+#undef AT
+
+}  // namespace control_flow_test

@@ -13,6 +13,8 @@
 #include "quenscript/value.h"
 #include "runtime/structure.h"
 
+namespace cycles_test {
+
 namespace {
 
 using namespace qx;
@@ -262,3 +264,5 @@ TEST_F(Cycles, FibersDroppedInCyclesAreCollectedDuringTheRun) {
 }
 
 }  // namespace
+
+}  // namespace cycles_test

@@ -25,6 +25,8 @@
 
 #include "../support/proc_support.h"
 
+namespace debugger_test {
+
 namespace {
 
 // The test programs live in tests/ of the build tree, qx_dbg at its top.
@@ -637,3 +639,5 @@ TEST(Debugger, ScriptThatCannotBeReadAtRunIsNamed) {
 }
 
 }  // namespace
+
+}  // namespace debugger_test

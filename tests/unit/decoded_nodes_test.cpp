@@ -9,6 +9,8 @@
 
 #include "support/bare_context.h"
 
+namespace decoded_nodes_test {
+
 namespace {
 
 using qx::any;
@@ -106,3 +108,5 @@ INSTANTIATE_TEST_SUITE_P(Optimizer, DecodedNodes, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "on" : "off"; });
 
 }  // namespace
+
+}  // namespace decoded_nodes_test

@@ -21,8 +21,6 @@ struct box {
     ~box() { ++destroyed; }
 };
 
-}  // namespace deep_values_test
-
 namespace {
 
 using deep_values_test::box;
@@ -165,3 +163,5 @@ TEST(DeepValues, TextComparisonAndCopyFinishOrRefuse) {
 }
 
 }  // namespace
+
+}  // namespace deep_values_test

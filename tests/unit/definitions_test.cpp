@@ -15,6 +15,8 @@
 #include "quenscript/value.h"
 #include "statement/statement.h"
 
+namespace definitions_test {
+
 namespace {
 
 using qx::any;
@@ -180,3 +182,5 @@ TEST_F(DefinitionsTest, VarAndLinkDeclareAtRunTimeOnly) {
 }
 
 }  // namespace
+
+}  // namespace definitions_test

@@ -8,6 +8,8 @@
 
 #include "support/snippet_run.h"
 
+namespace discarded_step_test {
+
 namespace {
 
 using namespace qx;
@@ -81,3 +83,5 @@ TEST(DiscardedStep, DroppedIncrementLeavesWhatEvaluatingLeaves) {
 }
 
 }  // namespace
+
+}  // namespace discarded_step_test

@@ -21,6 +21,8 @@
 #include "statement/statement.h"
 #include "type_ext/create_context.h"
 
+namespace dump_ast_test {
+
 namespace {
 
 using qx::any;
@@ -246,3 +248,5 @@ TEST_F(DumpAstTest, ElseMarkerStopsTheDumpAndKeepsTheTextBefore) {
 }
 
 }  // namespace
+
+}  // namespace dump_ast_test

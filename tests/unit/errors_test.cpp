@@ -10,6 +10,8 @@
 #include "quenscript/errors.h"
 #include "quenscript/process.h"
 
+namespace errors_test {
+
 namespace {
 
 TEST(Errors, ComposeWhat) {
@@ -93,3 +95,5 @@ TEST(Errors, DefaultNativeCallHandlers) {
 }
 
 }  // namespace
+
+}  // namespace errors_test

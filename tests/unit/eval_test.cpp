@@ -7,6 +7,8 @@
 #include "instance/eval.h"
 #include "support/bare_context.h"
 
+namespace eval_test {
+
 namespace {
 
 using qx::any;
@@ -238,3 +240,5 @@ TEST_F(EvalInContextTest, ReadsTheCurrentScopes) {
 }
 
 }  // namespace
+
+}  // namespace eval_test

@@ -20,6 +20,8 @@
 #include "type_ext/path_info.h"
 #include "type_ext/registry.h"
 
+namespace exception_values_test {
+
 namespace {
 
 using namespace qx;
@@ -151,3 +153,5 @@ TEST(ExceptionTables, MisuseFailsClearly) {
 }
 
 }  // namespace
+
+}  // namespace exception_values_test

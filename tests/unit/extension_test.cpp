@@ -34,6 +34,8 @@
 #include "type_ext/create_context.h"
 #include "type_ext/registry.h"
 
+namespace extension_test {
+
 namespace {
 
 using qx::any;
@@ -408,3 +410,5 @@ TEST(ModuleScript, ScriptsUseTheModulesNames) {
 }
 
 }  // namespace
+
+}  // namespace extension_test

@@ -21,6 +21,8 @@
 #include "quenscript/value.h"
 #include "support/error_of.h"
 
+namespace fiber_test {
+
 namespace {
 
 using namespace qx;
@@ -332,3 +334,5 @@ TEST(Fiber, WorkerNeverSwitchesAFiber) {
 }
 
 }  // namespace
+
+}  // namespace fiber_test

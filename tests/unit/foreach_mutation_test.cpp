@@ -17,6 +17,8 @@
 #include "quenscript/helpers.h"
 #include "quenscript/value.h"
 
+namespace foreach_mutation_test {
+
 namespace {
 
 using namespace qx;
@@ -150,3 +152,5 @@ INSTANTIATE_TEST_SUITE_P(bodies, foreach_mutation, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<mutation_case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace foreach_mutation_test

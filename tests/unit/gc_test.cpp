@@ -22,6 +22,8 @@
 #include "quenscript/value.h"
 #include "statement/statement.h"
 
+namespace gc_test {
+
 namespace {
 
 using qx::any;
@@ -163,3 +165,5 @@ TEST_F(ExitHandlerDeathTest, ExitFromAWorkerThreadFreesNothing) {
 }
 
 }  // namespace
+
+}  // namespace gc_test

@@ -8,6 +8,8 @@
 #include "compiler/compiler.h"
 #include "support/expr_print.h"
 
+namespace grouping_test {
+
 namespace {
 
 using namespace qx;
@@ -141,3 +143,5 @@ TEST_F(GroupingTest, OptimizerSwitchIsRestoredAfterAParameterList) {
 }
 
 }  // namespace
+
+}  // namespace grouping_test

@@ -16,6 +16,8 @@
 #include "type_ext/hash/hash_map.h"
 #include "type_ext/registry.h"
 
+namespace hash_containers_test {
+
 namespace {
 
 using namespace qx;
@@ -316,3 +318,5 @@ TEST(MemberVisitorMembers, AnEmptyGetterOrSetterIsAForeignError) {
 }
 
 }  // namespace
+
+}  // namespace hash_containers_test

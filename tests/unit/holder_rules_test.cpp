@@ -13,6 +13,8 @@
 #include "quenscript/value.h"
 #include "type_ext/path_info.h"
 
+namespace holder_rules_test {
+
 namespace {
 
 using qx::numeric;
@@ -303,3 +305,5 @@ TEST(HolderRules, ExtensionNamespaces) {
 }
 
 }  // namespace
+
+}  // namespace holder_rules_test

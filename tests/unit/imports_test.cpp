@@ -22,6 +22,8 @@
 #include "runtime/name_space.h"
 #include "type_ext/create_context.h"
 
+namespace imports_test {
+
 namespace {
 
 using qx::any;
@@ -347,3 +349,5 @@ TEST_F(Imports, AnImportInProgressIsRefusedAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace imports_test

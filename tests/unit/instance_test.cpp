@@ -26,6 +26,8 @@
 #include "runtime/type.h"
 #include "statement/statement.h"
 
+namespace instance_test {
+
 namespace {
 
 using qx::any;
@@ -420,3 +422,5 @@ TEST_F(InstanceTest, ExpressionLinesAndTheirPrintedValue) {
 }
 
 }  // namespace
+
+}  // namespace instance_test

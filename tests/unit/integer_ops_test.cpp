@@ -8,6 +8,8 @@
 
 #include "quenscript/integer_ops.h"
 
+namespace integer_ops_test {
+
 namespace {
 
 using qx::numeric;
@@ -51,3 +53,5 @@ TEST(IntegerOps, OrderingAcrossKinds) {
 }
 
 }  // namespace
+
+}  // namespace integer_ops_test

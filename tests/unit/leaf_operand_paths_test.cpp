@@ -11,6 +11,8 @@
 
 #include "support/snippet_run.h"
 
+namespace leaf_operand_paths_test {
+
 namespace {
 
 using namespace qx;
@@ -141,3 +143,5 @@ TEST(LeafOperands, ElementsReadInPlaceLeaveWhatTheAccessLeaves) {
 }
 
 }  // namespace
+
+}  // namespace leaf_operand_paths_test

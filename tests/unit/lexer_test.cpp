@@ -7,6 +7,8 @@
 #include "compiler/compiler.h"
 #include "quenscript/value.h"
 
+namespace lexer_test {
+
 using namespace qx;
 
 namespace {
@@ -321,3 +323,5 @@ TEST(Tokens, CollectionRunsDestructors) {
 }
 
 }  // namespace
+
+}  // namespace lexer_test

@@ -19,6 +19,8 @@
 #include "support/bare_context.h"
 #include "support/small_stack.h"
 
+namespace member_access_test {
+
 namespace {
 
 using qx::any;
@@ -111,3 +113,5 @@ TEST(MemberAccess, MapEntriesStandInForMissingMembersOnly) {
 }
 
 }  // namespace
+
+}  // namespace member_access_test

@@ -9,6 +9,8 @@
 
 #include "support/snippet_run.h"
 
+namespace member_call_paths_test {
+
 namespace {
 
 using namespace qx;
@@ -132,3 +134,5 @@ TEST(MemberCallPaths, CallThroughAMemberAgreesWithReadingItFirst) {
 }
 
 }  // namespace
+
+}  // namespace member_call_paths_test

@@ -17,6 +17,8 @@
 #include "runtime/type.h"
 #include "support/numbers.h"
 
+namespace member_layout_test {
+
 namespace {
 
 using qx::any;
@@ -253,3 +255,5 @@ TEST(MemberLayout, OneLayoutPerNamesAcrossThreads) {
 }
 
 }  // namespace
+
+}  // namespace member_layout_test

@@ -18,6 +18,8 @@
 #include "runtime/structure.h"
 #include "runtime/type.h"
 
+namespace member_rule_test {
+
 namespace {
 
 using qx::member_rule;
@@ -112,3 +114,5 @@ TEST(MemberRule, TheKeyedDecisionIsTheTypeTests) {
 }
 
 }  // namespace
+
+}  // namespace member_rule_test

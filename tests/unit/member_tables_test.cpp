@@ -11,6 +11,8 @@
 #include "runtime/name_space.h"
 #include "type_ext/registry.h"
 
+namespace member_tables_test {
+
 namespace {
 
 std::vector<const qx::name_space*> tables() {
@@ -41,3 +43,5 @@ TEST(MemberTables, FillingAndContextsKeepThem) {
 }
 
 }  // namespace
+
+}  // namespace member_tables_test

@@ -19,6 +19,8 @@
 #include "statement/statement.h"
 #include "type_ext/create_context.h"
 
+namespace name_resolution_test {
+
 namespace {
 
 using node = qx::expr_tree::node;
@@ -177,3 +179,5 @@ TEST(NameResolution, ReadsPastTheDepthLimitAreLookedUp) {
 }
 
 }  // namespace
+
+}  // namespace name_resolution_test

@@ -18,6 +18,8 @@
 #include "statement/function/function.h"
 #include "support/expr_print.h"
 
+namespace normaliser_test {
+
 namespace {
 
 using namespace qx;
@@ -330,3 +332,5 @@ TEST_F(NormaliserTest, WorksWithoutAnInstance) {
 }
 
 }  // namespace
+
+}  // namespace normaliser_test

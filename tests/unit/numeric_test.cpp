@@ -12,6 +12,8 @@
 #include "quenscript/numeric.h"
 #include "quenscript/process.h"
 
+namespace numeric_test {
+
 namespace {
 
 using qx::numeric;
@@ -211,3 +213,5 @@ TEST(ParseNumber, RefusedLiterals) {
 }
 
 }  // namespace
+
+}  // namespace numeric_test

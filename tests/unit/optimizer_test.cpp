@@ -7,6 +7,8 @@
 #include "runtime/name_space.h"
 #include "support/bare_context.h"
 
+namespace optimizer_test {
+
 namespace {
 
 using qx::any;
@@ -101,3 +103,5 @@ TEST_F(OptimizerTest, DisabledOptimizerFoldsNothing) {
 }
 
 }  // namespace
+
+}  // namespace optimizer_test

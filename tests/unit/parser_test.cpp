@@ -10,6 +10,8 @@
 #include "support/expr_print.h"
 #include "support/small_stack.h"
 
+namespace parser_test {
+
 namespace {
 
 using namespace qx;
@@ -242,3 +244,5 @@ TEST_F(ParserTest, DeepNestingIsAnErrorNotACrash) {
 }
 
 }  // namespace
+
+}  // namespace parser_test

@@ -20,6 +20,8 @@
 #include "quenscript/errors.h"
 #include "quenscript/process.h"
 
+namespace platform_test {
+
 namespace fs = qx_impl::file_system;
 
 namespace {
@@ -398,3 +400,5 @@ TEST(ImportPath, PrependPutsTheScriptDirectoryFirst) {
 }
 
 }  // namespace
+
+}  // namespace platform_test

@@ -8,6 +8,8 @@
 #include "compiler/compiler.h"
 #include "runtime/context.h"
 
+namespace preprocessor_test {
+
 using namespace qx;
 
 namespace {
@@ -130,3 +132,5 @@ TEST_F(PreprocessorTest, ErrorsKeepWhatWasRead) {
 }
 
 }  // namespace
+
+}  // namespace preprocessor_test

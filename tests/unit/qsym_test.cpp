@@ -9,6 +9,8 @@
 
 #include "compiler/compiler.h"
 
+namespace qsym_test {
+
 using namespace qx;
 
 namespace {
@@ -124,3 +126,5 @@ TEST(Qsym, Relocate) {
 }
 
 }  // namespace
+
+}  // namespace qsym_test

@@ -10,6 +10,8 @@
 #include "quenscript/errors.h"
 #include "quenscript/hash_map.h"
 
+namespace registry_and_positioning_test {
+
 namespace {
 
 // A hierarchy of its own, so the cases see no other test's objects.
@@ -126,3 +128,5 @@ TEST(RethrowPositioned, PositionsOnlyPlainErrors) {
 }
 
 }  // namespace
+
+}  // namespace registry_and_positioning_test

@@ -14,6 +14,8 @@
 #include "quenscript/value.h"
 #include "runtime/runtime.h"
 
+namespace remainder_test {
+
 namespace {
 
 using qx::numeric;
@@ -80,3 +82,5 @@ TEST(Remainder, RefusesWhatIsNoNumber) {
 }
 
 }  // namespace
+
+}  // namespace remainder_test

@@ -18,6 +18,8 @@
 #include "runtime/context.h"
 #include "type_ext/create_context.h"
 
+namespace repl_test {
+
 namespace {
 
 using qx::any;
@@ -315,3 +317,5 @@ TEST(CmdArgs, ConstantStringsProgramFirst) {
 }
 
 }  // namespace
+
+}  // namespace repl_test

@@ -28,6 +28,8 @@
 #include "type_ext/create_context.h"
 #include "type_ext/registry.h"
 
+namespace runtime_lib_test {
+
 namespace {
 
 using qx::any;
@@ -344,3 +346,5 @@ TEST_F(ContextMembers, ImportFailuresAreNull) {
 }
 
 }  // namespace
+
+}  // namespace runtime_lib_test

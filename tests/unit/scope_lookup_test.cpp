@@ -13,6 +13,8 @@
 #include "runtime/domain_manager.h"
 #include "support/numbers.h"
 
+namespace scope_lookup_test {
+
 namespace {
 
 using qx_test::num;
@@ -281,3 +283,5 @@ TEST(ParameterBinding, AReusedScopeBindsAsAFreshOne) {
 }
 
 }  // namespace
+
+}  // namespace scope_lookup_test

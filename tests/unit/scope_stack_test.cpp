@@ -14,6 +14,8 @@
 #include "runtime/type.h"
 #include "support/numbers.h"
 
+namespace scope_stack_test {
+
 namespace {
 
 using qx_test::num;
@@ -446,3 +448,5 @@ TEST_F(ScopeStack, FixedReadsAroundAFinalizerThatRelocatesTheStack) {
 }
 
 }  // namespace
+
+}  // namespace scope_stack_test

@@ -10,6 +10,8 @@
 #include "runtime/name_space.h"
 #include "support/numbers.h"
 
+namespace scope_test {
+
 namespace {
 
 using qx_test::num;
@@ -241,3 +243,5 @@ TEST(NameSpace, BuiltinExtensionsExist) {
 }
 
 }  // namespace
+
+}  // namespace scope_test

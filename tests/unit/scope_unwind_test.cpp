@@ -10,6 +10,8 @@
 #include "runtime/structure.h"
 #include "runtime/type.h"
 
+namespace scope_unwind_test {
+
 namespace {
 
 using qx::any;
@@ -70,3 +72,5 @@ TEST_F(ScopeUnwind, ScopesLeftByAFinalizerGoToo) {
 }
 
 }  // namespace
+
+}  // namespace scope_unwind_test

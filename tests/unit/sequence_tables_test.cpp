@@ -12,6 +12,8 @@
 #include "runtime/name_space.h"
 #include "type_ext/registry.h"
 
+namespace sequence_tables_test {
+
 namespace {
 
 using qx::callable;
@@ -69,3 +71,5 @@ TEST(SequenceTables, IteratorTablesAreReachedFromTheirContainers) {
 }
 
 }  // namespace
+
+}  // namespace sequence_tables_test

@@ -11,6 +11,8 @@
 #include "quenscript/cni.h"
 #include "quenscript/value.h"
 
+namespace shared_scalars_test {
+
 namespace {
 
 using qx::numeric;
@@ -300,3 +302,5 @@ TEST(SharedScalars, ThreadsShareTheHolders) {
 }
 
 }  // namespace
+
+}  // namespace shared_scalars_test

@@ -18,6 +18,8 @@
 #include "type_ext/registry.h"
 #include "type_ext/sequence/sort.h"
 
+namespace sort_test {
+
 namespace {
 
 using qx_impl::any;
@@ -231,3 +233,5 @@ TEST(ArraySort, ComparatorAnswerMustBeABoolean) {
 }
 
 }  // namespace
+
+}  // namespace sort_test

@@ -18,6 +18,8 @@
 #include "type_ext/registry.h"
 #include "type_ext/stream/streams.h"
 
+namespace stream_test {
+
 namespace {
 
 using qx::any;
@@ -287,3 +289,5 @@ TEST_F(FileStream, AModeWithoutDirectionIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace stream_test

@@ -17,6 +17,8 @@
 #include "statement/struct_ns/member_function.h"
 #include "type_ext/create_context.h"
 
+namespace struct_members_test {
+
 namespace {
 
 using qx::any;
@@ -194,3 +196,5 @@ TEST(StructureScope, TakingTheMembersMatchesCopyingThem) {
 }
 
 }  // namespace
+
+}  // namespace struct_members_test

@@ -15,6 +15,8 @@
 #include "runtime/type.h"
 #include "support/numbers.h"
 
+namespace structure_scope_test {
+
 namespace {
 
 using qx_test::num;
@@ -108,3 +110,5 @@ TEST(StructureScope, ReleasedWhereverTheLastShareGoes) {
 }
 
 }  // namespace
+
+}  // namespace structure_scope_test

@@ -19,6 +19,8 @@
 #include "support/bare_context.h"
 #include "support/numbers.h"
 
+namespace structure_test {
+
 namespace {
 
 using qx_test::num;
@@ -487,3 +489,5 @@ TEST_F(Builder, Failures) {
 }
 
 }  // namespace
+
+}  // namespace structure_test

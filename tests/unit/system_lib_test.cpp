@@ -23,6 +23,8 @@
 #include "type_ext/path_info.h"
 #include "type_ext/registry.h"
 
+namespace system_lib_test {
+
 namespace {
 
 using qx::any;
@@ -346,3 +348,5 @@ TEST(PathNamespace, InfoMembersAreProperties) {
 }
 
 }  // namespace
+
+}  // namespace system_lib_test

@@ -19,6 +19,8 @@
 #include "type_ext/math/random_draw.h"
 #include "type_ext/registry.h"
 
+namespace text_library_test {
+
 namespace {
 
 using qx::any;
@@ -360,3 +362,5 @@ TEST(MathRandom, FloatDrawUsesTwoDrawsLowFirst) {
 }
 
 }  // namespace
+
+}  // namespace text_library_test

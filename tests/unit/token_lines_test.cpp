@@ -13,6 +13,8 @@
 #include "runtime/context.h"
 #include "instance/instance.h"
 
+namespace token_lines_test {
+
 namespace {
 
 using namespace qx;
@@ -171,3 +173,5 @@ TEST_F(token_lines_fixture, build_line_gives_finished_lines) {
 }
 
 }  // namespace
+
+}  // namespace token_lines_test

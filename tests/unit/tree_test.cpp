@@ -7,6 +7,8 @@
 
 #include "compiler/compiler.h"
 
+namespace tree_test {
+
 using namespace qx;
 
 namespace {
@@ -204,3 +206,5 @@ TEST_F(TreeTest, Dump) {
 }
 
 }  // namespace
+
+}  // namespace tree_test

@@ -20,6 +20,8 @@
 #include "runtime/structure.h"
 #include "runtime/type.h"
 
+namespace type_key_test {
+
 namespace {
 
 using qx::numeric;
@@ -162,3 +164,5 @@ TEST(TypeKey, HoldersOfAModuleAreTheHostsTypes) {
 }
 
 }  // namespace
+
+}  // namespace type_key_test

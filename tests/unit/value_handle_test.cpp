@@ -19,8 +19,6 @@ struct counted {
     ~counted() { ++destroyed; }
 };
 
-}  // namespace value_handle_test
-
 namespace {
 
 using qx::numeric;
@@ -256,3 +254,5 @@ TEST(ValueHandle, HandleSwapChecksNothing) {
 }
 
 }  // namespace
+
+}  // namespace value_handle_test

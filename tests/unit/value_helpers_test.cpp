@@ -16,9 +16,9 @@
 #include "type_ext/path_info.h"
 
 namespace value_helpers_test {
+
 template <int N>
 struct a_type_name_long_enough_to_need_more_room {};
-}  // namespace value_helpers_test
 
 namespace {
 
@@ -366,3 +366,5 @@ TEST(ValueHelpers, StreamAndText) {
 }
 
 }  // namespace
+
+}  // namespace value_helpers_test

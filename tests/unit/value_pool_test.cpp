@@ -12,12 +12,12 @@
 #include "quenscript/value.h"
 
 namespace value_pool_test {
+
 // One payload type per test, so each test starts from a pool nobody else used.
 template <int N>
 struct probe {
     long payload[4] = {N, 0, 0, 0};
 };
-}  // namespace value_pool_test
 
 namespace {
 
@@ -220,3 +220,5 @@ TEST(ValuePool, PoolTemplate) {
 }
 
 }  // namespace
+
+}  // namespace value_pool_test

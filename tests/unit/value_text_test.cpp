@@ -15,6 +15,8 @@
 #include "support/small_stack.h"
 #include "type_ext/path_info.h"
 
+namespace value_text_test {
+
 namespace {
 
 using qx::numeric;
@@ -299,3 +301,5 @@ TEST(ValueText, DeepButFiniteValuesStillWork) {
 }
 
 }  // namespace
+
+}  // namespace value_text_test
