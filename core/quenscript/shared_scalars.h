@@ -1,9 +1,10 @@
 // The shared holders of booleans and small whole numbers (shares_scalars in
 // value_handle.h), after the rules of their types.
 #pragma once
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 #include "quenscript/numeric.h"
@@ -47,16 +48,29 @@ struct shared_scalars<qx::numeric> {
             const std::uint64_t at = static_cast<std::uint64_t>(n.value.i) - static_cast<std::uint64_t>(lowest);
             return at < count ? &table.slots[at].h : nullptr;
         }
-        return find_float(n.value.f);
+        return find_float(n);
     }
 
 private:
-    // A whole float in range, but not -0 (it prints apart from 0); NaN fails
-    // the range test.
-    static any::holder<qx::numeric>* find_float(long double f) noexcept {
-        if (!(f >= lowest && f < lowest + static_cast<std::int64_t>(count))) return nullptr;
-        const auto k = static_cast<std::int64_t>(f);
-        if (static_cast<long double>(k) != f || (k == 0 && std::signbit(f))) return nullptr;
+    // A whole float in range, but not -0 (it prints apart from 0). Read from the
+    // x87 format's bits, which costs an out-of-range float (the common miss) a
+    // few integer steps; out of line, so that the inlined integer test stays small.
+    [[gnu::noinline]] static any::holder<qx::numeric>* find_float(const qx::numeric& n) noexcept {
+        static_assert(std::numeric_limits<long double>::digits == 64 && sizeof(long double) == 16);
+        std::uint16_t top;  // sign and biased exponent, after the 64-bit significand
+        std::memcpy(&top, reinterpret_cast<const unsigned char*>(&n.value) + 8, sizeof top);
+        const auto significand = static_cast<std::uint64_t>(n.value.i);
+        const unsigned exponent = (top & 0x7fffu) - 16383u;  // wraps for |f| < 1
+        if (exponent >= 10) {
+            // Only +0 is left in range (-0 and the subnormals are not).
+            return top == 0 && significand == 0 ? &table.slots[count - lowest].h : nullptr;
+        }
+        // |f| = significand / 2^(63 - exponent): whole when no bit below the
+        // point is set; a normal number has its top bit set.
+        if (!(significand >> 63) || (significand << (exponent + 1)) != 0) return nullptr;
+        auto k = static_cast<std::int64_t>(significand >> (63 - exponent));
+        if (top & 0x8000u) k = -k;
+        if (k < lowest) return nullptr;
         return &table.slots[count + static_cast<std::size_t>(k - lowest)].h;
     }
 };
