@@ -1,10 +1,13 @@
 #include "quenscript/numeric.h"
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "quenscript/errors.h"
@@ -14,14 +17,38 @@ namespace qx {
 
 namespace {
 
+// The integer a float holds when it is whole and within +-9.2e18, read from the
+// x87 format's bits: the libm rounding and the conversion's control-word
+// switches cost more than the printing that follows. False for anything else,
+// -0 included.
+bool whole_value(long double f, std::int64_t& out) noexcept {
+    static_assert(std::numeric_limits<long double>::digits == 64 && sizeof(long double) >= 10);
+    std::uint64_t significand;
+    std::uint16_t top;  // sign and biased exponent
+    std::memcpy(&significand, &f, sizeof significand);
+    std::memcpy(&top, reinterpret_cast<const unsigned char*>(&f) + 8, sizeof top);
+    const unsigned exponent = (top & 0x7fffu) - 16383u;  // wraps for |f| < 1
+    if (exponent > 62) {
+        if (top != 0 || significand != 0) return false;  // only +0 is left
+        out = 0;
+        return true;
+    }
+    // |f| = significand / 2^(63 - exponent): whole when no bit below the point
+    // is set; a normal number has its top bit set.
+    if (!(significand >> 63) || (significand << (exponent + 1)) != 0) return false;
+    const auto magnitude = static_cast<std::int64_t>(significand >> (63 - exponent));
+    if (magnitude >= 9200000000000000000) return false;
+    out = top & 0x8000u ? -magnitude : magnitude;
+    return true;
+}
+
 // "%.*Lg" of a float with a whole value that has at most as many digits as the
 // precision allows is its integer text: the fixed form, trailing zeros and the
 // point dropped. Such numbers (a remainder, a quotient that divides) are common
 // in text, and formatting them as integers skips the extended-float printer.
 bool whole_number_text(long double f, int precision, std::string& out) {
-    if (!(f > -9.2e18L && f < 9.2e18L) || f != std::truncl(f)) return false;
-    const std::int64_t i = static_cast<std::int64_t>(f);
-    if (i == 0 && std::signbit(f)) return false;  // "-0"
+    std::int64_t i;
+    if (!whole_value(f, i)) return false;
     char buf[24];
     char* end = std::to_chars(buf, buf + sizeof buf, i).ptr;
     const long digits = (end - buf) - (i < 0 ? 1 : 0);
@@ -30,6 +57,26 @@ bool whole_number_text(long double f, int precision, std::string& out) {
     const long limit = precision < 0 ? 6 : precision == 0 ? 1 : precision;
     if (digits > limit) return false;
     out.assign(buf, end);
+    return true;
+}
+
+// Base-10 integer text as strtoll reads it: blanks (isspace), one sign, digits;
+// false when no digit follows or the value is out of range.
+bool read_integer(std::string_view text, std::int64_t& out) noexcept {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    if (p == end || *p < '0' || *p > '9') return false;
+    const std::uint64_t limit = negative ? std::uint64_t(1) << 63 : INT64_MAX;
+    std::uint64_t v = 0;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p) {
+        const auto d = static_cast<std::uint64_t>(*p - '0');
+        if (v > (limit - d) / 10) return false;
+        v = v * 10 + d;
+    }
+    out = negative ? static_cast<std::int64_t>(0 - v) : static_cast<std::int64_t>(v);
     return true;
 }
 
@@ -54,18 +101,19 @@ std::string numeric_to_text(const numeric& n) {
 numeric parse_number(std::string_view text) {
     // The standard conversions, without their exceptions: blanks are skipped, the
     // rest after the number is ignored, and no digits or a value out of range fail.
+    if (text.find('.') == std::string_view::npos) {
+        // strtoll stops at a NUL as read_integer does at any byte not a digit.
+        std::int64_t v;
+        if (!read_integer(text, v)) throw lang_error("Wrong literal format.");
+        return numeric(v);
+    }
     const std::string buf(text);
     const char* begin = buf.c_str();
     char* end = nullptr;
     errno = 0;
-    if (buf.find('.') != std::string::npos) {
-        const long double v = std::strtold(begin, &end);
-        if (end == begin || errno == ERANGE) throw lang_error("Wrong literal format.");
-        return numeric(v);
-    }
-    const long long v = std::strtoll(begin, &end, 10);
+    const long double v = std::strtold(begin, &end);
     if (end == begin || errno == ERANGE) throw lang_error("Wrong literal format.");
-    return numeric(static_cast<std::int64_t>(v));
+    return numeric(v);
 }
 
 }  // namespace qx

@@ -1,8 +1,10 @@
-// The shared holders of booleans and small integers (shares_scalars in
+// The shared holders of booleans and small whole numbers (shares_scalars in
 // value_handle.h), after the rules of their types.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 #include "quenscript/numeric.h"
@@ -10,24 +12,66 @@
 
 namespace qx_impl {
 
+struct shared_booleans {
+    static constexpr bool at(std::size_t i) noexcept { return i != 0; }
+};
+
 template <>
 struct shared_scalars<bool> {
-    static constinit inline shared_table<bool, 0, 2> table{std::make_index_sequence<2>{}};
+    static constinit inline shared_table<bool, shared_booleans, 2> table{std::make_index_sequence<2>{}};
     static bool owns(const void* p) noexcept { return table.owns(p); }
     static any::holder<bool>* find(bool b) noexcept { return &table.slots[b].h; }
 };
 
-// Integers from -128 to 1023: loop counters, indexes, counts and flags mostly
-// stay in that range.
-template <>
-struct shared_scalars<qx::numeric> {
+// The integers from -128 to 1023, then the floats of the same whole values:
+// loop counters, indexes, counts and flags mostly stay in that range, and a
+// remainder (always a float) of a small divisor does too. One table, so that
+// telling a shared holder takes one range test.
+struct shared_numbers {
     static constexpr std::int64_t lowest = -128;
     static constexpr std::size_t count = 1152;
-    static constinit inline shared_table<qx::numeric, lowest, count> table{std::make_index_sequence<count>{}};
+    static constexpr qx::numeric at(std::size_t i) noexcept {
+        const std::int64_t v = lowest + static_cast<std::int64_t>(i % count);
+        return i < count ? qx::numeric(v) : qx::numeric(static_cast<long double>(v));
+    }
+};
+
+template <>
+struct shared_scalars<qx::numeric> {
+    static constexpr std::int64_t lowest = shared_numbers::lowest;
+    static constexpr std::size_t count = shared_numbers::count;
+    static constinit inline shared_table<qx::numeric, shared_numbers, 2 * count> table{
+        std::make_index_sequence<2 * count>{}};
     static bool owns(const void* p) noexcept { return table.owns(p); }
     static any::holder<qx::numeric>* find(const qx::numeric& n) noexcept {
-        const std::uint64_t at = static_cast<std::uint64_t>(n.value.i) - static_cast<std::uint64_t>(lowest);
-        return n.is_integer && at < count ? &table.slots[at].h : nullptr;
+        if (n.is_integer) [[likely]] {
+            const std::uint64_t at = static_cast<std::uint64_t>(n.value.i) - static_cast<std::uint64_t>(lowest);
+            return at < count ? &table.slots[at].h : nullptr;
+        }
+        return find_float(n);
+    }
+
+private:
+    // A whole float in range, but not -0 (it prints apart from 0). Read from the
+    // x87 format's bits, which costs an out-of-range float (the common miss) a
+    // few integer steps; out of line, so that the inlined integer test stays small.
+    [[gnu::noinline]] static any::holder<qx::numeric>* find_float(const qx::numeric& n) noexcept {
+        static_assert(std::numeric_limits<long double>::digits == 64 && sizeof(long double) == 16);
+        std::uint16_t top;  // sign and biased exponent, after the 64-bit significand
+        std::memcpy(&top, reinterpret_cast<const unsigned char*>(&n.value) + 8, sizeof top);
+        const auto significand = static_cast<std::uint64_t>(n.value.i);
+        const unsigned exponent = (top & 0x7fffu) - 16383u;  // wraps for |f| < 1
+        if (exponent >= 10) {
+            // Only +0 is left in range (-0 and the subnormals are not).
+            return top == 0 && significand == 0 ? &table.slots[count - lowest].h : nullptr;
+        }
+        // |f| = significand / 2^(63 - exponent): whole when no bit below the
+        // point is set; a normal number has its top bit set.
+        if (!(significand >> 63) || (significand << (exponent + 1)) != 0) return nullptr;
+        auto k = static_cast<std::int64_t>(significand >> (63 - exponent));
+        if (top & 0x8000u) k = -k;
+        if (k < lowest) return nullptr;
+        return &table.slots[count + static_cast<std::size_t>(k - lowest)].h;
     }
 };
 

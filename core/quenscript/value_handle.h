@@ -41,10 +41,11 @@ inline std::int16_t write_limit = 1;
 std::string cxx_demangle(const char* name);
 [[noreturn]] void throw_no_extension(const char* type_name);
 
-// Booleans and small integers are held by immutable holders that every record
+// Booleans and small whole numbers are held by immutable holders that every record
 // holding that value shares (shared_scalars below), so a stored scalar costs its
-// slot and its record. Modifiable access to such a record first gives it a
-// private holder; every other access reads the shared one.
+// slot and its record. A reference for writing into such a record first gives
+// it a private holder, a store gives it the new value's shared holder (or a
+// private one); every other access reads the shared one.
 template <class T>
 inline constexpr bool shares_scalars = std::is_same_v<T, bool> || std::is_same_v<T, qx::numeric>;
 
@@ -266,14 +267,14 @@ public:
     }
 
     // Writes v into a record known to hold a T that may be written (the caller
-    // checked both), in place: a shared holder is first replaced by a private
-    // one, so a number stepped again and again is written where it is.
+    // checked both): in place into a private holder; a record holding a shared
+    // holder takes the shared holder of v, or a private one when v has none.
     template <class T>
         requires shares_scalars<T>
     void unsafe_store(const T& v) const {
         auto* h = static_cast<holder<T>*>(content->data);
         if (h->marked()) [[unlikely]]
-            return store_private<T>(v);
+            return store_shared<T>(v);
         h->held = v;
     }
 
@@ -331,11 +332,11 @@ private:
         return fresh;
     }
 
-    // A store into a shared holder gives the record a private one, out of line
-    // so that the stores in the hot loops stay small.
+    // A store into a shared holder: the record takes the value's shared holder,
+    // or a private one. Out of line so that the stores in the hot loops stay small.
     template <class T>
-    [[gnu::noinline]] void store_private(const T& v) const {
-        replace<T>(holder<T>::allocator.alloc(v));
+    [[gnu::noinline]] void store_shared(const T& v) const {
+        replace<T>(new_holder<T>(v));
     }
 
 public:
@@ -491,7 +492,7 @@ private:
 
 public:
 
-    // A copy of a boolean or small integer is the shared holder of its value.
+    // A copy of a boolean or small whole number is the shared holder of its value.
     baseHolder* duplicate() const override {
         if constexpr (shares_scalars<T>)
             return new_holder<T>(held);
@@ -585,13 +586,13 @@ union shared_slot {
     constexpr ~shared_slot() {}
 };
 
-template <class T, std::int64_t Lo, std::size_t N>
+// N shared holders, the I-th holding Values::at(I).
+template <class T, class Values, std::size_t N>
 struct shared_table {
     shared_slot<T> slots[N];
 
     template <std::size_t... I>
-    constexpr explicit shared_table(std::index_sequence<I...>)
-        : slots{shared_slot<T>(T(Lo + static_cast<std::int64_t>(I)))...} {}
+    constexpr explicit shared_table(std::index_sequence<I...>) : slots{shared_slot<T>(Values::at(I))...} {}
 
     bool owns(const void* p) const noexcept {
         return reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(slots) < sizeof(slots);

@@ -2,11 +2,14 @@
 // precision, and reading number literals.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "quenscript/errors.h"
 #include "quenscript/numeric.h"
@@ -140,7 +143,14 @@ TEST(Numeric, WholeFloatsPrintAsThePrinterDoes) {
     const long double values[] = {0.0L, -0.0L, 1.0L, -1.0L, 7.0L, 9.0L, 10.0L, -10.0L, 99.0L, 100.0L, 999999.0L,
                                   1000000.0L, -1000000.0L, 12345678.0L, 123456789.0L, 4998.0L, 2147483647.0L,
                                   9007199254740993.0L, 1e15L, -1e17L, 9.1e18L, 9.2e18L, -9.2e18L, 9223372036854775807.0L,
-                                  1e19L, 1e30L, 0.5L, -2.5L, 1e-300L, std::numeric_limits<long double>::infinity()};
+                                  1e19L, 1e30L, 0.5L, -2.5L, 1e-300L, std::numeric_limits<long double>::infinity(),
+                                  // Where the format's exponent and fraction bits meet.
+                                  0x1p62L, -0x1p62L, 0x1p63L, 0x1p63L - 1024, 0x1p64L - 2048, 0x1p40L + 0.5L, 1023.0L,
+                                  1024.0L, 0.75L, 1.5L, 3.0L, 6.0L, std::nextafterl(1.0L, 2.0L), std::nextafterl(1.0L, 0.0L),
+                                  std::nextafterl(9.2e18L, 0.0L), std::nextafterl(-9.2e18L, 0.0L),
+                                  std::numeric_limits<long double>::denorm_min(),
+                                  -std::numeric_limits<long double>::denorm_min(),
+                                  std::numeric_limits<long double>::max(), -std::numeric_limits<long double>::infinity()};
     const std::int32_t precisions[] = {-1, 0, 1, 2, 3, 6, 8, 15, 18, 19, 20, 40};
     for (std::int32_t p : precisions) {
         precision_scope scope(p);
@@ -189,6 +199,37 @@ TEST(ParseNumber, Literals) {
             EXPECT_EQ(n.value.i, static_cast<std::int64_t>(r.value)) << r.text;
         else
             EXPECT_EQ(n.value.f, r.value) << r.text;
+    }
+}
+
+// Integer texts are read without the C library: blanks, signs, limits and what
+// follows the digits exactly as strtoll reads them.
+TEST(ParseNumber, IntegersReadAsStrtollReadsThem) {
+    std::vector<std::string> texts = {"0", "-0", "+0", "+5", "-5", "+-5", "-+5", "--5", "++5", "- 5", "+", "-", "",
+                                      " ", "\t\n\v\f\r 42", " \t-17x", "12 34", "7x", "x7", "\xa0" "5", "5\xc8",
+                                      "\xc8" "5", "9223372036854775807", "-9223372036854775808", "9223372036854775808",
+                                      "-9223372036854775809", "922337203685477580", "9223372036854775806",
+                                      "92233720368547758070", "000000000000000000000000000012",
+                                      "123456789012345678901234567890", "1e3", "0x10", "010", "\x00" "5"};
+    texts.push_back(std::string("5\0" "7", 3));
+    texts.push_back(std::string(300, '0') + "9");
+    texts.push_back(std::string(300, ' ') + "-9");
+    for (int i = 0; i < 256; ++i)
+        if (i != '.') texts.push_back(std::string(1, static_cast<char>(i)) + "3");  // a full stop reads a float
+    for (const std::string& text : texts) {
+        errno = 0;
+        char* end = nullptr;
+        const long long want = std::strtoll(text.c_str(), &end, 10);
+        const bool refused = end == text.c_str() || errno == ERANGE;
+        try {
+            const numeric n = qx::parse_number(text);
+            EXPECT_FALSE(refused) << "[" << text << "]";
+            EXPECT_TRUE(n.is_integer) << "[" << text << "]";
+            EXPECT_EQ(n.value.i, want) << "[" << text << "]";
+        } catch (const qx::lang_error& e) {
+            EXPECT_TRUE(refused) << "[" << text << "]";
+            EXPECT_EQ(e.message, "Wrong literal format.");
+        }
     }
 }
 

@@ -3,7 +3,9 @@
 // record a private holder, so its aliases see the write and no other record does.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +34,11 @@ TEST(SharedScalars, WhichValuesShareAHolder) {
     const row rows[] = {
         {numeric(0), true},          {numeric(1), true},      {numeric(-1), true},      {numeric(-128), true},
         {numeric(1023), true},       {numeric(-129), false},  {numeric(1024), false},   {numeric(INT64_MIN), false},
-        {numeric(INT64_MAX), false}, {numeric(1.0L), false},  {numeric(0.0L), false},
+        {numeric(INT64_MAX), false},
+        // Whole floats in the same range, on holders of their own kind.
+        {numeric(1.0L), true},       {numeric(0.0L), true},   {numeric(-0.0L), false},  {numeric(-128.0L), true},
+        {numeric(1023.0L), true},    {numeric(-129.0L), false}, {numeric(1024.0L), false}, {numeric(2.5L), false},
+        {numeric(-0.5L), false},     {numeric(1e30L), false},
     };
     for (const row& r : rows) {
         any a = any::make<numeric>(r.value), b = any::make<numeric>(r.value);
@@ -41,6 +47,7 @@ TEST(SharedScalars, WhichValuesShareAHolder) {
         EXPECT_EQ(a.to_string(), qx::numeric_to_text(r.value));
         EXPECT_EQ(a.const_val<numeric>().is_integer, r.value.is_integer);
     }
+    EXPECT_NE(num(1).content->data, any::make<numeric>(1.0L).content->data);
     EXPECT_EQ(any::make<bool>(true).content->data, any::make<bool>(true).content->data);
     EXPECT_EQ(any::make<bool>(false).content->data, any::make<bool>(false).content->data);
     EXPECT_NE(any::make<bool>(true).content->data, any::make<bool>(false).content->data);
@@ -48,6 +55,32 @@ TEST(SharedScalars, WhichValuesShareAHolder) {
     EXPECT_EQ(any::make_constant<numeric>(5).content->data, num(5).content->data);
     EXPECT_EQ(any::make_protect<bool>(true).content->data, any(true).content->data);
     EXPECT_EQ(any::make_constant<numeric>(5).content->protect_level, 2);
+}
+
+// The float finder reads the number's bits: it must pick exactly the floats the
+// plain arithmetic test picks, each onto the holder of its own value.
+TEST(SharedScalars, WholeFloatsFoundAsTheArithmeticTestFindsThem) {
+    auto general = [](long double f) {
+        return f >= -128 && f <= 1023 && f == std::truncl(f) && !(f == 0 && std::signbit(f));
+    };
+    std::vector<long double> values = {0.0L, -0.0L, 1.0L, -1.0L, 0.5L, -0.5L, 1023.0L, 1023.5L, 1024.0L,
+                                       -128.0L, -128.5L, -129.0L, 1e-4000L, -1e-4000L, 1e300L, -1e300L,
+                                       std::numeric_limits<long double>::infinity(),
+                                       -std::numeric_limits<long double>::infinity(),
+                                       std::numeric_limits<long double>::quiet_NaN(),
+                                       std::numeric_limits<long double>::denorm_min(),
+                                       std::nextafterl(1.0L, 2.0L), std::nextafterl(1023.0L, 0.0L),
+                                       std::nextafterl(-128.0L, 0.0L), std::nextafterl(-128.0L, -200.0L)};
+    for (int q = -600; q <= 4200; ++q) values.push_back(q / 4.0L);
+    for (const long double f : values) {
+        const numeric n(f);
+        any::holder<numeric>* h = qx_impl::shared_scalars<numeric>::find(n);
+        ASSERT_EQ(h != nullptr, general(f)) << static_cast<double>(f);
+        if (!h) continue;
+        EXPECT_FALSE(h->held.is_integer);
+        EXPECT_EQ(h->held.value.f, f);
+        EXPECT_EQ(std::signbit(h->held.value.f), std::signbit(f));
+    }
 }
 
 // The holders keep the layout that modules were built against; the mark sits in
@@ -88,15 +121,17 @@ TEST(SharedScalars, ModifiableAccessUnsharesOnlyTheRecordWritten) {
              fn.const_val<qx::callable>().func(args);
          }},
     };
-    for (const way& w : ways) {
-        any written = num(4), alias = written, other = num(4);
-        ASSERT_EQ(written.content->data, other.content->data);
-        w.write(written);
-        EXPECT_EQ(written.to_string(), "9") << w.name;
-        EXPECT_EQ(alias.to_string(), "9") << w.name;
-        EXPECT_EQ(other.to_string(), "4") << w.name;
-        EXPECT_EQ(num(4).to_string(), "4") << w.name;
-    }
+    for (const way& w : ways)
+        for (const numeric four : {numeric(4), numeric(4.0L)}) {
+            any written = any::make<numeric>(four), alias = written, other = any::make<numeric>(four);
+            ASSERT_EQ(written.content->data, other.content->data);
+            w.write(written);
+            EXPECT_EQ(written.to_string(), "9") << w.name;
+            EXPECT_EQ(alias.to_string(), "9") << w.name;
+            EXPECT_EQ(other.to_string(), "4") << w.name;
+            EXPECT_EQ(other.const_val<numeric>().is_integer, four.is_integer) << w.name;
+            EXPECT_EQ(any::make<numeric>(four).to_string(), "4") << w.name;
+        }
     // Booleans the same way.
     any flag = any::make<bool>(false), flag_alias = flag, other_flag = any::make<bool>(false);
     flag.val<bool>() = true;
@@ -117,23 +152,38 @@ TEST(SharedScalars, ReadsKeepTheSharedHolder) {
     EXPECT_EQ(v.content->data, h);
 }
 
-// A store (a step or compound assignment) writes in place, into a private holder
-// of the record's own once it holds a shared one; "=" takes the shared holder of
-// the value where there is one.
+// A store (a step or compound assignment) writes a private holder in place; a
+// record holding a shared holder takes the shared holder of the new value, or a
+// private one, written in place from then on. "=" takes the shared holder of the
+// value where there is one.
 TEST(SharedScalars, StoresWriteInPlaceAndAssignmentsShare) {
     any v = num(5000);
     void* mine = v.content->data;
     v.unsafe_store<numeric>(numeric(3));
     EXPECT_EQ(v.content->data, mine);  // written in place
-    any s = num(3);
+    any s = num(3), s_alias = s;
     s.unsafe_store<numeric>(numeric(4));
+    EXPECT_TRUE(shared(s));
+    s.unsafe_store<numeric>(numeric(4.0L));
+    EXPECT_TRUE(shared(s));
+    EXPECT_FALSE(s_alias.const_val<numeric>().is_integer);
+    s.unsafe_store<numeric>(numeric(2000));
     EXPECT_FALSE(shared(s));
     void* own = s.content->data;
     s.unsafe_store<numeric>(numeric(5));
     EXPECT_EQ(s.content->data, own);
     EXPECT_EQ(s.to_string(), "5");
+    EXPECT_EQ(s_alias.to_string(), "5");
     EXPECT_EQ(num(3).to_string(), "3");
     EXPECT_EQ(num(4).to_string(), "4");
+    EXPECT_TRUE(any::make<numeric>(4.0L) == num(4));
+    EXPECT_FALSE(any::make<numeric>(4.0L).const_val<numeric>().is_integer);
+    // Booleans the same way.
+    any b = any::make<bool>(false), b_alias = b;
+    b.unsafe_store<bool>(true);
+    EXPECT_EQ(b.content->data, any::make<bool>(true).content->data);
+    EXPECT_EQ(b_alias.to_string(), "true");
+    EXPECT_EQ(any::make<bool>(false).to_string(), "false");
 
     struct row {
         any left, right;

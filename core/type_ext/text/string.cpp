@@ -148,12 +148,14 @@ std::string to_upper(const std::string& s) {
 
 numeric to_number(const std::string& s) { return qx::parse_number(s); }
 
-// The pieces between runs of delimiter bytes; never an empty piece.
-qx::array_type split(const std::string& s, const qx::array_type& delimiters) {
+// The pieces between runs of delimiter bytes; never an empty piece. Built in
+// the constant record a native result becomes: a moved array would allocate.
+any split(const std::string& s, const qx::array_type& delimiters) {
     std::array<bool, 256> is_delimiter{};
     // Every element is checked before any piece is made.
     for (const any& d : delimiters) is_delimiter[byte(d.const_val<char>())] = true;
-    qx::array_type pieces;
+    any result = any::make_constant<qx::array_type>();
+    qx::array_type& pieces = result.unsafe_val<qx::array_type>();
     const std::size_t n = s.size();
     std::size_t i = 0;
     while (i < n) {
@@ -162,7 +164,7 @@ qx::array_type split(const std::string& s, const qx::array_type& delimiters) {
         while (i < n && !is_delimiter[byte(s[i])]) ++i;
         if (i > start) pieces.push_back(any::make<std::string>(s, start, i - start));
     }
-    return pieces;
+    return result;
 }
 
 bool kept_by_trim(char c) { return !std::isspace(byte(c)) && !std::iscntrl(byte(c)); }
