@@ -11,6 +11,8 @@
 #include "runtime/structure.h"
 #include "support/snippet_run.h"
 
+namespace leaf_member_paths_test {
+
 namespace {
 
 using namespace qx;
@@ -195,3 +197,5 @@ TEST(LeafMemberSwitch, TheSwitchGivesTheSameAnswers) {
 }
 
 }  // namespace
+
+}  // namespace leaf_member_paths_test
