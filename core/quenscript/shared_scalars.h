@@ -48,6 +48,11 @@ struct shared_scalars<qx::numeric> {
             const std::uint64_t at = static_cast<std::uint64_t>(n.value.i) - static_cast<std::uint64_t>(lowest);
             return at < count ? &table.slots[at].h : nullptr;
         }
+        // Most float results lie outside the range: the exponent alone turns
+        // them away here, before the call (only +0 passes below 1).
+        std::uint16_t top;
+        std::memcpy(&top, reinterpret_cast<const unsigned char*>(&n.value) + 8, sizeof top);
+        if ((top & 0x7fffu) - 16383u >= 10u && top != 0) return nullptr;
         return find_float(n);
     }
 
