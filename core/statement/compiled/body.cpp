@@ -88,15 +88,8 @@ bool body::run_pass(runtime_type& inst) const {
     check_stack(entries);
     for (const entry& e : entries) {
         run_entry(e, inst);
-        if (inst.return_flag || inst.break_flag || inst.continue_flag) [[unlikely]] {
-            if (inst.return_flag) return false;
-            if (inst.break_flag) {
-                inst.break_flag = false;
-                return false;
-            }
-            inst.continue_flag = false;
-            return true;
-        }
+        if (inst.return_flag || inst.break_flag || inst.continue_flag) [[unlikely]]
+            return qx_impl::settle_pass(inst);
     }
     return true;
 }

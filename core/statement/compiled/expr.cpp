@@ -110,23 +110,13 @@ bool eval_div(const expr& e, runtime_type& rt, value& out) {
     return true;
 }
 
-template <class Cmp>
-bool eval_order(const expr& e, runtime_type& rt, value& out) {
+// Numbers only: any other pair may call a structure's own equality or order.
+template <class Test>
+bool eval_compare(const expr& e, runtime_type& rt, value& out) {
     value lv, rv;
     const numeric *ln, *rn;
     if (!numbers(static_cast<const binary&>(e), rt, lv, rv, ln, rn)) return false;
-    out.b = numeric_compare(*ln, *rn, Cmp{});
-    out.k = kind::boolean;
-    return true;
-}
-
-// Numbers only: any other pair may call a structure's own equality.
-template <bool Want>
-bool eval_equal(const expr& e, runtime_type& rt, value& out) {
-    value lv, rv;
-    const numeric *ln, *rn;
-    if (!numbers(static_cast<const binary&>(e), rt, lv, rv, ln, rn)) return false;
-    out.b = numeric_equal(*ln, *rn) == Want;
+    out.b = Test{}(*ln, *rn);
     out.k = kind::boolean;
     return true;
 }
@@ -191,12 +181,12 @@ const expr* build(const node* n, arena& a, int depth) {
         case signal_types::sub: f = eval_arith<numeric_sub>; break;
         case signal_types::mul: f = eval_arith<numeric_mul>; break;
         case signal_types::div: f = eval_div; break;
-        case signal_types::less: f = eval_order<std::less<>>; break;
-        case signal_types::greater: f = eval_order<std::greater<>>; break;
-        case signal_types::less_equal: f = eval_order<std::less_equal<>>; break;
-        case signal_types::greater_equal: f = eval_order<std::greater_equal<>>; break;
-        case signal_types::equal: f = eval_equal<true>; break;
-        case signal_types::not_equal: f = eval_equal<false>; break;
+        case signal_types::less: f = eval_compare<ordered<std::less<>>>; break;
+        case signal_types::greater: f = eval_compare<ordered<std::greater<>>>; break;
+        case signal_types::less_equal: f = eval_compare<ordered<std::less_equal<>>>; break;
+        case signal_types::greater_equal: f = eval_compare<ordered<std::greater_equal<>>>; break;
+        case signal_types::equal: f = eval_compare<equals<true>>; break;
+        case signal_types::not_equal: f = eval_compare<equals<false>>; break;
         case signal_types::access: f = eval_element; break;
         case signal_types::minus: f = eval_minus, is_unary = true; break;
         case signal_types::logic_not: f = eval_not, is_unary = true; break;

@@ -13,12 +13,23 @@
 
 #include "lexer/tokens.h"
 #include "quenscript/any.h"
+#include "quenscript/integer_ops.h"
 #include "quenscript/numeric.h"
 #include "quenscript/value_types.h"
 #include "runtime/eval/in_place.h"
 #include "runtime/runtime.h"
 
 namespace qx::compiled {
+
+// The six comparisons of two numbers in one shape: an order, or (in)equality.
+template <class Cmp>
+struct ordered {
+    bool operator()(const numeric& a, const numeric& b) const noexcept { return numeric_compare(a, b, Cmp{}); }
+};
+template <bool Want>
+struct equals {
+    bool operator()(const numeric& a, const numeric& b) const noexcept { return numeric_equal(a, b) == Want; }
+};
 
 using qx_impl::any;
 using node = runtime_type::node;

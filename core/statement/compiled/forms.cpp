@@ -56,7 +56,7 @@ int check_expr(const test& t, runtime_type& rt) {
 
 // Two names or number constants compared, right read before left; Names: both
 // are names.
-template <class Cmp, bool Names>
+template <class Test, bool Names>
 int check_leaves(const test& t, runtime_type& rt) {
     const numeric* b = t.r.read<Names>(rt);
     if (!b) [[unlikely]]
@@ -64,29 +64,18 @@ int check_leaves(const test& t, runtime_type& rt) {
     const numeric* a = t.l.read<Names>(rt);
     if (!a) [[unlikely]]
         return -1;
-    return numeric_compare(*a, *b, Cmp{});
-}
-
-template <bool Want, bool Names>
-int check_equal_leaves(const test& t, runtime_type& rt) {
-    const numeric* b = t.r.read<Names>(rt);
-    if (!b) [[unlikely]]
-        return -1;
-    const numeric* a = t.l.read<Names>(rt);
-    if (!a) [[unlikely]]
-        return -1;
-    return numeric_equal(*a, *b) == Want;
+    return Test{}(*a, *b);
 }
 
 template <bool Names>
 test::check_fn leaves_check(signal_types s) {
     switch (s) {
-        case signal_types::less: return check_leaves<std::less<>, Names>;
-        case signal_types::greater: return check_leaves<std::greater<>, Names>;
-        case signal_types::less_equal: return check_leaves<std::less_equal<>, Names>;
-        case signal_types::greater_equal: return check_leaves<std::greater_equal<>, Names>;
-        case signal_types::equal: return check_equal_leaves<true, Names>;
-        case signal_types::not_equal: return check_equal_leaves<false, Names>;
+        case signal_types::less: return check_leaves<ordered<std::less<>>, Names>;
+        case signal_types::greater: return check_leaves<ordered<std::greater<>>, Names>;
+        case signal_types::less_equal: return check_leaves<ordered<std::less_equal<>>, Names>;
+        case signal_types::greater_equal: return check_leaves<ordered<std::greater_equal<>>, Names>;
+        case signal_types::equal: return check_leaves<equals<true>, Names>;
+        case signal_types::not_equal: return check_leaves<equals<false>, Names>;
         default: return nullptr;
     }
 }

@@ -54,18 +54,22 @@ inline void enter_loop(qx::runtime_type& inst) noexcept {
 // Runs one pass of a loop body. False when the loop must end: a return (its flag
 // stays set for the call routine) or a break (its flag is cleared here); a
 // continue is cleared and only ends the pass.
+// After a body statement raised one of the flags: whether the loop goes on.
+inline bool settle_pass(qx::runtime_type& inst) {
+    if (inst.return_flag) return false;
+    if (inst.break_flag) {
+        inst.break_flag = false;
+        return false;
+    }
+    inst.continue_flag = false;
+    return true;
+}
+
 inline bool run_pass(const qx::statement_list& body, qx::runtime_type& inst) {
     for (qx::statement_base* s : body) {
         s->run();
-        if (inst.return_flag || inst.break_flag || inst.continue_flag) [[unlikely]] {
-            if (inst.return_flag) return false;
-            if (inst.break_flag) {
-                inst.break_flag = false;
-                return false;
-            }
-            inst.continue_flag = false;
-            return true;
-        }
+        if (inst.return_flag || inst.break_flag || inst.continue_flag) [[unlikely]]
+            return settle_pass(inst);
     }
     return true;
 }
