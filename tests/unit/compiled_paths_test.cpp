@@ -47,10 +47,13 @@ constant carr = {1, 2}
 var t = 0
 var u = 0.0
 var flag = false
+var empty = {}
+var marr = {1, 2}
+move(marr)
 )";
 
 const char* const names[] = {"i", "f", "z", "nan", "big", "b", "s", "ci", "cf", "li", "ll", "mv", "arr", "carr",
-                             "t", "u", "flag"};
+                             "t", "u", "flag", "empty", "marr"};
 
 std::string describe(const any& v) {
     if (!v.content) return "null value";
@@ -195,6 +198,48 @@ const body_case scope_cases[] = {
 
 TEST(CompiledBodies, EachBodyLeavesWhatTheTreeWalkLeaves) {
     for (const body_case& c : scope_cases) compare_both_ways(c);
+}
+
+// "=" into an element at or past the end of an array, which grows it, and
+// loops whose bodies fall back, the same way.
+const body_case growth_cases[] = {
+    {"growth_at_size", "arr[5] = i\narr[6] = f\narr[7] = b\n"},
+    {"growth_past_size", "arr[8] = z\narr[5] = nan\nempty[3] = flag\n"},
+    {"growth_past_the_cap", "arr[16777221] = 1\n"},
+    {"growth_into_an_empty_array", "empty[0] = t\nempty[1] = u\nempty[2] = !flag\nt = empty[1]\n"},
+    {"growth_of_every_value_kind",
+     "empty[0] = i\nempty[1] = f\nempty[2] = z\nempty[3] = nan\nempty[4] = big\nempty[5] = b\n"
+     "empty[6] = s\nempty[7] = arr\nempty[8] = i + 1\nempty[9] = f * 2\nempty[10] = i < 3\n"
+     "empty[11] = 1000000\nempty[12] = -0.0\nempty[13] = true\nempty[14] = \"x\"\n"},
+    {"growth_from_constants_linked_and_moved",
+     "empty[0] = ci\nempty[1] = cf\nempty[2] = ll\nempty[3] = carr\nempty[4] = mv\nmv = 8\n"},
+    {"growth_from_a_constant_boolean", "constant cb = false\nempty[0] = cb\nempty[1] = cb\n"},
+    {"growth_then_alias_changes", "empty[0] = t\nt = 9\nempty[1] = li\nll = 3\n"},
+    {"growth_through_aliases_of_the_array",
+     "link al = empty\nal[0] = 1\nvar al2 = 0\nal2 := empty\nal2[1] = b\nempty[2] = al[1]\n"},
+    {"growth_of_a_constant_array", "carr[2] = 5\n"},
+    {"growth_of_a_linked_array", "link la = arr\nla[5] = u\narr[6] = la[5]\n"},
+    {"growth_of_a_moved_array", "marr[2] = 3\nmarr[4] = b\n"},
+    {"growth_reading_the_grown_array", "empty[0] = 1\nempty[1] = empty[0] + 1\narr[5] = arr[4]\n"},
+    {"growth_at_a_negative_index", "arr[-6] = 1\n"},
+    {"growth_at_a_float_index", "arr[5.5] = 1\nempty[0.0] = 2\n"},
+    {"growth_at_a_boolean_index", "empty[b] = 1\n"},
+    {"growth_of_a_nested_array", "arr[5] = carr\narr[5][2] = 7\narr[5][4] = b\n"},
+    {"growth_of_a_string", "s[3] = 1\n"},
+    {"growth_of_a_number", "t[0] = 1\n"},
+    {"growth_by_a_named_index", "var k = 5\narr[k] = k\nk = 7\narr[k] = k * 2\narr[k + 1] = u\n"},
+    {"growth_each_pass",
+     "for k = 0, k < 4, ++k\n empty[k] = k * f\nend\nvar n = 0\nwhile n < 3\n marr[n + 2] = n < 1\n n += 1\nend\n"},
+    // Loop bodies whose statements fall back (calls, strings, remainders).
+    {"loop_bodies_falling_back",
+     "function h(x)\n return x + 1\nend\nfor k = 0, k < 3, ++k\n t = h(t)\n s = s + \"y\"\n u = k % 2\nend\n"
+     "var n = 0\nwhile n < 3\n n = h(n)\n if n % 2 == 1\n  t = h(t)\n else\n  u = u + 1\n end\nend\n"},
+    {"if_bodies_falling_back",
+     "function h(x)\n return x * 2\nend\nif i > 3\n t = h(i)\nend\nif b\n s = s + \"z\"\n t = h(t)\nend\n"},
+};
+
+TEST(CompiledGrowth, EachBodyLeavesWhatTheTreeWalkLeaves) {
+    for (const body_case& c : growth_cases) compare_both_ways(c);
 }
 
 // f() run on a thread of its own with a stack of 2 MiB, so that a recursion

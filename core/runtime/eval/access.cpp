@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "quenscript/snapshot.h"
+#include "runtime/eval/in_place.h"
 #include "runtime/eval/leaf.h"
 #include "runtime/eval/member_rule.h"
 #include "runtime/name_space.h"
@@ -27,8 +28,7 @@ namespace {
     throw runtime_error("Key \"" + name + "\" does not exist.");
 }
 
-// Growth past the end of an array is capped so a stray index cannot exhaust memory.
-constexpr std::uint64_t max_growth = std::uint64_t(1) << 24;
+using in_place::max_growth;
 
 // Position designated by index i in a sequence of `size` elements. A negative
 // index counts from the end: it is refused when its magnitude exceeds the size,

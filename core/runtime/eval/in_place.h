@@ -3,6 +3,8 @@
 // evaluator's steps on operands read in place (assign_step.h), so what those
 // leave is what the operator leaves.
 #pragma once
+#include <cstdint>
+
 #include "quenscript/errors.h"
 #include "quenscript/integer_ops.h"
 #include "quenscript/value.h"
@@ -10,6 +12,10 @@
 namespace qx::in_place {
 
 using qx_impl::any;
+
+// Growth past the end of an array is capped so a stray index cannot exhaust
+// memory: a write at size + max_growth or beyond is out of range.
+inline constexpr std::uint64_t max_growth = std::uint64_t(1) << 24;
 
 // The one place a number or boolean is written into a record that holds one
 // (the caller has checked that it may be): every in-place step ends here, the
@@ -19,7 +25,11 @@ inline void store_number(const any& l, const numeric& v) { l.unsafe_store<numeri
 inline void store_boolean(const any& l, bool v) { l.unsafe_store<bool>(v); }
 // "=" of a value: the record takes the value's shared holder when it has one.
 inline void assign_number(const any& l, const numeric& v) { l.unsafe_set<numeric>(v); }
-inline void assign_boolean(const any& l, bool v) { l.unsafe_set<bool>(v); }
+// A record that holds the boolean's shared holder already keeps it, which is
+// what unsafe_set leaves.
+inline void assign_boolean(const any& l, bool v) {
+    if (l.content->data != qx_impl::shared_scalars<bool>::find(v)) l.unsafe_set<bool>(v);
+}
 // And the place they are read from, by code that only reads them.
 inline const numeric& read_number(const any& v) noexcept { return v.unsafe_cval<numeric>(); }
 inline bool read_boolean(const any& v) noexcept { return v.unsafe_cval<bool>(); }

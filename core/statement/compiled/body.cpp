@@ -12,7 +12,7 @@ namespace qx::compiled {
 body::body(const statement_list& list, const context_type* ctx) {
     entries.reserve(list.size());
     for (statement_base* s : list) {
-        entry e{s, nullptr, nullptr, nullptr, nullptr, how::general, false};
+        entry e{s, nullptr, nullptr, nullptr, nullptr, nullptr, how::general, false};
         if (!tree_walk_only() && s->context.get() == ctx) {
             if (auto* x = dynamic_cast<statement_expression*>(s)) {
                 e.form = &x->form.get(x->tree.root);
@@ -24,6 +24,12 @@ body::body(const statement_list& list, const context_type* ctx) {
                 e.scoped = y->scoped;
                 if (!e.scoped) e.single = e.then->single_line();
                 e.run = how::if_;
+            } else if (auto* z = dynamic_cast<statement_ifelse*>(s)) {
+                e.cond = &z->test.get(z->condition.root);
+                e.then = &z->then_body.get(z->then_part, ctx);
+                e.other = &z->else_body.get(z->else_part, ctx);
+                e.scoped = z->scoped;
+                e.run = how::ifelse;
             }
         }
         entries.push_back(e);
@@ -33,6 +39,7 @@ body::body(const statement_list& list, const context_type* ctx) {
 namespace {
 
 void run_if(const body::entry& e, runtime_type& inst);
+void run_ifelse(const body::entry& e, runtime_type& inst);
 
 // What statement_base::run and statement_expression::run_impl do, without the
 // virtual call.
@@ -49,43 +56,40 @@ void run_if(const body::entry& e, runtime_type& inst);
 #endif
         if (e.run == body::how::line) [[likely]]
             (*e.form)(inst);
-        else
+        else if (e.run == body::how::if_)
             run_if(e, inst);
+        else
+            run_ifelse(e, inst);
     } catch (const std::exception& ex) {
         e.src->rethrow_positioned(ex);
     }
 }
 
 // What statement_if::run_in does. A body of one compiled line runs here, one
-// frame deeper than the list that checked the stack, and sets no flag.
+// frame deeper than the list that ran the if, and sets no flag; a longer body
+// is a list one level further in, checked here as the if statement checks.
+// Errors are positioned by run_entry, at the if.
 [[gnu::noinline]] void run_if(const body::entry& e, runtime_type& inst) {
     if (!(*e.cond)(inst)) return;
     if (e.single) return run_entry(*e.single, inst);
+    qx_impl::check_stack();
     if (!e.scoped) return e.then->run_list(inst);
     qx_impl::scope_guard scope(inst.scopes);
     e.then->run_list(inst);
 }
 
-// The stack checked once for the whole list, where its first statement would
-// check it first: every entry runs at the same depth, and a compiled line goes
-// no deeper. Positioned at that statement.
-[[gnu::noinline]] [[noreturn]] void overflow_at(const body::entry& e) {
-    try {
-        qx_impl::throw_stack_overflow();
-    } catch (const std::exception& ex) {
-        e.src->rethrow_positioned(ex);
-    }
-}
-
-[[gnu::always_inline]] inline void check_stack(const std::vector<body::entry>& entries) {
-    if (qx_impl::stack_low() && !entries.empty()) [[unlikely]]
-        overflow_at(entries.front());
+// What statement_ifelse::run_impl does after its step hook.
+[[gnu::noinline]] void run_ifelse(const body::entry& e, runtime_type& inst) {
+    qx_impl::check_stack();
+    const body& b = (*e.cond)(inst) ? *e.then : *e.other;
+    if (!e.scoped) return b.run_list(inst);
+    qx_impl::scope_guard scope(inst.scopes);
+    b.run_list(inst);
 }
 
 }  // namespace
 
 bool body::run_pass(runtime_type& inst) const {
-    check_stack(entries);
     for (const entry& e : entries) {
         run_entry(e, inst);
         if (inst.return_flag || inst.break_flag || inst.continue_flag) [[unlikely]]
@@ -95,7 +99,6 @@ bool body::run_pass(runtime_type& inst) const {
 }
 
 void body::run_list(runtime_type& inst) const {
-    check_stack(entries);
     for (const entry& e : entries) {
         run_entry(e, inst);
         if (inst.return_flag || inst.break_flag || inst.continue_flag) [[unlikely]]

@@ -26,21 +26,25 @@ public:
     body& operator=(const body&) = delete;
 
     // One pass of a loop body (runner.h's run_pass): false when the loop ends.
+    // The loop checked the stack when it started: every pass runs at the same
+    // depth, and a compiled line goes no deeper.
     bool run_pass(runtime_type& inst) const;
-    // The statement list run: stops once a flag is set.
+    // The statement list run: stops once a flag is set. The caller has checked
+    // the stack, in its own frame.
     void run_list(runtime_type& inst) const;
 
     // How an entry runs: its own run_impl, or, for a line of the list's
-    // context, its compiled form or an if statement's run_in.
-    enum class how : std::uint8_t { general, line, if_ };
+    // context, its compiled form or what an if (with or without else) does.
+    enum class how : std::uint8_t { general, line, if_, ifelse };
     struct entry {
         statement_base* src;
         const line* form;      // how::line
-        const test* cond;      // how::if_: the condition and the body, made
-        const body* then;      // with this body
+        const test* cond;      // how::if_, how::ifelse: the condition and the
+        const body* then;      // bodies, made with this body
+        const body* other;     // how::ifelse: the else part
         const entry* single;   // how::if_: the body's one compiled line, if so
         how run;
-        bool scoped;           // how::if_: its body pushes a scope
+        bool scoped;           // how::if_, how::ifelse: a body pushes a scope
     };
     // The one entry of a list of one compiled line, else nullptr.
     const entry* single_line() const noexcept {

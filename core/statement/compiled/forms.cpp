@@ -37,6 +37,7 @@ bool leaf::of(const node* n, leaf& out) {
     if (!v.is<numeric>()) return false;
     out.ref = {};
     out.c = in_place::read_number(v);
+    out.shared = qx_impl::shared_scalars<numeric>::find(out.c);
     return true;
 }
 
@@ -133,6 +134,50 @@ void run_general(const line& f, runtime_type& rt) { rt.eval_discarded(f.root); }
     return false;
 }
 
+// a[i] = v with i at or past the end of the array a: what the general path
+// leaves, made directly. It grows a with a 0 in each new place, then assigns
+// v into the last one, a number or boolean: the copy it assigns is a fresh
+// holder of the value, so the new element is a plain record holding
+// new_holder(v), which is what make gives. Other values, a record whose copy
+// may fail or that gives itself away (a temporary), an index that is no
+// integer, a negative one, one past the cap and an array that may not be
+// written take the general path, which also raises the errors. False then,
+// with nothing changed.
+[[gnu::noinline]] bool grow(const any& a, const numeric* i, const value& v) {
+    if (!i || !i->is_integer || i->value.i < 0 || !a.is<array_type>() ||
+        a.content->protect_level > qx_impl::write_limit)
+        return false;
+    array_type& arr = a.unsafe_val<array_type>();
+    const auto at = static_cast<std::uint64_t>(i->value.i);
+    if (at < arr.size() || at - arr.size() >= in_place::max_growth) return false;
+    any last;
+    if (v.k == kind::number) {
+        last = any::make<numeric>(v.n);
+    } else if (v.k == kind::boolean) {
+        last = any::make<bool>(v.b);
+    } else {
+        const any& r = *v.rec;
+        if (!r.content || r.content->is_rvalue) return false;
+        if (r.is<numeric>())
+            last = any::make<numeric>(in_place::read_number(r));
+        else if (r.is<bool>() && r.content->protect_level <= 2)
+            last = any::make<bool>(in_place::read_boolean(r));
+        else
+            return false;
+    }
+    while (arr.size() < at) arr.push_back(any::make<numeric>(0));
+    arr.push_back(std::move(last));
+    return true;
+}
+
+// The element a[i] takes v: in place, or by growth. False, nothing changed,
+// for the general path.
+[[gnu::always_inline]] inline bool store_element(const any& a, const numeric* i, const value& v) {
+    if (const any* e = element_at(a, i)) [[likely]]
+        return store(*e, v);
+    return grow(a, i, v);
+}
+
 // name = value
 void run_assign(const line& f, runtime_type& rt) {
     value v;
@@ -151,9 +196,8 @@ void run_assign_element(const line& f, runtime_type& rt) {
         value iv, av;
         if ((*f.index)(rt, iv)) {
             const numeric* i = iv.number();
-            if (i && (*f.object)(rt, av) && av.k == kind::record)
-                if (const any* e = element_at(*av.rec, i); e && store(*e, v)) [[likely]]
-                    return;
+            if (i && (*f.object)(rt, av) && av.k == kind::record && store_element(*av.rec, i, v)) [[likely]]
+                return;
         }
     }
     f.missed(rt);
@@ -178,9 +222,13 @@ void run_compound(const line& f, runtime_type& rt) {
 // name = number constant
 void run_assign_constant(const line& f, runtime_type& rt) {
     const any& l = f.target.get(rt);
-    if (writable(l) && l.is<numeric>()) [[likely]] {
-        in_place::assign_number(l, f.r.c);
-        return;
+    if (writable(l)) [[likely]] {
+        // The constant's shared holder already: what "=" leaves.
+        if (f.r.shared && l.content->data == f.r.shared) return;
+        if (l.is<numeric>()) [[likely]] {
+            in_place::assign_number(l, f.r.c);
+            return;
+        }
     }
     f.missed(rt);
 }
@@ -229,9 +277,17 @@ void run_assign_named_element(const line& f, runtime_type& rt) {
     value v;
     if ((*f.source)(rt, v)) [[likely]] {
         const numeric* i = f.r.number(rt);
-        if (const any* e = element_at(f.target.get(rt), i); e && store(*e, v)) [[likely]]
+        if (store_element(f.target.get(rt), i, v)) [[likely]]
             return;
     }
+    f.missed(rt);
+}
+
+// name[r] = a number or boolean constant: the same without a node for it.
+void run_assign_named_element_constant(const line& f, runtime_type& rt) {
+    const numeric* i = f.r.number(rt);
+    if (store_element(f.target.get(rt), i, f.fixed)) [[likely]]
+        return;
     f.missed(rt);
 }
 
@@ -257,6 +313,24 @@ void run_step(const line& f, runtime_type& rt) {
         return;
     }
     f.missed(rt);
+}
+
+// A number or boolean constant at n, into out.
+bool constant_of(const node* n, value& out) {
+    n = unwrap(n);
+    if (!n || !n->data || n->data->type() != token_types::value) return false;
+    const any& v = static_cast<token_value*>(n->data)->data;
+    if (v.is<numeric>()) {
+        out.k = kind::number;
+        out.n = in_place::read_number(v);
+        return true;
+    }
+    if (v.is<bool>()) {
+        out.k = kind::boolean;
+        out.b = in_place::read_boolean(v);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -327,7 +401,7 @@ line::line(const node* n) : root(n), run(run_general) {
             } else if (s == signal_types::assign && signal_at(n->left) == signal_types::access &&
                        is_name(unwrap(n->left->left)) && leaf::of(n->left->right, r)) {
                 target = name_ref::of(unwrap(n->left->left));
-                fast = run_assign_named_element;
+                fast = constant_of(n->right, fixed) ? run_assign_named_element_constant : run_assign_named_element;
             } else if (s == signal_types::assign && signal_at(n->left) == signal_types::access) {
                 index = compile(n->left->right, nodes);
                 object = index ? compile(n->left->left, nodes) : nullptr;

@@ -59,6 +59,8 @@ inline constexpr std::uint32_t miss_limit = 64;
 struct leaf {
     name_ref ref;  // no node: the constant
     numeric c;
+    // The constant's shared holder, or nullptr: a record holding it holds c.
+    const void* shared = nullptr;
 
     // Fills out when n is such an operand.
     static bool of(const node* n, leaf& out);
@@ -128,6 +130,7 @@ public:
     const expr* index = nullptr;      // the element assigned: a[index]
     const expr* object = nullptr;
     leaf l, r;                        // name = l op r, name = r
+    value fixed{};                    // name[r] = a number or boolean constant
     mutable std::atomic<run_fn> run;
     mutable std::atomic<std::uint32_t> misses{0};
 
