@@ -15,6 +15,7 @@
 #include <iomanip>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "instance/gc.h"
 #include "instance/instance.h"
@@ -288,6 +289,28 @@ TEST(CompiledPaths, RecursionThroughCompiledBodiesOverflows) {
             const long last = first + static_cast<long>(std::count(r, r + std::strlen(r), '\n')) - 2;
             EXPECT_TRUE(line > first && line <= last) << line << " " << out;
         }
+}
+
+// The compiled forms reach an element from the deque's blocks without its size:
+// against size() and operator[] on arrays grown at either end and shrunk, every
+// index around their ends and blocks, and indexes far past them.
+TEST(CompiledPaths, ArrayReachMatchesTheDeque) {
+    std::vector<array_type> shapes(6);
+    for (int k = 0; k < 200; ++k) shapes[1].push_back(any::make<numeric>(k));
+    for (int k = 0; k < 130; ++k) shapes[2].push_front(any::make<numeric>(k));
+    for (int k = 0; k < 300; ++k) shapes[3].push_back(any::make<numeric>(k));
+    for (int k = 0; k < 70; ++k) shapes[3].pop_front();
+    for (int k = 0; k < 64; ++k) shapes[4].push_back(any::make<numeric>(k));
+    for (int k = 0; k < 5; ++k) shapes[4].push_front(any::make<numeric>(k));
+    for (int k = 0; k < 128; ++k) shapes[5].push_back(any::make<numeric>(k));
+    for (int k = 0; k < 128; ++k) shapes[5].pop_back();
+    const std::uint64_t far[] = {1ull << 20, 1ull << 40, (1ull << 62) + 5, (1ull << 63) - 1};
+    for (std::size_t n = 0; n < shapes.size(); ++n) {
+        const array_type& arr = shapes[n];
+        for (std::uint64_t at = 0; at < arr.size() + 140; ++at)
+            EXPECT_EQ(compiled::array_at(arr, at), at < arr.size() ? &arr[at] : nullptr) << n << " " << at;
+        for (std::uint64_t at : far) EXPECT_EQ(compiled::array_at(arr, at), nullptr) << n << " " << at;
+    }
 }
 
 // The table is only worth its while if the compiled forms take its values at

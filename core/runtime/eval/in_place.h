@@ -34,8 +34,12 @@ inline void assign_boolean(const any& l, bool v) {
 inline const numeric& read_number(const any& v) noexcept { return v.unsafe_cval<numeric>(); }
 inline bool read_boolean(const any& v) noexcept { return v.unsafe_cval<bool>(); }
 
-inline void check_writable(const any& l) {
-    if (l.content->is_rvalue || l.content->protect_level > 0) throw qv::error("E000J");
+[[noreturn, gnu::noinline, gnu::cold]] inline void throw_not_writable() { throw qv::error("E000J"); }
+
+// Inline, so that a caller that tested the marks already pays nothing here.
+[[gnu::always_inline]] inline void check_writable(const any& l) {
+    if (l.content->is_rvalue || l.content->protect_level > 0) [[unlikely]]
+        throw_not_writable();
 }
 
 // Number into number: the result is stored into the left record (in place, or as
