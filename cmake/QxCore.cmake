@@ -52,16 +52,18 @@ function(qx_core_flags target)
   qx_target_warnings(${target})
 endfunction()
 
-# The first target compiled with the hooks on makes the precompiled header; the others
-# with the same flags reuse it. The module flavour of a layer with hook files makes its own.
-set(QX_CORE_PCH_OWNER "")
+# One precompiled header for every core target of both flavours, made by a target of its
+# own compiled without QX_DEBUGGER_HOOKS: a header made with a macro defined is refused
+# (GCC) where the macro is not, while one made without it serves both, since none of its
+# headers reads the macro.
+set(QX_CORE_PCH_MAIN "${PROJECT_BINARY_DIR}/qx_core_pch.cpp")
+file(CONFIGURE OUTPUT "${QX_CORE_PCH_MAIN}" CONTENT "// Makes the core's precompiled header.\n" @ONLY)
+add_library(qx_core_pch OBJECT "${QX_CORE_PCH_MAIN}")
+qx_core_flags(qx_core_pch)
+target_link_libraries(qx_core_pch PRIVATE ${QX_CORE_LINK_LIBS})
+qx_target_precompile(qx_core_pch ${QX_CORE_PCH})
 function(qx_core_precompile target)
-  if(QX_CORE_PCH_OWNER)
-    qx_target_precompile(${target} REUSE_FROM ${QX_CORE_PCH_OWNER})
-  else()
-    qx_target_precompile(${target} ${QX_CORE_PCH})
-    set(QX_CORE_PCH_OWNER ${target} PARENT_SCOPE)
-  endif()
+  qx_target_precompile(${target} REUSE_FROM qx_core_pch)
 endfunction()
 
 # A module may define the entry itself (modules/regex): the member of the archive that
@@ -150,7 +152,13 @@ foreach(layer IN LISTS QX_CORE_LAYERS)
 
     if(hook_sources)
       qx_core_precompile(qx_${layer}_dbg)
-      qx_target_precompile(qx_${layer}_mod ${QX_CORE_PCH})
+      qx_core_precompile(qx_${layer}_mod)
+      # The modules' copies of the hook files are batched in a release build too: no
+      # module compiles a script, so its copy of the statements' code runs none, and the
+      # evaluator's speed is that of the debugger flavour.
+      if(CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_UNITY_BUILD)
+        set_target_properties(qx_${layer}_mod PROPERTIES UNITY_BUILD ON)
+      endif()
     endif()
   endif()
   set(below ${layer})

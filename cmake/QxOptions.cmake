@@ -76,7 +76,8 @@ endif()
 # therefore differ between the files of one target. The unit tests are left out: nearly every
 # file has helpers of the same names (tests/CMakeLists.txt). -DCMAKE_UNITY_BUILD=OFF builds
 # file by file, which also checks that every source file includes what it uses. The
-# release core is always built file by file (cmake/QxCore.cmake).
+# release core is built file by file, but for the modules' copies of its hook files
+# (cmake/QxCore.cmake).
 if(NOT DEFINED CMAKE_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
 endif()

@@ -111,28 +111,14 @@ void prime(runtime_type& rt, const expr_tree::node* n) {
     prime(rt, n->right);
 }
 
-enum class mode { general, value, general_dropped, dropped };
+using mode = qx_test::path_mode;
 
 std::string outcome(const std::string& source, mode how) {
     return qx_test::run_snippet(
         program, source, false,
         [how](runtime_type& rt, const expr_tree& tree) {
             prime(rt, tree.root);
-            if (is_condition(tree)) {
-                const bool answer = how == mode::value || how == mode::dropped
-                                        ? rt.eval_condition(tree.root)
-                                        : general(rt, tree).const_val<bool>();
-                return std::string(answer ? "true" : "false");
-            }
-            if (how == mode::dropped || how == mode::general_dropped) {
-                if (how == mode::dropped)
-                    rt.eval_discarded(tree.root);
-                else
-                    general(rt, tree);
-                return std::string("dropped");
-            }
-            const any v = how == mode::value ? rt.parse_expr(tree.root) : general(rt, tree);
-            return v.to_string() + " " + qx_test::marks(v);
+            return qx_test::path_answer(rt, tree, how, is_condition(tree), general);
         },
         [](domain_manager& scopes, std::ostream& os) {
             for (const char* name : {"i", "s", "num"})

@@ -51,4 +51,30 @@ inline std::string run_snippet(const char* program, const std::string& source, b
     return os.str();
 }
 
+// How a table of path tests runs an expression: as a value or as a statement whose
+// value is dropped, each through the test's general path (the operator on handles)
+// or as the evaluator runs it.
+enum class path_mode { general, value, general_dropped, dropped };
+
+// The text a path test compares: the answer of a condition, "dropped" for a
+// statement, else the value and its marks. general is the test's general path.
+inline std::string path_answer(qx::runtime_type& rt, const qx::expr_tree& tree, path_mode how, bool condition,
+                               const std::function<qx::any(qx::runtime_type&, const qx::expr_tree&)>& general) {
+    if (condition) {
+        const bool answer = how == path_mode::value || how == path_mode::dropped
+                                ? rt.eval_condition(tree.root)
+                                : general(rt, tree).const_val<bool>();
+        return answer ? "true" : "false";
+    }
+    if (how == path_mode::dropped || how == path_mode::general_dropped) {
+        if (how == path_mode::dropped)
+            rt.eval_discarded(tree.root);
+        else
+            general(rt, tree);
+        return "dropped";
+    }
+    const qx::any v = how == path_mode::value ? rt.parse_expr(tree.root) : general(rt, tree);
+    return v.to_string() + " " + marks(v);
+}
+
 }  // namespace qx_test
