@@ -9,6 +9,7 @@
 
 #include "breakpoints.h"
 #include "core_bridge.h"
+#include "hooks.h"
 #include "prompt.h"
 #include "quenscript/errors.h"
 #include "quenscript/helpers.h"
@@ -48,7 +49,7 @@ bool only_digits_and_space(const std::string& text) {
 // stopped program: it becomes the error an uncaught one gives.
 qx_impl::any evaluate(const std::string& text) {
     try {
-        return core::eval(context, text);
+        return core::eval(context, text, stopped_in_scopeless_body());
     } catch (const qx::lang_error& e) {
         throw qx::fatal_error("Uncaught exception: " + e.message);
     }

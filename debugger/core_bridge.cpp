@@ -13,6 +13,7 @@
 #include "quenscript/process.h"
 #include "statement/function/function.h"
 #include "statement/struct_ns/member_function.h"
+#include "statement/control/runner.h"
 #include "statement/statement.h"
 
 namespace qx_dbg::core {
@@ -45,7 +46,11 @@ void interpret(const context_ptr& ctx) { ctx->instance->interpret(); }
 
 void collect_garbage(context_ptr& ctx) { qx::collect_garbage(ctx); }
 
-qx_impl::any eval(const context_ptr& ctx, const std::string& text) { return qx::eval(ctx, text); }
+qx_impl::any eval(const context_ptr& ctx, const std::string& text, bool own_scope) {
+    if (!own_scope) return qx::eval(ctx, text);
+    const qx_impl::scope_guard scope(qx::runtime_of(ctx).scopes);
+    return qx::eval(ctx, text);
+}
 
 namespace {
 

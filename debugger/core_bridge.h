@@ -26,8 +26,9 @@ void compile(const context_ptr& ctx, const std::string& file);
 void interpret(const context_ptr& ctx);
 // Ends a program (a null pointer only clears the process stacks) and frees the parse objects.
 void collect_garbage(context_ptr& ctx);
-// Compiles text as one expression (utf8) and evaluates it in the program's current scopes.
-qx_impl::any eval(const context_ptr& ctx, const std::string& text);
+// Compiles text as one expression (utf8) and evaluates it in the program's current
+// scopes; own_scope adds an empty innermost one for the evaluation.
+qx_impl::any eval(const context_ptr& ctx, const std::string& text, bool own_scope = false);
 
 // --- positions ------------------------------------------------------------------
 // Where a statement is shown: its file, line and source text, through the line

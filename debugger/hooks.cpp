@@ -28,21 +28,30 @@ thread_local bool interpreting_thread = false;
 // a member the value's text calls) never stops again inside that stop.
 bool in_stop = false;
 
+// The statement of the stop in progress; null while the program runs.
+const qx::statement_base* stopped_at = nullptr;
+
 bool inert() noexcept { return !interpreting_thread || in_stop || !context || input_ended(); }
 
 class stop_guard {
 public:
-    stop_guard() noexcept { in_stop = true; }
-    ~stop_guard() { in_stop = false; }
+    explicit stop_guard(const qx::statement_base* stmt) noexcept {
+        in_stop = true;
+        stopped_at = stmt;
+    }
+    ~stop_guard() {
+        in_stop = false;
+        stopped_at = nullptr;
+    }
     stop_guard(const stop_guard&) = delete;
     stop_guard& operator=(const stop_guard&) = delete;
 };
 
-void stop(const core::position& where) {
+void stop(const core::position& where, const qx::statement_base* stmt) {
     std::cout << where.line << '\t' << where.text << std::endl;
     step_into_function = false;
     current_level = core::call_depth();
-    const stop_guard guard;
+    const stop_guard guard(stmt);
     while (quenscript_debugger()) {
     }
 }
@@ -71,12 +80,14 @@ void write_hit(const core::position& where) {
         exec_by_step = true;
         rearm();
     }
-    stop(where);
+    stop(where, stmt);
 }
 
 }  // namespace
 
 void mark_interpreting_thread() noexcept { interpreting_thread = true; }
+
+bool stopped_in_scopeless_body() noexcept { return stopped_at && stopped_at->in_scopeless_body; }
 
 }  // namespace qx_dbg
 

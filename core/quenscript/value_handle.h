@@ -43,9 +43,9 @@ std::string cxx_demangle(const char* name);
 
 // Booleans and small whole numbers are held by immutable holders that every record
 // holding that value shares (shared_scalars below), so a stored scalar costs its
-// slot and its record. A reference for writing into such a record first gives
-// it a private holder, a store gives it the new value's shared holder (or a
-// private one); every other access reads the shared one.
+// slot and its record. A reference for writing into such a record, and a step
+// of it, first give it a private holder; "=" gives it the new value's shared
+// holder (or a private one); every other access reads the shared one.
 template <class T>
 inline constexpr bool shares_scalars = std::is_same_v<T, bool> || std::is_same_v<T, qx::numeric>;
 
@@ -267,14 +267,15 @@ public:
     }
 
     // Writes v into a record known to hold a T that may be written (the caller
-    // checked both): in place into a private holder; a record holding a shared
-    // holder takes the shared holder of v, or a private one when v has none.
+    // checked both), in place: a record holding a shared holder first takes a
+    // private one, so a number stepped again and again (a counter) is written
+    // where it is instead of looking up a shared holder on every step.
     template <class T>
         requires shares_scalars<T>
     void unsafe_store(const T& v) const {
         auto* h = static_cast<holder<T>*>(content->data);
         if (h->marked()) [[unlikely]]
-            return store_shared<T>(v);
+            return store_private<T>(v);
         h->held = v;
     }
 
@@ -332,11 +333,11 @@ private:
         return fresh;
     }
 
-    // A store into a shared holder: the record takes the value's shared holder,
-    // or a private one. Out of line so that the stores in the hot loops stay small.
+    // A store into a shared holder gives the record a private one, out of line
+    // so that the stores in the hot loops stay small.
     template <class T>
-    [[gnu::noinline]] void store_shared(const T& v) const {
-        replace<T>(new_holder<T>(v));
+    [[gnu::noinline]] void store_private(const T& v) const {
+        replace<T>(holder<T>::allocator.alloc(v));
     }
 
 public:

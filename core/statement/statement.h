@@ -95,10 +95,14 @@ class statement_base {
 public:
     std::shared_ptr<context_type> context;
     // Line number of the last token of the statement's first source line.
-    std::uint64_t line_num;
+    std::uint32_t line_num;
+    // The statement stands in a body that runs in the scope around it
+    // (compiled/scopes.h): the debugger evaluates at a stop here in an empty
+    // scope of its own, which is what the body's scope would have been.
+    bool in_scopeless_body = false;
 
     statement_base(std::shared_ptr<context_type> ctx, std::uint64_t line) noexcept
-        : context(std::move(ctx)), line_num(line) {}
+        : context(std::move(ctx)), line_num(static_cast<std::uint32_t>(line)) {}
     statement_base(const statement_base&) = delete;
     statement_base& operator=(const statement_base&) = delete;
     virtual ~statement_base() = default;
@@ -173,7 +177,7 @@ inline void statement_base::debugger_step() {
 #endif
 }
 
-// Statements are walked on every run of a block; keep the base to its two fields.
+// Statements are walked on every run of a block; keep the base this small.
 static_assert(sizeof(statement_base) == 32);
 
 // Runs a statement list in order: events are polled before each statement, and the

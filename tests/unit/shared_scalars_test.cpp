@@ -153,9 +153,9 @@ TEST(SharedScalars, ReadsKeepTheSharedHolder) {
 }
 
 // A store (a step or compound assignment) writes a private holder in place; a
-// record holding a shared holder takes the shared holder of the new value, or a
-// private one, written in place from then on. "=" takes the shared holder of the
-// value where there is one.
+// record holding a shared holder first takes a private one, written in place
+// from then on, so a counter's steps find no shared holder. "=" takes the
+// shared holder of the value where there is one.
 TEST(SharedScalars, StoresWriteInPlaceAndAssignmentsShare) {
     any v = num(5000);
     void* mine = v.content->data;
@@ -163,13 +163,14 @@ TEST(SharedScalars, StoresWriteInPlaceAndAssignmentsShare) {
     EXPECT_EQ(v.content->data, mine);  // written in place
     any s = num(3), s_alias = s;
     s.unsafe_store<numeric>(numeric(4));
-    EXPECT_TRUE(shared(s));
+    EXPECT_FALSE(shared(s));
+    EXPECT_EQ(s_alias.to_string(), "4");
+    void* own = s.content->data;
     s.unsafe_store<numeric>(numeric(4.0L));
-    EXPECT_TRUE(shared(s));
+    EXPECT_EQ(s.content->data, own);
     EXPECT_FALSE(s_alias.const_val<numeric>().is_integer);
     s.unsafe_store<numeric>(numeric(2000));
-    EXPECT_FALSE(shared(s));
-    void* own = s.content->data;
+    EXPECT_EQ(s.content->data, own);
     s.unsafe_store<numeric>(numeric(5));
     EXPECT_EQ(s.content->data, own);
     EXPECT_EQ(s.to_string(), "5");
@@ -181,7 +182,7 @@ TEST(SharedScalars, StoresWriteInPlaceAndAssignmentsShare) {
     // Booleans the same way.
     any b = any::make<bool>(false), b_alias = b;
     b.unsafe_store<bool>(true);
-    EXPECT_EQ(b.content->data, any::make<bool>(true).content->data);
+    EXPECT_NE(b.content->data, any::make<bool>(true).content->data);
     EXPECT_EQ(b_alias.to_string(), "true");
     EXPECT_EQ(any::make<bool>(false).to_string(), "false");
 

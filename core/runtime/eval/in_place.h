@@ -20,7 +20,7 @@ inline constexpr std::uint64_t max_growth = std::uint64_t(1) << 24;
 // The one place a number or boolean is written into a record that holds one
 // (the caller has checked that it may be): every in-place step ends here, the
 // general path's and the compiled forms' alike.
-// A step into a shared holder takes the result's shared holder, or a private one.
+// A step into a shared holder gives the record a private one first.
 inline void store_number(const any& l, const numeric& v) { l.unsafe_store<numeric>(v); }
 inline void store_boolean(const any& l, bool v) { l.unsafe_store<bool>(v); }
 // "=" of a value: the record takes the value's shared holder when it has one.

@@ -94,4 +94,10 @@ bool needs_scope(const statement_list& body, std::initializer_list<const expr_tr
     return p.needed;
 }
 
+void mark_scopeless(bool scoped, std::initializer_list<const statement_list*> bodies) {
+    if (scoped) return;
+    for (const statement_list* body : bodies)
+        for (statement_base* s : *body) s->in_scopeless_body = true;
+}
+
 }  // namespace qx::compiled

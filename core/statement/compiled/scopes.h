@@ -18,4 +18,8 @@ namespace qx::compiled {
 // QX_TEST_TREE_WALK holds, so that the reference keeps every scope.
 bool needs_scope(const statement_list& body, std::initializer_list<const expr_tree*> also = {});
 
+// Marks the statements of bodies that run without a scope of their own (scoped
+// false) for the debugger; the statement that runs them calls it once built.
+void mark_scopeless(bool scoped, std::initializer_list<const statement_list*> bodies);
+
 }  // namespace qx::compiled

@@ -35,7 +35,9 @@ public:
         : statement_base(std::move(ctx), line),
           condition(std::move(cond)),
           body(std::move(b)),
-          scoped(compiled::needs_scope(body)) {}
+          scoped(compiled::needs_scope(body)) {
+        compiled::mark_scopeless(scoped, {&body});
+    }
 
     statement_types get_type() const noexcept override { return statement_types::if_; }
     void bindings(binding_walk& walk) const override;
@@ -61,7 +63,9 @@ public:
           condition(std::move(cond)),
           then_part(std::move(t)),
           else_part(std::move(e)),
-          scoped(compiled::needs_scope(then_part) || compiled::needs_scope(else_part)) {}
+          scoped(compiled::needs_scope(then_part) || compiled::needs_scope(else_part)) {
+        compiled::mark_scopeless(scoped, {&then_part, &else_part});
+    }
 
     statement_types get_type() const noexcept override { return statement_types::if_; }
     void bindings(binding_walk& walk) const override;

@@ -27,7 +27,9 @@ public:
         : statement_base(std::move(ctx), line),
           head(std::move(h)),
           body(std::move(b)),
-          scoped(compiled::needs_scope(body, {&head[1], &head[2]})) {}
+          scoped(compiled::needs_scope(body, {&head[1], &head[2]})) {
+        compiled::mark_scopeless(scoped, {&body});
+    }
 
     statement_types get_type() const noexcept override { return statement_types::for_; }
     void bindings(binding_walk& walk) const override;

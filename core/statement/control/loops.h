@@ -21,7 +21,9 @@ public:
         : statement_base(std::move(ctx), line),
           condition(std::move(cond)),
           body(std::move(b)),
-          scoped(compiled::needs_scope(body, {&condition})) {}
+          scoped(compiled::needs_scope(body, {&condition})) {
+        compiled::mark_scopeless(scoped, {&body});
+    }
 
     statement_types get_type() const noexcept override { return statement_types::while_; }
     void bindings(binding_walk& walk) const override;
@@ -36,7 +38,9 @@ public:
     bool scoped;
 
     statement_loop(std::shared_ptr<context_type> ctx, std::uint64_t line, statement_list b)
-        : statement_base(std::move(ctx), line), body(std::move(b)), scoped(compiled::needs_scope(body)) {}
+        : statement_base(std::move(ctx), line), body(std::move(b)), scoped(compiled::needs_scope(body)) {
+        compiled::mark_scopeless(scoped, {&body});
+    }
 
     statement_types get_type() const noexcept override { return statement_types::loop; }
     void bindings(binding_walk& walk) const override;
@@ -56,7 +60,9 @@ public:
         : statement_base(std::move(ctx), line),
           condition(std::move(cond)),
           body(std::move(b)),
-          scoped(compiled::needs_scope(body, {&condition})) {}
+          scoped(compiled::needs_scope(body, {&condition})) {
+        compiled::mark_scopeless(scoped, {&body});
+    }
 
     statement_types get_type() const noexcept override { return statement_types::loop; }
     void bindings(binding_walk& walk) const override;
