@@ -228,6 +228,21 @@ any& domain_type::append(const std::string* kept, std::size_t hash, const any& v
     return slots.back();
 }
 
+void domain_type::open_members(const scope_key* from, std::size_t n, std::uint64_t bits, scope_identity layout) {
+    if (keys.capacity() == 0 || slots.capacity() == 0) take_spare_storage();
+    keys.assign(from, from + n);
+    try {
+        slots.resize(n);
+        if (n > small_limit) build_index();
+    } catch (...) {
+        slots.clear();
+        keys.clear();
+        throw;
+    }
+    name_bits = bits;
+    if (layout) serial = layout;
+}
+
 void domain_type::bind_new_general(const kept_name* names, const any* values, std::size_t n) {
     if (n > small_limit || !keys.empty()) [[unlikely]] {
         for (std::size_t i = 0; i < n; ++i) append(names[i].text, names[i].hash, values[i]);

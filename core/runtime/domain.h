@@ -206,6 +206,8 @@ public:
         return &slots[i];
     }
     entry_range entries() const noexcept { return {keys.data(), keys.data() + keys.size()}; }
+    const scope_key& key(std::size_t i) const noexcept { return keys[i]; }
+    std::uint64_t bits() const noexcept { return name_bits; }
     std::size_t size() const noexcept { return slots.size(); }
     any& slot(std::uint64_t i) noexcept { return slots[i]; }
     const any& slot(std::uint64_t i) const noexcept { return slots[i]; }
@@ -219,6 +221,11 @@ public:
         if (const scope_identity l = layout_of(keys.data(), keys.size())) serial = l;
     }
     bool shares_identity() const noexcept { return is_layout_identity(serial); }
+    // Gives this empty scope the names keys[0..n) (the key at i naming slot i),
+    // whose name bits are bits, with null values, and the layout identity given
+    // (0: keeps its own); the caller then stores each value in its slot. Only for
+    // a structure instance's scope, which no scope stack holds: no binding is counted.
+    void open_members(const scope_key* from, std::size_t n, std::uint64_t bits, scope_identity layout);
 
     // Empties the scope and gives it a new identity, so identifiers cached on it
     // before can never read a stale or out-of-range slot. That identity serves the

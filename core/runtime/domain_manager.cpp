@@ -91,8 +91,17 @@ void domain_manager::add_var_no_return(var_id& id, const any& value, bool overri
     }
     // Another identifier of the name rebinds it silently, except over the
     // members a struct instance inherited.
-    if (!rebind && s.refuse_redefinition && s.contains_hashed(id)) throw_exists(id.name);
+    if (!rebind && s.refuse_redefinition) [[unlikely]] {
+        bind_member(s, id, value);
+        return;
+    }
     s.domain_add_var_by_id(id, value);
+}
+
+// A member defined by a struct body: one search answers whether it exists and
+// where a new one goes.
+void domain_manager::bind_member(domain_type& s, var_id& id, const any& value) {
+    if (!s.add_var_optimal(id, value, false)) throw_exists(id.name);
 }
 
 domain_manager& domain_manager::add_buildin_var(std::string_view name, const any& value) {

@@ -192,6 +192,8 @@ private:
         id.epoch = binding_counts[var_id::never_counted].load(std::memory_order_relaxed);
     }
     any& get_var_external(var_id& id);
+    // Binds a member in a struct builder's scope; "Target domain exist variable" when bound.
+    static void bind_member(domain_type& s, var_id& id, const any& value);
     // Apart, so that the path through get_fixed_missed that finds the name at
     // its slot saves no registers.
     [[gnu::noinline]] any& get_fixed_slow(var_id& id, std::size_t depth, std::uint32_t& slot);

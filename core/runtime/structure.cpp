@@ -133,6 +133,11 @@ structure::structure(const type_id& type, const std::string& struct_name, domain
     scope->refuse_redefinition = false;
 }
 
+structure::structure(const type_id& type, const std::string& struct_name, std::shared_ptr<domain_type> members)
+    : name(struct_name), scope(std::move(members)), id(type) {}
+
+std::shared_ptr<domain_type> new_instance_scope() { return new_member_scope(); }
+
 structure::structure(shadow_of_t, const structure& of) : shadow(true), name(of.name), scope(of.scope), id(of.id) {}
 
 structure::structure(const structure& other)

@@ -22,6 +22,8 @@ public:
     // Takes over the members of a scope that binds no "initialize" (the builder's,
     // which it drops right after), instead of copying them.
     structure(const type_id& type, const std::string& struct_name, domain_type&& members);
+    // Takes a member scope made by new_instance_scope and filled already.
+    structure(const type_id& type, const std::string& struct_name, std::shared_ptr<domain_type> members);
     // Deep copy, then "duplicate" when there is one.
     structure(const structure& other);
     // A shadow: same name, same scope object, same identity; never finalizes.
@@ -59,6 +61,9 @@ public:
 private:
     any& get_var_missed(var_id& member);
 };
+
+// An empty member scope for a new instance, from the pool instances' scopes come from.
+std::shared_ptr<domain_type> new_instance_scope();
 
 // True when the scope binds "initialize" to a value (a null one runs nothing).
 bool binds_initialize(const domain_type& scope);

@@ -24,6 +24,12 @@ inline callable share_function(const function& f, callable::types kind) {
     return callable{std::function<any(args_type&)>(shared_function{&f}), kind};
 }
 
+// The value a member function definition binds in each instance: a protected
+// callable of its own, running the definition's function object f.
+inline any member_callable(const function& f) {
+    return any::make_protect<callable>(share_function(f, callable::member_function));
+}
+
 // The script function a callable runs, or null for a native one.
 const function* script_function_of(const callable& c) noexcept;
 

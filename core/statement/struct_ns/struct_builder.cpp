@@ -6,6 +6,7 @@
 #include "quenscript/stack_guard.h"
 #include "runtime/context.h"
 #include "runtime/domain_manager.h"
+#include "runtime/layout.h"
 #include "runtime/runtime.h"
 #include "runtime/structure.h"
 #include "statement/statement.h"
@@ -67,6 +68,11 @@ any struct_builder::operator()() const {
     // A parent expression may name a type whose parent is this one again.
     qx_impl::check_stack();
     runtime_type& rt = runtime();
+    if (const build_plan* plan = mPlan->get(); plan && plan->usable()) [[likely]] {
+        std::shared_ptr<domain_type> members = new_instance_scope();
+        plan->fill(rt, *members);
+        return any::make<structure>(mTypeId, mName, std::move(members));
+    }
     domain_manager& dm = rt.scopes;
     // A body definition may not silently replace an inherited member.
     scope_guard guard(dm);
@@ -93,7 +99,12 @@ any struct_builder::operator()() const {
     if (binds_initialize(members)) return any::make<structure>(mTypeId, mName, members);
     // The instance takes the layout of its names at its first member access
     // (structure::get_var): one never read pays nothing for it.
-    return any::make<structure>(mTypeId, mName, std::move(members));
+    any made = any::make<structure>(mTypeId, mName, std::move(members));
+    // The first instance made with no debugger watching shows whether the body
+    // builds every instance alike (build_plan.h).
+    if (mParent.empty() && !step_hook_watching() && !member_layouts_off() && mPlan->claim())
+        if (auto plan = build_plan::learn(mBody, *made.unsafe_val<structure>().scope)) mPlan->publish(std::move(plan));
+    return made;
 }
 
 }  // namespace qx

@@ -11,6 +11,7 @@
 #include "quenscript/any.h"
 #include "quenscript/hash_map.h"
 #include "runtime/type.h"
+#include "statement/struct_ns/build_plan.h"
 
 namespace qx {
 
@@ -43,6 +44,8 @@ public:
     std::string mName;
     tree mParent;
     body_type mBody;
+    // Shared with every copy of this builder (each type value made from it).
+    std::shared_ptr<plan_cache> mPlan = std::make_shared<plan_cache>();
 
 private:
     // The evaluator of the context the struct was defined in.

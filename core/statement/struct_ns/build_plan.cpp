@@ -1,0 +1,98 @@
+#include "statement/struct_ns/build_plan.h"
+
+#include <string>
+
+#include "compiler/token_tests.h"
+#include "quenscript/helpers.h"
+#include "quenscript/process.h"
+#include "runtime/layout.h"
+#include "runtime/runtime.h"
+#include "statement/definitions.h"
+#include "statement/function/definition.h"
+#include "statement/struct_ns/member_function.h"
+
+namespace qx {
+
+using namespace token_tests;
+
+bool step_hook_watching() noexcept {
+#ifdef QX_DEBUGGER_HOOKS
+    return step_hook_armed.load(std::memory_order_relaxed);
+#else
+    return false;  // no statement is seen by a hook
+#endif
+}
+
+std::unique_ptr<build_plan> build_plan::learn(const body_type& body, const domain_type& members) {
+    const std::size_t n = body.size();
+    if (n == 0 || members.size() != n) return nullptr;
+    auto plan = std::make_unique<build_plan>();
+    plan->steps.reserve(n);
+    std::size_t k = 0;
+    for (const auto& [name, index] : members.entries()) {
+        if (index != k) return nullptr;
+        statement_base* s = body[k];
+        step st{s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false};
+        if (auto* v = dynamic_cast<statement_var*>(s)) {
+            const auto* root = v->tree.root;
+            if (!root || !is_signal(root->data, signal_types::assign) || !root->left || !root->right) return nullptr;
+            token_base* left = root->left->data;
+            if (!has_kind(left, token_types::id) || static_cast<token_id*>(left)->id.name != name) return nullptr;
+            if (!has_kind(root->right->data, token_types::value)) return nullptr;
+            st.tree = &v->tree;
+            st.root = root;
+            st.value = root->right;
+            st.root_token = root->data;
+            st.token = root->right->data;
+            st.link = v->link;
+        } else if (auto* f = dynamic_cast<statement_function*>(s)) {
+            if (!f->mIsMember || f->mName != name) return nullptr;
+            st.member = &f->mFunc;
+        } else {
+            return nullptr;
+        }
+        plan->steps.push_back(st);
+        ++k;
+    }
+    plan->keys.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) plan->keys.push_back(members.key(i));
+    plan->name_bits = members.bits();
+    plan->layout = layout_of(plan->keys.data(), n);
+    return plan;
+}
+
+bool build_plan::usable() const noexcept {
+    if (step_hook_watching()) return false;
+    if (current_process->is_sigint_raised.load(std::memory_order_relaxed)) return false;
+    if (member_layouts_off()) return false;
+    // The optimizer may have replaced a token or a node since.
+    for (const step& st : steps)
+        if (!st.member && (st.tree->root != st.root || st.root->data != st.root_token || st.root->right != st.value ||
+                           st.value->data != st.token))
+            return false;
+    return true;
+}
+
+void build_plan::fill(runtime_type& rt, domain_type& members) const {
+    members.open_members(keys.data(), keys.size(), name_bits, layout);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const step& st = steps[i];
+        try {
+            if (st.member) {
+                members.slot(i) = member_callable(*st.member);
+                continue;
+            }
+            // What the var statement binds: the value, copied unless linked.
+            any value = rt.parse_expr(st.value);
+            if (st.link)
+                value = qx::lvalue(value);
+            else
+                copy_no_return(value);
+            members.slot(i) = std::move(value);
+        } catch (const std::exception& e) {
+            st.statement->rethrow_positioned(e);
+        }
+    }
+}
+
+}  // namespace qx

@@ -1,0 +1,82 @@
+// Building instances of a struct whose body binds, statement by statement, one
+// new member each from a value that looks up no name: a literal `var` or a
+// member function. Every instance of such a struct gets the same members in the
+// same slots, so the layout (names, slots, name bits, layout identity) is learned
+// from the first instance the general builder makes, and later instances are
+// filled in place from it: no scope pushed, no name searched or inserted. Each
+// value is still made per instance, by the same calls the statements make.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "lexer/tree.h"
+#include "quenscript/any.h"
+#include "runtime/domain.h"
+
+namespace qx {
+
+class function;
+class runtime_type;
+class statement_base;
+class token_base;
+
+class build_plan {
+public:
+    using body_type = std::deque<statement_base*>;
+
+    // The plan for body, given the members the general builder made from it (no
+    // parent, no "initialize"); null when the body does not qualify.
+    static std::unique_ptr<build_plan> learn(const body_type& body, const domain_type& members);
+
+    // Whether an instance may be built by this plan now: nothing may observe the
+    // missing scope (no debugger hook armed, no interrupt waiting, member layouts
+    // on) and every literal is still the token the plan was learned from.
+    bool usable() const noexcept;
+    // Fills the empty scope of a new instance.
+    void fill(runtime_type& rt, domain_type& members) const;
+
+private:
+    // One body statement: a var (its tree, whose root and value nodes and their
+    // tokens must still be the ones learned; link or copy) or a member function
+    // definition.
+    struct step {
+        statement_base* statement;
+        const tree_type<token_base*>* tree;
+        const tree_node<token_base*>* root;
+        const tree_node<token_base*>* value;
+        const token_base* root_token;
+        const token_base* token;
+        const function* member;
+        bool link;
+    };
+    std::vector<step> steps;
+    std::vector<scope_key> keys;
+    std::uint64_t name_bits = 0;
+    scope_identity layout = 0;
+};
+
+// Whether a debugger's step hook may see the body's statements run.
+bool step_hook_watching() noexcept;
+
+// The plan of one struct definition, shared by every copy of its builder:
+// learned at most once, then read from any thread.
+class plan_cache {
+public:
+    const build_plan* get() const noexcept { return ready.load(std::memory_order_acquire); }
+    // True for the first caller only: it may learn.
+    bool claim() noexcept { return !claimed.load(std::memory_order_relaxed) && !claimed.exchange(true); }
+    void publish(std::unique_ptr<build_plan> plan) noexcept {
+        owned = std::move(plan);
+        ready.store(owned.get(), std::memory_order_release);
+    }
+
+private:
+    std::atomic<const build_plan*> ready{nullptr};
+    std::atomic<bool> claimed{false};
+    std::unique_ptr<build_plan> owned;
+};
+
+}  // namespace qx

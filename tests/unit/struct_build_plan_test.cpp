@@ -1,0 +1,190 @@
+// Instances of a struct whose body binds only literals and member functions are
+// filled from the layout learned on the first one, without the builder's scope.
+// Each body below is built both ways (member layouts on, and off: the general
+// builder for every instance) and must leave the same members, in the same
+// order, with the same values, marks and sharing; the error texts must agree.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "instance/instance.h"
+#include "quenscript/value.h"
+#include "runtime/context.h"
+#include "runtime/domain.h"
+#include "runtime/layout.h"
+#include "runtime/structure.h"
+#include "runtime/type.h"
+#include "statement/statement.h"
+#include "statement/struct_ns/member_function.h"
+#include "statement/struct_ns/struct_builder.h"
+#include "type_ext/create_context.h"
+
+namespace struct_build_plan_test {
+
+namespace {
+
+using namespace qx;
+
+// No debugger watches the body in these runs (a host without one clears the hook).
+struct hook_off {
+    hook_off() : was(step_hook_armed.exchange(false)) {}
+    ~hook_off() { step_hook_armed.store(was); }
+    hook_off(const hook_off&) = delete;
+    hook_off& operator=(const hook_off&) = delete;
+    bool was;
+};
+
+struct layouts_mode {
+    explicit layouts_mode(bool off) { set_member_layouts_off(off); }
+    ~layouts_mode() { set_member_layouts_off(false); }
+    layouts_mode(const layouts_mode&) = delete;
+    layouts_mode& operator=(const layouts_mode&) = delete;
+};
+
+std::string marks(const any& v) {
+    if (!v.content) return "none";
+    std::ostringstream os;
+    os << v.content->is_rvalue << v.content->protect_level;
+    return os.str();
+}
+
+// Each member of an instance: name, type, text (a callable by the function it
+// runs), marks, and whether the other instance holds the same record.
+std::string members_of(const any& value, const any& other) {
+    if (!value.is<structure>()) return "not an instance: " + qx::type(value);
+    const domain_type& d = *value.const_val<structure>().scope;
+    const domain_type& o = *other.const_val<structure>().scope;
+    std::ostringstream os;
+    for (const auto& [name, index] : d.entries()) {
+        const any& v = d.slot(index);
+        os << name << "@" << index << ":" << qx::type(v) << "=";
+        if (v.is<callable>())
+            os << "fn" << (script_function_of(v.const_val<callable>()) ? "" : "?")
+               << v.const_val<callable>().kind;
+        else
+            os << v.to_string();
+        os << " " << marks(v);
+        const std::uint64_t* j = o.find(name);
+        os << (j && o.slot(*j).content == v.content ? " shared" : " own") << "; ";
+    }
+    return os.str();
+}
+
+struct outcome {
+    std::string text;
+    bool built_alike = false;
+};
+
+// Runs the program, which makes `a` and `b` (after `warm` instances made and
+// dropped), and reports the members of both; or the error text. Built alike:
+// S learned a plan, which builds every instance after the first.
+outcome run(const std::string& program) {
+    outcome out;
+    std::shared_ptr<context_type> ctx = create_context({});
+    try {
+        std::istringstream in(program);
+        ctx->instance->compile(in);
+        ctx->instance->interpret();
+        const any a = ctx->instance->scopes.get_var("a");
+        const any b = ctx->instance->scopes.get_var("b");
+        out.text = members_of(a, b) + "| " + members_of(b, a);
+        const any type = ctx->instance->scopes.get_var("S");
+        const auto* builder = type.const_val<type_t>().constructor.target<struct_builder>();
+        out.built_alike = builder && builder->mPlan->get() != nullptr;
+    } catch (const std::exception& e) {
+        out.text = std::string("error: ") + e.what();
+    } catch (const lang_error& e) {
+        out.text = "lang_error: " + e.message;
+    }
+    return out;
+}
+
+struct row {
+    const char* body;
+    bool alike;  // whether the layouts-on run must build instances alike
+};
+
+const row rows[] = {
+    {"var n = 1\nvar f = 2.5\nvar s = \"x\"\nvar t = true\nvar z = null", true},
+    {"var list = {1, 2}\nlink shared = {3}\nlink one = 4", true},
+    {"function m()\n return 1\nend\nvar after = 2\nfunction finalize()\nend", true},
+    {"var only = 5", true},
+    {"var folded = 1 + 2 * 3", true},  // the compiler folds it to a literal
+    {"function only()\n return 0\nend", true},
+    // Not alike: an initialiser reads a name, a constant, a parallel line, a list.
+    {"var a1 = 1\nvar b1 = a1 + 1", false},
+    {"var g = global_value", false},
+    {"constant c = 3\nvar d = 4", false},
+    {"var p = 1, q = 2", false},
+    {"var fresh = {global_value}", false},
+    {"var v = 1\nfunction initialize()\n v = 2\nend", false},
+};
+
+std::string program_for(const row& r, int warm) {
+    std::string p = "var global_value = 7\nstruct S\n";
+    p += r.body;
+    p += "\nend\nfor i = 0, i < " + std::to_string(warm) + ", ++i\n var w = new S\nend\nvar a = new S\nvar b = new S\n";
+    return p;
+}
+
+TEST(StructBuildPlan, BodiesBuildTheSameBothWays) {
+    hook_off hook;
+    for (const row& r : rows)
+        for (int warm : {0, 1, 3}) {
+            const std::string program = program_for(r, warm);
+            outcome general;
+            {
+                layouts_mode off(true);
+                general = run(program);
+            }
+            const outcome planned = run(program);
+            EXPECT_EQ(planned.text, general.text) << program;
+            EXPECT_FALSE(general.built_alike) << program;
+            EXPECT_EQ(planned.built_alike, r.alike) << program;
+            EXPECT_EQ(general.text.find("error"), std::string::npos) << program << general.text;
+        }
+}
+
+// Instances built alike share their layout until one gets a name of its own.
+TEST(StructBuildPlan, NameAddedToOneInstance) {
+    hook_off hook;
+    std::shared_ptr<context_type> ctx = create_context({});
+    std::istringstream in("struct S\n var x = 1\n var y = 2\nend\nvar w = new S\nvar a = new S\nvar b = new S\n");
+    ctx->instance->compile(in);
+    ctx->instance->interpret();
+    const any a = ctx->instance->scopes.get_var("a");
+    const any b = ctx->instance->scopes.get_var("b");
+    domain_type& da = *a.const_val<structure>().scope;
+    domain_type& db = *b.const_val<structure>().scope;
+    ASSERT_TRUE(da.shares_identity());
+    ASSERT_EQ(da.identity(), db.identity());
+    da.domain_add_var_local("z", any::make<std::string>("added"));
+    EXPECT_FALSE(da.shares_identity());
+    EXPECT_NE(da.identity(), db.identity());
+    EXPECT_EQ(da.size(), 3u);
+    EXPECT_EQ(db.size(), 2u);
+    EXPECT_FALSE(db.contains("z"));
+    EXPECT_TRUE(db.shares_identity());
+    // Another instance made after still has the body's members alone.
+    const any c = ctx->instance->scopes.get_var("S").const_val<type_t>().constructor();
+    const domain_type& dc = *c.const_val<structure>().scope;
+    EXPECT_EQ(dc.size(), 2u);
+    EXPECT_EQ(dc.identity(), db.identity());
+}
+
+// While a debugger watches, every instance is built by the general builder, which
+// stops on the body's lines.
+TEST(StructBuildPlan, WatchedBodiesUseTheBuilder) {
+    const bool was = step_hook_armed.exchange(true);
+    const outcome watched = run(program_for(rows[0], 2));
+    step_hook_armed.store(was);
+    EXPECT_FALSE(watched.built_alike);
+    EXPECT_EQ(watched.text.find("error"), std::string::npos) << watched.text;
+}
+
+}  // namespace
+
+}  // namespace struct_build_plan_test
