@@ -130,16 +130,22 @@ public:
     void domain_add_var_by_id(var_id& id, const any& value);
     // Binds n distinct names the scope surely does not hold yet (the parameters of
     // a fresh call scope) to their values, given by kept text and hash: no search,
-    // no copy of a name.
-    void bind_new(const kept_name* names, const any* values, std::size_t n) {
+    // no copy of a name. The values are taken (the handles move: a parameter still
+    // shares its argument's record); left empty, or as they were. layout: the layout identity of exactly those names in
+    // that order (layout_of), taken as the scope's identity, or 0.
+    void bind_new(const kept_name* names, any* values, std::size_t n, scope_identity layout = 0) {
         // A call's scope, pushed again at a place that served a call before, has
         // the room already: nothing below can throw.
         if (n <= bind_room && keys.empty() && keys.capacity() >= bind_room && slots.capacity() >= bind_room)
             [[likely]] {
             bind_in_room(names, values, n);
-            return;
+        } else {
+            bind_new_general(names, values, n);
+            if (keys.size() != n) return;
         }
-        bind_new_general(names, values, n);
+        // Every call of the function binds the same names in the same slots: a
+        // read cached in one call serves the next (a new name renews it, append).
+        if (layout) serial = layout;
     }
 
     // --- lookups --------------------------------------------------------------
@@ -261,14 +267,14 @@ private:
     void clear_general() noexcept;
     // Room a fresh scope takes for bind_new, so that later calls bind without growing.
     static constexpr std::size_t bind_room = 4;
-    void bind_new_general(const kept_name* names, const any* values, std::size_t n);
+    void bind_new_general(const kept_name* names, any* values, std::size_t n);
     // bind_new into an empty scope with room for n: nothing here can throw. An
     // empty scope never shares its identity (take_layout), so none is renewed.
-    [[gnu::always_inline]] void bind_in_room(const kept_name* names, const any* values, std::size_t n) {
+    [[gnu::always_inline]] void bind_in_room(const kept_name* names, any* values, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t hash = names[i].hash;
             keys.push_back(scope_key{hash, i, names[i].text});
-            slots.push_back(values[i]);
+            slots.push_back(std::move(values[i]));
             name_bits |= name_bit(hash);
             count_binding(hash);
         }
