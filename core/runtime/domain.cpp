@@ -228,7 +228,7 @@ any& domain_type::append(const std::string* kept, std::size_t hash, const any& v
     return slots.back();
 }
 
-void domain_type::bind_new_general(const kept_name* names, any* values, std::size_t n) {
+void domain_type::bind_new_general(const kept_name* names, const any* values, std::size_t n) {
     if (n > small_limit || !keys.empty()) [[unlikely]] {
         for (std::size_t i = 0; i < n; ++i) append(names[i].text, names[i].hash, values[i]);
         return;
@@ -238,7 +238,7 @@ void domain_type::bind_new_general(const kept_name* names, any* values, std::siz
     // Nothing below throws once the room is there.
     keys.reserve(std::max(n, bind_room));
     slots.reserve(std::max(n, bind_room));
-    bind_in_room(names, values, n);
+    bind_in_room<false>(names, values, n);
 }
 
 void domain_type::domain_add_var_local(std::string_view name, const any& value) {

@@ -114,7 +114,7 @@ void check_script_thread() {
     // The frame pushed it, and nothing ran since that could have popped it.
     domain_type& scope = frame.scopes.active().back();
     if (f->mArgKeys.size() == args.size() && scope.size() == 0) [[likely]] {
-        scope.bind_new(f->mArgKeys.data(), args.data(), args.size(), f->mLayout);
+        scope.bind_new_taking(f->mArgKeys.data(), args.data(), args.size(), f->mLayout);
         return;
     }
     for (std::size_t i = 0; i < args.size(); ++i) frame.scopes.add_var_no_return(f->mArgs[i], args[i]);
