@@ -8,33 +8,6 @@ namespace qx {
 
 namespace {
 [[noreturn]] void unrecognized() { throw internal_error("Unrecognized expression."); }
-
-// Whether a call site passes anything: an argument list with at least one tree.
-[[gnu::always_inline]] inline bool passes_arguments(const token_base* arguments) {
-    return arguments && arguments->type() == token_types::arglist &&
-           !static_cast<const token_arglist*>(arguments)->trees.empty();
-}
-
-// An empty argument list that takes no kept vector; freed only if a native
-// callee filled it.
-struct no_arguments {
-    union {
-        args_type v;
-    };
-    [[gnu::always_inline]] no_arguments() : v() {}
-    [[gnu::always_inline]] ~no_arguments() {
-        if (v.capacity() != 0) v.~args_type();
-    }
-};
-
-// A call that passes nothing: no argument runs before it that could replace
-// the callee, so a callable is run at once. Apart, so that the calls with
-// arguments keep their own code as it is.
-[[gnu::noinline]] any call_without_arguments(runtime_type& rt, const any& callee, token_base* arguments) {
-    if (!callee.is<callable>()) return rt.parse_fcall(callee, arguments);
-    no_arguments none;
-    return run_callable(callee, none.v);
-}
 }  // namespace
 
 // Inlined into one handler per operator, where s is a constant.
@@ -140,9 +113,7 @@ struct no_arguments {
                 return parse_member_call(object, l->right ? l->right->data : nullptr, r ? r->data : nullptr);
             }
             any callee = parse_expr(l);
-            token_base* arguments = r ? r->data : nullptr;
-            if (!passes_arguments(arguments)) return call_without_arguments(*this, callee, arguments);
-            return parse_fcall(callee, arguments);
+            return parse_fcall(callee, r ? r->data : nullptr);
         }
         case signal_types::access: {
             if (const any* e = leaf::element(*this, n)) return *e;
