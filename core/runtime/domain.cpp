@@ -253,7 +253,7 @@ void domain_type::bind_new_general(const kept_name* names, const any* values, st
     // Nothing below throws once the room is there.
     keys.reserve(std::max(n, bind_room));
     slots.reserve(std::max(n, bind_room));
-    bind_in_room(names, values, n);
+    bind_in_room<false>(names, values, n);
 }
 
 void domain_type::domain_add_var_local(std::string_view name, const any& value) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -130,16 +131,15 @@ public:
     void domain_add_var_by_id(var_id& id, const any& value);
     // Binds n distinct names the scope surely does not hold yet (the parameters of
     // a fresh call scope) to their values, given by kept text and hash: no search,
-    // no copy of a name.
-    void bind_new(const kept_name* names, const any* values, std::size_t n) {
-        // A call's scope, pushed again at a place that served a call before, has
-        // the room already: nothing below can throw.
-        if (n <= bind_room && keys.empty() && keys.capacity() >= bind_room && slots.capacity() >= bind_room)
-            [[likely]] {
-            bind_in_room(names, values, n);
-            return;
-        }
-        bind_new_general(names, values, n);
+    // no copy of a name. layout: the layout identity of exactly those names in
+    // that order (layout_of), taken as the scope's identity, or 0.
+    void bind_new(const kept_name* names, const any* values, std::size_t n, scope_identity layout = 0) {
+        bind_new_as<false>(names, values, n, layout);
+    }
+    // As bind_new, taking the values: the handles move (a parameter still shares
+    // its argument's record), leaving the caller's entries empty or as they were.
+    void bind_new_taking(const kept_name* names, any* values, std::size_t n, scope_identity layout = 0) {
+        bind_new_as<true>(names, values, n, layout);
     }
 
     // --- lookups --------------------------------------------------------------
@@ -269,13 +269,36 @@ private:
     // Room a fresh scope takes for bind_new, so that later calls bind without growing.
     static constexpr std::size_t bind_room = 4;
     void bind_new_general(const kept_name* names, const any* values, std::size_t n);
+    // Take: the values move into the slots (else they are copied).
+    template <bool Take>
+    using bound_values = std::conditional_t<Take, any*, const any*>;
+    template <bool Take>
+    [[gnu::always_inline]] void bind_new_as(const kept_name* names, bound_values<Take> values, std::size_t n,
+                                            scope_identity layout) {
+        // A call's scope, pushed again at a place that served a call before, has
+        // the room already: nothing below can throw.
+        if (n <= bind_room && keys.empty() && keys.capacity() >= bind_room && slots.capacity() >= bind_room)
+            [[likely]] {
+            bind_in_room<Take>(names, values, n);
+        } else {
+            bind_new_general(names, values, n);
+            if (keys.size() != n) return;
+        }
+        // Every call of the function binds the same names in the same slots: a
+        // read cached in one call serves the next (a new name renews it, append).
+        if (layout) serial = layout;
+    }
     // bind_new into an empty scope with room for n: nothing here can throw. An
     // empty scope never shares its identity (take_layout), so none is renewed.
-    [[gnu::always_inline]] void bind_in_room(const kept_name* names, const any* values, std::size_t n) {
+    template <bool Take>
+    [[gnu::always_inline]] void bind_in_room(const kept_name* names, bound_values<Take> values, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t hash = names[i].hash;
             keys.push_back(scope_key{hash, i, names[i].text});
-            slots.push_back(values[i]);
+            if constexpr (Take)
+                slots.push_back(std::move(values[i]));
+            else
+                slots.push_back(values[i]);
             name_bits |= name_bit(hash);
             count_binding(hash);
         }

@@ -4,6 +4,7 @@
 
 #include "lexer/name_table.h"
 #include "runtime/context.h"
+#include "runtime/layout.h"
 #include "runtime/runtime.h"
 #include "quenscript/process.h"
 #include "quenscript/script_thread.h"
@@ -71,8 +72,9 @@ public:
 #endif
     }
 
-    // The return slot of this call.
-    const any& slot() const { return process.value_stack[value_depth]; }
+    // The value the return left in this call's slot, taken out: the slot is
+    // popped right after, so the record changes hands without a count.
+    any take_result() { return std::move(process.value_stack[value_depth]); }
 
     process_context& process;
     runtime_type& instance;
@@ -112,7 +114,7 @@ void check_script_thread() {
     // The frame pushed it, and nothing ran since that could have popped it.
     domain_type& scope = frame.scopes.active().back();
     if (f->mArgKeys.size() == args.size() && scope.size() == 0) [[likely]] {
-        scope.bind_new(f->mArgKeys.data(), args.data(), args.size());
+        scope.bind_new_taking(f->mArgKeys.data(), args.data(), args.size(), f->mLayout);
         return;
     }
     for (std::size_t i = 0; i < args.size(); ++i) frame.scopes.add_var_no_return(f->mArgs[i], args[i]);
@@ -140,7 +142,7 @@ void check_script_thread() {
         s->run();
         if (inst.return_flag) {
             inst.return_flag = false;
-            return frame.slot();
+            return frame.take_result();
         }
     }
     // Only a return fills the slot, and a return ends the loop above.
@@ -152,10 +154,10 @@ void check_script_thread() {
 function::function(std::shared_ptr<context_type> ctx, std::string decl, statement_base* stmt, bool vargs,
                    bool lambda, std::vector<std::string> args, std::deque<statement_base*> body)
     : mContext(std::move(ctx)),
-      mDecl(std::move(decl)),
-      mStmt(stmt),
       mIsVargs(vargs),
       mIsLambda(lambda),
+      mDecl(std::move(decl)),
+      mStmt(stmt),
       mArgs(std::move(args)),
       mBody(std::move(body)),
       mCall(choose(vargs, lambda, mArgs.empty())) {
@@ -164,14 +166,22 @@ function::function(std::shared_ptr<context_type> ctx, std::string decl, statemen
 
 void function::hash_args() {
     mArgKeys.clear();
+    mLayout = 0;
     for (std::size_t i = 0; i < mArgs.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
             if (mArgs[i] == mArgs[j]) return;
     mArgKeys.reserve(mArgs.size());
+    std::vector<scope_key> keys;
+    keys.reserve(mArgs.size());
     for (const std::string& a : mArgs) {
         const std::size_t hash = std::hash<std::string_view>{}(a);
         mArgKeys.push_back({intern_name(a, hash), hash});
+        keys.push_back({hash, keys.size(), mArgKeys.back().text});
     }
+    // A variadic function binds other names than its list: its scope keeps an
+    // identity of its own; so does every call where names are looked up by name
+    // for tests (the reference the shared layout is compared with).
+    if (!mIsVargs && !member_layouts_off()) mLayout = layout_of(keys.data(), keys.size());
 }
 
 function::call_routine function::choose(bool vargs, bool lambda, bool no_args) noexcept {
@@ -202,7 +212,8 @@ any call_positional(const function* f, args_type& args) {
     qx_impl::check_stack();
     call_frame frame(f, true);
     call_frame::announce(f);
-    bind_positional(f, frame, args);
+    // A call without arguments leaves its scope empty.
+    if (!args.empty()) bind_positional(f, frame, args);
     return body(f, frame);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lexer/name_table.h"
+#include "lexer/var_id.h"
 #include "quenscript/value.h"
 
 namespace qx {
@@ -24,10 +25,6 @@ public:
     // The debugging fields exist in both builds so that the layout agrees; only
     // the debugger build reads the flag and the declaration text.
     bool mBreakpoint = false;
-    std::string mDecl;
-    // The defining statement; for a lambda, the return statement that is its body
-    // (every build evaluates its tree).
-    statement_base* mStmt = nullptr;
     // Set by add_reserve_var; call_vv then binds "this".
     bool mIsMember = false;
     // One packed parameter receives the (remaining) arguments as an array.
@@ -36,6 +33,14 @@ public:
     bool mIsLambda = false;
     // A variadic lambda whose body names "self": only then is argument 0 bound to it.
     bool mBindSelf = false;
+    std::string mDecl;
+    // The defining statement; for a lambda, the return statement that is its body
+    // (every build evaluates its tree).
+    statement_base* mStmt = nullptr;
+    // The layout identity (runtime/layout.h) of a call scope holding exactly the
+    // parameters, in order: a call's scope takes it, so a parameter read in one
+    // call finds its slot in the next with one compare. 0 when there is none.
+    scope_identity mLayout = 0;
     std::vector<std::string> mArgs;
     // mArgs as kept texts with their hashes (lexer/name_table.h), found once, so a
     // call binds its parameters without hashing, searching or copying a name; empty
