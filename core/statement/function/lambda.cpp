@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "statement/function/definition.h"
+#include "statement/resolve/name_reads.h"
 #include "statement/resolve/names.h"
 
 namespace qx {
@@ -18,46 +19,16 @@ using node = expr_tree::node;
 // scope, a member's name after "." or "->" is no read, and a lambda inside (a
 // value by now) keeps its own tree.
 void fix_parameter_reads(node* root, const std::vector<std::string>& names) {
-    std::vector<node*> work{root};
-    while (!work.empty()) {
-        node* n = work.back();
-        work.pop_back();
-        token_base* t = n ? n->data : nullptr;
-        if (!t) continue;
-        switch (t->type()) {
-            case token_types::id: {
-                var_id& id = static_cast<token_id*>(t)->id;
-                for (std::size_t i = 0; i < names.size(); ++i) {
-                    if (names[i] != id.name) continue;
-                    id.kept();
-                    n->fixed_slot = static_cast<std::uint32_t>(i);
-                    n->fixed_depth = 0;
-                    break;
-                }
-                break;
-            }
-            case token_types::signal: {
-                const signal_types s = static_cast<token_signal*>(t)->signal;
-                if (s == signal_types::lambda) break;
-                work.push_back(n->left);
-                if (s != signal_types::dot && s != signal_types::arrow) work.push_back(n->right);
-                break;
-            }
-            case token_types::expr:
-                work.push_back(static_cast<token_expr*>(t)->tree.root);
-                break;
-            case token_types::expand:
-                work.push_back(static_cast<token_expand*>(t)->tree.root);
-                break;
-            case token_types::arglist:
-            case token_types::array:
-            case token_types::parallel:
-                for (const expr_tree& e : static_cast<token_tree_list*>(t)->trees) work.push_back(e.root);
-                break;
-            default:
-                break;
+    for_each_name_read(root, [&](node* n) {
+        var_id& id = static_cast<token_id*>(n->data)->id;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] != id.name) continue;
+            id.kept();
+            n->fixed_slot = static_cast<std::uint32_t>(i);
+            n->fixed_depth = 0;
+            break;
         }
-    }
+    });
 }
 
 }  // namespace

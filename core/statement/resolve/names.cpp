@@ -10,6 +10,7 @@
 #include "lexer/tokens.h"
 #include "quenscript/hash_map.h"
 #include "runtime/domain.h"
+#include "statement/resolve/name_reads.h"
 
 namespace qx {
 
@@ -101,43 +102,10 @@ private:
         if (!b.names.contains(name)) b.names.emplace(std::string(name), block::definition{position, b.slots++});
     }
 
-    // The nodes an evaluation of the tree at root reads as names, in any order:
-    // a member's name after "." or "->" is no name read, and a value (a lambda
-    // made while compiling) keeps whatever tree it was made from unread.
+    // The nodes an evaluation of the tree at root reads as names.
     void read(node* root, int position) {
         if (!blocks[current].modelled) return;
-        std::vector<node*> work{root};
-        while (!work.empty()) {
-            node* n = work.back();
-            work.pop_back();
-            token_base* t = n ? n->data : nullptr;
-            if (!t) continue;
-            switch (t->type()) {
-                case token_types::id:
-                    found.push_back({n, current, position});
-                    break;
-                case token_types::signal: {
-                    const signal_types s = static_cast<token_signal*>(t)->signal;
-                    if (s == signal_types::lambda) break;
-                    work.push_back(n->left);
-                    if (s != signal_types::dot && s != signal_types::arrow) work.push_back(n->right);
-                    break;
-                }
-                case token_types::expr:
-                    work.push_back(static_cast<token_expr*>(t)->tree.root);
-                    break;
-                case token_types::expand:
-                    work.push_back(static_cast<token_expand*>(t)->tree.root);
-                    break;
-                case token_types::arglist:
-                case token_types::array:
-                case token_types::parallel:
-                    for (const expr_tree& e : static_cast<token_tree_list*>(t)->trees) work.push_back(e.root);
-                    break;
-                default:
-                    break;
-            }
-        }
+        for_each_name_read(root, [&](node* n) { found.push_back({n, current, position}); });
     }
 
     // As the evaluator's definitions run: each value, then the names it binds.
