@@ -1,6 +1,7 @@
 // Member access, indexing, calls, object creation, type identities, pointers
 // and structured binding.
 #include <cmath>
+#include <memory>
 
 #include "quenscript/snapshot.h"
 #include "runtime/direct_methods.h"
@@ -295,8 +296,23 @@ struct member_site {
 
 constexpr std::size_t member_site_count = 256;
 
-[[gnu::always_inline]] inline member_site& member_site_of(const token_base* member) noexcept {
-    thread_local member_site sites[member_site_count];
+// The table lives on the heap: a module's copy of the core is loaded into a
+// static thread-local block with room for a pointer, not for a table.
+thread_local member_site* member_sites = nullptr;
+
+[[gnu::noinline, gnu::cold]] member_site* make_member_sites() {
+    struct owner {
+        std::unique_ptr<member_site[]> table{new member_site[member_site_count]};
+    };
+    thread_local owner kept;
+    member_sites = kept.table.get();
+    return member_sites;
+}
+
+[[gnu::always_inline]] inline member_site& member_site_of(const token_base* member) {
+    member_site* sites = member_sites;
+    if (!sites) [[unlikely]]
+        sites = make_member_sites();
     const auto p = reinterpret_cast<std::uintptr_t>(member);
     return sites[((p >> 4) ^ (p >> 12)) & (member_site_count - 1)];
 }
