@@ -137,6 +137,7 @@ public:
     any parse_fcall(const any& callee, token_base* arguments);
     // a.name(arguments): as parse_dot and then parse_fcall.
     any parse_member_call(const any& a, token_base* member, token_base* arguments);
+    void remember_method(const any& a, token_base* member, const any& m);
     static any parse_typeid(const any& a);
     static any parse_new(const any& t);
     static any parse_gcnew(const any& t);

@@ -88,6 +88,10 @@ public:
         }
     }
 
+    // The same routing for a native function called straight, not through a
+    // holder (the core's direct member calls); only inside a catch block.
+    static any route_current_error() { return route_error(); }
+
 private:
     // Called while an error is handled: passes it to the handler of its kind;
     // when the handler returns, the call yields a plain null pointer.

@@ -1,8 +1,10 @@
 // Member access, indexing, calls, object creation, type identities, pointers
 // and structured binding.
 #include <cmath>
+#include <memory>
 
 #include "quenscript/snapshot.h"
+#include "runtime/direct_methods.h"
 #include "runtime/eval/in_place.h"
 #include "runtime/eval/leaf.h"
 #include "runtime/eval/member_rule.h"
@@ -277,12 +279,115 @@ any runtime_type::parse_dot(const any& a, token_base* member) { return member_of
 
 any& runtime_type::parse_dot_lhs(const any& a, token_base* member) { return member_of<true>(a, member, nullptr); }
 
+namespace {
+
+// What a member call site met last: a receiver holder of exactly this type
+// finds the member in its type's extension table, in the slot the member's
+// identifier caches, holding this callable. Checked in full on every call, so
+// an entry is never trusted beyond what the general lookup would find; one
+// table per thread, indexed by the member's token.
+struct member_site {
+    const token_base* site = nullptr;
+    const std::type_info* receiver = nullptr;
+    const std::shared_ptr<name_space>* ext = nullptr;
+    const any::baseHolder* method = nullptr;
+    direct_method_fn direct = nullptr;
+};
+
+constexpr std::size_t member_site_count = 256;
+
+// The table lives on the heap: a module's copy of the core is loaded into a
+// static thread-local block with room for a pointer, not for a table.
+thread_local member_site* member_sites = nullptr;
+
+[[gnu::noinline, gnu::cold]] member_site* make_member_sites() {
+    struct owner {
+        std::unique_ptr<member_site[]> table{new member_site[member_site_count]};
+    };
+    thread_local owner kept;
+    member_sites = kept.table.get();
+    return member_sites;
+}
+
+[[gnu::always_inline]] inline member_site& member_site_of(const token_base* member) {
+    member_site* sites = member_sites;
+    if (!sites) [[unlikely]]
+        sites = make_member_sites();
+    const auto p = reinterpret_cast<std::uintptr_t>(member);
+    return sites[((p >> 4) ^ (p >> 12)) & (member_site_count - 1)];
+}
+
+// The arguments of a direct call held in place: at most this many, object included.
+constexpr std::size_t direct_capacity = 4;
+
+// Released first to last, as a call's argument vector releases them.
+struct direct_args {
+    any v[direct_capacity];
+    std::size_t n = 0;
+    ~direct_args() {
+        for (std::size_t i = 0; i < n; ++i) v[i].recycle();
+    }
+};
+
+// The argument trees of a direct call, or nullptr when the site passes more
+// than fit or expands an array.
+[[gnu::always_inline]] inline bool direct_arguments_fit(token_base* arguments, const expr_list*& trees) noexcept {
+    trees = nullptr;
+    if (!arguments || arguments->type() != token_types::arglist) return true;
+    trees = &static_cast<token_arglist*>(arguments)->trees;
+    if (trees->size() >= direct_capacity) return false;
+    for (const expr_tree& t : *trees)
+        if (t.root && t.root->data && t.root->data->type() == token_types::expand) return false;
+    return true;
+}
+
+}  // namespace
+
+// The arguments of a direct call evaluated in place, then the call. Out of
+// line: the general call below stays as the compiler made it before.
+namespace {
+[[gnu::noinline]] any call_direct(runtime_type& rt, direct_method_fn fn, const any& a, const expr_list* trees) {
+    direct_args args;
+    args.v[0] = a;
+    args.n = 1;
+    if (trees) {
+        for (const expr_tree& t : *trees) {
+            if (!t.root) throw qv::error("E000E");
+            args.v[args.n++] = qx::lvalue(rt.parse_expr(t.root));
+        }
+    }
+    return fn(args.v, args.n);
+}
+}  // namespace
+
 any runtime_type::parse_member_call(const any& a, token_base* member, token_base* arguments) {
-    // What parse_dot gives, except that a member function is not wrapped into a
-    // bound method value only to be unwrapped by the call.
+    // The site's cached method: the receiver's exact holder type, its type's
+    // extension table, the identifier's slot there and the callable in it,
+    // each checked.
     const any* m = nullptr;
-    any value = member_of<false>(a, member, &m);
-    if (!m) return parse_fcall(value, arguments);
+    if (a.content && member) {
+        const member_site& e = member_site_of(member);
+        const any::baseHolder* h = a.content->data;
+        if (e.site == member && e.receiver == &typeid(*h) && !member_layouts_off()) [[likely]] {
+            var_id& id = static_cast<token_id*>(member)->id;
+            if (const name_space* ns = e.ext->get(); ns && id.scope == ns->scope->identity()) [[likely]] {
+                const any& f = ns->scope->get_var(id);
+                if (f.content && f.content->data == e.method) [[likely]] {
+                    const expr_list* trees;
+                    if (e.direct && direct_arguments_fit(arguments, trees)) return call_direct(*this, e.direct, a, trees);
+                    m = &f;
+                }
+            }
+        }
+    }
+    if (!m) {
+        // What parse_dot gives, except that a member function is not wrapped
+        // into a bound method value only to be unwrapped by the call.
+        any value = member_of<false>(a, member, &m);
+        if (!m) return parse_fcall(value, arguments);
+        // A structure's member functions (their own kind) stay uncached.
+        if (m->unsafe_val<callable>().kind != callable::member_function) remember_method(a, member, *m);
+    }
     // The arguments may run script code that rebinds the member: the call keeps
     // the record it found, as the bound method would.
     const any method = *m;
@@ -290,6 +395,22 @@ any runtime_type::parse_member_call(const any& a, token_base* member, token_base
     eval_arguments(arguments, &a, lease.v);
     method.const_val<callable>();
     return run_callable(method, lease.v);
+}
+
+// Caches a method the general lookup found in the receiver type's extension
+// table.
+[[gnu::noinline]] void runtime_type::remember_method(const any& a, token_base* member, const any& m) {
+    if (!a.content || member->type() != token_types::id || member_layouts_off()) return;
+    const member_rule rule = member_rule_of(a);
+    if (rule != member_rule::extension && rule != member_rule::hash_map) return;
+    const callable::types kind = m.unsafe_val<callable>().kind;
+    if (kind != callable::plain && kind != callable::foldable) return;
+    const any::baseHolder* h = a.content->data;
+    const std::shared_ptr<name_space>& ext = h->get_ext();
+    if (!ext) return;
+    var_id& id = static_cast<token_id*>(member)->id;
+    if (id.scope != ext->scope->identity() || &ext->scope->get_var(id) != &m) return;
+    member_site_of(member) = member_site{member, &typeid(*h), &ext, m.content->data, direct_method_of(m.content->data)};
 }
 
 any runtime_type::parse_arrow(const any& p, token_base* member) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "quenscript/helpers.h"
+#include "type_ext/direct_method.h"
 #include "type_ext/registry.h"
 
 namespace qx_impl {
@@ -70,15 +71,15 @@ qx::array_type values(const qx::hash_map_type& m) {
 }  // namespace
 
 void init() {
-    add(hash_map_ext, "empty", qx::make_cni(empty, true));
-    add(hash_map_ext, "size", qx::make_cni(size, qx::callable::property));
-    add(hash_map_ext, "clear", qx::make_cni(clear, true));
-    add(hash_map_ext, "insert", qx::make_cni(insert, true));
-    add(hash_map_ext, "erase", qx::make_cni(erase, true));
-    add(hash_map_ext, "at", qx::make_cni(at, true));
-    add(hash_map_ext, "exist", qx::make_cni(exist, true));
-    add(hash_map_ext, "keys", qx::make_cni(keys, true));
-    add(hash_map_ext, "values", qx::make_cni(values, true));
+    add_method<empty>(hash_map_ext, "empty", true);
+    add_method<size>(hash_map_ext, "size", qx::callable::property);
+    add_method<clear>(hash_map_ext, "clear", true);
+    add_method<insert>(hash_map_ext, "insert", true);
+    add_method<erase>(hash_map_ext, "erase", true);
+    add_method<at>(hash_map_ext, "at", true);
+    add_method<exist>(hash_map_ext, "exist", true);
+    add_method<keys>(hash_map_ext, "keys", true);
+    add_method<values>(hash_map_ext, "values", true);
 }
 
 }  // namespace hash_map_qx_ext

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "quenscript/helpers.h"
+#include "type_ext/direct_method.h"
 #include "type_ext/registry.h"
 
 namespace qx_impl::hash_set_qx_ext {
@@ -50,15 +51,15 @@ qx::hash_set_type subtract(const qx::hash_set_type& a, const qx::hash_set_type& 
 }  // namespace
 
 void init() {
-    add(hash_set_ext, "empty", qx::make_cni(empty, true));
-    add(hash_set_ext, "size", qx::make_cni(size, qx::callable::property));
-    add(hash_set_ext, "clear", qx::make_cni(clear, true));
-    add(hash_set_ext, "insert", qx::make_cni(insert, true));
-    add(hash_set_ext, "erase", qx::make_cni(erase, true));
-    add(hash_set_ext, "exist", qx::make_cni(exist, true));
-    add(hash_set_ext, "intersect", qx::make_cni(intersect, qx::callable::regular_only));
-    add(hash_set_ext, "merge", qx::make_cni(merge, qx::callable::regular_only));
-    add(hash_set_ext, "subtract", qx::make_cni(subtract, qx::callable::regular_only));
+    add_method<empty>(hash_set_ext, "empty", true);
+    add_method<size>(hash_set_ext, "size", qx::callable::property);
+    add_method<clear>(hash_set_ext, "clear", true);
+    add_method<insert>(hash_set_ext, "insert", true);
+    add_method<erase>(hash_set_ext, "erase", true);
+    add_method<exist>(hash_set_ext, "exist", true);
+    add_method<intersect>(hash_set_ext, "intersect", qx::callable::regular_only);
+    add_method<merge>(hash_set_ext, "merge", qx::callable::regular_only);
+    add_method<subtract>(hash_set_ext, "subtract", qx::callable::regular_only);
 }
 
 }  // namespace qx_impl::hash_set_qx_ext

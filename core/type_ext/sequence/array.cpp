@@ -7,6 +7,7 @@
 #include "quenscript/helpers.h"
 #include "quenscript/snapshot.h"
 #include "type_ext/hash/hash_map.h"
+#include "type_ext/direct_method.h"
 #include "type_ext/registry.h"
 #include "type_ext/sequence/comparator.h"
 #include "type_ext/sequence/sequences.h"
@@ -158,26 +159,26 @@ std::string join(const array_type& a, const std::string& separator) {
 
 void init() {
     add(array_ext, "iterator", namespace_value(array_iterator_ext));
-    add(array_ext, "at", qx::make_cni(at, true));
-    add(array_ext, "front", qx::make_cni(ends::front, qx::callable::property));
-    add(array_ext, "back", qx::make_cni(ends::back, qx::callable::property));
-    add(array_ext, "begin", qx::make_cni(begin, qx::callable::property));
-    add(array_ext, "end", qx::make_cni(end, qx::callable::property));
-    add(array_ext, "empty", qx::make_cni(empty, true));
-    add(array_ext, "size", qx::make_cni(size, qx::callable::property));
-    add(array_ext, "clear", qx::make_cni(clear, true));
-    add(array_ext, "insert", qx::make_cni(insert, true));
-    add(array_ext, "erase", qx::make_cni(erase, true));
-    add(array_ext, "push_front", qx::make_cni(ends::push_front, true));
-    add(array_ext, "pop_front", qx::make_cni(ends::pop_front, true));
-    add(array_ext, "push_back", qx::make_cni(ends::push_back, true));
-    add(array_ext, "pop_back", qx::make_cni(ends::pop_back, true));
-    add(array_ext, "sort", qx::make_cni(sort, true));
-    add(array_ext, "to_hash_set", qx::make_cni(to_hash_set, true));
-    add(array_ext, "to_hash_map", qx::make_cni(to_hash_map, true));
-    add(array_ext, "enumerate", qx::make_cni(enumerate, true));
-    add(array_ext, "to_list", qx::make_cni(to_list, true));
-    add(array_ext, "join", qx::make_cni(join, true));
+    add_method<at>(array_ext, "at", true);
+    add_method<ends::front>(array_ext, "front", qx::callable::property);
+    add_method<ends::back>(array_ext, "back", qx::callable::property);
+    add_method<begin>(array_ext, "begin", qx::callable::property);
+    add_method<end>(array_ext, "end", qx::callable::property);
+    add_method<empty>(array_ext, "empty", true);
+    add_method<size>(array_ext, "size", qx::callable::property);
+    add_method<clear>(array_ext, "clear", true);
+    add_method<insert>(array_ext, "insert", true);
+    add_method<erase>(array_ext, "erase", true);
+    add_method<ends::push_front>(array_ext, "push_front", true);
+    add_method<ends::pop_front>(array_ext, "pop_front", true);
+    add_method<ends::push_back>(array_ext, "push_back", true);
+    add_method<ends::pop_back>(array_ext, "pop_back", true);
+    add_method<sort>(array_ext, "sort", true);
+    add_method<to_hash_set>(array_ext, "to_hash_set", true);
+    add_method<to_hash_map>(array_ext, "to_hash_map", true);
+    add_method<enumerate>(array_ext, "enumerate", true);
+    add_method<to_list>(array_ext, "to_list", true);
+    add_method<join>(array_ext, "join", true);
     init_iterator();
 }
 

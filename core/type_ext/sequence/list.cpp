@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "quenscript/helpers.h"
+#include "type_ext/direct_method.h"
 #include "type_ext/registry.h"
 #include "type_ext/sequence/comparator.h"
 #include "type_ext/sequence/sequences.h"
@@ -193,27 +194,27 @@ any data(list_iterator& it) {
 
 void init() {
     add(list_ext, "iterator", namespace_value(list_iterator_ext));
-    add(list_ext, "front", qx::make_cni(ends::front, qx::callable::property));
-    add(list_ext, "back", qx::make_cni(ends::back, qx::callable::property));
-    add(list_ext, "begin", qx::make_cni(begin, qx::callable::property));
-    add(list_ext, "end", qx::make_cni(end, qx::callable::property));
-    add(list_ext, "empty", qx::make_cni(empty, true));
-    add(list_ext, "size", qx::make_cni(size, qx::callable::property));
-    add(list_ext, "clear", qx::make_cni(clear, true));
-    add(list_ext, "insert", qx::make_cni(insert, true));
-    add(list_ext, "erase", qx::make_cni(erase, true));
-    add(list_ext, "push_front", qx::make_cni(ends::push_front, true));
-    add(list_ext, "pop_front", qx::make_cni(ends::pop_front, true));
-    add(list_ext, "push_back", qx::make_cni(ends::push_back, true));
-    add(list_ext, "pop_back", qx::make_cni(ends::pop_back, true));
-    add(list_ext, "remove", qx::make_cni(remove, true));
-    add(list_ext, "reverse", qx::make_cni(reverse, true));
-    add(list_ext, "unique", qx::make_cni(unique, true));
-    add(list_ext, "sort", qx::make_cni(sort, true));
+    add_method<ends::front>(list_ext, "front", qx::callable::property);
+    add_method<ends::back>(list_ext, "back", qx::callable::property);
+    add_method<begin>(list_ext, "begin", qx::callable::property);
+    add_method<end>(list_ext, "end", qx::callable::property);
+    add_method<empty>(list_ext, "empty", true);
+    add_method<size>(list_ext, "size", qx::callable::property);
+    add_method<clear>(list_ext, "clear", true);
+    add_method<insert>(list_ext, "insert", true);
+    add_method<erase>(list_ext, "erase", true);
+    add_method<ends::push_front>(list_ext, "push_front", true);
+    add_method<ends::pop_front>(list_ext, "pop_front", true);
+    add_method<ends::push_back>(list_ext, "push_back", true);
+    add_method<ends::pop_back>(list_ext, "pop_back", true);
+    add_method<remove>(list_ext, "remove", true);
+    add_method<reverse>(list_ext, "reverse", true);
+    add_method<unique>(list_ext, "unique", true);
+    add_method<sort>(list_ext, "sort", true);
 
-    add(list_iterator_ext, "next", qx::make_cni(next, true));
-    add(list_iterator_ext, "prev", qx::make_cni(prev, true));
-    add(list_iterator_ext, "data", qx::make_cni(data, qx::callable::property));
+    add_method<next>(list_iterator_ext, "next", true);
+    add_method<prev>(list_iterator_ext, "prev", true);
+    add_method<data>(list_iterator_ext, "data", qx::callable::property);
 }
 
 }  // namespace qx_impl::list_qx_ext

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "type_ext/direct_method.h"
 #include "type_ext/registry.h"
 
 namespace qx_impl::string_qx_ext {
@@ -181,25 +182,25 @@ std::string trim(const std::string& s) {
 }  // namespace
 
 void init() {
-    add(string_ext, "assign", qx::make_cni(assign, true));
-    add(string_ext, "append", qx::make_cni(append, true));
-    add(string_ext, "insert", qx::make_cni(insert, true));
-    add(string_ext, "erase", qx::make_cni(erase, true));
-    add(string_ext, "replace", qx::make_cni(replace, true));
-    add(string_ext, "substr", qx::make_cni(substr, true));
-    add(string_ext, "find", qx::make_cni(find, true));
-    add(string_ext, "rfind", qx::make_cni(rfind, true));
-    add(string_ext, "cut", qx::make_cni(cut, true));
-    add(string_ext, "empty", qx::make_cni(empty, true));
-    add(string_ext, "clear", qx::make_cni(clear, true));
-    add(string_ext, "size", qx::make_cni(size, qx::callable::property));
-    add(string_ext, "tolower", qx::make_cni(to_lower, true));
-    add(string_ext, "to_lower", qx::make_cni(to_lower, true));
-    add(string_ext, "toupper", qx::make_cni(to_upper, true));
-    add(string_ext, "to_upper", qx::make_cni(to_upper, true));
-    add(string_ext, "to_number", qx::make_cni(to_number, true));
-    add(string_ext, "split", qx::make_cni(split, true));
-    add(string_ext, "trim", qx::make_cni(trim, true));
+    add_method<assign>(string_ext, "assign", true);
+    add_method<append>(string_ext, "append", true);
+    add_method<insert>(string_ext, "insert", true);
+    add_method<erase>(string_ext, "erase", true);
+    add_method<replace>(string_ext, "replace", true);
+    add_method<substr>(string_ext, "substr", true);
+    add_method<find>(string_ext, "find", true);
+    add_method<rfind>(string_ext, "rfind", true);
+    add_method<cut>(string_ext, "cut", true);
+    add_method<empty>(string_ext, "empty", true);
+    add_method<clear>(string_ext, "clear", true);
+    add_method<size>(string_ext, "size", qx::callable::property);
+    add_method<to_lower>(string_ext, "tolower", true);
+    add_method<to_lower>(string_ext, "to_lower", true);
+    add_method<to_upper>(string_ext, "toupper", true);
+    add_method<to_upper>(string_ext, "to_upper", true);
+    add_method<to_number>(string_ext, "to_number", true);
+    add_method<split>(string_ext, "split", true);
+    add_method<trim>(string_ext, "trim", true);
 }
 
 }  // namespace qx_impl::string_qx_ext

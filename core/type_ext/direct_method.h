@@ -1,0 +1,68 @@
+// add_method<fn>: a built-in method as a callable value (as make_cni makes it)
+// and as a direct routine that a member call runs from its array of
+// arguments: the same argument checks (the count, then each argument from the
+// last), the same result and the same error routing, without the argument
+// vector and the two function objects between the call and fn.
+#pragma once
+#include <cstddef>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "quenscript/cni.h"
+#include "runtime/direct_methods.h"
+#include "type_ext/registry.h"
+
+namespace qx_impl {
+
+template <auto Fn, class Sig = native_signature_t<decltype(Fn)>>
+struct direct_caller;
+
+template <auto Fn, class R, class... A>
+struct direct_caller<Fn, R(A...)> {
+    static constexpr std::size_t arity = sizeof...(A);
+
+    static any call(any* args, std::size_t n) {
+        try {
+            if (n != arity) [[unlikely]]
+                throw_wrong_count(arity, n);
+            return qx::try_move(convert_from<arity>(args));
+        } catch (...) {
+            return cni::route_current_error();
+        }
+    }
+
+private:
+    // As cni_helper: parameter I-1 first, then the ones before it.
+    template <std::size_t I, class... Done>
+    static any convert_from(any* args, Done&&... done) {
+        if constexpr (I == 0) {
+            if constexpr (std::is_void_v<R>) {
+                Fn(std::forward<Done>(done)...);
+                return qx::make_null_pointer();
+            } else {
+                return wrap_result<R, no_conversions>(Fn(std::forward<Done>(done)...));
+            }
+        } else {
+            using D = nth_type<I - 1, A...>;
+            decltype(auto) arg = argument_of<no_conversions, D, I - 1>::convert(args[I - 1]);
+            return convert_from<I - 1>(args, std::forward<decltype(arg)>(arg), std::forward<Done>(done)...);
+        }
+    }
+};
+
+// Adds fn under name, as add(ns, name, qx::make_cni(fn, kind)) does, and
+// registers its direct routine.
+template <auto Fn>
+void add_method(const std::shared_ptr<qx::name_space>& ns, std::string_view name, qx::callable::types kind) {
+    const any method = qx::make_cni(Fn, kind);
+    add(ns, name, method);
+    qx::register_direct_method(method, &direct_caller<Fn>::call);
+}
+
+template <auto Fn>
+void add_method(const std::shared_ptr<qx::name_space>& ns, std::string_view name, bool foldable) {
+    add_method<Fn>(ns, name, foldable ? qx::callable::foldable : qx::callable::plain);
+}
+
+}  // namespace qx_impl

@@ -1,0 +1,138 @@
+// A member call site remembers the method it found (the receiver's holder type,
+// the table and slot, the callable) and calls a built-in method straight from
+// its arguments. Each case repeats one site several times, so that the later
+// calls take the remembered method, and must leave what the general lookup
+// and call leave (the switch for tests turns the memory off): the answers,
+// the error text and position, the effects and the marks on the values.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/layout.h"
+#include "support/snippet_run.h"
+
+namespace member_call_sites_test {
+
+namespace {
+
+using namespace qx;
+
+const char* const program = R"(var log = ""
+struct counter
+    var value = 0
+    var stored = [](x) -> x * 2
+    function bump(step)
+        value += step
+        return value
+    end
+    function empty()
+        return "counter"
+    end
+end
+struct lookalike
+    var bump = [](x) -> x + 100
+    var empty = [](...args) -> "lookalike"
+end
+var c = new counter
+var h = new lookalike
+var s = "a,b, c "
+var arr = {3, 1, 2}
+var map = {"k": 1}.to_hash_map()
+constant fixed = {"own": 4}.to_hash_map()
+var named = {"size": 1, "own": 3}.to_hash_map()
+var set = {1, 2}.to_hash_set()
+var lst = {1, 2}.to_list()
+function repeat(o, f)
+    var text = ""
+    for i = 0, i < 3, ++i
+        text += to_string(f(o)) + ";"
+    end
+    return text
+end
+)";
+
+std::string outcome(const std::string& source) {
+    return qx_test::run_snippet(
+        program, source, false,
+        [](runtime_type& rt, const expr_tree& tree) { return rt.parse_expr(tree.root).to_string(); },
+        [](domain_manager& scopes, std::ostream& os) {
+            os << "; log " << scopes.get_var("log").to_string();
+            // Maps by their entries' count: their order of entries varies.
+            for (const char* name : {"c", "s", "arr", "lst"})
+                os << "; " << name << " " << scopes.get_var(name).to_string() << " "
+                   << qx_test::marks(scopes.get_var(name));
+            for (const char* name : {"map", "fixed", "named"})
+                os << "; " << name << " " << scopes.get_var(name).const_val<hash_map_type>().size() << " "
+                   << qx_test::marks(scopes.get_var(name));
+        });
+}
+
+// Each is the body of a lambda called three times on the receiver: one call
+// site, met again and again. The lists meet several receiver types at a site.
+const char* const cases[] = {
+    // the built-in methods the programs use
+    "repeat(s, [](o) -> o.split({','}))",
+    "repeat(s, [](o) -> o.split({',', ' '}).size)",
+    "repeat(s, [](o) -> o.trim())",
+    "repeat(s, [](o) -> o.find(\",\", 2))",
+    "repeat(s, [](o) -> o.substr(o.find(\"b\", 0), -1))",
+    "repeat(\"12.5\", [](o) -> o.to_number())",
+    "repeat(map, [](o) -> o.exist(\"k\"))",
+    "repeat(map, [](o) -> o.at(\"k\") += 1)",
+    "repeat(map, [](o) -> o.insert(to_string(o.size), 1))",
+    "repeat(map, [](o) -> o.values())",
+    "repeat(arr, [](o) -> o.push_back(o.size))",
+    "repeat(arr, [](o) -> o.pop_back())",
+    "repeat(arr, [](o) -> o.at(0))",
+    "repeat(set, [](o) -> o.exist(2))",
+    "repeat(lst, [](o) -> o.push_front(0))",
+    "repeat(s, [](o) -> o.append(\"x\"))",
+    // a receiver whose type changes at the site
+    "repeat({\"\", {}, map, set, \"x\", {1}}, [](l) -> {l[0].empty(), l[1].empty(), l[2].empty()})",
+    "repeat({c, h, \"\", {1}, c, set}, [](l) -> {l[0].empty(), l[1].empty(), l[2].empty(), l[4].empty()})",
+    // a member function against a data member holding a function
+    "repeat({c, h}, [](l) -> {l[0].bump(1), l[1].bump(1), l[0].stored(2)})",
+    // a map whose keys name members: members win, other names read entries
+    "repeat(named, [](o) -> o.exist(\"own\"))",
+    "repeat(named, [](o) -> o.own)",
+    // arguments that change the receiver or what the site's name holds
+    "repeat(s, [](o) -> o.substr((o = \"xyz\").size - 2, 1))",
+    "repeat(arr, [](o) -> o.at((o = {9, 8}).size - 1))",
+    // errors at a site that ran before: count, types, constants, unknown names
+    "repeat({\"abc\", \"c\", 0, \"abc\", 1, 0}, [](l) -> {l[0].find(l[1], l[2]), l[3].find(l[4], l[5])})",
+    "repeat({\"abc\", \"c\", 0, \"abc\", \"c\", \"x\"}, [](l) -> {l[0].find(l[1], l[2]), l[3].find(l[4], l[5])})",
+    "repeat({\"abc\", \"abc\"}, [](l) -> {l[0].substr(1, 1), l[1].substr(1)})",
+    "repeat({map, fixed}, [](l) -> {l[0].insert(\"z\", 1), l[1].insert(\"z\", 1)})",
+    "repeat({map, map}, [](l) -> {l[0].at(\"k\"), l[1].at(\"missing\")})",
+    "repeat({\"abc\", {1}}, [](l) -> {l[0].find(\"b\", 0), l[1].find(\"b\", 0)})",
+    "repeat({c, \"abc\"}, [](l) -> {l[0].bump(1), l[1].bump(1)})",
+    "repeat({set, set}, [](l) -> {l[0].exist(1), l[1].merge(l[1])})",
+    "repeat({s, s}, [](l) -> {l[0].size, l[1].size()})",
+};
+
+TEST(MemberCallSites, RememberedMethodsAgreeWithTheGeneralLookup) {
+    for (const char* c : cases) {
+        const std::string cached = outcome(c);
+        set_member_layouts_off(true);
+        const std::string general = outcome(c);
+        set_member_layouts_off(false);
+        EXPECT_EQ(cached, general) << c;
+    }
+}
+
+// The table means what it says: the calls ran and the errors are the ones meant.
+TEST(MemberCallSites, TheTableReachesTheCallsAndTheErrors) {
+    auto answer = [](const char* c) {
+        const std::string o = outcome(c);
+        return o.substr(0, o.find("; log"));
+    };
+    auto has = [&](const char* c, const char* text) { return answer(c).find(text) != std::string::npos; };
+    EXPECT_EQ(answer(cases[0]), "{a, b,  c };{a, b,  c };{a, b,  c };");
+    EXPECT_EQ(answer(cases[10]), "null;null;null;");
+    EXPECT_TRUE(has(cases[23], "Runtime Error: Invalid Argument. At 2. Expected std::__cxx11::basic_string"));
+    EXPECT_TRUE(has(cases[25], "Runtime Error: Wrong size of the arguments. Expected 3, provided 2"));
+}
+
+}  // namespace
+
+}  // namespace member_call_sites_test
