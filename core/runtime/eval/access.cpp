@@ -140,30 +140,42 @@ struct args_lease {
         args_type v;
     };
 
-    static std::vector<args_type>& spares() {
-        thread_local std::vector<args_type> list;
+    // Kept vectors live in the first n items; the items above stay, empty, so
+    // that taking and giving back a vector is a move, never a destructor call.
+    struct spare_list {
+        std::vector<args_type> items;
+        std::size_t n = 0;
+    };
+
+    static spare_list& spares() {
+        thread_local spare_list list;
         return list;
     }
 
     [[gnu::always_inline]] args_lease() : v() {
-        std::vector<args_type>& list = spares();
-        if (!list.empty()) {
-            v = std::move(list.back());
-            list.pop_back();
-        }
+        spare_list& list = spares();
+        if (list.n) v = std::move(list.items[--list.n]);
     }
 
     [[gnu::always_inline]] ~args_lease() {
         v.clear();  // may run finalizers, which may call functions themselves
-        std::vector<args_type>& list = spares();
-        if (list.size() < 64 && v.capacity() <= 64) {
-            try {
-                list.push_back(std::move(v));
+        spare_list& list = spares();
+        if (list.n < 64 && v.capacity() <= 64) {
+            if (list.n < list.items.size() || make_room(list)) {
+                list.items[list.n++] = std::move(v);
                 return;
-            } catch (...) {
             }
         }
         v.~args_type();
+    }
+
+    [[gnu::noinline]] static bool make_room(spare_list& list) noexcept {
+        try {
+            list.items.emplace_back();
+            return true;
+        } catch (...) {
+            return false;
+        }
     }
 };
 
