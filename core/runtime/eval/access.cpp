@@ -2,6 +2,7 @@
 // and structured binding.
 #include <cmath>
 #include <memory>
+#include <new>
 
 #include "quenscript/snapshot.h"
 #include "runtime/direct_methods.h"
@@ -141,7 +142,8 @@ struct args_lease {
     };
 
     // Kept vectors live in the first n items; the items above stay, empty, so
-    // that taking and giving back a vector is a move, never a destructor call.
+    // that taking a vector is a move out of it and giving it back a swap with
+    // the empty one there: no destructor call, no destruction loop.
     struct spare_list {
         std::vector<args_type> items;
         std::size_t n = 0;
@@ -152,9 +154,12 @@ struct args_lease {
         return list;
     }
 
-    [[gnu::always_inline]] args_lease() : v() {
+    [[gnu::always_inline]] args_lease() {
         spare_list& list = spares();
-        if (list.n) v = std::move(list.items[--list.n]);
+        if (list.n)
+            new (&v) args_type(std::move(list.items[--list.n]));
+        else
+            new (&v) args_type();
     }
 
     [[gnu::always_inline]] ~args_lease() {
@@ -162,7 +167,7 @@ struct args_lease {
         spare_list& list = spares();
         if (list.n < 64 && v.capacity() <= 64) {
             if (list.n < list.items.size() || make_room(list)) {
-                list.items[list.n++] = std::move(v);
+                list.items[list.n++].swap(v);
                 return;
             }
         }
