@@ -45,6 +45,16 @@ inline void copy_no_return(any& h) {
     copy_duplicate(h);
 }
 
+// What a name defined by var (link: by link) binds: the value itself, no longer
+// a temporary, or a copy of it. A later store from the name must copy the
+// record, not adopt it.
+inline void settle_defined(any& value, bool link) {
+    if (link)
+        value = lvalue(value);
+    else
+        copy_no_return(value);
+}
+
 inline any copy(any v) {
     copy_no_return(v);
     return v;

@@ -40,10 +40,7 @@ void runtime_type::parse_define_var(expr_tree::iterator it, bool constant, bool 
             scopes.add_var_no_return(id_of(left), value, true);
         } else {
             any value = parse_expr(it.right());
-            // A bound record is no temporary any more, as with ":=": a later
-            // store from this name must copy it, not adopt it.
-            if (link) value = qx::lvalue(value);
-            else copy_no_return(value);
+            settle_defined(value, link);
             scopes.add_var_no_return(id_of(left), value, false);
         }
         return;

@@ -82,12 +82,9 @@ void build_plan::fill(runtime_type& rt, domain_type& members) const {
                 members.slot(i) = member_callable(*st.member);
                 continue;
             }
-            // What the var statement binds: the value, copied unless linked.
+            // What the var statement binds.
             any value = rt.parse_expr(st.value);
-            if (st.link)
-                value = qx::lvalue(value);
-            else
-                copy_no_return(value);
+            settle_defined(value, st.link);
             members.slot(i) = std::move(value);
         } catch (const std::exception& e) {
             st.statement->rethrow_positioned(e);
