@@ -3,10 +3,12 @@
 #include "quenscript/stack_guard.h"
 #include "runtime/context.h"
 #include "statement/compiled/forms.h"
+#include "statement/compiled/pass.h"
 #include "statement/control/block.h"
 #include "statement/control/runner.h"
 #include "statement/expression.h"
 
+// Built once per core flavour: pass.h calls the step hook under QX_DEBUGGER_HOOKS.
 namespace qx::compiled {
 
 body::body(const statement_list& list, const context_type* ctx) {
@@ -36,40 +38,11 @@ body::body(const statement_list& list, const context_type* ctx) {
     }
 }
 
-namespace {
-
-void run_if(const body::entry& e, runtime_type& inst);
-void run_ifelse(const body::entry& e, runtime_type& inst);
-
-// What statement_base::run and statement_expression::run_impl do, without the
-// virtual call.
-[[gnu::always_inline]] inline void run_entry(const body::entry& e, runtime_type& inst) {
-    try {
-        current_process->poll_event();
-        if (e.run == body::how::general) {
-            e.src->run_impl();
-            return;
-        }
-#ifdef QX_DEBUGGER_HOOKS
-        if (step_hook_armed.load(std::memory_order_relaxed)) [[unlikely]]
-            qx_debugger_step_callback(e.src);
-#endif
-        if (e.run == body::how::line) [[likely]]
-            (*e.form)(inst);
-        else if (e.run == body::how::if_)
-            run_if(e, inst);
-        else
-            run_ifelse(e, inst);
-    } catch (const std::exception& ex) {
-        e.src->rethrow_positioned(ex);
-    }
-}
-
 // What statement_if::run_in does. A body of one compiled line runs here, one
 // frame deeper than the list that ran the if, and sets no flag; a longer body
 // is a list one level further in, checked here as the if statement checks.
 // Errors are positioned by run_entry, at the if.
-[[gnu::noinline]] void run_if(const body::entry& e, runtime_type& inst) {
+void run_if(const body::entry& e, runtime_type& inst) {
     if (!(*e.cond)(inst)) return;
     if (e.single) return run_entry(*e.single, inst);
     qx_impl::check_stack();
@@ -79,7 +52,7 @@ void run_ifelse(const body::entry& e, runtime_type& inst);
 }
 
 // What statement_ifelse::run_impl does after its step hook.
-[[gnu::noinline]] void run_ifelse(const body::entry& e, runtime_type& inst) {
+void run_ifelse(const body::entry& e, runtime_type& inst) {
     qx_impl::check_stack();
     const body& b = (*e.cond)(inst) ? *e.then : *e.other;
     if (!e.scoped) return b.run_list(inst);
@@ -87,16 +60,7 @@ void run_ifelse(const body::entry& e, runtime_type& inst);
     b.run_list(inst);
 }
 
-}  // namespace
-
-bool body::run_pass(runtime_type& inst) const {
-    for (const entry& e : entries) {
-        run_entry(e, inst);
-        if (inst.return_flag || inst.break_flag || inst.continue_flag) [[unlikely]]
-            return qx_impl::settle_pass(inst);
-    }
-    return true;
-}
+bool body::run_pass(runtime_type& inst) const { return run_pass_inline(*this, inst); }
 
 void body::run_list(runtime_type& inst) const {
     for (const entry& e : entries) {

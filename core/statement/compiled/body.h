@@ -51,6 +51,8 @@ public:
         return entries.size() == 1 && entries[0].run == how::line ? &entries[0] : nullptr;
     }
 
+    const std::vector<entry>& list() const noexcept { return entries; }
+
 private:
     std::vector<entry> entries;
 };

@@ -55,17 +55,9 @@ int check_expr(const test& t, runtime_type& rt) {
     return -1;
 }
 
-// Two names or number constants compared, right read before left; Names: both
-// are names.
 template <class Test, bool Names>
 int check_leaves(const test& t, runtime_type& rt) {
-    const numeric* b = t.r.read<Names>(rt);
-    if (!b) [[unlikely]]
-        return -1;
-    const numeric* a = t.l.read<Names>(rt);
-    if (!a) [[unlikely]]
-        return -1;
-    return Test{}(*a, *b);
+    return compare_leaves<Test, Names>(t, rt);
 }
 
 template <bool Names>
@@ -88,6 +80,7 @@ test::test(const node* n) : root(n), check(check_general) {
     const node* top = unwrap(n);
     if (leaves_check<false>(signal_at(top)) && leaf::of(top->right, r) && leaf::of(top->left, l)) {
         const bool names = r.ref.at && l.ref.at;
+        compares = signal_at(top);
         check.store(names ? leaves_check<true>(signal_at(top)) : leaves_check<false>(signal_at(top)),
                     std::memory_order_relaxed);
         return;
@@ -107,12 +100,6 @@ bool test::missed(runtime_type& rt) const {
 namespace {
 
 void run_general(const line& f, runtime_type& rt) { rt.eval_discarded(f.root); }
-
-// A record "=" may write in place: what the general copy and swap leave in it
-// is then the value written.
-[[gnu::always_inline]] inline bool writable(const any& l) noexcept {
-    return l.content && !l.content->is_rvalue && l.content->protect_level == 0;
-}
 
 // "=" of v into the record l, in place when the general path's result is the
 // same; false (nothing changed) otherwise.
@@ -294,24 +281,16 @@ void run_assign_named_element_constant(const line& f, runtime_type& rt) {
 // name += r and its kin, r a name or number constant
 template <numeric (*op)(const numeric&, const numeric&)>
 void run_compound_leaf(const line& f, runtime_type& rt) {
-    if (const numeric* b = f.r.number(rt)) [[likely]] {
-        const any& l = f.target.get(rt);
-        if (writable(l) && l.is<numeric>()) [[likely]] {
-            in_place::store_number(l, op(in_place::read_number(l), *b));
-            return;
-        }
-    }
+    if (compound_leaf<op>(f, rt)) [[likely]]
+        return;
     f.missed(rt);
 }
 
 // ++name, name++ and their kin, their value dropped: the general step's checks.
 template <int Step>
 void run_step(const line& f, runtime_type& rt) {
-    const any& l = f.target.get(rt);
-    if (l.is<numeric>() && l.content->protect_level <= qx_impl::write_limit) [[likely]] {
-        in_place::store_number(l, numeric_add(in_place::read_number(l), numeric(Step)));
+    if (step_name<Step>(f, rt)) [[likely]]
         return;
-    }
     f.missed(rt);
 }
 
@@ -354,6 +333,7 @@ line::line(const node* n) : root(n), run(run_general) {
             if (!is_name(x)) return;
             target = name_ref::of(x);
             fast = s == signal_types::increase ? run_step<1> : run_step<-1>;
+            is = s == signal_types::increase ? shape::increment : shape::decrement;
             break;
         }
         case signal_types::assign:
@@ -365,6 +345,9 @@ line::line(const node* n) : root(n), run(run_general) {
                 fast = s == signal_types::add_assign   ? run_compound_leaf<numeric_add>
                        : s == signal_types::sub_assign ? run_compound_leaf<numeric_sub>
                                                        : run_compound_leaf<numeric_mul>;
+                is = s == signal_types::add_assign   ? shape::add_leaf
+                     : s == signal_types::sub_assign ? shape::sub_leaf
+                                                     : shape::other;
                 break;
             }
             if (is_name(n->left) && s == signal_types::assign) {

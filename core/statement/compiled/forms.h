@@ -102,6 +102,8 @@ public:
     const node* root;
     const expr* fast = nullptr;
     leaf l, r;
+    // The comparison of l and r when the test is one, else the end-of-line signal.
+    signal_types compares = signal_types::endline;
     mutable std::atomic<check_fn> check;
     mutable std::atomic<std::uint32_t> misses{0};
 
@@ -122,6 +124,9 @@ public:
 
     using run_fn = void (*)(const line&, runtime_type&);
 
+    // What a counted loop may fuse: a step of the target by one, or by the leaf r.
+    enum class shape : std::uint8_t { other, increment, decrement, add_leaf, sub_leaf };
+
     // What the forms read; public for the run functions.
     arena nodes;
     const node* root;
@@ -131,11 +136,58 @@ public:
     const expr* object = nullptr;
     leaf l, r;                        // name = l op r, name = r
     value fixed{};                    // name[r] = a number or boolean constant
+    shape is = shape::other;
     mutable std::atomic<run_fn> run;
     mutable std::atomic<std::uint32_t> misses{0};
 
     // The general path, after counting the miss.
     void missed(runtime_type& rt) const;
 };
+
+// A record "=" may write in place: what the general copy and swap leave in it
+// is then the value written.
+[[gnu::always_inline]] inline bool writable(const any& l) noexcept {
+    return l.content && !l.content->is_rvalue && l.content->protect_level == 0;
+}
+
+// The fast steps of the forms, each true when done, false having changed
+// nothing (the general path's then). A counted loop runs the same code inline.
+
+// Two names or number constants compared, right read before left: 1 or 0, or
+// -1 for anything but two numbers. Names: both are names.
+template <class Test, bool Names>
+[[gnu::always_inline]] inline int compare_leaves(const test& t, runtime_type& rt) {
+    const numeric* b = t.r.read<Names>(rt);
+    if (!b) [[unlikely]]
+        return -1;
+    const numeric* a = t.l.read<Names>(rt);
+    if (!a) [[unlikely]]
+        return -1;
+    return Test{}(*a, *b);
+}
+
+// ++name, name++ and their kin, their value dropped: the general step's checks.
+template <int Step>
+[[gnu::always_inline]] inline bool step_name(const line& f, runtime_type& rt) {
+    const any& l = f.target.get(rt);
+    if (l.is<numeric>() && l.content->protect_level <= qx_impl::write_limit) [[likely]] {
+        in_place::store_number(l, numeric_add(in_place::read_number(l), numeric(Step)));
+        return true;
+    }
+    return false;
+}
+
+// name += r and its kin, r a name or number constant.
+template <numeric (*op)(const numeric&, const numeric&)>
+[[gnu::always_inline]] inline bool compound_leaf(const line& f, runtime_type& rt) {
+    if (const numeric* b = f.r.number(rt)) [[likely]] {
+        const any& l = f.target.get(rt);
+        if (writable(l) && l.is<numeric>()) [[likely]] {
+            in_place::store_number(l, op(in_place::read_number(l), *b));
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace qx::compiled

@@ -19,6 +19,8 @@ void statement_for::run_impl() {
     const compiled::test& cond = test.get(head[1].root);
     const compiled::line& next = step.get(head[2].root);
     const compiled::body& b = pass.get(body, context.get());
+    const compiled::counted& f = fused.get(cond, next, b, scoped);
+    if (f.run && f.run(f, inst) == compiled::counted::outcome::ended) return;
     for (;;) {
         current_process->poll_event();
         if (!cond(inst)) return;

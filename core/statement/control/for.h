@@ -4,6 +4,7 @@
 
 #include "lexer/tokens.h"
 #include "statement/compiled/body.h"
+#include "statement/compiled/counted.h"
 #include "statement/compiled/forms.h"
 #include "statement/compiled/scopes.h"
 #include "statement/statement.h"
@@ -18,6 +19,7 @@ public:
     compiled::lazy<compiled::test> test;
     compiled::lazy<compiled::line> step;
     compiled::lazy<compiled::body> pass;
+    compiled::lazy<compiled::counted> fused;
     // The passes run in a scope of their own, above the loop variable's
     // (compiled/scopes.h).
     bool scoped;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "quenscript/range_walk.h"
+#include "statement/compiled/pass.h"
 #include "statement/control/runner.h"
 
 namespace qx {
@@ -14,7 +15,7 @@ namespace {
 // The passes of one loop: next(item) yields the value of the coming pass, or false
 // at the end. Each pass binds the item to the loop variable in the loop scope.
 template <class Next>
-void foreach_passes(runtime_type& inst, const std::string& name, const statement_list& body, Next&& next) {
+void foreach_passes(runtime_type& inst, const std::string& name, const compiled::body& body, Next&& next) {
     qx_impl::enter_loop(inst);
     qx_impl::scope_guard scope(inst.scopes);
     var_id id(name);
@@ -23,7 +24,7 @@ void foreach_passes(runtime_type& inst, const std::string& name, const statement
         current_process->poll_event();
         inst.scopes.add_var_no_return(id, item);
         item.recycle();
-        if (!qx_impl::run_pass(body, inst)) return;
+        if (!compiled::run_pass_inline(body, inst)) return;
         qx_impl::end_pass(inst.scopes);
     }
 }
@@ -31,7 +32,7 @@ void foreach_passes(runtime_type& inst, const std::string& name, const statement
 // Arrays and strings are walked by index, reading the size again before every
 // pass: the body may grow, shrink or even replace the container it walks.
 template <class Container, class Make>
-void foreach_indexed(runtime_type& inst, const std::string& name, const statement_list& body, const any& value,
+void foreach_indexed(runtime_type& inst, const std::string& name, const compiled::body& body, const any& value,
                      Make make) {
     std::size_t i = 0;
     foreach_passes(inst, name, body, [&](any& out) {
@@ -47,7 +48,7 @@ void foreach_indexed(runtime_type& inst, const std::string& name, const statemen
 // body that inserts or removes elements never leaves the loop on freed storage;
 // the elements themselves are shared, so changes made through them are seen.
 template <class Item, class Make>
-void foreach_snapshot(runtime_type& inst, const std::string& name, const statement_list& body,
+void foreach_snapshot(runtime_type& inst, const std::string& name, const compiled::body& body,
                       std::vector<Item> items, Make make) {
     std::size_t i = 0;
     foreach_passes(inst, name, body, [&](any& out) {
@@ -68,25 +69,25 @@ any share(const T& element) {
 
 // Runs every pass over one kind of container.
 template <class Container, class Element>
-void foreach_helper(runtime_type& inst, const std::string& name, const any& value, const statement_list& body);
+void foreach_helper(runtime_type& inst, const std::string& name, const any& value, const compiled::body& body);
 
 template <>
 void foreach_helper<std::string, char>(runtime_type& inst, const std::string& name, const any& value,
-                                       const statement_list& body) {
+                                       const compiled::body& body) {
     if (value.unsafe_val<std::string>().empty()) return;
     foreach_indexed<std::string>(inst, name, body, value, [](char c) { return any::make<char>(c); });
 }
 
 template <>
 void foreach_helper<array_type, any>(runtime_type& inst, const std::string& name, const any& value,
-                                     const statement_list& body) {
+                                     const compiled::body& body) {
     if (value.unsafe_val<array_type>().empty()) return;
     foreach_indexed<array_type>(inst, name, body, value, share<any>);
 }
 
 template <>
 void foreach_helper<list_type, any>(runtime_type& inst, const std::string& name, const any& value,
-                                    const statement_list& body) {
+                                    const compiled::body& body) {
     const list_type& list = value.unsafe_val<list_type>();
     if (list.empty()) return;
     foreach_snapshot(inst, name, body, std::vector<any>(list.begin(), list.end()), share<any>);
@@ -94,7 +95,7 @@ void foreach_helper<list_type, any>(runtime_type& inst, const std::string& name,
 
 template <>
 void foreach_helper<hash_set_type, any>(runtime_type& inst, const std::string& name, const any& value,
-                                        const statement_list& body) {
+                                        const compiled::body& body) {
     const hash_set_type& set = value.unsafe_val<hash_set_type>();
     if (set.empty()) return;
     foreach_snapshot(inst, name, body, std::vector<any>(set.begin(), set.end()), share<any>);
@@ -102,7 +103,7 @@ void foreach_helper<hash_set_type, any>(runtime_type& inst, const std::string& n
 
 template <>
 void foreach_helper<hash_map_type, pair_type>(runtime_type& inst, const std::string& name, const any& value,
-                                              const statement_list& body) {
+                                              const compiled::body& body) {
     const hash_map_type& map = value.unsafe_val<hash_map_type>();
     if (map.empty()) return;
     std::vector<pair_type> entries(map.begin(), map.end());
@@ -112,7 +113,7 @@ void foreach_helper<hash_map_type, pair_type>(runtime_type& inst, const std::str
 
 template <>
 void foreach_helper<range_type, numeric>(runtime_type& inst, const std::string& name, const any& value,
-                                         const statement_list& body) {
+                                         const compiled::body& body) {
     const range_type r = value.unsafe_val<range_type>();
     if (numeric_equal(r.start, r.stop)) return;
     qx_impl::range_walk walk(r);
@@ -129,18 +130,19 @@ void statement_foreach::run_impl() {
     runtime_type& inst = runtime_of(context);
     // Held until the loop ends, so the container cannot be freed under it.
     const any value = inst.parse_expr(container.root);
+    const compiled::body& passes = pass.get(body, context.get());
     if (value.is<std::string>())
-        foreach_helper<std::string, char>(inst, name, value, body);
+        foreach_helper<std::string, char>(inst, name, value, passes);
     else if (value.is<list_type>())
-        foreach_helper<list_type, any>(inst, name, value, body);
+        foreach_helper<list_type, any>(inst, name, value, passes);
     else if (value.is<array_type>())
-        foreach_helper<array_type, any>(inst, name, value, body);
+        foreach_helper<array_type, any>(inst, name, value, passes);
     else if (value.is<hash_set_type>())
-        foreach_helper<hash_set_type, any>(inst, name, value, body);
+        foreach_helper<hash_set_type, any>(inst, name, value, passes);
     else if (value.is<hash_map_type>())
-        foreach_helper<hash_map_type, pair_type>(inst, name, value, body);
+        foreach_helper<hash_map_type, pair_type>(inst, name, value, passes);
     else if (value.is<range_type>())
-        foreach_helper<range_type, numeric>(inst, name, value, body);
+        foreach_helper<range_type, numeric>(inst, name, value, passes);
     else
         throw runtime_error("Unsupported type(foreach)");
 }

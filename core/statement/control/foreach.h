@@ -3,6 +3,8 @@
 #include <string>
 
 #include "lexer/tokens.h"
+#include "statement/compiled/body.h"
+#include "statement/compiled/forms.h"
 #include "statement/statement.h"
 
 namespace qx {
@@ -12,6 +14,7 @@ public:
     std::string name;
     expr_tree container;
     statement_list body;
+    compiled::lazy<compiled::body> pass;
 
     statement_foreach(std::shared_ptr<context_type> ctx, std::uint64_t line, std::string n, expr_tree c,
                       statement_list b)

@@ -15,6 +15,8 @@ void statement_while::run_impl() {
     qx_impl::optional_scope scope(inst.scopes, scoped);
     const compiled::body& b = pass.get(body, context.get());
     const compiled::test& cond = test.get(condition.root);
+    const compiled::counted& f = fused.get(cond, b, scoped);
+    if (f.run && f.run(f, inst) == compiled::counted::outcome::ended) return;
     while (cond(inst)) {
         current_process->poll_event();
         if (!b.run_pass(inst)) return;

@@ -2,6 +2,7 @@
 #pragma once
 #include "lexer/tokens.h"
 #include "statement/compiled/body.h"
+#include "statement/compiled/counted.h"
 #include "statement/compiled/forms.h"
 #include "statement/compiled/scopes.h"
 #include "statement/statement.h"
@@ -14,6 +15,7 @@ public:
     statement_list body;
     compiled::lazy<compiled::test> test;
     compiled::lazy<compiled::body> pass;
+    compiled::lazy<compiled::counted> fused;
     // The passes run in a scope of their own (compiled/scopes.h).
     bool scoped;
 
