@@ -243,6 +243,117 @@ TEST(CompiledGrowth, EachBodyLeavesWhatTheTreeWalkLeaves) {
     for (const body_case& c : growth_cases) compare_both_ways(c);
 }
 
+// Loops whose condition, body and step run fused in one loop (a for or while
+// comparing two names or constants), and foreach bodies, the same way.
+const body_case loop_cases[] = {
+    // Every step kind the fused loop runs inline, and one it hands to the step's form.
+    {"step_kinds",
+     "for k = 0, k < 5, ++k\n t += k\nend\nfor k = 5, k > 0, --k\n t += k\nend\n"
+     "for k = 0, k <= 9, k += 3\n t += k\nend\nfor k = 9, k >= 0, k -= 4\n t += k\nend\n"
+     "for k = 1, k < 50, k += k\n t += k\nend\nfor k = 0, k < 6, k = k + 2\n t += k\nend\n"
+     "for k = 0, k < 3, k++\n t += k\nend\nfor k = 0, k != 4, ++k\n t += k\nend\n"},
+    {"steps_by_names_and_constants",
+     "var c = 2\nfor k = 0, k < 7, k += c\n t += k\nend\nfor k = 0, 7 > k, k += ci\n t += k\nend\n"
+     "var j = 0\nfor k = 1, k <= 4, ++k\n j += k\n t += j\nend\nfor k = cf, k < 6, k += cf\n u += k\nend\n"
+     "for k = 0, k < 3, k += f\n u += k\nend\nfor k = 0, ci > k, k += ll\n t += k\nend\n"},
+    {"comparisons_of_every_kind",
+     "for k = 0, k == 0, ++k\n t += 1\nend\nfor k = 3, 0 < k, --k\n t += k\nend\n"
+     "for k = 0, k <= i, ++k\n t += 1\nend\nfor k = 10, i >= k, --k\n t += 1\nend\n"
+     "var n = 0\nwhile n < i\n n += 1\nend\nwhile n >= 2\n n -= 2\n t += n\nend\nwhile n != 5\n n += 1\nend\n"
+     "while 3 > n\n n += 1\nend\nt = t + n\n"},
+    {"bounds_changed_in_the_body",
+     "var n = 5\nfor k = 0, k < n, ++k\n n -= 1\n t += k\nend\n"
+     "n = 2\nfor k = 0, k < n, ++k\n if n < 6\n  n += 1\n end\n t += 1\nend\n"
+     "var m = 3\nwhile t < m\n m = m + 0.5\n t += 1\nend\nu = m\n"},
+    {"loop_variable_assigned_in_the_body",
+     "for k = 0, k < 10, ++k\n k += 2\n t += k\nend\nfor k = 0, k < 4, ++k\n k = k + 0.5\n u += k\nend\n"
+     "for k = 0, k < 3, ++k\n k = true\nend\n"},
+    {"loop_variable_becomes_a_string",
+     "for k = 0, k < 3, ++k\n t += 1\n k = \"x\"\nend\n"},
+    {"loop_variable_rebound",
+     "for k = 0, k < 3, ++k\n t += 1\n k := s\nend\n"},
+    {"bound_rebound_in_the_body",
+     "var n = 4\nfor k = 0, k < n, ++k\n t += 1\n if k == 1\n  n := f\n end\nend\n"
+     "var m = 6\nwhile t < m\n t += 1\n m := ci\nend\n"},
+    {"bound_rebound_to_a_string",
+     "var n = 4\nwhile t < n\n t += 1\n n := s\nend\n"},
+    {"bound_unlinked_and_relinked",
+     "var n = 3\nlink ln = n\nfor k = 0, k < ln, ++k\n t += 1\n n += 1\n if k == 4\n  context.unlink_var(\"ln\")\n end\nend\n"},
+    {"bound_defined_in_the_body",
+     "var n = 3\nfor k = 0, k < n, ++k\n var n = 1\n t += n\nend\nu = n\n"},
+    {"float_bounds_and_steps",
+     "for k = 0.5, k < 3, ++k\n u += k\nend\nfor k = 0, k < 2.5, k += 0.25\n u += k\nend\n"
+     "for k = z, k <= 1, k += 0.5\n u = u + k\nend\nfor k = 0, k < nan, ++k\n t += 1\nend\n"
+     "var x = 0.1\nwhile x < 1\n x += 0.1\n t += 1\nend\nu = x\n"},
+    {"boolean_bound", "for k = 0, k < b, ++k\n t += 1\nend\n"},
+    {"string_bound", "for k = 0, k < s, ++k\n t += 1\nend\n"},
+    {"boolean_loop_variable", "for k = false, k < 3, ++k\n t += 1\nend\n"},
+    {"string_loop_variable", "var w = \"a\"\nwhile w < \"aaaa\"\n w = w + \"a\"\n t += 1\nend\n"},
+    {"huge_bounds",
+     "for k = big - 2, k <= big, ++k\n t += 1\n if t > 5\n  break\n end\nend\nu = big\n"
+     "for k = -big - 1, k < -big + 1, ++k\n t += 1\nend\n"
+     "for k = big - 1, k > 0, k += big\n t += 1\n if t > 12\n  break\n end\nend\n"
+     "var n = big\nwhile n > 0\n n += 1\n t += 1\nend\nu = n\n"},
+    {"break_continue_and_flags",
+     "for k = 0, k < 10, ++k\n if k % 2 == 0\n  continue\n end\n t += k\n if k > 6\n  break\n end\nend\n"
+     "var n = 0\nwhile n < 10\n n += 1\n if n < 4\n  continue\n end\n t += n\n if n == 7\n  break\n end\nend\n"
+     "break\nfor k = 0, k < 2, ++k\n t += 1\nend\ncontinue\nwhile n < 12\n n += 1\nend\n"},
+    {"return_inside",
+     "function h(m)\n for k = 0, k < m, ++k\n  if k == 3\n   return k * 10\n  end\n end\n return -1\nend\n"
+     "function g(m)\n var n = 0\n while n < m\n  n += 1\n  if n == 2\n   return n\n  end\n end\n return 0\nend\n"
+     "t = h(5) + h(2) + g(4)\n"},
+    {"errors_inside",
+     "for k = 0, k < 5, ++k\n t += k\n if k == 2\n  t = t / 0\n end\nend\n"},
+    {"error_in_the_step", "for k = 0, k < 5, k += s\n t += 1\nend\n"},
+    {"error_in_the_condition", "for k = 0, k < 5, ++k\n t += 1\n k = s\nend\n"},
+    {"constant_and_moved_loop_bounds",
+     "for k = 0, k < ci, ++k\n t += 1\nend\nfor k = 0, k < mv, ++k\n t += 1\nend\n"
+     "while t < ci * 3\n t += 1\nend\nfor k = cf, k < 4, ++k\n u += k\nend\n"},
+    {"stepping_a_constant", "for k = 0, ci > k, ci += 1\n t += 1\nend\n"},
+    {"stepping_a_moved", "for k = 0, mv < 6, ++mv\n t += 1\nend\n"},
+    {"nested_and_scoped_passes",
+     "for k = 0, k < 3, ++k\n var x = k * 2\n for j = 0, j < x, j += 2\n  var y = j\n  t += y\n end\nend\n"
+     "var n = 0\nwhile n < 3\n var w = n\n n += 1\n u = u + w\nend\n"},
+    {"one_line_bodies",
+     "for k = 0, k < 4, ++k\n t = k\nend\nvar n = 0\nwhile n < 4\n n += 1\nend\nt = t + n\n"},
+    {"empty_bodies_and_no_pass",
+     "for k = 0, k < 0, ++k\n t = 99\nend\nvar n = 5\nwhile n < 3\n t = 99\nend\nfor k = 0, k < 3, ++k\nend\n"},
+    // foreach over arrays, with the element bound in place.
+    {"foreach_sums_and_aliases",
+     "foreach x in arr\n t = t + 1\nend\nforeach x in carr\n t += x\nend\nforeach x in marr\n t += x\nend\n"
+     "var a = {1, 2, 3}\nforeach x in a\n x = x * 10\nend\nforeach x in a\n t += x\nend\nu = a[2]\n"},
+    {"foreach_element_aliases_kept",
+     "var a = {1, 2.5, true}\nvar keep = 0\nforeach x in a\n keep := x\nend\nkeep = 7\nt = a[2]\n"
+     "foreach x in a\n x += 1\nend\nempty[0] = a[0]\n"},
+    {"foreach_element_assigned_by_kind",
+     "var a = {1, 2.5, true, \"q\"}\nforeach x in a\n x = 5\nend\nt = a[3]\n"
+     "foreach x in arr\n x = f\nend\n"},
+    {"foreach_over_a_constant_array", "foreach x in carr\n x = 5\nend\n"},
+    {"foreach_over_a_linked_array",
+     "link la = arr\nforeach x in la\n if x == 1\n  x = 4\n end\nend\nt = arr[0]\n"},
+    {"foreach_over_a_moved_array", "foreach x in marr\n x += 1\n t += x\nend\n"},
+    {"foreach_array_grown_in_the_body",
+     "var a = {1, 2}\nforeach x in a\n t += 1\n if t < 6\n  a[a.size] = x + 1\n end\nend\nu = a.size\n"},
+    {"foreach_array_shrunk_in_the_body",
+     "var a = {1, 2, 3, 4, 5}\nforeach x in a\n t += x\n a.pop_back()\nend\nu = a.size\n"},
+    {"foreach_array_replaced_in_the_body",
+     "var a = {1, 2, 3}\nforeach x in a\n t += x\n a = {7}\nend\nu = a[0]\n"},
+    {"foreach_flags_and_return",
+     "foreach x in arr\n if x == 1\n  continue\n end\n t += 1\n if t > 2\n  break\n end\nend\n"
+     "function h(a)\n foreach x in a\n  if x > 1\n   return x\n  end\n end\n return 0\nend\nt = t + h({1, 5, 9})\n"},
+    {"foreach_error_inside", "foreach x in arr\n t += x\nend\n"},
+    {"foreach_defines_each_pass",
+     "foreach x in carr\n var y = x * 2\n t += y\nend\nforeach x in arr do t = t + 1\n"},
+    {"foreach_other_containers",
+     "foreach c in s\n t += 1\nend\nforeach k in range(4)\n t += k\nend\n"
+     "var l = new list\nl.push_back(2)\nl.push_back(3)\nforeach x in l\n t += x\nend\n"
+     "var m = new hash_map\nm[\"a\"] = 1\nforeach p in m\n t += p.second\nend\nforeach x in 5\n t = 0\nend\n"},
+};
+
+TEST(CompiledLoops, EachBodyLeavesWhatTheTreeWalkLeaves) {
+    for (const body_case& c : loop_cases) compare_both_ways(c);
+}
+
 // f() run on a thread of its own with a stack of 2 MiB, so that a recursion
 // reaches its end soon (the stack's limit is worked out per thread).
 std::string on_small_stack(const std::function<std::string()>& f) {
@@ -311,6 +422,34 @@ TEST(CompiledPaths, ArrayReachMatchesTheDeque) {
             EXPECT_EQ(compiled::array_at(arr, at), at < arr.size() ? &arr[at] : nullptr) << n << " " << at;
         for (std::uint64_t at : far) EXPECT_EQ(compiled::array_at(arr, at), nullptr) << n << " " << at;
     }
+}
+
+// The holder type test of the hot paths against any::is, on records of every
+// kind: shared and private holders, marks and protection levels, other types.
+TEST(CompiledPaths, HolderTestsMatchIs) {
+    std::vector<any> values = {any(),
+                               any::make<numeric>(0),
+                               any::make<numeric>(123456789),
+                               any::make<numeric>(2.5),
+                               any::make_constant<numeric>(7),
+                               any::make<bool>(true),
+                               any::make<bool>(false),
+                               any::make_protect<bool>(true),
+                               any::make<std::string>("1"),
+                               any::make<char>('x'),
+                               any::make<array_type>(),
+                               any::make<list_type>()};
+    any shared = values[1];
+    values.push_back(shared);
+    any stepped = any::make<numeric>(5);
+    in_place::store_number(stepped, numeric(6));
+    values.push_back(stepped);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        EXPECT_EQ(compiled::holds<numeric>(values[k]), values[k].is<numeric>()) << k;
+        EXPECT_EQ(compiled::holds<bool>(values[k]), values[k].is<bool>()) << k;
+    }
+    EXPECT_TRUE(compiled::holds<numeric>(values[2]));
+    EXPECT_TRUE(compiled::holds<bool>(values[6]));
 }
 
 // The table is only worth its while if the compiled forms take its values at

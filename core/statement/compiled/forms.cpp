@@ -106,11 +106,11 @@ void run_general(const line& f, runtime_type& rt) { rt.eval_discarded(f.root); }
 [[gnu::always_inline]] inline bool store(const any& l, const value& v) {
     switch (v.k) {
         case kind::number:
-            if (!writable(l) || !l.is<numeric>()) return false;
+            if (!writable(l) || !holds<numeric>(l)) return false;
             in_place::assign_number(l, v.n);
             return true;
         case kind::boolean:
-            if (!writable(l) || !l.is<bool>()) return false;
+            if (!writable(l) || !holds<bool>(l)) return false;
             in_place::assign_boolean(l, v.b);
             return true;
         case kind::record:
@@ -197,7 +197,7 @@ void run_compound(const line& f, runtime_type& rt) {
     if ((*f.source)(rt, v)) [[likely]] {
         if (const numeric* r = v.number()) [[likely]] {
             const any& l = f.target.get(rt);
-            if (writable(l) && l.is<numeric>()) [[likely]] {
+            if (writable(l) && holds<numeric>(l)) [[likely]] {
                 in_place::store_number(l, op(in_place::read_number(l), *r));
                 return;
             }
@@ -212,7 +212,7 @@ void run_assign_constant(const line& f, runtime_type& rt) {
     if (writable(l)) [[likely]] {
         // The constant's shared holder already: what "=" leaves.
         if (f.r.shared && l.content->data == f.r.shared) return;
-        if (l.is<numeric>()) [[likely]] {
+        if (holds<numeric>(l)) [[likely]] {
             in_place::assign_number(l, f.r.c);
             return;
         }
@@ -239,7 +239,7 @@ void run_assign_leaves(const line& f, runtime_type& rt) {
         if (const numeric* a = f.l.number(rt)) [[likely]] {
             const numeric v = op(*a, *b);
             const any& l = f.target.get(rt);
-            if (writable(l) && l.is<numeric>()) [[likely]] {
+            if (writable(l) && holds<numeric>(l)) [[likely]] {
                 in_place::assign_number(l, v);
                 return;
             }

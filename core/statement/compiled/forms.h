@@ -11,6 +11,7 @@
 
 #include "quenscript/stack_guard.h"
 #include "statement/compiled/expr.h"
+#include "statement/compiled/holds.h"
 
 namespace qx::compiled {
 
@@ -72,7 +73,7 @@ struct leaf {
     // The same for a leaf known to be a name.
     [[gnu::always_inline]] const numeric* name_number(runtime_type& rt) const {
         const any& v = ref.get(rt);
-        return v.is<numeric>() ? &in_place::read_number(v) : nullptr;
+        return holds<numeric>(v) ? &in_place::read_number(v) : nullptr;
     }
     // Either, as Name says.
     template <bool Name>
@@ -150,6 +151,27 @@ public:
     return l.content && !l.content->is_rvalue && l.content->protect_level == 0;
 }
 
+// l = l op b for two integers, l a number record that may be written and holds
+// a private holder: the result written where it is, which is what store_number
+// leaves there (an integer); false, nothing changed, for anything else.
+template <std::int64_t (*iop)(std::int64_t, std::int64_t)>
+[[gnu::always_inline]] inline bool integer_in_place(const any& l, const numeric& b) noexcept {
+    auto* h = static_cast<any::holder<numeric>*>(l.content->data);
+    if (!h->held.is_integer || !b.is_integer || h->marked()) return false;
+    h->held.value.i = iop(h->held.value.i, b.value.i);
+    return true;
+}
+
+// The integer step of a number operation, or nullptr.
+template <numeric (*op)(const numeric&, const numeric&)>
+inline constexpr std::int64_t (*integer_op)(std::int64_t, std::int64_t) = nullptr;
+template <>
+inline constexpr std::int64_t (*integer_op<numeric_add>)(std::int64_t, std::int64_t) = wrapping_add;
+template <>
+inline constexpr std::int64_t (*integer_op<numeric_sub>)(std::int64_t, std::int64_t) = wrapping_sub;
+template <>
+inline constexpr std::int64_t (*integer_op<numeric_mul>)(std::int64_t, std::int64_t) = wrapping_mul;
+
 // The fast steps of the forms, each true when done, false having changed
 // nothing (the general path's then). A counted loop runs the same code inline.
 
@@ -170,7 +192,9 @@ template <class Test, bool Names>
 template <int Step>
 [[gnu::always_inline]] inline bool step_name(const line& f, runtime_type& rt) {
     const any& l = f.target.get(rt);
-    if (l.is<numeric>() && l.content->protect_level <= qx_impl::write_limit) [[likely]] {
+    if (holds<numeric>(l) && l.content->protect_level <= qx_impl::write_limit) [[likely]] {
+        if (integer_in_place<wrapping_add>(l, numeric(Step))) [[likely]]
+            return true;
         in_place::store_number(l, numeric_add(in_place::read_number(l), numeric(Step)));
         return true;
     }
@@ -182,7 +206,10 @@ template <numeric (*op)(const numeric&, const numeric&)>
 [[gnu::always_inline]] inline bool compound_leaf(const line& f, runtime_type& rt) {
     if (const numeric* b = f.r.number(rt)) [[likely]] {
         const any& l = f.target.get(rt);
-        if (writable(l) && l.is<numeric>()) [[likely]] {
+        if (writable(l) && holds<numeric>(l)) [[likely]] {
+            if constexpr (integer_op<op> != nullptr)
+                if (integer_in_place<integer_op<op>>(l, *b)) [[likely]]
+                    return true;
             in_place::store_number(l, op(in_place::read_number(l), *b));
             return true;
         }
