@@ -1,6 +1,7 @@
 #include "statement/control/foreach.h"
 
 #include <ostream>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -38,9 +39,18 @@ void foreach_indexed(runtime_type& inst, const std::string& name, const compiled
     foreach_passes(inst, name, body, [&](any& out) {
         if (!value.is<Container>()) return false;
         const Container& c = value.unsafe_val<Container>();
-        if (i >= c.size()) return false;
-        out = make(c[i++]);
-        return true;
+        if constexpr (std::is_same_v<Container, array_type>) {
+            // The element reached from the deque's blocks, without its size.
+            const any* e = compiled::array_at(c, i);
+            if (!e) return false;
+            ++i;
+            out = make(*e);
+            return true;
+        } else {
+            if (i >= c.size()) return false;
+            out = make(c[i++]);
+            return true;
+        }
     });
 }
 
