@@ -6,8 +6,8 @@
 // same.
 #pragma once
 #include "quenscript/numeric.h"
-#include "quenscript/shared_scalars.h"
 #include "quenscript/value.h"
+#include "quenscript/shared_scalars.h"
 
 namespace qx::compiled {
 
