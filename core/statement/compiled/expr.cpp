@@ -84,29 +84,28 @@ bool eval_arith(const expr& e, runtime_type& rt, value& out) {
     return true;
 }
 
-// As the general division: two integers give an integer when nothing remains;
-// a zero divisor is the general path's error.
 bool eval_div(const expr& e, runtime_type& rt, value& out) {
     value lv, rv;
     const numeric *ln, *rn;
-    if (!numbers(static_cast<const binary&>(e), rt, lv, rv, ln, rn)) return false;
-    const numeric& x = *ln;
-    const numeric& y = *rn;
-    if (x.is_integer && y.is_integer) {
-        if (y.value.i == 0) return false;
-        if (y.value.i == -1) {
-            out.n = numeric(wrapping_neg(x.value.i));
-            out.k = kind::number;
-            return true;
-        }
-        if (x.value.i % y.value.i == 0) {
-            out.n = numeric(x.value.i / y.value.i);
-            out.k = kind::number;
-            return true;
-        }
-    }
-    out.n = numeric(x.as_float() / y.as_float());
+    if (!numbers(static_cast<const binary&>(e), rt, lv, rv, ln, rn) || !numeric_div(*ln, *rn, out.n)) return false;
     out.k = kind::number;
+    return true;
+}
+
+// "&&" (And) and "||": each side a boolean, the left first, the right only when
+// the left does not decide; the answer is a boolean. A side that is no boolean
+// is the general path's error.
+template <bool And>
+bool eval_logic(const expr& e, runtime_type& rt, value& out) {
+    const auto& b = static_cast<const binary&>(e);
+    value v;
+    bool x;
+    if (!(*b.l)(rt, v) || !v.boolean(x)) return false;
+    if (x == And) {
+        if (!(*b.r)(rt, v) || !v.boolean(x)) return false;
+    }
+    out.b = x;
+    out.k = kind::boolean;
     return true;
 }
 
@@ -181,6 +180,11 @@ const expr* build(const node* n, arena& a, int depth) {
         case signal_types::sub: f = eval_arith<numeric_sub>; break;
         case signal_types::mul: f = eval_arith<numeric_mul>; break;
         case signal_types::div: f = eval_div; break;
+        // A zero divisor gives NaN, as in the general remainder: no error.
+        case signal_types::mod: f = eval_arith<numeric_mod>; break;
+        case signal_types::pow: f = eval_arith<numeric_pow>; break;
+        case signal_types::logic_and: f = eval_logic<true>; break;
+        case signal_types::logic_or: f = eval_logic<false>; break;
         case signal_types::less: f = eval_compare<ordered<std::less<>>>; break;
         case signal_types::greater: f = eval_compare<ordered<std::greater<>>>; break;
         case signal_types::less_equal: f = eval_compare<ordered<std::less_equal<>>>; break;
