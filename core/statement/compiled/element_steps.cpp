@@ -19,21 +19,21 @@ namespace {
 }
 
 // x op y into out; false where the general operator raises instead.
-using step_op = bool (*)(const numeric&, const numeric&, numeric&);
+using element_op = bool (*)(const numeric&, const numeric&, numeric&);
 
 template <numeric (*op)(const numeric&, const numeric&)>
-bool plain(const numeric& x, const numeric& y, numeric& out) {
+bool plain_op(const numeric& x, const numeric& y, numeric& out) {
     out = op(x, y);
     return true;
 }
 
-bool divide(const numeric& x, const numeric& y, numeric& out) { return numeric_div(x, y, out); }
+bool divide_op(const numeric& x, const numeric& y, numeric& out) { return numeric_div(x, y, out); }
 
 
 // a[i] op= x: the right side first, then the element; the marks that the
 // general compound assignment checks.
-template <step_op op>
-void run_compound(const line& f, runtime_type& rt) {
+template <element_op op>
+void run_element_compound(const line& f, runtime_type& rt) {
     value v;
     if ((*f.source)(rt, v)) [[likely]] {
         if (const numeric* x = v.number()) [[likely]] {
@@ -51,7 +51,7 @@ void run_compound(const line& f, runtime_type& rt) {
 // ++a[i] and its kin: the general step's checks (its protection limit, no
 // test of the temporary mark).
 template <int Step>
-void run_step(const line& f, runtime_type& rt) {
+void run_element_step(const line& f, runtime_type& rt) {
     const any* e = element_of(f, rt);
     if (e && e->is<numeric>() && e->content->protect_level <= qx_impl::write_limit) [[likely]] {
         in_place::store_number(*e, numeric_add(in_place::read_number(*e), numeric(Step)));
@@ -60,7 +60,7 @@ void run_step(const line& f, runtime_type& rt) {
     f.missed(rt);
 }
 
-bool is_access(const node* n) noexcept { return n && signal_at(n) == signal_types::access; }
+bool is_element_access(const node* n) noexcept { return n && signal_at(n) == signal_types::access; }
 
 }  // namespace
 
@@ -74,18 +74,18 @@ bool element_step_form(line& f, const node* n) {
             // One side the element, the other an empty operand.
             if (!n->left || !n->right || !n->left->data == !n->right->data) return false;
             target = n->left->data ? n->left : n->right;
-            fast = s == signal_types::increase ? run_step<1> : run_step<-1>;
+            fast = s == signal_types::increase ? run_element_step<1> : run_element_step<-1>;
             break;
-        case signal_types::add_assign: fast = run_compound<plain<numeric_add>>; break;
-        case signal_types::sub_assign: fast = run_compound<plain<numeric_sub>>; break;
-        case signal_types::mul_assign: fast = run_compound<plain<numeric_mul>>; break;
-        case signal_types::div_assign: fast = run_compound<divide>; break;
-        case signal_types::mod_assign: fast = run_compound<plain<numeric_mod>>; break;
-        case signal_types::pow_assign: fast = run_compound<plain<numeric_pow>>; break;
+        case signal_types::add_assign: fast = run_element_compound<plain_op<numeric_add>>; break;
+        case signal_types::sub_assign: fast = run_element_compound<plain_op<numeric_sub>>; break;
+        case signal_types::mul_assign: fast = run_element_compound<plain_op<numeric_mul>>; break;
+        case signal_types::div_assign: fast = run_element_compound<divide_op>; break;
+        case signal_types::mod_assign: fast = run_element_compound<plain_op<numeric_mod>>; break;
+        case signal_types::pow_assign: fast = run_element_compound<plain_op<numeric_pow>>; break;
         default: return false;
     }
     if (!target) target = n->left;
-    if (!is_access(target)) return false;
+    if (!is_element_access(target)) return false;
     const expr* source = nullptr;
     if (!target->left || !target->right) return false;
     if (s != signal_types::increase && s != signal_types::decrease) {
