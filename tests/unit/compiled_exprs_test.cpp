@@ -36,6 +36,11 @@ const body_case remainders_and_powers[] = {
     {"power_of_other_types", "u = b ^ 2\n"},
     {"power_of_a_string", "u = 2 ^ s\n"},
     {"power_into_a_boolean_record", "flag = 2 ^ 2\n"},
+    // A number constant on the right is read from the node of the operator.
+    {"constants_on_the_right",
+     "u = (i + 1) * 2.5\nt = (t - 3) * -1\nu = (f + 0) % -0.0\nu = (i * 1) ^ -0.5\nt = (big + 1) - 1\n"
+     "u = (u - 1.5) % 1000000000000000000000.0\nt = (s + 1) * 2\n"},
+    {"constants_on_the_right_of_other_types", "t = (b + 1) * 2\n"},
     {"powers_and_remainders_mixed", "u = (i ^ 3) % 5\nt = i * 2 - 1\nu = t % (2 ^ 2)\n"},
 };
 
