@@ -110,6 +110,14 @@ const body_case element_steps[] = {
     {"compound_on_nested_arrays", "arr[3] = carr\narr[3][1] += 5\narr[3][0] ^= 3\nt = arr[3][1]\n"},
     {"compound_on_a_copied_constant_array", "var holder = {1, 2}\nholder[0] = carr\nholder[0][0] += 1\n"},
     {"compound_with_a_call_on_the_right", "function h()\n t = 5\n return 2\nend\narr[0] += h()\n"},
+};
+
+TEST(CompiledElementSteps, EachBodyLeavesWhatTheTreeWalkLeaves) {
+    for (const body_case& c : element_steps) compare_both_ways(c);
+}
+
+// ++ and -- of elements, their value dropped.
+const body_case element_increments[] = {
     {"steps", "++arr[0]\narr[0]++\n--arr[1]\narr[1]--\n++arr[4]\n--arr[4]\n"},
     {"step_wrapping", "arr[0] = big\n++arr[0]\n--arr[0]\n--arr[0]\n"},
     {"step_of_a_boolean", "++arr[2]\n"},
@@ -127,8 +135,8 @@ const body_case element_steps[] = {
      "var n = 0\nwhile n < 5\n if n != 2 && n != 3\n  ++arr[n]\n  arr[n] += n\n end\n n += 1\nend\n"},
 };
 
-TEST(CompiledElementSteps, EachBodyLeavesWhatTheTreeWalkLeaves) {
-    for (const body_case& c : element_steps) compare_both_ways(c);
+TEST(CompiledElementIncrements, EachBodyLeavesWhatTheTreeWalkLeaves) {
+    for (const body_case& c : element_increments) compare_both_ways(c);
 }
 
 // The tables above only test something if the nodes compile: each of these
