@@ -22,6 +22,7 @@
 #include "quenscript/value.h"
 #include "runtime/context.h"
 #include "statement/compiled/forms.h"
+#include "support/compiled_both_ways.h"
 #include "type_ext/create_context.h"
 
 namespace compiled_paths_test {
@@ -29,84 +30,7 @@ namespace compiled_paths_test {
 namespace {
 
 using namespace qx;
-
-const char* const prelude = R"(var i = 7
-var f = 2.5
-var z = -0.0
-var nan = 0.0 / 0.0
-var big = 9223372036854775807
-var b = true
-var s = "abc"
-constant ci = 4
-constant cf = 1.5
-var li = 1
-link ll = li
-var mv = 3
-move(mv)
-var arr = {1, 2.5, true, "t", -0.0}
-constant carr = {1, 2}
-var t = 0
-var u = 0.0
-var flag = false
-var empty = {}
-var marr = {1, 2}
-move(marr)
-)";
-
-const char* const names[] = {"i", "f", "z", "nan", "big", "b", "s", "ci", "cf", "li", "ll", "mv", "arr", "carr",
-                             "t", "u", "flag", "empty", "marr"};
-
-std::string describe(const any& v) {
-    if (!v.content) return "null value";
-    std::ostringstream os;
-    os << v.type_name() << " " << v.to_string();
-    if (v.is<numeric>() && !v.unsafe_val<numeric>().is_integer) {
-        unsigned char bytes[10];
-        const long double x = v.unsafe_val<numeric>().value.f;
-        std::memcpy(bytes, &x, sizeof bytes);
-        os << " bits";
-        for (unsigned char c : bytes) os << std::hex << std::setw(2) << std::setfill('0') << int(c);
-        os << std::dec;
-    }
-    if (v.is<array_type>())
-        for (const any& e : v.unsafe_val<array_type>()) os << " [" << describe(e) << "]";
-    os << " mark " << v.content->is_rvalue << " level " << v.content->protect_level;
-    return os.str();
-}
-
-std::string outcome(const std::string& text, bool tree_walk) {
-    compiled::force_tree_walk(tree_walk);
-    std::shared_ptr<context_type> ctx = create_context({});
-    std::ostringstream os;
-    try {
-        std::istringstream in(text);
-        ctx->instance->compile(in);
-        ctx->instance->interpret();
-        os << "ran\n";
-    } catch (const std::exception& e) {
-        os << e.what() << "\n";
-    } catch (const lang_error& e) {
-        os << "lang_error " << e.message << "\n";
-    }
-    compiled::force_tree_walk(false);
-    domain_manager& scopes = ctx->instance->scopes;
-    const any* seen[std::size(names)] = {};
-    for (std::size_t k = 0; k < std::size(names); ++k) {
-        const any& v = scopes.get_var(names[k]);
-        seen[k] = &v;
-        os << names[k] << ": " << describe(v);
-        for (std::size_t j = 0; j < k; ++j)
-            if (v.content && seen[j]->content == v.content) os << " shares " << names[j];
-        os << "\n";
-    }
-    collect_garbage(ctx);
-    return os.str();
-}
-
-struct body_case {
-    const char* name;
-    const char* body;
-};
+using namespace qx_test::compiled_both_ways;
 
 const body_case cases[] = {
     {"integers", "t = i + 3\nt = t - ci\nt = i * t\nt = i / 7\nt = t + 1\n"},
@@ -150,13 +74,6 @@ const body_case cases[] = {
     {"definitions_in_passes", "var x = i\nx = x + 1\nt = x\n"},
     {"until_with_number", "loop\n t += 1\nuntil t\n"},
 };
-
-void compare_both_ways(const body_case& c) {
-    const std::string once = std::string(prelude) + c.body;
-    const std::string looped = std::string(prelude) + "for q = 0, q < 3, ++q\n" + c.body + "end\n";
-    EXPECT_EQ(outcome(once, false), outcome(once, true)) << c.name << " (once)";
-    EXPECT_EQ(outcome(looped, false), outcome(looped, true)) << c.name << " (in a loop)";
-}
 
 TEST(CompiledPaths, EachBodyLeavesWhatTheTreeWalkLeaves) {
     for (const body_case& c : cases) compare_both_ways(c);

@@ -34,6 +34,11 @@ inline void assign_boolean(const any& l, bool v) {
 inline const numeric& read_number(const any& v) noexcept { return v.unsafe_cval<numeric>(); }
 inline bool read_boolean(const any& v) noexcept { return v.unsafe_cval<bool>(); }
 
+// What check_writable lets through.
+[[gnu::always_inline]] inline bool writable(const any& l) noexcept {
+    return l.content && !l.content->is_rvalue && l.content->protect_level == 0;
+}
+
 [[noreturn, gnu::noinline, gnu::cold]] inline void throw_not_writable() { throw qv::error("E000J"); }
 
 // Inline, so that a caller that tested the marks already pays nothing here.

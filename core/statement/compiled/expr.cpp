@@ -84,29 +84,58 @@ bool eval_arith(const expr& e, runtime_type& rt, value& out) {
     return true;
 }
 
-// As the general division: two integers give an integer when nothing remains;
-// a zero divisor is the general path's error.
 bool eval_div(const expr& e, runtime_type& rt, value& out) {
     value lv, rv;
     const numeric *ln, *rn;
-    if (!numbers(static_cast<const binary&>(e), rt, lv, rv, ln, rn)) return false;
-    const numeric& x = *ln;
-    const numeric& y = *rn;
-    if (x.is_integer && y.is_integer) {
-        if (y.value.i == 0) return false;
-        if (y.value.i == -1) {
-            out.n = numeric(wrapping_neg(x.value.i));
-            out.k = kind::number;
-            return true;
-        }
-        if (x.value.i % y.value.i == 0) {
-            out.n = numeric(x.value.i / y.value.i);
-            out.k = kind::number;
-            return true;
-        }
-    }
-    out.n = numeric(x.as_float() / y.as_float());
+    if (!numbers(static_cast<const binary&>(e), rt, lv, rv, ln, rn) || !numeric_div(*ln, *rn, out.n)) return false;
     out.k = kind::number;
+    return true;
+}
+
+// l op c, c a number constant on the right: read from the node, without a
+// call to a node of its own (what the constant's node would give).
+struct by_constant final : expr {
+    const expr* l;
+    numeric c;
+    by_constant(eval_fn f, const expr* l, const numeric& c) : expr(f), l(l), c(c) {}
+};
+
+template <numeric (*op)(const numeric&, const numeric&)>
+bool eval_arith_constant(const expr& e, runtime_type& rt, value& out) {
+    const auto& b = static_cast<const by_constant&>(e);
+    value lv;
+    if (!(*b.l)(rt, lv)) return false;
+    const numeric* x = lv.number();
+    if (!x) return false;
+    out.n = op(*x, b.c);
+    out.k = kind::number;
+    return true;
+}
+
+// The number constant at n, into out.
+bool number_constant(const node* n, numeric& out) {
+    n = unwrap(n);
+    if (!n || !n->data || n->data->type() != token_types::value) return false;
+    const any& v = static_cast<token_value*>(n->data)->data;
+    if (!v.is<numeric>()) return false;
+    out = in_place::read_number(v);
+    return true;
+}
+
+// "&&" (And) and "||": each side a boolean, the left first, the right only when
+// the left does not decide; the answer is a boolean. A side that is no boolean
+// is the general path's error.
+template <bool And>
+bool eval_logic(const expr& e, runtime_type& rt, value& out) {
+    const auto& b = static_cast<const binary&>(e);
+    value v;
+    bool x;
+    if (!(*b.l)(rt, v) || !v.boolean(x)) return false;
+    if (x == And) {
+        if (!(*b.r)(rt, v) || !v.boolean(x)) return false;
+    }
+    out.b = x;
+    out.k = kind::boolean;
     return true;
 }
 
@@ -175,12 +204,18 @@ const expr* build(const node* n, arena& a, int depth) {
     }
     const signal_types s = static_cast<token_signal*>(tok)->signal;
     expr::eval_fn f = nullptr;
+    expr::eval_fn by_c = nullptr;  // the same with a number constant on the right
     bool is_unary = false;
     switch (s) {
-        case signal_types::add: f = eval_arith<numeric_add>; break;
-        case signal_types::sub: f = eval_arith<numeric_sub>; break;
-        case signal_types::mul: f = eval_arith<numeric_mul>; break;
+        case signal_types::add: f = eval_arith<numeric_add>, by_c = eval_arith_constant<numeric_add>; break;
+        case signal_types::sub: f = eval_arith<numeric_sub>, by_c = eval_arith_constant<numeric_sub>; break;
+        case signal_types::mul: f = eval_arith<numeric_mul>, by_c = eval_arith_constant<numeric_mul>; break;
         case signal_types::div: f = eval_div; break;
+        // A zero divisor gives NaN, as in the general remainder: no error.
+        case signal_types::mod: f = eval_arith<numeric_mod>, by_c = eval_arith_constant<numeric_mod>; break;
+        case signal_types::pow: f = eval_arith<numeric_pow>, by_c = eval_arith_constant<numeric_pow>; break;
+        case signal_types::logic_and: f = eval_logic<true>; break;
+        case signal_types::logic_or: f = eval_logic<false>; break;
         case signal_types::less: f = eval_compare<ordered<std::less<>>>; break;
         case signal_types::greater: f = eval_compare<ordered<std::greater<>>>; break;
         case signal_types::less_equal: f = eval_compare<ordered<std::less_equal<>>>; break;
@@ -195,6 +230,11 @@ const expr* build(const node* n, arena& a, int depth) {
     if (is_unary) {
         const expr* x = build(n->right, a, depth + 1);
         return x ? a.make<unary>(f, x) : nullptr;
+    }
+    numeric c;
+    if (by_c && number_constant(n->right, c)) {
+        const expr* l = build(n->left, a, depth + 1);
+        return l ? a.make<by_constant>(by_c, l, c) : nullptr;
     }
     const expr* r = build(n->right, a, depth + 1);
     if (!r) return nullptr;

@@ -1,12 +1,13 @@
 // Expressions compiled once into small nodes that give unboxed values: a number
 // or a boolean without a record, or the record a name or an element holds, read
 // in place. Only what can run no script code and change nothing is compiled:
-// constants, names, + - * /, comparisons, unary minus and "!", and elements of
-// arrays. So a node that meets what it was not made for (another type, a
+// constants, names, + - * / % ^, comparisons, unary minus, "!", "&&" and "||",
+// and elements of arrays. So a node that meets what it was not made for (another type, a
 // division by zero, an index out of range) answers false, having changed
 // nothing, and its statement evaluates the whole tree the general way, which
 // gives the same values, errors and effects.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,6 +31,29 @@ template <bool Want>
 struct equals {
     bool operator()(const numeric& a, const numeric& b) const noexcept { return numeric_equal(a, b) == Want; }
 };
+
+// "/" as the general division: two integers give an integer when nothing
+// remains; false for an integer zero divisor, the general path's error.
+inline bool numeric_div(const numeric& x, const numeric& y, numeric& out) noexcept {
+    if (x.is_integer && y.is_integer) {
+        if (y.value.i == 0) return false;
+        if (y.value.i == -1) {
+            out = numeric(wrapping_neg(x.value.i));
+            return true;
+        }
+        if (x.value.i % y.value.i == 0) {
+            out = numeric(x.value.i / y.value.i);
+            return true;
+        }
+    }
+    out = numeric(x.as_float() / y.as_float());
+    return true;
+}
+
+// "^" as the general power: always a float.
+inline numeric numeric_pow(const numeric& x, const numeric& y) noexcept {
+    return numeric(std::pow(x.as_float(), y.as_float()));
+}
 
 using qx_impl::any;
 using node = runtime_type::node;

@@ -7,6 +7,7 @@
 #include "quenscript/integer_ops.h"
 #include "quenscript/value_types.h"
 #include "runtime/eval/in_place.h"
+#include "statement/compiled/element_steps.h"
 
 namespace qx::compiled {
 
@@ -322,6 +323,7 @@ void line::missed(runtime_type& rt) const {
 
 line::line(const node* n) : root(n), run(run_general) {
     if (tree_walk_only() || !n || !n->data || n->data->type() != token_types::signal) return;
+    if (element_step_form(*this, n)) return;
     const signal_types s = signal_at(n);
     run_fn fast = nullptr;
     switch (s) {
