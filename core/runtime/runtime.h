@@ -135,8 +135,6 @@ public:
     static any parse_access(const any& a, const any& i);
     static any& parse_access_lhs(const any& a, const any& i);
     any parse_fcall(const any& callee, token_base* arguments);
-    // parse_fcall with the arguments in a vector, for every callee.
-    any parse_fcall_general(const any& callee, token_base* arguments);
     // a.name(arguments): as parse_dot and then parse_fcall.
     any parse_member_call(const any& a, token_base* member, token_base* arguments);
     void remember_method(const any& a, token_base* member, const any& m);

@@ -9,7 +9,6 @@
 #include "runtime/eval/in_place.h"
 #include "runtime/eval/leaf.h"
 #include "runtime/eval/member_rule.h"
-#include "runtime/eval/script_calls.h"
 #include "runtime/name_space.h"
 #include "runtime/runtime.h"
 #include "runtime/structure.h"
@@ -469,83 +468,7 @@ void runtime_type::append_expanded(const node* root, args_type& out, bool copy_e
     for (const any& e : qx_impl::snapshot(v.const_val<array_type>())) out.push_back(qx::copy(e));
 }
 
-script_call_hooks script_calls;
-
-void set_direct_script_calls(bool on) noexcept { script_calls.handler = on ? script_calls.found : nullptr; }
-
-namespace {
-
-// The arguments of a script call held in place, released first to last after
-// the call, as a call's argument vector releases them. Only the ones given are
-// made.
-constexpr std::size_t held_capacity = 6;
-struct held_args {
-    union {
-        any v[held_capacity];
-    };
-    std::size_t n = 0;
-    held_args() noexcept {}
-    ~held_args() {
-        for (std::size_t i = 0; i < n; ++i) v[i].recycle();
-        for (std::size_t i = 0; i < n; ++i) v[i].~any();
-    }
-};
-
-// The general call, for a site that passes more arguments than fit or expands
-// an array, or whose callee an argument replaced by another callable.
-[[gnu::noinline]] any call_moved(const any& callee, held_args& args) {
-    args_lease lease;
-    for (std::size_t i = 0; i < args.n; ++i) lease.v.push_back(std::move(args.v[i]));
-    return run_callable(callee, lease.v);
-}
-
-}  // namespace
-
-// The same steps in the same order as the general call (the arguments, the
-// callee's type checked again, the holder pinned for the call), the arguments
-// held in place and the function called without its std::function.
-any call_script(runtime_type& rt, const any& callee, token_base* arguments) {
-    held_args args;
-    if (arguments && arguments->type() == token_types::arglist) {
-        const expr_list& trees = static_cast<token_arglist*>(arguments)->trees;
-        // More than fit, or an expanded array: the general call.
-        if (trees.size() > held_capacity) [[unlikely]]
-            return rt.parse_fcall_general(callee, arguments);
-        for (const expr_tree& t : trees)
-            if (t.root && t.root->data && t.root->data->type() == token_types::expand) [[unlikely]]
-                return rt.parse_fcall_general(callee, arguments);
-        for (const expr_tree& t : trees) {
-            if (!t.root) throw qv::error("E000E");
-            new (&args.v[args.n]) any(qx::lvalue(rt.parse_expr(t.root)));
-            ++args.n;
-        }
-    }
-    if (!callee.is<callable>()) unsupported("Fcall");
-    const callable& c = callee.unsafe_val<callable>();
-    if (!holds_script_function(c)) [[unlikely]]
-        return call_moved(callee, args);
-    qx_impl::any::baseHolder* h = callee.content->data;
-    struct pin {
-        const callable& c;
-        qx_impl::any::baseHolder* h;
-        ~pin() {
-            if (--c.pins.state == call_pins::released) {
-                c.pins.state = 0;
-                h->kill();
-            }
-        }
-    } guard{c, h};
-    ++c.pins.state;
-    return script_calls.call(script_function_of(c.func), args.v, args.n);
-}
-
 any runtime_type::parse_fcall(const any& callee, token_base* arguments) {
-    if (callee.is<callable>() && holds_script_function(callee.unsafe_val<callable>())) [[likely]]
-        return call_script(*this, callee, arguments);
-    return parse_fcall_general(callee, arguments);
-}
-
-any runtime_type::parse_fcall_general(const any& callee, token_base* arguments) {
     args_lease lease;
     // Plain callables first: a failing type test costs more than a passing one.
     if (callee.is<callable>()) {

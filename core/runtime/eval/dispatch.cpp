@@ -2,7 +2,6 @@
 #include "quenscript/snapshot.h"
 #include "quenscript/stack_guard.h"
 #include "runtime/eval/assign_step.h"
-#include "runtime/eval/script_calls.h"
 #include "runtime/runtime.h"
 
 namespace qx {
@@ -114,9 +113,7 @@ namespace {
                 return parse_member_call(object, l->right ? l->right->data : nullptr, r ? r->data : nullptr);
             }
             any callee = parse_expr(l);
-            if (callee.is<callable>() && holds_script_function(callee.unsafe_val<callable>())) [[likely]]
-                return call_script(*this, callee, r ? r->data : nullptr);
-            return parse_fcall_general(callee, r ? r->data : nullptr);
+            return parse_fcall(callee, r ? r->data : nullptr);
         }
         case signal_types::access: {
             if (const any* e = leaf::element(*this, n)) return *e;

@@ -1,12 +1,9 @@
 #include "statement/function/function.h"
 
-#include <cstdlib>
-#include <string_view>
 #include <utility>
 
 #include "lexer/name_table.h"
 #include "runtime/context.h"
-#include "runtime/eval/script_calls.h"
 #include "runtime/layout.h"
 #include "runtime/runtime.h"
 #include "quenscript/process.h"
@@ -267,31 +264,6 @@ any function::call_vv(const function* f, args_type& args) {
     // the statement can stop under the debugger.
     return run_body(f, frame);
 }
-
-namespace {
-
-// Script calls from arguments held in place (runtime/eval/script_calls.h): the
-// handler this library gives a std::function holding a function, once it is
-// seen to tell a function apart from an empty one and from another target, and
-// the function to be found in its first word. Else every call is general.
-[[maybe_unused]] const bool script_calls_ready = [] {
-    const callable_function empty;
-    const callable_function script{function()};
-    const callable_function other{[](args_type&) { return any(); }};
-    const void* h = handler_of(script);
-    if (!h || handler_of(empty) || handler_of(other) == h || !script.target<function>() ||
-        script_function_of(script) != script.target<function>())
-        return false;
-    script_calls.found = h;
-    script_calls.call = function::call_taking;
-    // The reference runs of the tests look names up by name and call through
-    // the argument vector.
-    const char* by_lookup = std::getenv("QX_TEST_NAMES_BY_LOOKUP");
-    set_direct_script_calls(!(by_lookup && *by_lookup && std::string_view(by_lookup) != "0"));
-    return true;
-}();
-
-}  // namespace
 
 // --- calls from native code with two lent arguments ---------------------------
 

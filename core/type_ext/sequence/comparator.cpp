@@ -1,7 +1,7 @@
 #include "type_ext/sequence/comparator.h"
 
 #include "quenscript/errors.h"
-#include "runtime/eval/script_calls.h"
+#include "runtime/layout.h"
 #include "statement/function/function.h"
 #include "statement/function/pair_call.h"
 
@@ -23,8 +23,8 @@ void comparator::resolve() {
         throw qx::runtime_error("Invoke non-callable object.");
     }
     script_ = call_.target<qx::function>();
-    // The reference runs of the tests (direct calls off) keep the vector.
-    if (script_ && !bound_ && qx::script_calls.handler) pair_ = std::make_unique<qx::pair_call>(script_);
+    // The reference runs of the tests (names by lookup) keep the vector.
+    if (script_ && !bound_ && !qx::member_layouts_off()) pair_ = std::make_unique<qx::pair_call>(script_);
     args_.reserve(3);
     resolved_ = true;
 }
