@@ -9,7 +9,10 @@
 #include "quenscript/process.h"
 #include "quenscript/script_thread.h"
 #include "quenscript/stack_guard.h"
+#include "statement/compiled/forms.h"
 #include "statement/function/definition.h"
+#include "statement/function/pair_call.h"
+#include "statement/resolve/names.h"
 #include "statement/statement.h"
 
 namespace qx {
@@ -110,14 +113,14 @@ void check_script_thread() {
 }
 
 // Inlined into the call routines: a call of its own saved and restored six registers.
-[[gnu::always_inline]] inline void bind_positional(const function* f, call_frame& frame, args_type& args) {
+[[gnu::always_inline]] inline void bind_positional(const function* f, call_frame& frame, any* args, std::size_t n) {
     // The frame pushed it, and nothing ran since that could have popped it.
     domain_type& scope = frame.scopes.active().back();
-    if (f->mArgKeys.size() == args.size() && scope.size() == 0) [[likely]] {
-        scope.bind_new_taking(f->mArgKeys.data(), args.data(), args.size(), f->mLayout);
+    if (f->mArgKeys.size() == n && scope.size() == 0) [[likely]] {
+        scope.bind_new_taking(f->mArgKeys.data(), args, n, f->mLayout);
         return;
     }
-    for (std::size_t i = 0; i < args.size(); ++i) frame.scopes.add_var_no_return(f->mArgs[i], args[i]);
+    for (std::size_t i = 0; i < n; ++i) frame.scopes.add_var_no_return(f->mArgs[i], args[i]);
 }
 
 // The expression body of a lambda; errors come out positioned at its statement.
@@ -204,24 +207,38 @@ any function::call_el(const function* f, args_type& args) {
 namespace {
 
 // A lambda with parameters and a named function differ only in how the body runs.
+// The arguments are taken from args[0..n).
 template <any (*body)(const function*, call_frame&)>
-any call_positional(const function* f, args_type& args) {
+[[gnu::always_inline]] inline any call_positional(const function* f, any* args, std::size_t n) {
     check_script_thread();
     current_process->poll_event();
-    if (args.size() != f->mArgs.size()) wrong_count(f->mArgs.size(), args.size());
+    if (n != f->mArgs.size()) wrong_count(f->mArgs.size(), n);
     qx_impl::check_stack();
     call_frame frame(f, true);
     call_frame::announce(f);
     // A call without arguments leaves its scope empty.
-    if (!args.empty()) bind_positional(f, frame, args);
+    if (n != 0) bind_positional(f, frame, args, n);
     return body(f, frame);
 }
 
 }  // namespace
 
-any function::call_rl(const function* f, args_type& args) { return call_positional<eval_body>(f, args); }
+any function::call_rl(const function* f, args_type& args) {
+    return call_positional<eval_body>(f, args.data(), args.size());
+}
 
-any function::call_rr(const function* f, args_type& args) { return call_positional<run_body>(f, args); }
+any function::call_rr(const function* f, args_type& args) {
+    return call_positional<run_body>(f, args.data(), args.size());
+}
+
+any function::call_taking(const function* f, any* args, std::size_t n) {
+    if (f->mCall == call_rr) [[likely]]
+        return call_positional<run_body>(f, args, n);
+    if (f->mCall == call_rl) return call_positional<eval_body>(f, args, n);
+    // The other routines read a vector; its release order is the array's.
+    args_type v(std::make_move_iterator(args), std::make_move_iterator(args + n));
+    return f->mCall(f, v);
+}
 
 any function::call_vv(const function* f, args_type& args) {
     check_script_thread();
@@ -246,6 +263,57 @@ any function::call_vv(const function* f, args_type& args) {
     // A variadic lambda's body runs as its return statement, like any function body:
     // the statement can stop under the debugger.
     return run_body(f, frame);
+}
+
+// --- calls from native code with two lent arguments ---------------------------
+
+namespace {
+
+// The compiled condition that answers for the general one (the test made
+// without a tree): a form holding it is no form at all here, since the general
+// condition's answer is not the call's value.
+const compiled::test& general_test() {
+    static const compiled::test general(nullptr);
+    return general;
+}
+
+}  // namespace
+
+pair_call::pair_call(const function* f) : f_(f) {
+    // A lambda with an expression body whose two parameters are read by slot.
+    formable_ = f->mCall == function::call_rl && f->mArgs.size() == 2 && f->mArgKeys.size() == 2 && f->mStmt &&
+                !names_fixed_off() && !compiled::tree_walk_only();
+}
+
+pair_call::~pair_call() = default;
+
+int pair_call::operator()(const any& a, const any& b, any& out) {
+    // Copies share the records, as the argument vector's copies did.
+    any args[2] = {a, b};
+    if (!form_) [[unlikely]] {
+        if (formable_ && ++calls_ > form_after) {
+            form_ = std::make_unique<compiled::test>(lambda_body_tree(f_->mStmt));
+            if (form_->check.load(std::memory_order_relaxed) == general_test().check.load(std::memory_order_relaxed))
+                formable_ = false, form_.reset();
+        }
+        if (!form_) {
+            out = function::call_taking(f_, args, 2);
+            return -1;
+        }
+    }
+    // call_positional<eval_body>, the body tried through its form first.
+    const function* f = f_;
+    check_script_thread();
+    current_process->poll_event();
+    qx_impl::check_stack();
+    call_frame frame(f, true);
+    call_frame::announce(f);
+    bind_positional(f, frame, args, 2);
+    const int r = form_->check.load(std::memory_order_relaxed)(*form_, frame.instance);
+    if (r >= 0) [[likely]]
+        return r;
+    out = eval_body(f, frame);
+    return -1;
 }
 
 void function::add_reserve_var(const std::string& name, bool member) {

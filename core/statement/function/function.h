@@ -60,6 +60,10 @@ public:
     static any call_rl(const function* f, args_type& args);
     static any call_rr(const function* f, args_type& args);
     static any call_vv(const function* f, args_type& args);
+    // What f->mCall gives for the arguments args[0..n), taken as from a call's
+    // vector (each handle moves into the parameter it binds): for callers that
+    // hold the arguments in place, without a vector.
+    static any call_taking(const function* f, any* args, std::size_t n);
 
     // Turns the function into a member function: name becomes the first parameter
     // (a variadic function keeps its list) and the declaration text shows "this".

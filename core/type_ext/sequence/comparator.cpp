@@ -1,9 +1,15 @@
 #include "type_ext/sequence/comparator.h"
 
 #include "quenscript/errors.h"
+#include "runtime/layout.h"
 #include "statement/function/function.h"
+#include "statement/function/pair_call.h"
 
 namespace qx_impl {
+
+comparator::comparator(any f) : f_(std::move(f)) {}
+
+comparator::~comparator() = default;
 
 void comparator::resolve() {
     if (f_.is<qx::callable>()) {
@@ -17,6 +23,8 @@ void comparator::resolve() {
         throw qx::runtime_error("Invoke non-callable object.");
     }
     script_ = call_.target<qx::function>();
+    // The reference runs of the tests (names by lookup) keep the vector.
+    if (script_ && !bound_ && !qx::member_layouts_off()) pair_ = std::make_unique<qx::pair_call>(script_);
     args_.reserve(3);
     resolved_ = true;
 }
@@ -24,6 +32,13 @@ void comparator::resolve() {
 bool comparator::operator()(const any& x, const any& y) {
     if (!resolved_) [[unlikely]]
         resolve();
+    if (pair_) {
+        any answer;
+        const int r = (*pair_)(x, y, answer);
+        if (r >= 0) [[likely]]
+            return r != 0;
+        return answer.const_val<bool>();
+    }
     // One argument vector for every call; the callee may move out of it.
     args_.clear();
     if (bound_) args_.push_back(object_);

@@ -4,6 +4,7 @@
 // only, so a sort of fewer than two elements accepts anything.
 #pragma once
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "quenscript/any.h"
@@ -11,13 +12,15 @@
 
 namespace qx {
 class function;
+class pair_call;
 }
 
 namespace qx_impl {
 
 class comparator {
 public:
-    explicit comparator(any f) : f_(std::move(f)) {}
+    explicit comparator(any f);
+    ~comparator();
 
     // "Invoke non-callable object." for anything but a callable or bound method;
     // E0006 when the answer is not a boolean.
@@ -33,6 +36,8 @@ private:
     // The script function inside call_, when it is one: called without the
     // std::function layers (call_ keeps it alive).
     const qx::function* script_ = nullptr;
+    // The calls of script_ with the two elements, when it is not a bound method.
+    std::unique_ptr<qx::pair_call> pair_;
     any object_;  // a bound method's object
     bool bound_ = false;
     bool resolved_ = false;
