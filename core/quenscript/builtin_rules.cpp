@@ -39,9 +39,22 @@ std::uint64_t byte_hash(const void* data, std::size_t n) noexcept {
         k = mix(k * m) * m;
         h = (h ^ k) * m;
     }
-    if (n & 7) {
+    // The last n % 8 bytes as one little-endian word: from the word that ends
+    // the text when there is one, else from two words of four bytes, else byte
+    // by byte.
+    if (const std::size_t rest = n & 7) {
         std::uint64_t t = 0;
-        for (std::size_t i = n; i-- > whole;) t = (t << 8) | p[i];
+        if (whole) {
+            std::memcpy(&t, p + n - 8, 8);
+            t >>= (8 - rest) * 8;
+        } else if (rest >= 4) {
+            std::uint32_t lo, hi;
+            std::memcpy(&lo, p, 4);
+            std::memcpy(&hi, p + rest - 4, 4);
+            t = lo | (std::uint64_t(hi) << ((rest - 4) * 8));
+        } else {
+            for (std::size_t i = rest; i-- > 0;) t = (t << 8) | p[i];
+        }
         h = (h ^ t) * m;
     }
     h = mix(h) * m;

@@ -1,6 +1,6 @@
 #include "runtime/direct_methods.h"
 
-#include <utility>
+#include <cstdint>
 #include <vector>
 
 namespace qx {
@@ -18,17 +18,44 @@ std::vector<direct_entry>& entries() {
     return list;
 }
 
+// The same entries in an open-addressed table of fixed size (no allocation), at
+// most a quarter full, so that a property read whose site met another holder
+// finds its routine in a probe or two. Past that many entries the list answers.
+struct direct_slot {
+    const any::baseHolder* holder;
+    direct_method_fn fn;
+};
+constexpr std::size_t direct_slot_count = 512;
+direct_slot direct_slots[direct_slot_count];
+std::size_t direct_slots_used = 0;
+
+std::size_t direct_home(const any::baseHolder* h) noexcept {
+    const auto p = reinterpret_cast<std::uintptr_t>(h);
+    return ((p >> 4) ^ (p >> 13)) & (direct_slot_count - 1);
+}
+
 }  // namespace
 
 void register_direct_method(const any& method, direct_method_fn fn) {
     if (!method.content) return;
     entries().push_back({method, fn});
+    if (direct_slots_used >= direct_slot_count / 4) return;
+    std::size_t i = direct_home(method.content->data);
+    while (direct_slots[i].holder) i = (i + 1) & (direct_slot_count - 1);
+    direct_slots[i] = direct_slot{method.content->data, fn};
+    ++direct_slots_used;
 }
 
 direct_method_fn direct_method_of(const any::baseHolder* h) noexcept {
-    for (const direct_entry& e : entries())
-        if (e.method.content->data == h) return e.fn;
-    return nullptr;
+    if (direct_slots_used < entries().size()) {
+        for (const direct_entry& e : entries())
+            if (e.method.content->data == h) return e.fn;
+        return nullptr;
+    }
+    for (std::size_t i = direct_home(h);; i = (i + 1) & (direct_slot_count - 1)) {
+        if (direct_slots[i].holder == h) return direct_slots[i].fn;
+        if (!direct_slots[i].holder) return nullptr;
+    }
 }
 
 }  // namespace qx

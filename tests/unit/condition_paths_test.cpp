@@ -157,6 +157,34 @@ TEST(ConditionPaths, ShortcutAgreesWithEvaluatingTheExpression) {
     }
 }
 
+// Strings compared by their bytes: empty, lengths, multibyte text, NUL bytes,
+// other types, temporaries. A suite of its own, so each runs well within time.
+const condition_case string_cases[] = {
+    {"\"\" == \"\"", "true"},
+    {"s != \"\"", "true"},
+    {"s == \"ab\"", "false"},
+    {"s == \"abcd\"", "false"},
+    {"\"\u00e9t\u00e9\" == \"\u00e9t\u00e9\"", "true"},
+    {"\"\u00e9\" != \"e\"", "true"},
+    {"(\"a\" + char.from_ascii(0) + \"b\") == (\"a\" + char.from_ascii(0) + \"b\")", "true"},
+    {"(\"a\" + char.from_ascii(0) + \"b\") != (\"a\" + char.from_ascii(0) + \"c\")", "true"},
+    {"(\"a\" + char.from_ascii(0)) == \"a\"", "false"},
+    {"s == s[0]", "false"},
+    {"s.substr(0, 1) != s[0]", "true"},
+    {"mark(\"x\") == mark(\"x\")", "true"},
+    {"move(s) == \"abc\"", "true"},
+};
+
+TEST(StringConditionPaths, ShortcutAgreesWithEvaluatingTheExpression) {
+    for (bool optimize : {false, true}) {
+        for (const condition_case& c : string_cases) {
+            const std::string want = outcome(c.source, general, optimize);
+            EXPECT_EQ(outcome(c.source, fast, optimize), want) << c.source << (optimize ? " (optimized)" : "");
+            EXPECT_EQ(want.substr(0, want.find(';')), c.answer) << c.source;
+        }
+    }
+}
+
 }  // namespace
 
 }  // namespace condition_paths_test

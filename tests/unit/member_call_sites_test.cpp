@@ -108,6 +108,18 @@ const char* const cases[] = {
     "repeat({c, \"abc\"}, [](l) -> {l[0].bump(1), l[1].bump(1)})",
     "repeat({set, set}, [](l) -> {l[0].exist(1), l[1].merge(l[1])})",
     "repeat({s, s}, [](l) -> {l[0].size, l[1].size()})",
+    // properties read through their direct routines: several receiver types at
+    // one site, an empty receiver, a constant one, a map with a key of that name
+    "repeat({s, arr, map, lst, set, \"\", {}}, [](l) -> {l[0].size, l[1].size, l[2].size, l[3].size, l[4].size, "
+    "l[5].size, l[6].size})",
+    "repeat({arr, lst}, [](l) -> {l[0].front, l[0].back, l[1].front, l[1].back})",
+    "repeat({{7}, {}}, [](l) -> {l[0].back, l[1].back})",
+    "repeat({{7}, {}}, [](l) -> {l[0].front, l[1].front})",
+    "repeat(fixed, [](o) -> o.size)",
+    "repeat(named, [](o) -> o.size)",
+    "repeat(arr, [](o) -> o.begin.data + o.size)",
+    "repeat(arr, [](o) -> {o.back += 1, o.back})",
+    "repeat({s, c}, [](l) -> {l[0].size, l[1].size})",
 };
 
 TEST(MemberCallSites, RememberedMethodsAgreeWithTheGeneralLookup) {
@@ -131,6 +143,13 @@ TEST(MemberCallSites, TheTableReachesTheCallsAndTheErrors) {
     EXPECT_EQ(answer(cases[10]), "null;null;null;");
     EXPECT_TRUE(has(cases[23], "Runtime Error: Invalid Argument. At 2. Expected std::__cxx11::basic_string"));
     EXPECT_TRUE(has(cases[25], "Runtime Error: Wrong size of the arguments. Expected 3, provided 2"));
+    EXPECT_EQ(answer(cases[32]), "{7, 3, 1, 2, 2, 0, 0};{7, 3, 1, 2, 2, 0, 0};{7, 3, 1, 2, 2, 0, 0};");
+    EXPECT_EQ(answer(cases[33]), "{3, 2, 1, 2};{3, 2, 1, 2};{3, 2, 1, 2};");
+    EXPECT_EQ(answer(cases[34]), "lang_error: Call back() on empty array.");
+    EXPECT_EQ(answer(cases[35]), "lang_error: Call front() on empty array.");
+    EXPECT_EQ(answer(cases[37]), "2;2;2;");
+    EXPECT_EQ(answer(cases[39]), "{3, 3};{4, 4};{5, 5};");  // the element itself, shared
+    EXPECT_TRUE(has(cases[40], "Struct \"counter\" have no member called \"size\"."));
 }
 
 }  // namespace

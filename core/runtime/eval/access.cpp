@@ -184,12 +184,18 @@ struct args_lease {
     }
 };
 
-// Out of line: member calls, which inline member_of, never take this way. The
-// argument vector is a kept one, as a call's is.
-[[gnu::noinline]] any read_property(const callable& c, const any& object) {
+// Out of line: member calls, which inline member_of, never take this way. A
+// built-in property runs its direct routine, found by its holder (no site
+// table: a program that only reads properties makes none); any other callable
+// gets a kept argument vector, as a call's is.
+[[gnu::noinline]] any read_property(const any& m, const any& object) {
+    if (const direct_method_fn direct = direct_method_of(m.content->data); direct && !member_layouts_off()) {
+        any self = object;
+        return direct(&self, 1);
+    }
     args_lease lease;
     lease.v.push_back(object);
-    return c.func(lease.v);
+    return m.unsafe_val<callable>().func(lease.v);
 }
 
 }  // namespace
@@ -271,7 +277,7 @@ template <bool Lhs>
         const callable& c = m->unsafe_val<callable>();
         if constexpr (!Lhs) {
             if (c.kind != callable::regular_only) {
-                if (c.kind == callable::property) return read_property(c, a);
+                if (c.kind == callable::property) return read_property(*m, a);
                 if (method) {
                     *method = m;
                     return any();

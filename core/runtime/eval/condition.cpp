@@ -63,6 +63,10 @@ bool equality(runtime_type& rt, const node* n, bool want) {
     any lv = rt.parse_expr(n->left);
     if (lv.is<numeric>() && rv.is<numeric>())
         return numeric_equal(lv.unsafe_cval<numeric>(), rv.unsafe_cval<numeric>()) == want;
+    // Two strings compare by their bytes, as their holders do, without a record
+    // for the answer.
+    if (lv.is<std::string>() && rv.is<std::string>())
+        return (lv.unsafe_cval<std::string>() == rv.unsafe_cval<std::string>()) == want;
     return (want ? runtime_type::parse_equ(lv, rv) : runtime_type::parse_neq(lv, rv)).const_val<bool>();
 }
 
