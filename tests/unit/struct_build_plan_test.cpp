@@ -112,6 +112,8 @@ const row rows[] = {
     {"var list = {1, 2}\nlink shared = {3}\nlink one = 4", true},
     {"function m()\n return 1\nend\nvar after = 2\nfunction finalize()\nend", true},
     {"var only = 5", true},
+    // Numbers in and out of the shared range, booleans, a constant literal.
+    {"var big = 123456789\nvar neg = -3\nvar no = false\nvar half = 0.5\nlink fixed = 2", true},
     {"var folded = 1 + 2 * 3", true},  // the compiler folds it to a literal
     {"function only()\n return 0\nend", true},
     // Not alike: an initialiser reads a name, a constant, a parallel line, a list.
