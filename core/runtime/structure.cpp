@@ -1,7 +1,6 @@
 #include "runtime/structure.h"
 
 #include <iostream>
-#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -127,8 +126,14 @@ thread_local constinit bool kept_list_gone = false;
 [[gnu::noinline, gnu::cold]] kept_scopes* make_kept_list() noexcept {
     if (kept_list_gone) return nullptr;
     struct owner {
-        std::unique_ptr<kept_scopes> list{new (std::nothrow) kept_scopes};
-        owner() noexcept { kept_list = list.get(); }
+        std::unique_ptr<kept_scopes> list;
+        owner() noexcept {
+            try {
+                list.reset(new kept_scopes);
+            } catch (...) {
+            }
+            kept_list = list.get();
+        }
         // What is released after this goes is not kept; the kept scopes go now.
         ~owner() {
             kept_list = nullptr;
