@@ -229,6 +229,17 @@ any& domain_type::append(const std::string* kept, std::size_t hash, const any& v
 }
 
 void domain_type::open_members(const scope_key* from, std::size_t n, std::uint64_t bits, scope_identity layout) {
+    // A kept instance scope (structure.cpp) has the room already: nothing here throws.
+    if (n <= small_limit && keys.empty() && slots.empty() && keys.capacity() >= n && slots.capacity() >= n)
+        [[likely]] {
+        for (std::size_t i = 0; i < n; ++i) {
+            keys.push_back(from[i]);
+            slots.emplace_back();
+        }
+        name_bits = bits;
+        if (layout) serial = layout;
+        return;
+    }
     if (keys.capacity() == 0 || slots.capacity() == 0) take_spare_storage();
     keys.assign(from, from + n);
     try {

@@ -209,6 +209,7 @@ public:
     const scope_key& key(std::size_t i) const noexcept { return keys[i]; }
     std::uint64_t bits() const noexcept { return name_bits; }
     std::size_t size() const noexcept { return slots.size(); }
+    bool has_index() const noexcept { return index != nullptr; }
     any& slot(std::uint64_t i) noexcept { return slots[i]; }
     const any& slot(std::uint64_t i) const noexcept { return slots[i]; }
     scope_identity identity() const noexcept { return serial; }

@@ -108,6 +108,61 @@ std::shared_ptr<domain_type> new_member_scope(A&&... args) {
     return std::allocate_shared<domain_type>(scope_block_allocator<domain_type>(), std::forward<A>(args)...);
 }
 
+// Member scopes of instances that went, emptied in place and kept with their
+// storage for the next instances the build plan fills: a new instance then
+// takes neither a block nor key and slot arrays, and its release gives none back.
+// Only where the pools serve (the interpreting thread, no worker running), as
+// the blocks themselves. Reached through a pointer: a module's copy of the core
+// has static thread-local room for a pointer, not for the list.
+struct kept_scopes {
+    static constexpr std::size_t limit = 32;
+    std::shared_ptr<domain_type> items[limit];
+    std::size_t n = 0;
+};
+
+thread_local constinit kept_scopes* kept_list = nullptr;
+thread_local constinit bool kept_list_gone = false;
+
+[[gnu::noinline, gnu::cold]] kept_scopes* make_kept_list() noexcept {
+    if (kept_list_gone) return nullptr;
+    struct owner {
+        std::unique_ptr<kept_scopes> list;
+        owner() noexcept {
+            try {
+                list.reset(new kept_scopes);
+            } catch (...) {
+            }
+            kept_list = list.get();
+        }
+        // What is released after this goes is not kept; the kept scopes go now.
+        ~owner() {
+            kept_list = nullptr;
+            kept_list_gone = true;
+        }
+    };
+    thread_local owner o;
+    return kept_list;
+}
+
+// Empties the scope an instance alone held and keeps it, when it is small
+// (such a scope keeps its storage when emptied). The values go in slot order, as
+// the scope's destructor releases them; a finalizer that runs meanwhile cannot
+// reach the scope.
+void keep_scope(std::shared_ptr<domain_type>& scope) noexcept {
+    if (!qx_impl::pools_usable()) return;
+    domain_type& d = *scope;
+    if (d.size() > domain_type::small_limit || d.has_index()) return;
+    kept_scopes* k = kept_list;
+    if (!k && !(k = make_kept_list())) return;
+    if (k->n == kept_scopes::limit) return;
+    d.clear();
+    // Finalizers may have changed the list, or started a worker.
+    k = kept_list;
+    if (!k || k->n == kept_scopes::limit || scope.use_count() != 1 || d.size() != 0 || !qx_impl::pools_usable())
+        return;
+    k->items[k->n++] = std::move(scope);
+}
+
 void report_finalize_error(const std::string& struct_name, std::string_view text) noexcept {
     try {
         std::cerr << "Error in finalize of struct \"" << struct_name << "\": " << text << std::endl;
@@ -136,7 +191,11 @@ structure::structure(const type_id& type, const std::string& struct_name, domain
 structure::structure(const type_id& type, const std::string& struct_name, std::shared_ptr<domain_type> members)
     : name(struct_name), scope(std::move(members)), id(type) {}
 
-std::shared_ptr<domain_type> new_instance_scope() { return new_member_scope(); }
+std::shared_ptr<domain_type> new_instance_scope() {
+    if (kept_scopes* k = kept_list; k && k->n) [[likely]]
+        return std::move(k->items[--k->n]);
+    return new_member_scope();
+}
 
 structure::structure(shadow_of_t, const structure& of) : shadow(true), name(of.name), scope(of.scope), id(of.id) {}
 
@@ -174,10 +233,10 @@ structure::structure(const structure& other)
 }
 
 structure::~structure() {
-    if (shadow || !scope || finalized) return;
+    if (shadow || !scope) return;
     // Most structs bind no "finalize": the scope's name bits tell without a search.
-    if (!scope->may_hold(domain_type::name_bit(finalize_name.hash))) return;
-    finalize_now();
+    if (!finalized && scope->may_hold(domain_type::name_bit(finalize_name.hash))) finalize_now();
+    if (scope.use_count() == 1) keep_scope(scope);
 }
 
 bool structure::finalize_now() {

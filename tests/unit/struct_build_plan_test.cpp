@@ -112,6 +112,8 @@ const row rows[] = {
     {"var list = {1, 2}\nlink shared = {3}\nlink one = 4", true},
     {"function m()\n return 1\nend\nvar after = 2\nfunction finalize()\nend", true},
     {"var only = 5", true},
+    // Numbers in and out of the shared range, booleans, a constant literal.
+    {"var big = 123456789\nvar neg = -3\nvar no = false\nvar half = 0.5\nlink fixed = 2", true},
     {"var folded = 1 + 2 * 3", true},  // the compiler folds it to a literal
     {"function only()\n return 0\nend", true},
     // Not alike: an initialiser reads a name, a constant, a parallel line, a list.
@@ -173,6 +175,48 @@ TEST(StructBuildPlan, NameAddedToOneInstance) {
     const domain_type& dc = *c.const_val<structure>().scope;
     EXPECT_EQ(dc.size(), 2u);
     EXPECT_EQ(dc.identity(), db.identity());
+}
+
+// A released instance's scope, emptied, serves the next instance built alike:
+// the new one gets the body's values, never what the released one held; a scope
+// still shared (a shadow kept alive) is never taken.
+TEST(StructBuildPlan, ReleasedScopesServeNewInstances) {
+    hook_off hook;
+    std::shared_ptr<context_type> ctx = create_context({});
+    std::istringstream in("struct S\n var x = 1\n var s = \"t\"\nend\nvar first = new S\n");
+    ctx->instance->compile(in);
+    ctx->instance->interpret();
+    const type_t& type = ctx->instance->scopes.get_var("S").const_val<type_t>();
+    const domain_type* first = nullptr;
+    {
+        any a = type.constructor();
+        domain_type& d = *a.const_val<structure>().scope;
+        first = &d;
+        d.slot(0) = any::make<numeric>(99);
+        d.domain_add_var_local("extra", any::make<std::string>("late"));
+    }
+    const any b = type.constructor();
+    const domain_type& db = *b.const_val<structure>().scope;
+    EXPECT_EQ(&db, first);
+    EXPECT_EQ(db.size(), 2u);
+    EXPECT_FALSE(db.contains("extra"));
+    EXPECT_EQ(db.slot(0).to_string(), "1");
+    EXPECT_EQ(db.slot(1).to_string(), "t");
+    EXPECT_TRUE(db.shares_identity());
+    const any e = type.constructor();
+    EXPECT_EQ(db.identity(), e.const_val<structure>().scope->identity());
+
+    any shadow;
+    const domain_type* held = nullptr;
+    {
+        any c = type.constructor();
+        held = c.const_val<structure>().scope.get();
+        shadow = c.const_val<structure>().make_shadow();
+    }
+    const any d = type.constructor();
+    EXPECT_NE(d.const_val<structure>().scope.get(), held);
+    EXPECT_EQ(shadow.const_val<structure>().scope->size(), 2u);
+    EXPECT_EQ(shadow.const_val<structure>().scope->slot(0).to_string(), "1");
 }
 
 // While a debugger watches, every instance is built by the general builder, which

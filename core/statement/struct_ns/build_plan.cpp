@@ -23,6 +23,29 @@ bool step_hook_watching() noexcept {
 #endif
 }
 
+namespace {
+
+template <class T>
+any copy_of_scalar(const any& literal) {
+    auto* fresh = static_cast<any::holder<T>*>(literal.content->data->duplicate());
+    any copied(any::new_record(fresh, 0));
+    fresh->detach();
+    return copied;
+}
+
+// The copy copy_no_return makes of a number or boolean literal, or the null
+// value for any other (which then takes the general copy, with its errors).
+any scalar_copy(const any& literal) {
+    const any::proxy* p = literal.content;
+    if (!p || p->is_rvalue || p->protect_level > 2) return any();
+    const std::type_info& t = typeid(*p->data);
+    if (&t == &typeid(any::holder<numeric>)) return copy_of_scalar<numeric>(literal);
+    if (&t == &typeid(any::holder<bool>)) return copy_of_scalar<bool>(literal);
+    return any();
+}
+
+}  // namespace
+
 std::unique_ptr<build_plan> build_plan::learn(const body_type& body, const domain_type& members) {
     const std::size_t n = body.size();
     if (n == 0 || members.size() != n) return nullptr;
@@ -81,6 +104,14 @@ void build_plan::fill(runtime_type& rt, domain_type& members) const {
             if (st.member) {
                 members.slot(i) = member_callable(*st.member);
                 continue;
+            }
+            // A number or boolean literal copied: what the copy below makes (a new
+            // record of the holder's copy), without a handle on the literal.
+            if (!st.link) {
+                if (any copied = scalar_copy(static_cast<const token_value*>(st.token)->data); copied.content) {
+                    members.slot(i) = std::move(copied);
+                    continue;
+                }
             }
             // What the var statement binds.
             any value = rt.parse_expr(st.value);

@@ -27,7 +27,8 @@ inline callable share_function(const function& f, callable::types kind) {
 // The value a member function definition binds in each instance: a protected
 // callable of its own, running the definition's function object f.
 inline any member_callable(const function& f) {
-    return any::make_protect<callable>(share_function(f, callable::member_function));
+    // Built in its holder: no callable or function object moved on the way.
+    return any::make_protect<callable>(shared_function{&f}, callable::member_function);
 }
 
 // The script function a callable runs, or null for a native one.
