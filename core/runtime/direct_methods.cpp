@@ -12,7 +12,8 @@ struct direct_entry {
     direct_method_fn fn;
 };
 
-// A few dozen entries, searched only when a call site caches a method.
+// Every entry, which keeps its callable alive; searched only when the table
+// below is full.
 std::vector<direct_entry>& entries() {
     static std::vector<direct_entry> list;
     return list;

@@ -352,8 +352,8 @@ struct direct_args {
     }
 };
 
-// The argument trees of a direct call, or nullptr when the site passes more
-// than fit or expands an array.
+// Whether a direct call can hold the site's arguments (not more than fit, no
+// array expanded); trees: their trees, or nullptr when the site passes none.
 [[gnu::always_inline]] inline bool direct_arguments_fit(token_base* arguments, const expr_list*& trees) noexcept {
     trees = nullptr;
     if (!arguments || arguments->type() != token_types::arglist) return true;
@@ -364,11 +364,8 @@ struct direct_args {
     return true;
 }
 
-}  // namespace
-
 // The arguments of a direct call evaluated in place, then the call. Out of
 // line: the general call below stays as the compiler made it before.
-namespace {
 [[gnu::noinline]] any call_direct(runtime_type& rt, direct_method_fn fn, const any& a, const expr_list* trees) {
     direct_args args;
     args.v[0] = a;
@@ -381,6 +378,7 @@ namespace {
     }
     return fn(args.v, args.n);
 }
+
 }  // namespace
 
 any runtime_type::parse_member_call(const any& a, token_base* member, token_base* arguments) {

@@ -8,14 +8,9 @@ namespace qx::compiled {
 
 namespace {
 
-// The element a[i], where f.object gives a and f.index gives i: an integer
-// inside an array. nullptr for anything else.
+// The element a[i], where f.object gives a and f.index gives i.
 [[gnu::always_inline]] inline const any* element_of(const line& f, runtime_type& rt) {
-    value iv, av;
-    if (!(*f.index)(rt, iv)) return nullptr;
-    const numeric* i = iv.number();
-    if (!i || !(*f.object)(rt, av) || av.k != kind::record) return nullptr;
-    return element_at(*av.rec, i);
+    return compiled::element_of(*f.object, *f.index, rt);
 }
 
 // x op y into out; false where the general operator raises instead.
@@ -28,7 +23,6 @@ bool plain_op(const numeric& x, const numeric& y, numeric& out) {
 }
 
 bool divide_op(const numeric& x, const numeric& y, numeric& out) { return numeric_div(x, y, out); }
-
 
 // a[i] op= x: the right side first, then the element; the marks that the
 // general compound assignment checks.

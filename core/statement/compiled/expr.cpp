@@ -114,11 +114,9 @@ bool eval_arith_constant(const expr& e, runtime_type& rt, value& out) {
 
 // The number constant at n, into out.
 bool number_constant(const node* n, numeric& out) {
-    n = unwrap(n);
-    if (!n || !n->data || n->data->type() != token_types::value) return false;
-    const any& v = static_cast<token_value*>(n->data)->data;
-    if (!v.is<numeric>()) return false;
-    out = in_place::read_number(v);
+    const any* v = constant_at(n);
+    if (!v || !v->is<numeric>()) return false;
+    out = in_place::read_number(*v);
     return true;
 }
 
@@ -154,13 +152,7 @@ bool eval_compare(const expr& e, runtime_type& rt, value& out) {
 // (growth, a negative or fractional index, a map, a string) is general.
 bool eval_element(const expr& e, runtime_type& rt, value& out) {
     const auto& b = static_cast<const binary&>(e);
-    value iv;
-    if (!(*b.r)(rt, iv)) return false;
-    const numeric* i = iv.number();
-    if (!i) return false;
-    value av;
-    if (!(*b.l)(rt, av) || av.k != kind::record) return false;
-    const any* at = element_at(*av.rec, i);
+    const any* at = element_of(*b.l, *b.r, rt);
     if (!at) return false;
     out.rec = at;
     out.k = kind::record;

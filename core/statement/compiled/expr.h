@@ -177,6 +177,24 @@ const node* unwrap(const node* n) noexcept;
 // True when n holds an identifier.
 inline bool is_name(const node* n) noexcept { return n && n->data && n->data->type() == token_types::id; }
 
+// The constant n holds, parentheses taken off, or nullptr.
+inline const any* constant_at(const node* n) noexcept {
+    n = unwrap(n);
+    if (!n || !n->data || n->data->type() != token_types::value) return nullptr;
+    return &static_cast<token_value*>(n->data)->data;
+}
+
+// a[i], the index evaluated first: the element of an array at an integer inside
+// it; nullptr, nothing changed, for anything else (growth, a negative or
+// fractional index, a map, a string), which only the general path handles.
+[[gnu::always_inline]] inline const any* element_of(const expr& object, const expr& index, runtime_type& rt) {
+    value iv, av;
+    if (!index(rt, iv)) return nullptr;
+    const numeric* i = iv.number();
+    if (!i || !object(rt, av) || av.k != kind::record) return nullptr;
+    return element_at(*av.rec, i);
+}
+
 // The signal at n; the end-of-line signal, which no expression holds, for a node
 // holding no signal.
 inline signal_types signal_at(const node* n) noexcept {

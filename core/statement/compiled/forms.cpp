@@ -33,11 +33,10 @@ bool leaf::of(const node* n, leaf& out) {
         out.ref = name_ref::of(n);
         return true;
     }
-    if (!n || !n->data || n->data->type() != token_types::value) return false;
-    const any& v = static_cast<token_value*>(n->data)->data;
-    if (!v.is<numeric>()) return false;
+    const any* v = constant_at(n);
+    if (!v || !v->is<numeric>()) return false;
     out.ref = {};
-    out.c = in_place::read_number(v);
+    out.c = in_place::read_number(*v);
     out.shared = qx_impl::shared_scalars<numeric>::find(out.c);
     return true;
 }
@@ -89,6 +88,8 @@ test::test(const node* n) : root(n), check(check_general) {
     fast = compile(n, nodes);
     if (fast) check.store(check_expr, std::memory_order_relaxed);
 }
+
+bool test::general() const noexcept { return check.load(std::memory_order_relaxed) == check_general; }
 
 bool test::missed(runtime_type& rt) const {
     if (misses.fetch_add(1, std::memory_order_relaxed) + 1 >= miss_limit)
@@ -297,17 +298,15 @@ void run_step(const line& f, runtime_type& rt) {
 
 // A number or boolean constant at n, into out.
 bool constant_of(const node* n, value& out) {
-    n = unwrap(n);
-    if (!n || !n->data || n->data->type() != token_types::value) return false;
-    const any& v = static_cast<token_value*>(n->data)->data;
-    if (v.is<numeric>()) {
+    const any* v = constant_at(n);
+    if (v && v->is<numeric>()) {
         out.k = kind::number;
-        out.n = in_place::read_number(v);
+        out.n = in_place::read_number(*v);
         return true;
     }
-    if (v.is<bool>()) {
+    if (v && v->is<bool>()) {
         out.k = kind::boolean;
-        out.b = in_place::read_boolean(v);
+        out.b = in_place::read_boolean(*v);
         return true;
     }
     return false;

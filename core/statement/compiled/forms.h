@@ -99,6 +99,9 @@ public:
     // 1 or 0, or -1 for a miss (nothing changed).
     using check_fn = int (*)(const test&, runtime_type&);
 
+    // True when the condition takes the general path alone.
+    bool general() const noexcept;
+
     arena nodes;
     const node* root;
     const expr* fast = nullptr;
@@ -147,9 +150,7 @@ public:
 
 // A record "=" may write in place: what the general copy and swap leave in it
 // is then the value written.
-[[gnu::always_inline]] inline bool writable(const any& l) noexcept {
-    return l.content && !l.content->is_rvalue && l.content->protect_level == 0;
-}
+using in_place::writable;
 
 // l = l op b for two integers, l a number record that may be written and holds
 // a private holder: the result written where it is, which is what store_number

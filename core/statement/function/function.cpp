@@ -267,18 +267,6 @@ any function::call_vv(const function* f, args_type& args) {
 
 // --- calls from native code with two lent arguments ---------------------------
 
-namespace {
-
-// The compiled condition that answers for the general one (the test made
-// without a tree): a form holding it is no form at all here, since the general
-// condition's answer is not the call's value.
-const compiled::test& general_test() {
-    static const compiled::test general(nullptr);
-    return general;
-}
-
-}  // namespace
-
 pair_call::pair_call(const function* f) : f_(f) {
     // A lambda with an expression body whose two parameters are read by slot.
     formable_ = f->mCall == function::call_rl && f->mArgs.size() == 2 && f->mArgKeys.size() == 2 && f->mStmt &&
@@ -293,8 +281,8 @@ int pair_call::operator()(const any& a, const any& b, any& out) {
     if (!form_) [[unlikely]] {
         if (formable_ && ++calls_ > form_after) {
             form_ = std::make_unique<compiled::test>(lambda_body_tree(f_->mStmt));
-            if (form_->check.load(std::memory_order_relaxed) == general_test().check.load(std::memory_order_relaxed))
-                formable_ = false, form_.reset();
+            // The general condition's answer is not the call's value: no form then.
+            if (form_->general()) formable_ = false, form_.reset();
         }
         if (!form_) {
             out = function::call_taking(f_, args, 2);
