@@ -12,35 +12,11 @@
 
 #include "quenscript/errors.h"
 #include "quenscript/process.h"
+#include "quenscript/whole_value.h"
 
 namespace qx {
 
 namespace {
-
-// The integer a float holds when it is whole and within +-9.2e18, read from the
-// x87 format's bits: the libm rounding and the conversion's control-word
-// switches cost more than the printing that follows. False for anything else,
-// -0 included.
-bool whole_value(long double f, std::int64_t& out) noexcept {
-    static_assert(std::numeric_limits<long double>::digits == 64 && sizeof(long double) >= 10);
-    std::uint64_t significand;
-    std::uint16_t top;  // sign and biased exponent
-    std::memcpy(&significand, &f, sizeof significand);
-    std::memcpy(&top, reinterpret_cast<const unsigned char*>(&f) + 8, sizeof top);
-    const unsigned exponent = (top & 0x7fffu) - 16383u;  // wraps for |f| < 1
-    if (exponent > 62) {
-        if (top != 0 || significand != 0) return false;  // only +0 is left
-        out = 0;
-        return true;
-    }
-    // |f| = significand / 2^(63 - exponent): whole when no bit below the point
-    // is set; a normal number has its top bit set.
-    if (!(significand >> 63) || (significand << (exponent + 1)) != 0) return false;
-    const auto magnitude = static_cast<std::int64_t>(significand >> (63 - exponent));
-    if (magnitude >= 9200000000000000000) return false;
-    out = top & 0x8000u ? -magnitude : magnitude;
-    return true;
-}
 
 // "%.*Lg" of a float with a whole value that has at most as many digits as the
 // precision allows is its integer text: the fixed form, trailing zeros and the

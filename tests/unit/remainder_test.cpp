@@ -45,8 +45,12 @@ std::vector<numeric> operands() {
                            std::int64_t{7}, std::int64_t{-7}, std::int64_t{3}, std::int64_t{-3}, std::int64_t{49},
                            std::int64_t{-50}, min64, min64 + 1, max64, max64 - 1, std::int64_t{1} << 62})
         out.emplace_back(v);
+    // Whole floats take the integer route too: small, large, at and past its limit.
     for (long double v : {0.0L, -0.0L, 2.5L, -2.5L, 7.0L, -7.0L, 1e30L, std::numeric_limits<long double>::infinity(),
-                          std::numeric_limits<long double>::quiet_NaN()})
+                          std::numeric_limits<long double>::quiet_NaN(), 1.0L, -1.0L, 3.0L, -49.0L, 4999.0L,
+                          2147483648.0L, 2374686430632419328.0L, -2374686430632419328.0L, 9199999999999999999.0L,
+                          -9199999999999999999.0L, 9200000000000000000.0L, 9223372036854775808.0L,
+                          -9223372036854775808.0L, 1e-300L, 0.75L, 4611686018427387904.5L})
         out.emplace_back(v);
     return out;
 }
