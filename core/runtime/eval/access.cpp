@@ -379,22 +379,6 @@ struct direct_args {
     return fn(args.v, args.n);
 }
 
-// The member function of a writable instance of this copy's structures in the
-// slot its identifier cached on the instance's layout: what member_of finds
-// there, with one guard. Null for anything else, which takes member_of.
-[[gnu::always_inline]] inline const any* cached_member_function(const any& a, token_base* member) {
-    const any::proxy* p = a.content;
-    if (!p || !member || &typeid(*p->data) != &typeid(any::holder<structure>) || p->protect_level > 1 ||
-        member->type() != token_types::id || member_layouts_off())
-        return nullptr;
-    const domain_type& members = *a.unsafe_val<structure>().scope;
-    const var_id& id = static_cast<token_id*>(member)->id;
-    if (id.scope != members.identity()) return nullptr;
-    const any& f = members.slot(id.slot);
-    if (!f.is<callable>() || f.unsafe_val<callable>().kind != callable::member_function) return nullptr;
-    return &f;
-}
-
 }  // namespace
 
 any runtime_type::parse_member_call(const any& a, token_base* member, token_base* arguments) {
@@ -417,7 +401,6 @@ any runtime_type::parse_member_call(const any& a, token_base* member, token_base
             }
         }
     }
-    if (!m) m = cached_member_function(a, member);
     if (!m) {
         // What parse_dot gives, except that a member function is not wrapped
         // into a bound method value only to be unwrapped by the call.

@@ -22,6 +22,9 @@
 namespace qx {
 
 class function;
+class runtime_type;
+class statement_base;
+class token_base;
 
 // Whether a debugger's step hook may see the body's statements run.
 [[gnu::always_inline]] inline bool step_hook_watching() noexcept {
@@ -31,9 +34,6 @@ class function;
     return false;  // no statement is seen by a hook
 #endif
 }
-class runtime_type;
-class statement_base;
-class token_base;
 
 class build_plan {
 public:
@@ -86,7 +86,6 @@ private:
     std::uint64_t name_bits = 0;
     scope_identity layout = 0;
 };
-
 
 // The plan of one struct definition, shared by every copy of its builder:
 // learned at most once, then read from any thread.
