@@ -118,6 +118,17 @@ struct kept_scopes {
     static constexpr std::size_t limit = 32;
     std::shared_ptr<domain_type> items[limit];
     std::size_t n = 0;
+    // The member function callables those scopes held, each in its own record
+    // that nothing else held: the next instances' member functions take them.
+    static constexpr std::size_t callable_limit = 64;
+    any::proxy* callables[callable_limit];
+    std::size_t callable_n = 0;
+    kept_scopes() = default;
+    kept_scopes(const kept_scopes&) = delete;
+    kept_scopes& operator=(const kept_scopes&) = delete;
+    ~kept_scopes() {
+        while (callable_n) any::release(callables[--callable_n]);
+    }
 };
 
 thread_local constinit kept_scopes* kept_list = nullptr;
@@ -144,6 +155,23 @@ thread_local constinit bool kept_list_gone = false;
     return kept_list;
 }
 
+// A member function's callable that only this scope holds, as the builder made
+// it (protected, no call running): nothing can tell it from a new one once its
+// function is set again, and its release runs no script code.
+bool reusable_callable(const any::proxy* p) noexcept {
+    if (!p || p->refcount != 1 || p->protect_level != 1 || p->is_rvalue) return false;
+    if (&typeid(*p->data) != &typeid(any::holder<callable>)) return false;
+    const callable& c = static_cast<const any::holder<callable>*>(p->data)->held;
+    return c.kind == callable::member_function && c.pins.state == 0;
+}
+
+void keep_callables(kept_scopes& k, domain_type& d) noexcept {
+    for (std::size_t i = 0; i < d.size() && k.callable_n < kept_scopes::callable_limit; ++i) {
+        any& v = d.slot(i);
+        if (reusable_callable(v.content)) k.callables[k.callable_n++] = std::exchange(v.content, nullptr);
+    }
+}
+
 // Empties the scope an instance alone held and keeps it, when it is small
 // (such a scope keeps its storage when emptied). The values go in slot order, as
 // the scope's destructor releases them; a finalizer that runs meanwhile cannot
@@ -155,6 +183,7 @@ void keep_scope(std::shared_ptr<domain_type>& scope) noexcept {
     kept_scopes* k = kept_list;
     if (!k && !(k = make_kept_list())) return;
     if (k->n == kept_scopes::limit) return;
+    keep_callables(*k, d);
     d.clear();
     // Finalizers may have changed the list, or started a worker.
     k = kept_list;
@@ -195,6 +224,12 @@ std::shared_ptr<domain_type> new_instance_scope() {
     if (kept_scopes* k = kept_list; k && k->n) [[likely]]
         return std::move(k->items[--k->n]);
     return new_member_scope();
+}
+
+any::proxy* take_kept_callable() noexcept {
+    if (kept_scopes* k = kept_list; k && k->callable_n) [[likely]]
+        return k->callables[--k->callable_n];
+    return nullptr;
 }
 
 structure::structure(shadow_of_t, const structure& of) : shadow(true), name(of.name), scope(of.scope), id(of.id) {}

@@ -65,6 +65,11 @@ private:
 // An empty member scope for a new instance, from the pool instances' scopes come from.
 std::shared_ptr<domain_type> new_instance_scope();
 
+// The record of a member function callable that a released instance alone held
+// (protected, of kind member_function, no call running), now the caller's; or
+// null. Its function is the released member's: the caller sets it again.
+any::proxy* take_kept_callable() noexcept;
+
 // True when the scope binds "initialize" to a value (a null one runs nothing).
 bool binds_initialize(const domain_type& scope);
 

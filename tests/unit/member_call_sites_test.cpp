@@ -120,6 +120,16 @@ const char* const cases[] = {
     "repeat(arr, [](o) -> o.begin.data + o.size)",
     "repeat(arr, [](o) -> {o.back += 1, o.back})",
     "repeat({s, c}, [](l) -> {l[0].size, l[1].size})",
+    // member functions of instances: several instances and kinds of member at
+    // one site, new instances each pass, a pointer, an argument that rebinds
+    // the receiver, an instance made constant
+    "repeat({c, new counter, h, c}, [](l) -> {l[0].bump(1), l[1].bump(2), l[2].bump(3), l[3].empty()})",
+    "repeat(c, [](o) -> (new counter).bump(o.bump(1)))",
+    "repeat(&c, [](p) -> p->bump(1) + p->empty().size)",
+    "repeat(c, [](o) -> o.bump((o = new counter).bump(5)))",
+    "repeat(c, [](o) -> o.bump(o.empty().size) + o.stored(o.value))",
+    "repeat(new counter, [](o) -> {o.bump(1), o.bump, o.empty()})",
+    "repeat({c, new lookalike, fixed}, [](l) -> {l[0].bump(1), l[1].bump(1), l[2].bump(1)})",
 };
 
 TEST(MemberCallSites, RememberedMethodsAgreeWithTheGeneralLookup) {

@@ -219,6 +219,59 @@ TEST(StructBuildPlan, ReleasedScopesServeNewInstances) {
     EXPECT_EQ(shadow.const_val<structure>().scope->slot(0).to_string(), "1");
 }
 
+// A released instance's member function callables serve the next instances:
+// each comes back as the builder makes one (protected, its kind, running the
+// definition's function, no flag of the debugger's), never one still held
+// elsewhere.
+TEST(StructBuildPlan, ReleasedMemberCallablesComeBackAsNew) {
+    hook_off hook;
+    std::shared_ptr<context_type> ctx = create_context({});
+    std::istringstream in("struct S\n var x = 1\n function f()\n  return x\n end\nend\nvar first = new S\n");
+    ctx->instance->compile(in);
+    ctx->instance->interpret();
+    const type_t& type = ctx->instance->scopes.get_var("S").const_val<type_t>();
+    const function* definition =
+        script_function_of(ctx->instance->scopes.get_var("first").const_val<structure>().scope->get_var("f").const_val<callable>());
+    ASSERT_NE(definition, nullptr);
+    auto member_f = [](const any& instance) -> const any& {
+        return instance.const_val<structure>().scope->get_var("f");
+    };
+    auto check_fresh = [&](const any& instance) {
+        const any& f = member_f(instance);
+        ASSERT_TRUE(f.is<callable>());
+        const callable& c = f.const_val<callable>();
+        EXPECT_EQ(c.kind, callable::member_function);
+        EXPECT_EQ(c.func.target<function>(), nullptr);  // the shared form
+        EXPECT_EQ(script_function_of(c), definition);
+        EXPECT_FALSE(script_function_of(c)->mBreakpoint);
+        EXPECT_EQ(marks(f), "01");
+        EXPECT_EQ(f.content->refcount, 1);
+    };
+    for (int round = 0; round < 3; ++round) {
+        // The debugger flags a member on a copy of its own; the copy goes with the instance.
+        {
+            any a = type.constructor();
+            function* own = own_script_function(const_cast<callable&>(member_f(a).const_val<callable>()));
+            ASSERT_NE(own, nullptr);
+            own->mBreakpoint = true;
+        }
+        const any b = type.constructor();
+        check_fresh(b);
+        // A member record held elsewhere stays with its holder.
+        any held;
+        {
+            any a = type.constructor();
+            held = member_f(a);
+        }
+        const any c = type.constructor();
+        check_fresh(c);
+        EXPECT_NE(member_f(c).content, held.content);
+        EXPECT_NE(member_f(c).content, member_f(b).content);
+        EXPECT_EQ(held.content->refcount, 1);
+        EXPECT_EQ(script_function_of(held.const_val<callable>()), definition);
+    }
+}
+
 // While a debugger watches, every instance is built by the general builder, which
 // stops on the body's lines.
 TEST(StructBuildPlan, WatchedBodiesUseTheBuilder) {

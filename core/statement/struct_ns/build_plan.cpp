@@ -15,14 +15,6 @@ namespace qx {
 
 using namespace token_tests;
 
-bool step_hook_watching() noexcept {
-#ifdef QX_DEBUGGER_HOOKS
-    return step_hook_armed.load(std::memory_order_relaxed);
-#else
-    return false;  // no statement is seen by a hook
-#endif
-}
-
 namespace {
 
 template <class T>
@@ -77,23 +69,13 @@ std::unique_ptr<build_plan> build_plan::learn(const body_type& body, const domai
         plan->steps.push_back(st);
         ++k;
     }
+    for (const step& st : plan->steps)
+        if (!st.member) plan->literal_steps.push_back(&st);
     plan->keys.reserve(n);
     for (std::size_t i = 0; i < n; ++i) plan->keys.push_back(members.key(i));
     plan->name_bits = members.bits();
     plan->layout = layout_of(plan->keys.data(), n);
     return plan;
-}
-
-bool build_plan::usable() const noexcept {
-    if (step_hook_watching()) return false;
-    if (current_process->is_sigint_raised.load(std::memory_order_relaxed)) return false;
-    if (member_layouts_off()) return false;
-    // The optimizer may have replaced a token or a node since.
-    for (const step& st : steps)
-        if (!st.member && (st.tree->root != st.root || st.root->data != st.root_token || st.root->right != st.value ||
-                           st.value->data != st.token))
-            return false;
-    return true;
 }
 
 void build_plan::fill(runtime_type& rt, domain_type& members) const {

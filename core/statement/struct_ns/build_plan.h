@@ -14,7 +14,10 @@
 
 #include "lexer/tree.h"
 #include "quenscript/any.h"
+#include "quenscript/process.h"
 #include "runtime/domain.h"
+#include "runtime/layout.h"
+#include "statement/statement.h"
 
 namespace qx {
 
@@ -22,6 +25,15 @@ class function;
 class runtime_type;
 class statement_base;
 class token_base;
+
+// Whether a debugger's step hook may see the body's statements run.
+[[gnu::always_inline]] inline bool step_hook_watching() noexcept {
+#ifdef QX_DEBUGGER_HOOKS
+    return step_hook_armed.load(std::memory_order_relaxed);
+#else
+    return false;  // no statement is seen by a hook
+#endif
+}
 
 class build_plan {
 public:
@@ -34,11 +46,26 @@ public:
     // Whether an instance may be built by this plan now: nothing may observe the
     // missing scope (no debugger hook armed, no interrupt waiting, member layouts
     // on) and every literal is still the token the plan was learned from.
-    bool usable() const noexcept;
+    bool usable() const noexcept {
+        if (step_hook_watching() || interrupt_waiting() || member_layouts_off()) return false;
+        return literals_unchanged();
+    }
     // Fills the empty scope of a new instance.
     void fill(runtime_type& rt, domain_type& members) const;
 
 private:
+    static bool interrupt_waiting() noexcept {
+        return current_process->is_sigint_raised.load(std::memory_order_relaxed);
+    }
+    // The optimizer may have replaced a token or a node since.
+    bool literals_unchanged() const noexcept {
+        for (const step* st : literal_steps)
+            if (st->tree->root != st->root || st->root->data != st->root_token || st->root->right != st->value ||
+                st->value->data != st->token)
+                return false;
+        return true;
+    }
+
     // One body statement: a var (its tree, whose root and value nodes and their
     // tokens must still be the ones learned; link or copy) or a member function
     // definition.
@@ -53,13 +80,12 @@ private:
         bool link;
     };
     std::vector<step> steps;
+    // The var steps, whose trees usable() checks.
+    std::vector<const step*> literal_steps;
     std::vector<scope_key> keys;
     std::uint64_t name_bits = 0;
     scope_identity layout = 0;
 };
-
-// Whether a debugger's step hook may see the body's statements run.
-bool step_hook_watching() noexcept;
 
 // The plan of one struct definition, shared by every copy of its builder:
 // learned at most once, then read from any thread.

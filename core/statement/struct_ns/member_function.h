@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "quenscript/value_types.h"
+#include "runtime/structure.h"
 #include "statement/function/function.h"
 
 namespace qx {
@@ -27,6 +28,15 @@ inline callable share_function(const function& f, callable::types kind) {
 // The value a member function definition binds in each instance: a protected
 // callable of its own, running the definition's function object f.
 inline any member_callable(const function& f) {
+    // A released instance's member callable, set to run f, is what a new one is.
+    if (any::proxy* kept = take_kept_callable()) {
+        callable& c = static_cast<any::holder<callable>*>(kept->data)->held;
+        if (shared_function* s = c.func.target<shared_function>())
+            s->target = &f;
+        else
+            c.func = shared_function{&f};
+        return any(kept);
+    }
     // Built in its holder: no callable or function object moved on the way.
     return any::make_protect<callable>(shared_function{&f}, callable::member_function);
 }
