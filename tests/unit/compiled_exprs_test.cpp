@@ -220,6 +220,26 @@ TEST(CompiledElementConstants, EachBodyLeavesWhatTheTreeWalkLeaves) {
     for (const body_case& c : element_constants) compare_both_ways(c);
 }
 
+// a[r] = name, the value's record read without a node.
+const body_case element_names[] = {
+    {"names_of_each_kind", "arr[0] = i\narr[1] = f\narr[4] = z\narr[1] = nan\narr[2] = flag\narr[0] = big\nt = arr[0]\n"},
+    {"a_name_of_another_type", "arr[0] = b\narr[2] = i\n"},
+    {"a_string_name", "arr[3] = s\narr[0] = s\n"},
+    {"constant_linked_and_moved_names", "arr[0] = ci\narr[1] = cf\narr[0] = ll\narr[1] = mv\n"},
+    {"the_element_then_changed", "arr[0] = t\nt = 5\narr[1] = u\nu += 1.5\nli = 4\narr[0] = ll\nll = 9\n"},
+    {"names_past_the_end", "empty[0] = i\nempty[2] = f\nempty[3] = b\nempty[5] = s\nt = empty.size\n"},
+    {"a_constant_past_the_end", "empty[1] = ci\nempty[2] = mv\nflag = empty[1] == ci\n"},
+    {"arrays_as_values", "arr[0] = carr\narr[1] = arr\nempty[0] = marr\n"},
+    {"names_into_marked_arrays", "carr[0] = i\n"},
+    {"names_into_a_moved_array", "marr[0] = i\nmarr[2] = f\n"},
+    {"names_at_bad_indexes", "arr[-1] = i\narr[0.5] = i\narr[-7] = f\n"},
+    {"names_in_a_loop", "var a = {}\nfor k = 0, k < 6, ++k\n a[k] = k\n a[k] += t\nend\nforeach x in a\n t += x\nend\n"},
+};
+
+TEST(CompiledElementNames, EachBodyLeavesWhatTheTreeWalkLeaves) {
+    for (const body_case& c : element_names) compare_both_ways(c);
+}
+
 // The tables above only test something if the nodes compile: each of these
 // must, or the comparison would run the general path twice.
 TEST(CompiledExprs, TheNewFormsCompile) {

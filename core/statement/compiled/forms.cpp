@@ -301,6 +301,17 @@ void run_assign_named_element(const line& f, runtime_type& rt) {
     f.missed(rt);
 }
 
+// name[r] = name: the same with the value's record read without a node.
+void run_assign_named_element_name(const line& f, runtime_type& rt) {
+    value v;
+    v.k = kind::record;
+    v.rec = &f.l.ref.get(rt);
+    const numeric* i = f.r.number(rt);
+    if (store_element(f.target.get(rt), i, v)) [[likely]]
+        return;
+    f.missed(rt);
+}
+
 // name[r] = a number or boolean constant: the same without a node for it, the
 // store made for the constant's kind.
 template <kind K>
@@ -431,6 +442,11 @@ line::line(const node* n) : root(n), run(run_general) {
             } else if (s == signal_types::assign && signal_at(n->left) == signal_types::access &&
                        is_name(unwrap(n->left->left)) && leaf::of(n->left->right, r)) {
                 target = name_ref::of(unwrap(n->left->left));
+                if (is_name(unwrap(n->right))) {
+                    l.ref = name_ref::of(unwrap(n->right));
+                    fast = run_assign_named_element_name;
+                    break;
+                }
                 fast = !constant_of(n->right, fixed)    ? run_assign_named_element
                        : fixed.k == kind::boolean ? run_assign_named_element_constant<kind::boolean>
                                                   : run_assign_named_element_constant<kind::number>;
