@@ -139,6 +139,107 @@ TEST(CompiledElementIncrements, EachBodyLeavesWhatTheTreeWalkLeaves) {
     for (const body_case& c : element_increments) compare_both_ways(c);
 }
 
+// Conditions that read one element, a[r] and !a[r] with r a name or number
+// constant, and element stores of number and boolean constants: the sieve's
+// shapes, on every kind of element, index, mark and container.
+const body_case element_conditions[] = {
+    {"conditions_on_boolean_elements",
+     "var bs = {true, false, true}\nif bs[0]\n t = 1\nend\nif !bs[1]\n t += 2\nelse\n t = 0\nend\n"
+     "if !bs[2]\n t = 99\nend\nif (bs[1])\n t = 98\nend\nif !(bs[0])\n t = 97\nend\nflag = bs[1]\n"},
+    {"conditions_indexed_by_names", "var bs = {true, false, true}\nvar k = 1\nif !bs[k]\n t = 1\nend\n"
+                                    "if bs[li]\n t = 2\nend\nif !bs[ll]\n t += 3\nend\nif bs[k + 1]\n t += 4\nend\n"},
+    {"condition_on_a_number_element", "if arr[0]\n t = 1\nend\n"},
+    {"not_of_a_number_element", "if !arr[1]\n t = 1\nend\n"},
+    {"not_of_a_text_element", "if !arr[3]\n t = 1\nend\n"},
+    {"condition_on_arr_boolean",
+     "if arr[2]\n t = 1\nend\nif !arr[2]\n t = 2\nend\nfor k = 0, k < 2, ++k\n if !arr[2]\n  t += 3\n end\nend\n"},
+    {"condition_out_of_range", "if arr[9]\n t = 1\nend\n"},
+    {"not_out_of_range", "if !arr[5]\n t = 1\nend\n"},
+    {"condition_negative_index", "if !arr[-3]\n t = 1\nend\n"},
+    {"condition_far_negative_index", "if arr[-8]\n t = 1\nend\n"},
+    {"condition_float_index", "if arr[2.0]\n t = 1\nend\nif !arr[2.5]\n t = 2\nend\n"},
+    {"condition_index_of_other_types", "if !arr[b]\n t = 1\nend\n"},
+    {"condition_text_index", "if arr[s]\n t = 1\nend\n"},
+    {"condition_index_constant_and_moved",
+     "var bs = {true, false, true, false, true}\nif !bs[ci]\n t = 1\nend\nif bs[mv]\n t = 2\nend\n"},
+    {"condition_on_a_string", "if s[0]\n t = 1\nend\n"},
+    {"condition_on_a_number", "if !t[0]\n t = 1\nend\n"},
+    {"condition_on_constant_linked_and_moved_arrays",
+     "constant cb = {false, true}\nif !cb[0]\n t = 1\nend\nvar bs = {true}\nlink lb = bs\nif lb[0]\n t += 2\nend\n"
+     "var mb = {false}\nmove(mb)\nif !mb[0]\n t += 4\nend\n"},
+    {"condition_on_linked_and_shared_elements",
+     "var bs = {false, false}\nlink le = bs[0]\nle = true\nif bs[0]\n t = 1\nend\nbs[1] = flag\nflag = true\n"
+     "if !bs[1]\n t += 2\nend\nbs[1] = b\nif bs[1]\n t += 4\nend\n"},
+    {"condition_array_changed_in_the_loop",
+     "var w = {false, false, true}\nvar n = 0\nwhile !w[n]\n n += 1\n if n == 1\n  w = {false, false, false, true}\n end\nend\n"
+     "t = n\nvar g = {false}\nn = 0\nwhile !g[n]\n g[n + 1] = n > 2\n n += 1\nend\nu = n\n"},
+    {"condition_array_shrunk_in_the_loop",
+     "var w = {false, false, false}\nvar n = 0\nwhile !w[n]\n w.pop_back()\n n += 1\nend\n"},
+    {"condition_array_replaced_by_a_number", "var w = {false, false}\nvar n = 0\nwhile !w[n]\n w = 5\n n += 1\nend\n"},
+    {"condition_element_replaced_by_a_number", "var w = {false, false}\nvar n = 0\nwhile !w[n]\n w[1] = 7\n n += 1\nend\n"},
+    {"sieve",
+     "var c = {}\nfor k = 0, k <= 40, ++k\n c[k] = false\nend\nfor k = 2, k <= 40, ++k\n if !c[k]\n  t += 1\n"
+     "  for j = k * k, j <= 40, j += k\n   c[j] = true\n  end\n end\nend\nu = c[39]\n"},
+};
+
+TEST(CompiledElementConditions, EachBodyLeavesWhatTheTreeWalkLeaves) {
+    for (const body_case& c : element_conditions) compare_both_ways(c);
+}
+
+const body_case element_constants[] = {
+    {"booleans_into_boolean_elements", "var bs = {true, false}\nbs[0] = false\nbs[1] = true\nbs[1] = true\nflag = bs[0]\n"},
+    {"numbers_into_number_elements",
+     "arr[0] = 5\narr[1] = 0.5\narr[4] = -0.0\narr[0] = 9223372036854775807\narr[1] = 1000000\nt = arr[0]\n"},
+    {"boolean_into_a_number_element", "arr[0] = true\n"},
+    {"number_into_a_boolean_element", "arr[2] = 3\n"},
+    {"constants_into_a_text_element", "arr[3] = true\narr[3] = 2\n"},
+    {"constants_into_elements_indexed_by_names",
+     "var k = 2\narr[k] = false\narr[li] = 4\narr[ll] = 1.25\narr[ci] = 8\narr[mv] = true\n"},
+    {"constants_past_the_end", "empty[0] = true\nempty[3] = false\nempty[5] = 7\nt = empty.size\nflag = empty[1] == 0\n"},
+    {"constant_far_past_the_end", "empty[100000000] = true\n"},
+    {"constant_negative_index", "arr[-1] = false\narr[-5] = 2\n"},
+    {"constant_far_negative_index", "arr[-6] = true\n"},
+    {"constant_float_index", "arr[1.0] = true\narr[0.5] = false\n"},
+    {"constant_text_index", "arr[s] = 1\n"},
+    {"constant_into_a_constant_array", "carr[0] = 3\n"},
+    {"boolean_into_a_constant_array", "constant cb = {true}\ncb[0] = false\n"},
+    {"constants_into_a_moved_array", "marr[0] = true\nmarr[3] = false\n"},
+    {"constants_into_a_linked_array", "link la = arr\nla[0] = 6\nla[2] = false\nt = arr[0]\nflag = arr[2]\n"},
+    {"constants_into_linked_elements",
+     "var bs = {true, false}\nlink le = bs[0]\nbs[0] = false\nflag = le\nlink ln = arr[0]\narr[0] = 12\nt = ln\n"},
+    {"constants_into_shared_elements",
+     "var bs = {false}\nbs[0] = flag\nbs[0] = true\nflag = !flag\narr[0] = t\narr[0] = 6\nt = t + 1\nu = arr[0]\n"},
+    {"constants_into_a_string", "s[0] = true\n"},
+    {"constants_into_a_number", "t[0] = 1\n"},
+    {"constants_in_loops_over_a_changing_array",
+     "var g = {}\nfor k = 0, k < 5, ++k\n g[k] = true\n if k == 2\n  g = {false}\n end\nend\nt = g.size\n"
+     "var h = {1, 2, 3}\nfor k = 0, k < 3, ++k\n h[k] = false\n h.pop_back()\nend\nu = h.size\n"},
+};
+
+TEST(CompiledElementConstants, EachBodyLeavesWhatTheTreeWalkLeaves) {
+    for (const body_case& c : element_constants) compare_both_ways(c);
+}
+
+// a[r] = name, the value's record read without a node.
+const body_case element_names[] = {
+    {"names_of_each_kind", "arr[0] = i\narr[1] = f\narr[4] = z\narr[1] = nan\narr[2] = flag\narr[0] = big\nt = arr[0]\n"},
+    {"a_name_of_another_type", "arr[0] = b\narr[2] = i\n"},
+    {"a_string_name", "arr[3] = s\narr[0] = s\n"},
+    {"constant_linked_and_moved_names", "arr[0] = ci\narr[1] = cf\narr[0] = ll\narr[1] = mv\n"},
+    {"the_element_then_changed", "arr[0] = t\nt = 5\narr[1] = u\nu += 1.5\nli = 4\narr[0] = ll\nll = 9\n"},
+    {"names_past_the_end", "empty[0] = i\nempty[2] = f\nempty[3] = b\nempty[5] = s\nt = empty.size\n"},
+    {"a_constant_past_the_end", "empty[1] = ci\nempty[2] = mv\nflag = empty[1] == ci\n"},
+    {"arrays_as_values", "arr[0] = carr\narr[1] = arr\nempty[0] = marr\n"},
+    {"names_into_marked_arrays", "carr[0] = i\n"},
+    {"names_into_a_moved_array", "marr[0] = i\nmarr[2] = f\n"},
+    {"names_at_bad_indexes", "arr[-1] = i\narr[0.5] = i\narr[-7] = f\n"},
+    {"names_in_a_loop", "var a = {}\nfor k = 0, k < 6, ++k\n a[k] = k\n a[k] += t\nend\nforeach x in a\n t += x\nend\n"},
+};
+
+TEST(CompiledElementNames, EachBodyLeavesWhatTheTreeWalkLeaves) {
+    for (const body_case& c : element_names) compare_both_ways(c);
+}
+
 // The tables above only test something if the nodes compile: each of these
 // must, or the comparison would run the general path twice.
 TEST(CompiledExprs, TheNewFormsCompile) {
@@ -150,6 +251,15 @@ TEST(CompiledExprs, TheNewFormsCompile) {
         bare.ctx->compiler->build_expr(std::deque<char>(src.begin(), src.end()), tree, charset::utf8);
         compiled::arena nodes;
         EXPECT_NE(compiled::compile(tree.root, nodes), nullptr) << text;
+    }
+    // Conditions read as one element, not through the expression nodes.
+    const char* const conditions[] = {"a[i]", "!a[i]", "!(a[2])", "(a[k])"};
+    for (const char* text : conditions) {
+        expr_tree tree;
+        const std::string src(text);
+        bare.ctx->compiler->build_expr(std::deque<char>(src.begin(), src.end()), tree, charset::utf8);
+        compiled::test t(tree.root);
+        EXPECT_TRUE(!t.general() && t.fast == nullptr && t.l.ref.at != nullptr) << text;
     }
     const char* const steps[] = {"a[i] += 1", "a[i] -= x", "a[0] *= 2", "a[i] /= 2", "a[i] %= 3",
                                  "a[i] ^= 2", "++a[i]", "a[i]--", "a[i][j] += 1"};

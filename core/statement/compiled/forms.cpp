@@ -73,11 +73,38 @@ test::check_fn leaves_check(signal_types s) {
     }
 }
 
+// name[r] and !name[r], r a name or number constant: an element of an array
+// holding a boolean, read where it is. Anything else (another type, growth, an
+// index the fast read does not take) is a miss, which the general path answers.
+template <bool Not>
+int check_element(const test& t, runtime_type& rt) {
+    const numeric* i = t.r.number(rt);
+    const any* e = element_at(t.l.ref.get(rt), i);
+    if (e && holds<bool>(*e)) [[likely]]
+        return in_place::read_boolean(*e) != Not;
+    return -1;
+}
+
+// The check for n when it is name[r] or !name[r], into l and r; else nullptr.
+test::check_fn element_check(const node* n, leaf& l, leaf& r) {
+    const bool negated = signal_at(n) == signal_types::logic_not;
+    // "!" is unary: its operand is on the right, with nothing on the left.
+    if (negated && (n->left && n->left->data)) return nullptr;
+    const node* a = negated ? unwrap(n->right) : n;
+    if (signal_at(a) != signal_types::access || !is_name(unwrap(a->left)) || !leaf::of(a->right, r)) return nullptr;
+    l.ref = name_ref::of(unwrap(a->left));
+    return negated ? check_element<true> : check_element<false>;
+}
+
 }  // namespace
 
 test::test(const node* n) : root(n), check(check_general) {
     if (tree_walk_only()) return;
     const node* top = unwrap(n);
+    if (const check_fn f = element_check(top, l, r)) {
+        check.store(f, std::memory_order_relaxed);
+        return;
+    }
     if (leaves_check<false>(signal_at(top)) && leaf::of(top->right, r) && leaf::of(top->left, l)) {
         const bool names = r.ref.at && l.ref.at;
         compares = signal_at(top);
@@ -138,7 +165,9 @@ void run_general(const line& f, runtime_type& rt) { rt.eval_discarded(f.root); }
         return false;
     array_type& arr = a.unsafe_val<array_type>();
     const auto at = static_cast<std::uint64_t>(i->value.i);
-    if (at < arr.size() || at - arr.size() >= in_place::max_growth) return false;
+    // The size once: a deque works it out from four of its pointers.
+    const std::uint64_t size = arr.size();
+    if (at < size || at - size >= in_place::max_growth) return false;
     any last;
     if (v.k == kind::number) {
         last = any::make<numeric>(v.n);
@@ -154,7 +183,7 @@ void run_general(const line& f, runtime_type& rt) { rt.eval_discarded(f.root); }
         else
             return false;
     }
-    while (arr.size() < at) arr.push_back(any::make<numeric>(0));
+    for (std::uint64_t k = size; k < at; ++k) arr.push_back(any::make<numeric>(0));
     arr.push_back(std::move(last));
     return true;
 }
@@ -272,11 +301,39 @@ void run_assign_named_element(const line& f, runtime_type& rt) {
     f.missed(rt);
 }
 
-// name[r] = a number or boolean constant: the same without a node for it.
+// name[r] = name: the same with the value's record read without a node.
+void run_assign_named_element_name(const line& f, runtime_type& rt) {
+    value v;
+    v.k = kind::record;
+    v.rec = &f.l.ref.get(rt);
+    const numeric* i = f.r.number(rt);
+    if (store_element(f.target.get(rt), i, v)) [[likely]]
+        return;
+    f.missed(rt);
+}
+
+// name[r] = a number or boolean constant: the same without a node for it, the
+// store made for the constant's kind.
+template <kind K>
 void run_assign_named_element_constant(const line& f, runtime_type& rt) {
     const numeric* i = f.r.number(rt);
-    if (store_element(f.target.get(rt), i, f.fixed)) [[likely]]
+    const any& a = f.target.get(rt);
+    if (const any* e = element_at(a, i)) [[likely]] {
+        const any& l = *e;
+        if constexpr (K == kind::boolean) {
+            if (writable(l) && holds<bool>(l)) [[likely]] {
+                in_place::assign_boolean(l, f.fixed.b);
+                return;
+            }
+        } else {
+            if (writable(l) && holds<numeric>(l)) [[likely]] {
+                in_place::assign_number(l, f.fixed.n);
+                return;
+            }
+        }
+    } else if (grow(a, i, f.fixed)) {
         return;
+    }
     f.missed(rt);
 }
 
@@ -385,7 +442,14 @@ line::line(const node* n) : root(n), run(run_general) {
             } else if (s == signal_types::assign && signal_at(n->left) == signal_types::access &&
                        is_name(unwrap(n->left->left)) && leaf::of(n->left->right, r)) {
                 target = name_ref::of(unwrap(n->left->left));
-                fast = constant_of(n->right, fixed) ? run_assign_named_element_constant : run_assign_named_element;
+                if (is_name(unwrap(n->right))) {
+                    l.ref = name_ref::of(unwrap(n->right));
+                    fast = run_assign_named_element_name;
+                    break;
+                }
+                fast = !constant_of(n->right, fixed)    ? run_assign_named_element
+                       : fixed.k == kind::boolean ? run_assign_named_element_constant<kind::boolean>
+                                                  : run_assign_named_element_constant<kind::number>;
             } else if (s == signal_types::assign && signal_at(n->left) == signal_types::access) {
                 index = compile(n->left->right, nodes);
                 object = index ? compile(n->left->left, nodes) : nullptr;
