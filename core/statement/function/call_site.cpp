@@ -1,5 +1,8 @@
 #include "statement/function/call_site.h"
 
+#include <new>
+#include <utility>
+
 #include "quenscript/stack_guard.h"
 #include "runtime/runtime.h"
 #include "statement/compiled/forms.h"
@@ -15,13 +18,18 @@ using node = runtime_type::node;
 // The arguments a script site holds in place: at most this many.
 constexpr std::size_t held_capacity = 6;
 
-// Released first to last, as a call's argument vector releases them.
+// Released first to last, as a call's argument vector releases them. Only the
+// first n are made: a site passes fewer than it could hold.
 struct held_args {
-    any v[held_capacity];
+    union {
+        any v[held_capacity];
+    };
     std::size_t n = 0;
+    held_args() noexcept {}
     ~held_args() {
-        for (std::size_t i = 0; i < n; ++i) v[i].recycle();
+        for (std::size_t i = 0; i < n; ++i) v[i].~any();
     }
+    void push(any a) noexcept { new (&v[n++]) any(std::move(a)); }
 };
 
 // The script function a callable value runs, when this core made it; else nullptr
@@ -57,8 +65,7 @@ any call_held(runtime_type& rt, const node* n, const any& callee) {
     held_args args;
     if (arguments) {
         for (const expr_tree& t : static_cast<token_arglist*>(arguments)->trees) {
-            args.v[args.n] = qx::lvalue(rt.parse_expr(t.root));
-            ++args.n;
+            args.push(qx::lvalue(rt.parse_expr(t.root)));
         }
     }
     // An argument may have assigned another value to the callee's record.
@@ -68,7 +75,6 @@ any call_held(runtime_type& rt, const node* n, const any& callee) {
         // A native met here: from now on the site runs the general call.
         runtime_type::redecode(n, runtime_type::general_call());
         args_type v(std::make_move_iterator(args.v), std::make_move_iterator(args.v + args.n));
-        args.n = 0;
         return run_callable(callee, v);
     }
     // Held as run_callable holds it: the callee may rebind the name it was called through.
@@ -123,5 +129,9 @@ any learn_call_site(runtime_type& rt, const node* n) {
 }  // namespace
 
 void install_call_sites() noexcept { runtime_type::call_site_learner = learn_call_site; }
+
+bool is_script_site(const expr_tree::node* n) noexcept {
+    return __atomic_load_n(&n->decoded, __ATOMIC_RELAXED) == reinterpret_cast<void (*)()>(on_script_site);
+}
 
 }  // namespace qx
