@@ -28,6 +28,8 @@ const body_case calls[] = {
      "function a2(a, b)\n return a + b\nend\nfunction a6(a, b, c, d, e, g)\n return a + b + c + d + e + g\nend\n"
      "function a7(a, b, c, d, e, g, h)\n return a + b + c + d + e + g + h\nend\n"
      "t = a0() + a1(i) + a2(i, ci) + a6(1, 2, 3, 4, 5, li) + a7(1, 2, 3, 4, 5, 6, mv)\n"},
+    {"expanded_arguments",
+     "function a2(a, b)\n return a + b\nend\nvar both = {i, f}\nu = a2(both...)\nu = a2(carr...)\nt = a2(arr...)\n"},
     {"packed", "function pk(...r)\n return r\nend\nempty = pk()\narr = pk(i, f, s, ll)\nt = pk(mv, carr).size\n"},
     {"packed_lambda", "var pl = [](...r) -> r\narr = pl(i, s)\nempty = pl()\n"},
     {"no_result", "function none(a)\nend\narr = {none(i), none(s)}\n"},
@@ -83,7 +85,10 @@ const body_case calls[] = {
 };
 
 TEST(CallSites, EachBodyLeavesWhatTheGeneralCallLeaves) {
-    for (const body_case& c : calls) compare_both_ways(c);
+    for (const body_case& c : calls) {
+        SCOPED_TRACE(c.name);
+        compare_both_ways(c);
+    }
 }
 
 // The table above runs the script sites only if sites really learn them: a
