@@ -4,11 +4,19 @@
 // leave the same error, values, marks and sharing.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include "statement/compiled/forms.h"
 #include "statement/function/call_site.h"
-#include "support/bare_context.h"
+#include "compiler/compiler.h"
+#include "instance/gc.h"
+#include "instance/instance.h"
+#include "runtime/context.h"
+#include "type_ext/create_context.h"
 #include "support/compiled_both_ways.h"
 
 namespace call_sites_test {
@@ -94,28 +102,31 @@ TEST(CallSites, EachBodyLeavesWhatTheGeneralCallLeaves) {
 // The table above runs the script sites only if sites really learn them: a
 // site that met a script function runs as one, one that met a native does
 // not, and none does while the general path is forced.
-class CallSiteKinds : public ::testing::Test, protected qx_test::bare_context {
+class CallSiteKinds : public ::testing::Test {
 protected:
-    any eval(const std::string& text) {
-        expr_tree tree;
-        build(text, tree);
-        return ctx->instance->parse_expr(tree.root);
+    CallSiteKinds() {
+        std::istringstream in("var lam = [](x) -> x + 1\n");
+        ctx->instance->compile(in);
+        ctx->instance->interpret();
     }
+    ~CallSiteKinds() override { collect_garbage(ctx); }
+
     // Runs a call site twice; whether it ends a script site, and its values.
     std::pair<bool, std::string> site(const std::string& text) {
         expr_tree tree;
-        build(text, tree);
+        std::deque<char> buf(text.begin(), text.end());
+        ctx->compiler->build_expr(buf, tree, charset::utf8);
         std::string out = ctx->instance->parse_expr(tree.root).to_string();
         out += " " + ctx->instance->parse_expr(tree.root).to_string();
         return {is_script_site(tree.root), out};
     }
+
+    std::shared_ptr<context_type> ctx = create_context({});
 };
 
 TEST_F(CallSiteKinds, OnlyScriptCalleesMakeScriptSites) {
-    define("lam", eval("[](x) -> x + 1"));
-    define("nat", any::make_protect<callable>(callable{[](args_type& a) { return a.at(0); }, callable::plain}));
     EXPECT_EQ(site("lam(2)"), std::make_pair(true, std::string("3 3")));
-    EXPECT_EQ(site("nat(2)"), std::make_pair(false, std::string("2 2")));
+    EXPECT_EQ(site("to_string(2)"), std::make_pair(false, std::string("2 2")));
     compiled::force_tree_walk(true);
     const auto general = site("lam(2)");
     compiled::force_tree_walk(false);
