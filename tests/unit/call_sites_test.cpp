@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -29,7 +30,7 @@ using namespace qx_test::compiled_both_ways;
 #define QX_SET_TO "function set_to(p, v)\n p = v\n return p\nend\n"
 #define QX_SAME "function same(p)\n return p\nend\n"
 
-const body_case calls[] = {
+const body_case arguments[] = {
     // Each arity, past what a site holds in place too, and a packed list.
     {"arities",
      "function a0()\n return 0\nend\nfunction a1(a)\n return a\nend\n"
@@ -56,6 +57,9 @@ const body_case calls[] = {
     {"returned_marks", QX_SAME "t = same(ci)\nt += 1\nu = same(mv)\narr = same(carr)\nempty = same(marr)\ns = same(s)\n"},
     {"returned_aliases", QX_SAME "link la = same(li)\nla = 40\nflag = same(b)\n"},
     {"steps_through_parameters", "function bump(p)\n p += 1\n ++p\n return p\nend\nbump(i)\nbump(f)\nbump(li)\nt = bump(ci)\n"},
+};
+
+const body_case callees[] = {
     // The callee changes between calls and while the arguments are evaluated.
     {"callee_replaced",
      "function one(a)\n return a + 1\nend\nvar g = one\nt = g(1)\ng = [](a) -> a * 3\nt += g(2)\ng = to_string\n"
@@ -76,6 +80,9 @@ const body_case calls[] = {
      "function three(a, b, c)\n return c\nend\nfunction note(v)\n arr.push_back(v)\n return v\nend\n"
      "function boom()\n throw runtime.exception(\"boom\")\nend\nt = three(note(1), note(2), note(3))\n"
      "t = three(note(4), boom(), note(5))\n"},
+};
+
+const body_case frames[] = {
     // Recursion, within the stack and past it; errors unwinding every frame.
     {"recursion", "function fib(n)\n if n < 2\n  return n\n end\n return fib(n - 1) + fib(n - 2)\nend\nt = fib(15)\n"},
     {"stack_overflow", "function down(n)\n return down(n + 1)\nend\nt = down(0)\n"},
@@ -92,12 +99,17 @@ const body_case calls[] = {
     {"waits", "function twice(y)\n return y * 2\nend\nt = runtime.wait_for(5000, twice, {i})\n"},
 };
 
-TEST(CallSites, EachBodyLeavesWhatTheGeneralCallLeaves) {
-    for (const body_case& c : calls) {
-        SCOPED_TRACE(c.name);
-        compare_both_ways(c);
+void compare_table(const body_case* first, const body_case* last) {
+    for (; first != last; ++first) {
+        SCOPED_TRACE(first->name);
+        compare_both_ways(*first);
     }
 }
+
+// Three tables, so that none runs long in the sanitized build.
+TEST(CallSiteArguments, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(std::begin(arguments), std::end(arguments)); }
+TEST(CallSiteCallees, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(std::begin(callees), std::end(callees)); }
+TEST(CallSiteFrames, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(std::begin(frames), std::end(frames)); }
 
 // The table above runs the script sites only if sites really learn them: a
 // site that met a script function runs as one, one that met a native does
