@@ -171,6 +171,10 @@ template void runtime_type::discard_general<signal_types::add_assign>(const node
 template void runtime_type::discard_general<signal_types::sub_assign>(const node*);
 template void runtime_type::discard_general<signal_types::mul_assign>(const node*);
 
+runtime_type::eval_handler runtime_type::call_site_learner = nullptr;
+
+runtime_type::eval_handler runtime_type::general_call() noexcept { return on_signal<signal_types::fcall>; }
+
 runtime_type::eval_handler runtime_type::handler_for(const token_base* tok) noexcept {
     if (!tok) return on_empty;
     switch (tok->type()) {
@@ -180,6 +184,8 @@ runtime_type::eval_handler runtime_type::handler_for(const token_base* tok) noex
         case token_types::signal: break;
         default: return on_other;
     }
+    if (static_cast<const token_signal*>(tok)->signal == signal_types::fcall && call_site_learner)
+        return call_site_learner;
     switch (static_cast<const token_signal*>(tok)->signal) {
 #define QX_ON(s) \
     case signal_types::s: return on_signal<signal_types::s>;

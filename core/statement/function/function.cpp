@@ -10,6 +10,7 @@
 #include "quenscript/script_thread.h"
 #include "quenscript/stack_guard.h"
 #include "statement/compiled/forms.h"
+#include "statement/function/call_site.h"
 #include "statement/function/definition.h"
 #include "statement/function/pair_call.h"
 #include "statement/resolve/names.h"
@@ -151,6 +152,9 @@ void check_script_thread() {
     // Only a return fills the slot, and a return ends the loop above.
     return make_null_pointer();
 }
+
+// Every program that makes script functions links this file.
+[[maybe_unused]] const bool call_sites_installed = (install_call_sites(), true);
 
 }  // namespace
 

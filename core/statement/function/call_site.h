@@ -1,0 +1,18 @@
+// Call sites f(...) that learn, on their first evaluation, whether they call a
+// script function: such a site evaluates its arguments in place and runs the
+// function without an argument vector; every other site keeps the general call
+// unchanged. A script site that meets anything else (a native, a bound method, a
+// non-callable) makes that call the general way and is general from then on.
+#pragma once
+#include "lexer/tokens.h"
+
+namespace qx {
+
+// Makes every call site decoded from now on learn its callee (function.cpp does
+// it once, before any script function exists).
+void install_call_sites() noexcept;
+
+// Whether the call site at n runs as a script site now (for tests).
+bool is_script_site(const expr_tree::node* n) noexcept;
+
+}  // namespace qx

@@ -1,0 +1,150 @@
+// Call sites f(...) that learned a script callee run it with their arguments
+// held in place; every body below runs that way and the general way (the
+// tree walk, which keeps every site general), once and in a loop, and must
+// leave the same error, values, marks and sharing.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "statement/compiled/forms.h"
+#include "statement/function/call_site.h"
+#include "compiler/compiler.h"
+#include "instance/gc.h"
+#include "instance/instance.h"
+#include "runtime/context.h"
+#include "type_ext/create_context.h"
+#include "support/compiled_both_ways.h"
+
+namespace call_sites_test {
+
+namespace {
+
+using namespace qx;
+using namespace qx_test::compiled_both_ways;
+
+#define QX_SET_TO "function set_to(p, v)\n p = v\n return p\nend\n"
+#define QX_SAME "function same(p)\n return p\nend\n"
+
+const body_case arguments[] = {
+    // Each arity, past what a site holds in place too, and a packed list.
+    {"arities",
+     "function a0()\n return 0\nend\nfunction a1(a)\n return a\nend\n"
+     "function a2(a, b)\n return a + b\nend\nfunction a6(a, b, c, d, e, g)\n return a + b + c + d + e + g\nend\n"
+     "function a7(a, b, c, d, e, g, h)\n return a + b + c + d + e + g + h\nend\n"
+     "t = a0() + a1(i) + a2(i, ci) + a6(1, 2, 3, 4, 5, li) + a7(1, 2, 3, 4, 5, 6, mv)\n"},
+    {"expanded_arguments",
+     "function a2(a, b)\n return a + b\nend\nvar both = {i, f}\nu = a2(both...)\nu = a2(carr...)\nt = a2(arr...)\n"},
+    {"packed", "function pk(...r)\n return r\nend\nempty = pk()\narr = pk(i, f, s, ll)\nt = pk(mv, carr).size\n"},
+    {"packed_lambda", "var pl = [](...r) -> r\narr = pl(i, s)\nempty = pl()\n"},
+    {"no_result", "function none(a)\nend\narr = {none(i), none(s)}\n"},
+    // A parameter shares its argument's record, of each kind and mark.
+    {"bound_to_variables", QX_SET_TO "set_to(i, 8)\nset_to(f, 0.5)\nset_to(s, \"x\")\nset_to(b, false)\nset_to(arr, 1)\n"},
+    {"bound_to_temporaries", QX_SET_TO "t = set_to(i + 1, 5)\nu = set_to(f * 2, 1)\ns = set_to(s + \"y\", \"z\")\n"},
+    {"bound_to_linked", QX_SET_TO "set_to(ll, 5)\nset_to(li, 6)\n"},
+    {"bound_to_elements", QX_SET_TO "set_to(arr[0], 9)\nset_to(arr[3], false)\nset_to(marr[1], 3)\n"},
+    {"bound_to_a_constant", QX_SET_TO "set_to(ci, 5)\n"},
+    {"bound_to_a_constant_float", QX_SET_TO "set_to(cf, 5)\n"},
+    {"bound_to_a_constant_array", "function grow(a)\n a.push_back(1)\n return a\nend\ngrow(arr)\ngrow(carr)\n"},
+    {"bound_to_moved", QX_SET_TO "set_to(mv, 7)\nset_to(marr, 1)\n"},
+    {"bound_to_constants", QX_SET_TO "t = set_to(3, 4)\ns = set_to(\"lit\", \"x\")\n"},
+    {"bound_to_special_floats", QX_SET_TO "u = set_to(nan, 1)\nu = set_to(z, 2)\nset_to(big, big + 1)\n"},
+    // Values returned keep the marks the general call gives them.
+    {"returned_marks", QX_SAME "t = same(ci)\nt += 1\nu = same(mv)\narr = same(carr)\nempty = same(marr)\ns = same(s)\n"},
+    {"returned_aliases", QX_SAME "link la = same(li)\nla = 40\nflag = same(b)\n"},
+    {"steps_through_parameters", "function bump(p)\n p += 1\n ++p\n return p\nend\nbump(i)\nbump(f)\nbump(li)\nt = bump(ci)\n"},
+};
+
+const body_case callees[] = {
+    // The callee changes between calls and while the arguments are evaluated.
+    {"callee_replaced",
+     "function one(a)\n return a + 1\nend\nvar g = one\nt = g(1)\ng = [](a) -> a * 3\nt += g(2)\ng = to_string\n"
+     "s = g(i)\ng = one\nt += g(t)\n"},
+    {"callee_replaced_by_a_non_callable", "function one(a)\n return a\nend\nvar g = one\nt = g(1)\ng = 5\nt = g(2)\n"},
+    {"callee_replaced_by_an_argument",
+     "function one(a)\n return a\nend\nfunction two(a, b)\n return a * b\nend\nvar g = one\n"
+     "function to_two()\n g = two\n return 3\nend\nt = g(to_two(), 5)\ng = one\n"
+     "function to_native()\n g = to_string\n return 4\nend\ns = g(to_native())\ng = one\n"
+     "function to_number()\n g = 1\n return 5\nend\nt = g(to_number())\n"},
+    {"callee_replacing_itself", "var h = null\nfunction me(a)\n h = to_string\n return a\nend\nh = me\nt = h(1)\ns = h(2)\n"},
+    {"bound_method_at_a_site",
+     "struct cnt\n var n = 0\n function add(x)\n  n += x\n  return n\n end\nend\nvar c = new cnt\nvar m = c.add\n"
+     "t = m(2)\nt = m(i)\n"},
+    {"wrong_counts", "function two(a, b)\n return a\nend\nt = two(1, 2)\nt = two(1)\n"},
+    {"wrong_count_for_a_lambda", "var l = [](a) -> a\nt = l(1)\nt = l()\n"},
+    {"arguments_in_order_and_a_throw",
+     "function three(a, b, c)\n return c\nend\nfunction note(v)\n arr.push_back(v)\n return v\nend\n"
+     "function boom()\n throw runtime.exception(\"boom\")\nend\nt = three(note(1), note(2), note(3))\n"
+     "t = three(note(4), boom(), note(5))\n"},
+};
+
+const body_case frames[] = {
+    // Recursion, within the stack and past it; errors unwinding every frame.
+    {"recursion", "function fib(n)\n if n < 2\n  return n\n end\n return fib(n - 1) + fib(n - 2)\nend\nt = fib(15)\n"},
+    {"stack_overflow", "function down(n)\n return down(n + 1)\nend\nt = down(0)\n"},
+    {"error_unwinding",
+     "function fail(n)\n if n == 0\n  t = 1 + s\n end\n return fail(n - 1)\nend\nfunction ok(n)\n return n\nend\n"
+     "u = ok(2)\nt = fail(30)\n"},
+    {"thrown_and_caught",
+     "function fail(n)\n if n == 0\n  throw runtime.exception(\"deep\")\n end\n return fail(n - 1)\nend\n"
+     "try\n fail(40)\ncatch e\n s = e.what\nend\nt = 1\n"},
+    // Fibers and waits started from sites, and sites inside them.
+    {"fibers",
+     "function one(a)\n return a + 1\nend\nfunction body(a)\n t = one(a)\n fiber.yield()\n u = one(t)\n return u\nend\n"
+     "var fb = fiber.create(body, i)\nfiber.resume(fb)\nfiber.resume(fb)\nli = fiber.return_value(fb)\n"},
+    {"waits", "function twice(y)\n return y * 2\nend\nt = runtime.wait_for(5000, twice, {i})\n"},
+};
+
+void compare_table(const body_case* first, const body_case* last) {
+    for (; first != last; ++first) {
+        SCOPED_TRACE(first->name);
+        compare_both_ways(*first);
+    }
+}
+
+// Three tables, so that none runs long in the sanitized build.
+TEST(CallSiteArguments, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(std::begin(arguments), std::end(arguments)); }
+TEST(CallSiteCallees, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(std::begin(callees), std::end(callees)); }
+TEST(CallSiteFrames, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(std::begin(frames), std::end(frames)); }
+
+// The table above runs the script sites only if sites really learn them: a
+// site that met a script function runs as one, one that met a native does
+// not, and none does while the general path is forced.
+class CallSiteKinds : public ::testing::Test {
+protected:
+    CallSiteKinds() {
+        std::istringstream in("var lam = [](x) -> x + 1\n");
+        ctx->instance->compile(in);
+        ctx->instance->interpret();
+    }
+    ~CallSiteKinds() override { collect_garbage(ctx); }
+
+    // Runs a call site twice; whether it ends a script site, and its values.
+    std::pair<bool, std::string> site(const std::string& text) {
+        expr_tree tree;
+        std::deque<char> buf(text.begin(), text.end());
+        ctx->compiler->build_expr(buf, tree, charset::utf8);
+        std::string out = ctx->instance->parse_expr(tree.root).to_string();
+        out += " " + ctx->instance->parse_expr(tree.root).to_string();
+        return {is_script_site(tree.root), out};
+    }
+
+    std::shared_ptr<context_type> ctx = create_context({});
+};
+
+TEST_F(CallSiteKinds, OnlyScriptCalleesMakeScriptSites) {
+    EXPECT_EQ(site("lam(2)"), std::make_pair(true, std::string("3 3")));
+    EXPECT_EQ(site("to_string(2)"), std::make_pair(false, std::string("2 2")));
+    compiled::force_tree_walk(true);
+    const auto general = site("lam(2)");
+    compiled::force_tree_walk(false);
+    EXPECT_EQ(general, std::make_pair(false, std::string("3 3")));
+}
+
+}  // namespace
+
+}  // namespace call_sites_test
