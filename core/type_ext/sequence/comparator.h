@@ -9,6 +9,8 @@
 
 #include "quenscript/any.h"
 #include "quenscript/value_types.h"
+#include "statement/function/pair_form.h"
+#include "type_ext/sequence/sort.h"
 
 namespace qx {
 class function;
@@ -24,9 +26,57 @@ public:
 
     // "Invoke non-callable object." for anything but a callable or bound method;
     // E0006 when the answer is not a boolean.
-    bool operator()(const any& x, const any& y);
+    [[gnu::always_inline]] bool operator()(const any& x, const any& y) {
+        if (bare_ && bare_->usable()) [[likely]] {
+            const int r = (*bare_)(x, y);
+            if (r >= 0) [[likely]]
+                return r != 0;
+        }
+        return call(x, y);
+    }
+
+    // Sorts [first, last), at least two elements, with this comparator; a
+    // comparator of a shape pair_form knows compares inline.
+    template <class It>
+    void sort(It first, It last) {
+        using shape = qx::pair_form::shape;
+        // The first comparison would find it out first thing.
+        if (!resolved_) resolve();
+        bare_on_ = bare_ && bare_->settled();
+        switch (bare_ ? bare_->form_shape() : shape::other) {
+            case shape::less: return sort_as<shape::less>(first, last);
+            case shape::less_swapped: return sort_as<shape::less_swapped>(first, last);
+            case shape::less_equal: return sort_as<shape::less_equal>(first, last);
+            case shape::less_equal_swapped: return sort_as<shape::less_equal_swapped>(first, last);
+            default: return sequence_sort::sort(first, last, *this);
+        }
+    }
 
 private:
+    // operator() for a comparator of shape S, the form's answer inline.
+    template <qx::pair_form::shape S>
+    struct shaped {
+        comparator& c;
+        [[gnu::always_inline]] bool operator()(const any& x, const any& y) {
+            if (c.bare_on_ && !qx::pair_form::interrupted()) [[likely]] {
+                const int r = qx::pair_form::compare<S>(x, y);
+                if (r >= 0) [[likely]]
+                    return r != 0;
+            }
+            return c.call_and_settle(x, y);
+        }
+    };
+    template <qx::pair_form::shape S, class It>
+    void sort_as(It first, It last) {
+        shaped<S> less{*this};
+        sequence_sort::sort(first, last, less);
+    }
+
+    // The comparison as a call (the first one also finds what f is).
+    bool call(const any& x, const any& y);
+    // A call from a shaped sort: the call may have run script code, and the
+    // debugger may have stopped in it, so what settled() tells is asked again.
+    bool call_and_settle(const any& x, const any& y);
     void resolve();
 
     any f_;
@@ -38,9 +88,14 @@ private:
     const qx::function* script_ = nullptr;
     // The calls of script_ with the two elements, when it is not a bound method.
     std::unique_ptr<qx::pair_call> pair_;
+    // The same calls answered without a frame where no one can tell.
+    std::unique_ptr<qx::pair_form> bare_;
     any object_;  // a bound method's object
     bool bound_ = false;
     bool resolved_ = false;
+    // In a shaped sort: bare_->settled() when the sort started or after the
+    // last call.
+    bool bare_on_ = false;
     qx::args_type args_;
 };
 
