@@ -1,5 +1,6 @@
 #include "statement/function/pair_form.h"
 
+#include <atomic>
 #include <functional>
 
 #include "quenscript/integer_ops.h"
@@ -167,6 +168,8 @@ pair_form::run_fn run_of(pair_form::shape s) {
     }
 }
 
+std::atomic<bool> forced_off{false};
+
 // Deeper bodies keep the call.
 constexpr int max_depth = 48;
 
@@ -261,6 +264,8 @@ struct pair_form_builder {
     }
 };
 
+void pair_form::force_off(bool on) noexcept { forced_off.store(on, std::memory_order_relaxed); }
+
 pair_form::pair_form(const function* f) : breakpoint_(&f->mBreakpoint) {}
 
 pair_form::~pair_form() = default;
@@ -270,7 +275,9 @@ std::unique_ptr<pair_form> pair_form::of(const function* f) {
     // one, a member function and a "self" lambda bind more than those.
     if (!f || f->mCall != function::call_rl || f->mArgs.size() != 2 || f->mArgKeys.size() != 2 || !f->mStmt)
         return nullptr;
-    if (names_fixed_off() || compiled::tree_walk_only() || member_layouts_off()) return nullptr;
+    if (names_fixed_off() || compiled::tree_walk_only() || member_layouts_off() ||
+        forced_off.load(std::memory_order_relaxed))
+        return nullptr;
     std::unique_ptr<pair_form> form(new pair_form(f));
     pair_form_builder b{*form, f};
     const tree_node_t* top = compiled::unwrap(lambda_body_tree(f->mStmt));

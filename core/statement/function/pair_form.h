@@ -33,6 +33,9 @@ public:
     // The form of f, or nullptr when f is not such a lambda, or while names are
     // looked up by name or the tree walk is forced (the reference runs).
     static std::unique_ptr<pair_form> of(const function* f);
+    // For tests that compare the form with the call in one process: of() makes
+    // no form from now on (true), or makes them again (false).
+    static void force_off(bool on) noexcept;
     pair_form(const pair_form&) = delete;
     pair_form& operator=(const pair_form&) = delete;
     ~pair_form();
