@@ -14,23 +14,22 @@
 
 namespace qx {
 
-using compiled::kind;
-using compiled::value;
-using tree_node_t = compiled::node;
-
-// The two arguments, by parameter index.
-using pair_args = const any* const*;
-
+// args: the two arguments, by parameter index.
 struct pair_form::node {
-    using eval_fn = bool (*)(const node&, pair_args, value&);
+    using eval_fn = bool (*)(const node&, const any* const* args, compiled::value&);
     eval_fn eval = nullptr;
     const node* l = nullptr;
     const node* r = nullptr;
-    value c{};
+    compiled::value c{};
     unsigned param = 0;
 };
 
 namespace {
+
+using compiled::kind;
+using compiled::value;
+using tree_node_t = compiled::node;
+using pair_args = const any* const*;
 
 // Each node computes what the compiled expression node of the same operator
 // computes (statement/compiled/expr.cpp), which is the general path's answer;
@@ -168,10 +167,10 @@ pair_form::run_fn run_of(pair_form::shape s) {
     }
 }
 
-std::atomic<bool> forced_off{false};
+std::atomic<bool> pair_forms_off{false};
 
 // Deeper bodies keep the call.
-constexpr int max_depth = 48;
+constexpr int max_body_depth = 48;
 
 }  // namespace
 
@@ -196,7 +195,7 @@ struct pair_form_builder {
 
     const pair_form::node* build(const tree_node_t* n, int depth) {
         using namespace compiled;
-        if (depth > max_depth) return nullptr;
+        if (depth > max_body_depth) return nullptr;
         n = unwrap(n);
         if (!n || !n->data) return nullptr;
         switch (n->data->type()) {
@@ -264,7 +263,7 @@ struct pair_form_builder {
     }
 };
 
-void pair_form::force_off(bool on) noexcept { forced_off.store(on, std::memory_order_relaxed); }
+void pair_form::force_off(bool on) noexcept { pair_forms_off.store(on, std::memory_order_relaxed); }
 
 pair_form::pair_form(const function* f) : breakpoint_(&f->mBreakpoint) {}
 
@@ -276,7 +275,7 @@ std::unique_ptr<pair_form> pair_form::of(const function* f) {
     if (!f || f->mCall != function::call_rl || f->mArgs.size() != 2 || f->mArgKeys.size() != 2 || !f->mStmt)
         return nullptr;
     if (names_fixed_off() || compiled::tree_walk_only() || member_layouts_off() ||
-        forced_off.load(std::memory_order_relaxed))
+        pair_forms_off.load(std::memory_order_relaxed))
         return nullptr;
     std::unique_ptr<pair_form> form(new pair_form(f));
     pair_form_builder b{*form, f};

@@ -74,13 +74,16 @@ public:
     // What run gives for a body of shape S.
     template <shape S>
     [[gnu::always_inline]] static int compare(const qx_impl::any& a, const qx_impl::any& b) noexcept {
-        constexpr bool swapped = S == shape::less_swapped || S == shape::less_equal_swapped;
-        const qx_impl::any& x = swapped ? b : a;
-        const qx_impl::any& y = swapped ? a : b;
-        if (!compiled::holds<numeric>(y) || !compiled::holds<numeric>(x)) [[unlikely]]
+        if (!compiled::holds<numeric>(b) || !compiled::holds<numeric>(a)) [[unlikely]]
             return -1;
-        const numeric& m = in_place::read_number(x);
-        const numeric& n = in_place::read_number(y);
+        return compare_numbers<S>(a, b);
+    }
+    // The same for two records known to hold numbers.
+    template <shape S>
+    [[gnu::always_inline]] static bool compare_numbers(const qx_impl::any& a, const qx_impl::any& b) noexcept {
+        constexpr bool swapped = S == shape::less_swapped || S == shape::less_equal_swapped;
+        const numeric& m = in_place::read_number(swapped ? b : a);
+        const numeric& n = in_place::read_number(swapped ? a : b);
         if constexpr (S == shape::less || S == shape::less_swapped)
             return numeric_compare(m, n, std::less<>{});
         else

@@ -53,22 +53,29 @@ public:
     }
 
 private:
-    // operator() for a comparator of shape S, the form's answer inline.
+    // operator() for a comparator of shape S, the form's answer inline. While
+    // no call has run, records holding numbers when the sort began still do.
     template <qx::pair_form::shape S>
     struct shaped {
         comparator& c;
+        bool numbers;
         [[gnu::always_inline]] bool operator()(const any& x, const any& y) {
             if (c.bare_on_ && !qx::pair_form::interrupted()) [[likely]] {
+                if (numbers) [[likely]]
+                    return qx::pair_form::compare_numbers<S>(x, y);
                 const int r = qx::pair_form::compare<S>(x, y);
                 if (r >= 0) [[likely]]
                     return r != 0;
             }
+            numbers = false;
             return c.call_and_settle(x, y);
         }
     };
     template <qx::pair_form::shape S, class It>
     void sort_as(It first, It last) {
-        shaped<S> less{*this};
+        bool numbers = true;
+        for (It i = first; numbers && i != last; ++i) numbers = qx::compiled::holds<qx::numeric>(*i);
+        shaped<S> less{*this, numbers};
         sequence_sort::sort(first, last, less);
     }
 
