@@ -53,7 +53,7 @@ bool comparator::call(const any& x, const any& y) {
 
 bool comparator::call_and_settle(const any& x, const any& y) {
     const bool r = call(x, y);
-    bare_on_ = bare_->settled();
+    settle();
     return r;
 }
 

@@ -3,6 +3,7 @@
 // first element comes first. What it is is looked at on the first comparison
 // only, so a sort of fewer than two elements accepts anything.
 #pragma once
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -42,7 +43,7 @@ public:
         using shape = qx::pair_form::shape;
         // The first comparison would find it out first thing.
         if (!resolved_) resolve();
-        bare_on_ = bare_ && bare_->settled();
+        settle();
         switch (bare_ ? bare_->form_shape() : shape::other) {
             case shape::less: return sort_as<shape::less>(first, last);
             case shape::less_swapped: return sort_as<shape::less_swapped>(first, last);
@@ -53,30 +54,53 @@ public:
     }
 
 private:
-    // operator() for a comparator of shape S, the form's answer inline. While
-    // no call has run, records holding numbers when the sort began still do.
+    // operator() for a comparator of shape S, the form's answer inline.
     template <qx::pair_form::shape S>
     struct shaped {
         comparator& c;
-        bool numbers;
         [[gnu::always_inline]] bool operator()(const any& x, const any& y) {
-            if (c.bare_on_ && !qx::pair_form::interrupted()) [[likely]] {
-                if (numbers) [[likely]]
-                    return qx::pair_form::compare_numbers<S>(x, y);
+            if (c.bare_on_ && !c.interrupted()) [[likely]] {
                 const int r = qx::pair_form::compare<S>(x, y);
                 if (r >= 0) [[likely]]
                     return r != 0;
             }
-            numbers = false;
             return c.call_and_settle(x, y);
+        }
+    };
+    // The same over records that all held numbers when the sort began: they
+    // still do while no call has run, and after one every comparison calls.
+    template <qx::pair_form::shape S>
+    struct shaped_numbers {
+        comparator& c;
+        [[gnu::always_inline]] bool operator()(const any& x, const any& y) {
+            if (c.bare_on_ && !c.interrupted()) [[likely]]
+                return qx::pair_form::compare_numbers<S>(x, y);
+            c.bare_on_ = false;
+            return c.call(x, y);
         }
     };
     template <qx::pair_form::shape S, class It>
     void sort_as(It first, It last) {
-        bool numbers = true;
+        bool numbers = bare_on_;
         for (It i = first; numbers && i != last; ++i) numbers = qx::compiled::holds<qx::numeric>(*i);
-        shaped<S> less{*this, numbers};
+        if (numbers) {
+            shaped_numbers<S> less{*this};
+            return sequence_sort::sort(first, last, less);
+        }
+        shaped<S> less{*this};
         sequence_sort::sort(first, last, less);
+    }
+
+    // What pair_form::settled() tells now, and where the process keeps its
+    // interrupt flag (read before every shaped comparison).
+    void settle() noexcept {
+        bare_on_ = bare_ && bare_->settled();
+        interrupt_ = &qx::current_process->is_sigint_raised;
+    }
+    // pair_form::interrupted(), through the flag found when the sort began or
+    // after the last call.
+    [[gnu::always_inline]] bool interrupted() const noexcept {
+        return interrupt_->load(std::memory_order_relaxed);
     }
 
     // The comparison as a call (the first one also finds what f is).
@@ -103,6 +127,7 @@ private:
     // In a shaped sort: bare_->settled() when the sort started or after the
     // last call.
     bool bare_on_ = false;
+    const std::atomic<bool>* interrupt_ = nullptr;
     qx::args_type args_;
 };
 
