@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "instance/gc.h"
 #include "instance/instance.h"
@@ -16,6 +17,7 @@
 #include "statement/function/pair_form.h"
 #include "statement/statement.h"
 #include "support/compiled_both_ways.h"
+#include "type_ext/sequence/comparator.h"
 #include "type_ext/create_context.h"
 
 namespace pair_form_test {
@@ -250,6 +252,68 @@ TEST(PairForm, UnusableWhileAnythingWatches) {
     const bool was = step_hook_armed.exchange(true);
     EXPECT_FALSE(form->settled());
     step_hook_armed.store(was);
+}
+
+}  // namespace
+
+}  // namespace pair_form_test
+
+namespace pair_form_test {
+
+namespace {
+
+using namespace qx;
+
+// Elements whose records carry every mark: constant, temporary (moved), linked
+// (one record twice), shared scalars, private holders; sorted by the comparator
+// itself with the form and by the call, the order, the records and their marks
+// come out alike.
+std::string sorted_marks(const std::string& lambda, bool bare) {
+    pair_form::force_off(!bare);
+    std::shared_ptr<context_type> ctx = create_context({});
+    std::istringstream in("var f = " + lambda + "\n");
+    ctx->instance->compile(in);
+    ctx->instance->interpret();
+    const any f = ctx->instance->scopes.get_var("f");
+    std::vector<any> items;
+    for (int i = 0; i < 40; ++i) {
+        any v = (i % 4 == 0) ? any::make<numeric>(numeric((i * 37) % 41 * 0.25L))
+                             : any::make<numeric>(numeric(std::int64_t((i * 37) % 41) * 100000));
+        if (i % 5 == 1) v.content->protect_level = 2;
+        if (i % 7 == 2) v.content->is_rvalue = true;
+        items.push_back(v);
+    }
+    items.push_back(items[3]);                    // linked: one record twice
+    items.push_back(any::make<numeric>(5));       // a shared scalar holder
+    items.push_back(any::make<bool>(true));       // a non-number: the call's error
+    std::vector<const any::proxy*> records;
+    for (const any& v : items) records.push_back(v.content);
+    std::ostringstream os;
+    for (std::size_t n : {items.size() - 1, items.size()}) {
+        std::vector<any> work(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(n));
+        try {
+            qx_impl::comparator less(f);
+            less.sort(work.begin(), work.end());
+            os << "sorted\n";
+        } catch (const std::exception& e) {
+            os << e.what() << "\n";
+        }
+        for (const any& v : work) {
+            std::size_t at = 0;
+            while (records[at] != v.content) ++at;
+            os << at << ":" << describe(v) << " count " << v.content->refcount << "\n";
+        }
+    }
+    pair_form::force_off(false);
+    items.clear();
+    collect_garbage(ctx);
+    return os.str();
+}
+
+TEST(PairForm, MarkedRecordsSortLikeTheCall) {
+    hook_off off;
+    for (const char* c : {"[](x, y) -> x < y", "[](x, y) -> y <= x", "[](x, y) -> x % 7 < y % 7"})
+        EXPECT_EQ(sorted_marks(c, true), sorted_marks(c, false)) << c;
 }
 
 }  // namespace
