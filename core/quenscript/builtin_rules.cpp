@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -18,6 +19,18 @@
 
 namespace qx {
 const pointer null_pointer_value{};
+
+namespace {
+// Made at start-up, so that it is listed among the payloads before anything
+// counts them, and never destroyed: records may hold it until the very end.
+alignas(qx_impl::any::holder<pointer>) unsigned char void_result_storage[sizeof(qx_impl::any::holder<pointer>)];
+}  // namespace
+
+qx_impl::any::holder<pointer>* const void_result_holder = new (void_result_storage) qx_impl::any::holder<pointer>();
+}  // namespace qx
+
+bool qx_impl::value_rules<qx::pointer>::keep_alive(qx::pointer& p) noexcept {
+    return &p == &qx::void_result_holder->held;
 }
 
 namespace qx_impl {

@@ -108,6 +108,8 @@ struct value_rules<qx::pointer> {
     static std::string to_string(const qx::pointer& p);
     static void visit(const qx::pointer& p, value_visitor& v);
     static void drop(qx::pointer& p) noexcept;
+    // The holder that void results share (qx::make_void_result) is never freed.
+    static bool keep_alive(qx::pointer& p) noexcept;
 };
 
 }  // namespace qx_impl
@@ -115,6 +117,14 @@ struct value_rules<qx::pointer> {
 namespace qx {
 // Instantiates holder<pointer>, so after its rules.
 inline qx_impl::any make_null_pointer() { return qx_impl::any::make<pointer>(); }
+
+// The null pointer of a method without a result, which the caller mostly drops:
+// a new record, as make_null_pointer gives, over one holder that every such
+// record shares. Nothing writes a pointer's holder in place, and its kill keeps
+// it, so no record can tell it from a holder of its own; making and dropping it
+// costs the record alone.
+extern qx_impl::any::holder<pointer>* const void_result_holder;
+inline qx_impl::any make_void_result() { return qx_impl::any(qx_impl::any::new_record(void_result_holder, 0)); }
 }  // namespace qx
 
 namespace qx_impl {

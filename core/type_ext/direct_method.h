@@ -39,7 +39,7 @@ private:
         if constexpr (I == 0) {
             if constexpr (std::is_void_v<R>) {
                 Fn(std::forward<Done>(done)...);
-                return qx::make_null_pointer();
+                return qx::make_void_result();
             } else {
                 return wrap_result<R, no_conversions>(Fn(std::forward<Done>(done)...));
             }

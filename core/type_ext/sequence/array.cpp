@@ -94,7 +94,7 @@ void sort(any& a, const any& f) {
     std::vector<any> items = snapshot(container_arg<array_type>(a));
     if (items.size() < 2) return;
     comparator less(f);
-    sequence_sort::sort(items.begin(), items.end(), less);
+    less.sort(items.begin(), items.end());
     // A comparator that replaced the array by another value leaves no array to
     // put them in.
     if (!a.is<array_type>()) return;

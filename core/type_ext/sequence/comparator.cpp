@@ -24,12 +24,15 @@ void comparator::resolve() {
     }
     script_ = call_.target<qx::function>();
     // The reference runs of the tests (names by lookup) keep the vector.
-    if (script_ && !bound_ && !qx::member_layouts_off()) pair_ = std::make_unique<qx::pair_call>(script_);
+    if (script_ && !bound_ && !qx::member_layouts_off()) {
+        pair_ = std::make_unique<qx::pair_call>(script_);
+        bare_ = qx::pair_form::of(script_);
+    }
     args_.reserve(3);
     resolved_ = true;
 }
 
-bool comparator::operator()(const any& x, const any& y) {
+bool comparator::call(const any& x, const any& y) {
     if (!resolved_) [[unlikely]]
         resolve();
     if (pair_) {
@@ -46,6 +49,12 @@ bool comparator::operator()(const any& x, const any& y) {
     args_.push_back(y);
     const any answer = script_ ? (*script_)(args_) : call_(args_);
     return answer.const_val<bool>();
+}
+
+bool comparator::call_and_settle(const any& x, const any& y) {
+    const bool r = call(x, y);
+    settle();
+    return r;
 }
 
 }  // namespace qx_impl

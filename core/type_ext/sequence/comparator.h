@@ -3,12 +3,15 @@
 // first element comes first. What it is is looked at on the first comparison
 // only, so a sort of fewer than two elements accepts anything.
 #pragma once
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
 
 #include "quenscript/any.h"
 #include "quenscript/value_types.h"
+#include "statement/function/pair_form.h"
+#include "type_ext/sequence/sort.h"
 
 namespace qx {
 class function;
@@ -24,9 +27,87 @@ public:
 
     // "Invoke non-callable object." for anything but a callable or bound method;
     // E0006 when the answer is not a boolean.
-    bool operator()(const any& x, const any& y);
+    [[gnu::always_inline]] bool operator()(const any& x, const any& y) {
+        if (bare_ && bare_->usable()) [[likely]] {
+            const int r = (*bare_)(x, y);
+            if (r >= 0) [[likely]]
+                return r != 0;
+        }
+        return call(x, y);
+    }
+
+    // Sorts [first, last), at least two elements, with this comparator; a
+    // comparator of a shape pair_form knows compares inline.
+    template <class It>
+    void sort(It first, It last) {
+        using shape = qx::pair_form::shape;
+        // The first comparison would find it out first thing.
+        if (!resolved_) resolve();
+        settle();
+        switch (bare_ ? bare_->form_shape() : shape::other) {
+            case shape::less: return sort_as<shape::less>(first, last);
+            case shape::less_swapped: return sort_as<shape::less_swapped>(first, last);
+            case shape::less_equal: return sort_as<shape::less_equal>(first, last);
+            case shape::less_equal_swapped: return sort_as<shape::less_equal_swapped>(first, last);
+            default: return sequence_sort::sort(first, last, *this);
+        }
+    }
 
 private:
+    // operator() for a comparator of shape S, the form's answer inline.
+    template <qx::pair_form::shape S>
+    struct shaped {
+        comparator& c;
+        [[gnu::always_inline]] bool operator()(const any& x, const any& y) {
+            if (c.bare_on_ && !c.interrupted()) [[likely]] {
+                const int r = qx::pair_form::compare<S>(x, y);
+                if (r >= 0) [[likely]]
+                    return r != 0;
+            }
+            return c.call_and_settle(x, y);
+        }
+    };
+    // The same over records that all held numbers when the sort began: they
+    // still do while no call has run, and after one every comparison calls.
+    template <qx::pair_form::shape S>
+    struct shaped_numbers {
+        comparator& c;
+        [[gnu::always_inline]] bool operator()(const any& x, const any& y) {
+            if (c.bare_on_ && !c.interrupted()) [[likely]]
+                return qx::pair_form::compare_numbers<S>(x, y);
+            c.bare_on_ = false;
+            return c.call(x, y);
+        }
+    };
+    template <qx::pair_form::shape S, class It>
+    void sort_as(It first, It last) {
+        bool numbers = bare_on_;
+        for (It i = first; numbers && i != last; ++i) numbers = qx::compiled::holds<qx::numeric>(*i);
+        if (numbers) {
+            shaped_numbers<S> less{*this};
+            return sequence_sort::sort(first, last, less);
+        }
+        shaped<S> less{*this};
+        sequence_sort::sort(first, last, less);
+    }
+
+    // What pair_form::settled() tells now, and where the process keeps its
+    // interrupt flag (read before every shaped comparison).
+    void settle() noexcept {
+        bare_on_ = bare_ && bare_->settled();
+        interrupt_ = &qx::current_process->is_sigint_raised;
+    }
+    // pair_form::interrupted(), through the flag found when the sort began or
+    // after the last call.
+    [[gnu::always_inline]] bool interrupted() const noexcept {
+        return interrupt_->load(std::memory_order_relaxed);
+    }
+
+    // The comparison as a call (the first one also finds what f is).
+    bool call(const any& x, const any& y);
+    // A call from a shaped sort: the call may have run script code, and the
+    // debugger may have stopped in it, so what settled() tells is asked again.
+    bool call_and_settle(const any& x, const any& y);
     void resolve();
 
     any f_;
@@ -38,9 +119,15 @@ private:
     const qx::function* script_ = nullptr;
     // The calls of script_ with the two elements, when it is not a bound method.
     std::unique_ptr<qx::pair_call> pair_;
+    // The same calls answered without a frame where no one can tell.
+    std::unique_ptr<qx::pair_form> bare_;
     any object_;  // a bound method's object
     bool bound_ = false;
     bool resolved_ = false;
+    // In a shaped sort: bare_->settled() when the sort started or after the
+    // last call.
+    bool bare_on_ = false;
+    const std::atomic<bool>* interrupt_ = nullptr;
     qx::args_type args_;
 };
 
