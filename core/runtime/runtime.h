@@ -135,6 +135,10 @@ public:
     static any parse_access(const any& a, const any& i);
     static any& parse_access_lhs(const any& a, const any& i);
     any parse_fcall(const any& callee, token_base* arguments);
+    // A call by name of the built-in function registered as k (direct_methods.h)
+    // at fcall node n: its direct routine when the callee is that function, else
+    // as parse_fcall.
+    any parse_builtin_call(const node* n, std::size_t k);
     // a.name(arguments): as parse_dot and then parse_fcall.
     any parse_member_call(const any& a, token_base* member, token_base* arguments);
     void remember_method(const any& a, token_base* member, const any& m);
@@ -174,6 +178,10 @@ private:
     // The handler of an operator: eval_signal with the operator fixed.
     template <signal_types S>
     static any on_signal(runtime_type& rt, const node* n);
+    template <std::size_t K>
+    static any on_builtin_call(runtime_type& rt, const node* n);
+    // The handler of a call at n: on_builtin_call for a built-in function's name.
+    static eval_handler fcall_handler(const node* n) noexcept;
     void append_expanded(const node* root, args_type& out, bool copy_elements);
     domain_type& scope_of_tag(const any& tag);
     // The member's value (a slot for Lhs). For a call, method (when given) is set

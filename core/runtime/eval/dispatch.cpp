@@ -1,6 +1,7 @@
 // Evaluation of tokens and the dispatch of operator signals.
 #include "quenscript/snapshot.h"
 #include "quenscript/stack_guard.h"
+#include "runtime/direct_methods.h"
 #include "runtime/eval/assign_step.h"
 #include "runtime/runtime.h"
 
@@ -162,6 +163,32 @@ any runtime_type::on_signal(runtime_type& rt, const node* n) {
     return rt.eval_signal(n, S);
 }
 
+template <std::size_t K>
+any runtime_type::on_builtin_call(runtime_type& rt, const node* n) {
+    return rt.parse_builtin_call(n, K);
+}
+
+// Chosen once when the node is decoded: other calls pay nothing for it.
+runtime_type::eval_handler runtime_type::fcall_handler(const node* n) noexcept {
+    static constexpr eval_handler builtin[] = {on_builtin_call<0>, on_builtin_call<1>, on_builtin_call<2>,
+                                               on_builtin_call<3>, on_builtin_call<4>, on_builtin_call<5>,
+                                               on_builtin_call<6>, on_builtin_call<7>};
+    static_assert(std::size(builtin) == direct_function_limit);
+    // The callee: the function's name, or the function itself where the
+    // compiler put in the value of a built-in name.
+    const node* l = n->left;
+    const token_base* head = l ? l->data : nullptr;
+    if (head && head->type() == token_types::id) {
+        const int k = direct_function_index(static_cast<const token_id*>(head)->id.name);
+        if (k >= 0) return builtin[k];
+    } else if (head && head->type() == token_types::value) {
+        const any& v = static_cast<const token_value*>(head)->data;
+        for (std::size_t k = 0; k < direct_function_limit; ++k)
+            if (direct_function_at(k).holder && direct_function_of(k, v)) return builtin[k];
+    }
+    return on_signal<signal_types::fcall>;
+}
+
 template <signal_types S>
 void runtime_type::discard_general(const node* n) {
     eval_signal(n, S, true);
@@ -205,9 +232,10 @@ any runtime_type::decode_and_eval(const node* n, bool refuse_parallel) {
     // Only `using` refuses a parallel list; it is never decoded for that.
     if (refuse_parallel) return parse_expr_general(n, true);
     token_base* tok = n->data;
-    const eval_handler h = tok && tok->type() == token_types::id && n->fixed_depth < fixed_depth_limit
+    eval_handler h = tok && tok->type() == token_types::id && n->fixed_depth < fixed_depth_limit
                                ? on_fixed_id
                                : handler_for(tok);
+    if (h == on_signal<signal_types::fcall>) h = fcall_handler(n);
     __atomic_store_n(&n->decoded_for, tok, __ATOMIC_RELAXED);
     __atomic_store_n(&n->decoded, reinterpret_cast<void (*)()>(h), __ATOMIC_RELAXED);
     return h(*this, n);
