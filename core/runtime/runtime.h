@@ -91,6 +91,16 @@ public:
 
     // --- arithmetic, comparison and logic ------------------------------------
     static any parse_add(const any& l, const any& r);
+    // Two strings joined: l's own text extended when l is a temporary nobody
+    // else holds, else a new string; either with room for at least room bytes.
+    static any add_strings(const any& l, const any& r, std::size_t room);
+    // a + b + c + ... at n, an add whose left operand is an add: evaluated as
+    // the nested adds are, each step as "+" takes it, the text sized once when
+    // every operand is a string (eval/dispatch.cpp).
+    any eval_add_chain(const node* n);
+    // x += a + b + ... at n, its value dropped: every operand appended to x's
+    // text when all are strings, else as the sum and "+=" (eval/dispatch.cpp).
+    void append_sum(const node* n);
     static any parse_sub(const any& l, const any& r);
     static any parse_mul(const any& l, const any& r);
     static any parse_div(const any& l, const any& r);
@@ -163,6 +173,9 @@ public:
     bool is_script_namespace(const any& v) override;
 
 private:
+    struct add_operands;
+    void eval_add_operands(const node* n, add_operands& ops);
+    any fold_adds(add_operands& ops);
     void bind_elements(expr_tree::iterator list, const any& value, bool constant, bool link);
     any eval_array(const token_array& arr);
     any eval_parallel(const token_parallel& list, bool refuse);
@@ -180,6 +193,7 @@ private:
     static any on_signal(runtime_type& rt, const node* n);
     template <std::size_t K>
     static any on_builtin_call(runtime_type& rt, const node* n);
+    static any on_add_chain(runtime_type& rt, const node* n);
     // The handler of a call at n: on_builtin_call for a built-in function's name.
     static eval_handler fcall_handler(const node* n) noexcept;
     void append_expanded(const node* root, args_type& out, bool copy_elements);

@@ -142,7 +142,14 @@ void runtime_type::eval_discarded(const node* n) {
         };
         switch (s) {
             case signal_types::assign: return assignment.template operator()<signal_types::assign>();
-            case signal_types::add_assign: return assignment.template operator()<signal_types::add_assign>();
+            case signal_types::add_assign:
+                qx_impl::check_stack();
+                if (leaf::assign_step<signal_types::add_assign>(*this, n, [](const any&) {})) return;
+                // A sum on the right: its operands appended where they fit.
+                if (const node* r = n->right; r && r->data && r->data->type() == token_types::signal &&
+                                              static_cast<token_signal*>(r->data)->signal == signal_types::add)
+                    return append_sum(n);
+                return discard_general<signal_types::add_assign>(n);
             case signal_types::sub_assign: return assignment.template operator()<signal_types::sub_assign>();
             case signal_types::mul_assign: return assignment.template operator()<signal_types::mul_assign>();
             default: break;
