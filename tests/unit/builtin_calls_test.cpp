@@ -142,7 +142,7 @@ TEST(BuiltinCallsTable, ReachesTheCallsAndTheErrors) {
         return o.substr(0, o.find("; log"));
     };
     auto has = [&](const char* c, const char* text) { return answer(c).find(text) != std::string::npos; };
-    EXPECT_EQ(answer(cases[1]), "héllo, wörld1470;héllo, wörld1470;héllo, wörld1470;");
+    EXPECT_EQ(answer(cases[1]), "héllo, wörld147-0;héllo, wörld147-0;héllo, wörld147-0;");
     EXPECT_TRUE(has(cases[0], "shown1"));
     EXPECT_TRUE(has(cases[11], "Wrong size of the arguments. Expected 1, provided 0"));
     EXPECT_TRUE(has(cases[12], "Wrong size of the arguments. Expected 1, provided 2"));

@@ -2,6 +2,7 @@
 #include "quenscript/integer_ops.h"
 #include "quenscript/stack_guard.h"
 #include "runtime/eval/assign_step.h"
+#include "runtime/layout.h"
 #include "runtime/runtime.h"
 
 namespace qx {
@@ -147,7 +148,8 @@ void runtime_type::eval_discarded(const node* n) {
                 if (leaf::assign_step<signal_types::add_assign>(*this, n, [](const any&) {})) return;
                 // A sum on the right: its operands appended where they fit.
                 if (const node* r = n->right; r && r->data && r->data->type() == token_types::signal &&
-                                              static_cast<token_signal*>(r->data)->signal == signal_types::add)
+                                              static_cast<token_signal*>(r->data)->signal == signal_types::add &&
+                                              !member_layouts_off())
                     return append_sum(n);
                 return discard_general<signal_types::add_assign>(n);
             case signal_types::sub_assign: return assignment.template operator()<signal_types::sub_assign>();

@@ -4,6 +4,7 @@
 #include "runtime/direct_methods.h"
 #include "runtime/eval/assign_step.h"
 #include "runtime/eval/in_place.h"
+#include "runtime/layout.h"
 #include "runtime/runtime.h"
 
 namespace qx {
@@ -171,7 +172,12 @@ bool is_add(const runtime_type::node* n) noexcept {
 }
 }  // namespace
 
-any runtime_type::on_add_chain(runtime_type& rt, const node* n) { return rt.eval_add_chain(n); }
+// The reference runs (names looked up by name) keep the nested adds.
+any runtime_type::on_add_chain(runtime_type& rt, const node* n) {
+    if (member_layouts_off()) [[unlikely]]
+        return on_signal<signal_types::add>(rt, n);
+    return rt.eval_add_chain(n);
+}
 
 // The operands of a + b + c + ... at n in the order the nested adds evaluate
 // them: each add its right operand first, then its left one; the leftmost
