@@ -194,8 +194,13 @@ private:
     template <std::size_t K>
     static any on_builtin_call(runtime_type& rt, const node* n);
     static any on_add_chain(runtime_type& rt, const node* n);
-    // The handler of a call at n: on_builtin_call for a built-in function's name.
-    static eval_handler fcall_handler(const node* n) noexcept;
+    // Whether n holds an add.
+    static bool is_sum(const node* n) noexcept {
+        return n && n->data && n->data->type() == token_types::signal &&
+               static_cast<const token_signal*>(n->data)->signal == signal_types::add;
+    }
+    // The handler of a call at n when it calls a built-in function by name, else nullptr.
+    static eval_handler builtin_call_handler(const node* n) noexcept;
     void append_expanded(const node* root, args_type& out, bool copy_elements);
     domain_type& scope_of_tag(const any& tag);
     // The member's value (a slot for Lhs). For a call, method (when given) is set

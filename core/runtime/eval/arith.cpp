@@ -53,6 +53,12 @@ any runtime_type::parse_add(const any& l, const any& r) {
     if (l.is<numeric>() && r.is<numeric>())
         return any::make<numeric>(numeric_add(l.unsafe_cval<numeric>(), r.unsafe_cval<numeric>()));
     if (l.is<std::string>() && r.is<std::string>()) return add_strings(l, r, 0);
+    if (l.is<std::string>() && r.is<numeric>()) {
+        // A number's text runs no script code: the left text goes in front of it.
+        std::string sum = numeric_to_text(r.unsafe_cval<numeric>());
+        sum.insert(0, l.unsafe_val<std::string>());
+        return any::make<std::string>(std::move(sum));
+    }
     if (l.is<std::string>() && r.has_value()) {
         // The right text first: making it may run script code that changes l (snapshot.h).
         std::string right = r.to_string();

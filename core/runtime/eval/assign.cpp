@@ -139,19 +139,15 @@ void runtime_type::eval_discarded(const node* n) {
         auto assignment = [&]<signal_types S>() {
             // What the dispatcher checks before any operand.
             qx_impl::check_stack();
-            if (!leaf::assign_step<S>(*this, n, [](const any&) {})) discard_general<S>(n);
+            if (leaf::assign_step<S>(*this, n, [](const any&) {})) return;
+            // A sum on the right of "+=": its operands appended where they fit.
+            if constexpr (S == signal_types::add_assign)
+                if (is_sum(n->right) && !member_layouts_off()) return append_sum(n);
+            discard_general<S>(n);
         };
         switch (s) {
             case signal_types::assign: return assignment.template operator()<signal_types::assign>();
-            case signal_types::add_assign:
-                qx_impl::check_stack();
-                if (leaf::assign_step<signal_types::add_assign>(*this, n, [](const any&) {})) return;
-                // A sum on the right: its operands appended where they fit.
-                if (const node* r = n->right; r && r->data && r->data->type() == token_types::signal &&
-                                              static_cast<token_signal*>(r->data)->signal == signal_types::add &&
-                                              !member_layouts_off())
-                    return append_sum(n);
-                return discard_general<signal_types::add_assign>(n);
+            case signal_types::add_assign: return assignment.template operator()<signal_types::add_assign>();
             case signal_types::sub_assign: return assignment.template operator()<signal_types::sub_assign>();
             case signal_types::mul_assign: return assignment.template operator()<signal_types::mul_assign>();
             default: break;

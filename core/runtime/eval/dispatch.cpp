@@ -1,10 +1,7 @@
 // Evaluation of tokens and the dispatch of operator signals.
 #include "quenscript/snapshot.h"
 #include "quenscript/stack_guard.h"
-#include "runtime/direct_methods.h"
 #include "runtime/eval/assign_step.h"
-#include "runtime/eval/in_place.h"
-#include "runtime/layout.h"
 #include "runtime/runtime.h"
 
 namespace qx {
@@ -165,133 +162,6 @@ any runtime_type::on_signal(runtime_type& rt, const node* n) {
     return rt.eval_signal(n, S);
 }
 
-namespace {
-bool is_add(const runtime_type::node* n) noexcept {
-    return n && n->data && n->data->type() == token_types::signal &&
-           static_cast<const token_signal*>(n->data)->signal == signal_types::add;
-}
-}  // namespace
-
-// The reference runs (names looked up by name) keep the nested adds.
-any runtime_type::on_add_chain(runtime_type& rt, const node* n) {
-    if (member_layouts_off()) [[unlikely]]
-        return on_signal<signal_types::add>(rt, n);
-    return rt.eval_add_chain(n);
-}
-
-// The operands of a + b + c + ... at n in the order the nested adds evaluate
-// them: each add its right operand first, then its left one; the leftmost
-// last. A longer chain leaves its inner adds to the leftmost operand's own
-// evaluation.
-struct runtime_type::add_operands {
-    static constexpr std::size_t most = 16;
-    any right[most];
-    std::size_t k = 0;
-    any leftmost;
-    // The text's final length when every operand is a string.
-    bool strings = false;
-    std::size_t room = 0;
-};
-
-void runtime_type::eval_add_operands(const node* n, add_operands& ops) {
-    const node* x = n;
-    do {
-        ops.right[ops.k++] = parse_expr(x->right);
-        x = x->left;
-    } while (ops.k < add_operands::most && is_add(x));
-    ops.leftmost = parse_expr(x);
-    ops.strings = ops.leftmost.is<std::string>();
-    if (ops.strings) ops.room = ops.leftmost.unsafe_val<std::string>().size();
-    for (std::size_t i = 0; ops.strings && i < ops.k; ++i) {
-        ops.strings = ops.right[i].is<std::string>();
-        if (ops.strings) ops.room += ops.right[i].unsafe_val<std::string>().size();
-    }
-}
-
-// The steps from the innermost add out, each as "+" takes it, each operand let
-// go once used as the nested adds let theirs go.
-any runtime_type::fold_adds(add_operands& ops) {
-    any acc = std::move(ops.leftmost);
-    while (ops.k > 0) {
-        any rv = std::move(ops.right[--ops.k]);
-        any sum;
-        if (ops.strings)
-            sum = add_strings(acc, rv, ops.room);
-        else if (acc.is<numeric>() && rv.is<numeric>())
-            sum = any::make<numeric>(numeric_add(acc.unsafe_cval<numeric>(), rv.unsafe_cval<numeric>()));
-        else
-            sum = parse_add(acc, rv);
-        acc.recycle();
-        acc = qx::rvalue(sum);
-    }
-    return acc;
-}
-
-any runtime_type::eval_add_chain(const node* n) {
-    qx_impl::check_stack();
-    add_operands ops;
-    eval_add_operands(n, ops);
-    return fold_adds(ops);
-}
-
-void runtime_type::append_sum(const node* n) {
-    qx_impl::check_stack();
-    add_operands ops;
-    eval_add_operands(n->right, ops);
-    // Only a name is read after the operands without a step between: anything
-    // else may run script code that changes an operand the sum has taken.
-    const bool name = n->left && n->left->data && n->left->data->type() == token_types::id;
-    if (!ops.strings || !name) {
-        // A step may run script code (a value's text): all of them before the
-        // target is read, as the sum is made before it.
-        any sum = fold_adds(ops);
-        any lv = parse_expr(n->left);
-        parse_addasi(std::move(lv), sum);
-        return;
-    }
-    any lv = parse_expr(n->left);
-    // Every operand onto the target's own text, when nothing else the sum is
-    // made of is that record: what the sum appended in place leaves.
-    bool apart = lv.is<std::string>() && lv.content != ops.leftmost.content;
-    for (std::size_t i = 0; apart && i < ops.k; ++i) apart = lv.content != ops.right[i].content;
-    if (!apart) {
-        any sum = fold_adds(ops);
-        parse_addasi(std::move(lv), sum);
-        return;
-    }
-    in_place::check_writable(lv);
-    std::string& text = lv.unsafe_val<std::string>();
-    text.reserve(text.size() + ops.room);
-    text += ops.leftmost.unsafe_val<std::string>();
-    while (ops.k > 0) text += ops.right[--ops.k].unsafe_val<std::string>();
-}
-
-template <std::size_t K>
-any runtime_type::on_builtin_call(runtime_type& rt, const node* n) {
-    return rt.parse_builtin_call(n, K);
-}
-
-// Chosen once when the node is decoded: other calls pay nothing for it.
-runtime_type::eval_handler runtime_type::fcall_handler(const node* n) noexcept {
-    static constexpr eval_handler builtin[] = {on_builtin_call<0>, on_builtin_call<1>, on_builtin_call<2>,
-                                               on_builtin_call<3>, on_builtin_call<4>, on_builtin_call<5>,
-                                               on_builtin_call<6>, on_builtin_call<7>};
-    static_assert(std::size(builtin) == direct_function_limit);
-    // The callee: the function's name, or the function itself where the
-    // compiler put in the value of a built-in name.
-    const node* l = n->left;
-    const token_base* head = l ? l->data : nullptr;
-    if (head && head->type() == token_types::id) {
-        const int k = direct_function_index(static_cast<const token_id*>(head)->id.name);
-        if (k >= 0) return builtin[k];
-    } else if (head && head->type() == token_types::value) {
-        const any& v = static_cast<const token_value*>(head)->data;
-        for (std::size_t k = 0; k < direct_function_limit; ++k)
-            if (direct_function_at(k).holder && direct_function_of(k, v)) return builtin[k];
-    }
-    return on_signal<signal_types::fcall>;
-}
-
 template <signal_types S>
 void runtime_type::discard_general(const node* n) {
     eval_signal(n, S, true);
@@ -338,8 +208,9 @@ any runtime_type::decode_and_eval(const node* n, bool refuse_parallel) {
     eval_handler h = tok && tok->type() == token_types::id && n->fixed_depth < fixed_depth_limit
                                ? on_fixed_id
                                : handler_for(tok);
-    if (h == on_signal<signal_types::fcall>) h = fcall_handler(n);
-    if (h == on_signal<signal_types::add> && is_add(n->left)) h = on_add_chain;
+    if (h == on_signal<signal_types::fcall>)
+        if (const eval_handler b = builtin_call_handler(n)) h = b;
+    if (h == on_signal<signal_types::add> && is_sum(n->left)) h = on_add_chain;
     __atomic_store_n(&n->decoded_for, tok, __ATOMIC_RELAXED);
     __atomic_store_n(&n->decoded, reinterpret_cast<void (*)()>(h), __ATOMIC_RELAXED);
     return h(*this, n);
