@@ -5,7 +5,6 @@
 #include <new>
 
 #include "quenscript/snapshot.h"
-#include "quenscript/stack_guard.h"
 #include "runtime/direct_methods.h"
 #include "runtime/eval/in_place.h"
 #include "runtime/eval/leaf.h"
@@ -380,105 +379,7 @@ struct direct_args {
     return fn(args.v, args.n);
 }
 
-// A built-in function's direct call: fn runs only while the callee still holds
-// the holder it was recognised by (an argument may rebind it); otherwise the
-// arguments already made go to the general call.
-[[gnu::noinline]] any call_builtin_direct(runtime_type& rt, direct_method_fn fn, const any& callee,
-                                          const expr_list* trees) {
-    const any::baseHolder* h = callee.content->data;
-    direct_args args;
-    if (trees) {
-        for (const expr_tree& t : *trees) {
-            if (!t.root) throw qv::error("E000E");
-            args.v[args.n++] = qx::lvalue(rt.parse_expr(t.root));
-        }
-    }
-    if (callee.content->data == h) [[likely]]
-        return fn(args.v, args.n);
-    args_lease lease;
-    for (std::size_t i = 0; i < args.n; ++i) lease.v.push_back(std::move(args.v[i]));
-    args.n = 0;
-    if (!callee.is<callable>()) unsupported("Fcall");
-    return run_callable(callee, lease.v);
-}
-
-// What a built-in call site met last: the callee's holder and its routine.
-// The holder is pinned (call_pins) while it is remembered, so no other holder
-// can take its address; comparing the address is then the whole check. One
-// small table per thread, indexed by the call's node.
-struct builtin_site {
-    const void* site = nullptr;
-    any::baseHolder* holder = nullptr;
-    direct_method_fn fn = nullptr;
-};
-constexpr std::size_t builtin_site_count = 64;
-
-void pin(any::baseHolder* h) noexcept {
-    ++static_cast<any::holder<callable>*>(h)->held.pins.state;
-}
-
-// As the end of run_callable: a holder let go meanwhile goes now.
-void unpin(any::baseHolder* h) noexcept {
-    if (!h) return;
-    call_pins& pins = static_cast<any::holder<callable>*>(h)->held.pins;
-    if (--pins.state == call_pins::released) {
-        pins.state = 0;
-        h->kill();
-    }
-}
-
-// On the heap, as the member call sites are.
-thread_local builtin_site* builtin_sites = nullptr;
-
-[[gnu::noinline, gnu::cold]] builtin_site* make_builtin_sites() {
-    struct owner {
-        std::unique_ptr<builtin_site[]> table{new builtin_site[builtin_site_count]};
-        ~owner() {
-            for (std::size_t i = 0; i < builtin_site_count; ++i) unpin(table[i].holder);
-        }
-    };
-    thread_local owner kept;
-    builtin_sites = kept.table.get();
-    return builtin_sites;
-}
-
-[[gnu::always_inline]] inline builtin_site& builtin_site_of(const void* n) {
-    builtin_site* sites = builtin_sites;
-    if (!sites) [[unlikely]]
-        sites = make_builtin_sites();
-    const auto p = reinterpret_cast<std::uintptr_t>(n);
-    return sites[((p >> 4) ^ (p >> 10)) & (builtin_site_count - 1)];
-}
-
-// The site met another callee: the full check of its holder's type.
-[[gnu::noinline]] direct_method_fn remember_builtin(builtin_site& e, const void* n, std::size_t k, const any& callee) {
-    const direct_method_fn fn = direct_function_of(k, callee);
-    if (!fn) return nullptr;
-    any::baseHolder* h = callee.content->data;
-    pin(h);
-    any::baseHolder* old = e.holder;
-    e = builtin_site{n, h, fn};
-    unpin(old);
-    return fn;
-}
-
 }  // namespace
-
-any runtime_type::parse_builtin_call(const node* n, std::size_t k) {
-    qx_impl::check_stack();
-    any callee = parse_expr(n->left);
-    token_base* arguments = n->right ? n->right->data : nullptr;
-    if (callee.content && !member_layouts_off()) [[likely]] {
-        builtin_site& e = builtin_site_of(n);
-        direct_method_fn fn = e.fn;
-        if (e.site != n || e.holder != callee.content->data) [[unlikely]]
-            fn = remember_builtin(e, n, k, callee);
-        const expr_list* trees;
-        if (fn && direct_arguments_fit(arguments, trees)) [[likely]]
-            return call_builtin_direct(*this, fn, callee, trees);
-    }
-    return parse_fcall(callee, arguments);
-}
 
 any runtime_type::parse_member_call(const any& a, token_base* member, token_base* arguments) {
     // The site's cached method: the receiver's exact holder type, its type's
