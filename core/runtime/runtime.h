@@ -96,11 +96,8 @@ public:
     static any add_strings(const any& l, const any& r, std::size_t room);
     // a + b + c + ... at n, an add whose left operand is an add: evaluated as
     // the nested adds are, each step as "+" takes it, the text sized once when
-    // every operand is a string (eval/dispatch.cpp).
+    // every operand is a string (eval/sums.cpp).
     any eval_add_chain(const node* n);
-    // x += a + b + ... at n, its value dropped: every operand appended to x's
-    // text when all are strings, else as the sum and "+=" (eval/dispatch.cpp).
-    void append_sum(const node* n);
     static any parse_sub(const any& l, const any& r);
     static any parse_mul(const any& l, const any& r);
     static any parse_div(const any& l, const any& r);

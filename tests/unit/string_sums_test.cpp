@@ -1,6 +1,6 @@
-// a + b + c + ... runs as one step over its operands, the text sized once, and
-// x += a + b appends the operands to x's text. Each must leave what the nested
-// adds and "+=" leave (the switch for tests keeps the nested form): answers,
+// a + b + c + ... runs as one step over its operands, the text sized once, also
+// on the right of "+=". Each must leave what the nested adds leave (the switch
+// for tests keeps the nested form): answers,
 // error texts, what every variable holds afterwards and its marks, and the
 // order in which script code inside the operands ran.
 #include <gtest/gtest.h>

@@ -2,7 +2,6 @@
 #include "quenscript/integer_ops.h"
 #include "quenscript/stack_guard.h"
 #include "runtime/eval/assign_step.h"
-#include "runtime/layout.h"
 #include "runtime/runtime.h"
 
 namespace qx {
@@ -139,11 +138,7 @@ void runtime_type::eval_discarded(const node* n) {
         auto assignment = [&]<signal_types S>() {
             // What the dispatcher checks before any operand.
             qx_impl::check_stack();
-            if (leaf::assign_step<S>(*this, n, [](const any&) {})) return;
-            // A sum on the right of "+=": its operands appended where they fit.
-            if constexpr (S == signal_types::add_assign)
-                if (is_sum(n->right) && !member_layouts_off()) return append_sum(n);
-            discard_general<S>(n);
+            if (!leaf::assign_step<S>(*this, n, [](const any&) {})) discard_general<S>(n);
         };
         switch (s) {
             case signal_types::assign: return assignment.template operator()<signal_types::assign>();

@@ -1,8 +1,8 @@
-// Sums of several operands: a + b + c + ... in one step, and x += a + b.
+// Sums of several operands: a + b + c + ... in one step.
 #include <string>
 
+#include "quenscript/integer_ops.h"
 #include "quenscript/stack_guard.h"
-#include "runtime/eval/in_place.h"
 #include "runtime/layout.h"
 #include "runtime/runtime.h"
 
@@ -68,38 +68,6 @@ any runtime_type::eval_add_chain(const node* n) {
     add_operands ops;
     eval_add_operands(n, ops);
     return fold_adds(ops);
-}
-
-void runtime_type::append_sum(const node* n) {
-    qx_impl::check_stack();
-    add_operands ops;
-    eval_add_operands(n->right, ops);
-    // Only a name is read after the operands without a step between: anything
-    // else may run script code that changes an operand the sum has taken.
-    const bool name = n->left && n->left->data && n->left->data->type() == token_types::id;
-    if (!ops.strings || !name) {
-        // A step may run script code (a value's text): all of them before the
-        // target is read, as the sum is made before it.
-        any sum = fold_adds(ops);
-        any lv = parse_expr(n->left);
-        parse_addasi(std::move(lv), sum);
-        return;
-    }
-    any lv = parse_expr(n->left);
-    // Every operand onto the target's own text, when nothing else the sum is
-    // made of is that record: what the sum appended in place leaves.
-    bool apart = lv.is<std::string>() && lv.content != ops.leftmost.content;
-    for (std::size_t i = 0; apart && i < ops.k; ++i) apart = lv.content != ops.right[i].content;
-    if (!apart) {
-        any sum = fold_adds(ops);
-        parse_addasi(std::move(lv), sum);
-        return;
-    }
-    in_place::check_writable(lv);
-    std::string& text = lv.unsafe_val<std::string>();
-    text.reserve(text.size() + ops.room);
-    text += ops.leftmost.unsafe_val<std::string>();
-    while (ops.k > 0) text += ops.right[--ops.k].unsafe_val<std::string>();
 }
 
 }  // namespace qx
