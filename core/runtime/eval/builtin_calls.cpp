@@ -15,22 +15,22 @@ namespace {
 
 // The arguments of a direct call held in place, released first to last as a
 // call's argument vector releases them.
-constexpr std::size_t direct_capacity = 4;
-struct direct_args {
-    any v[direct_capacity];
+constexpr std::size_t builtin_capacity = 4;
+struct builtin_args {
+    any v[builtin_capacity];
     std::size_t n = 0;
-    ~direct_args() {
+    ~builtin_args() {
         for (std::size_t i = 0; i < n; ++i) v[i].recycle();
     }
 };
 
 // Whether a direct call can hold the site's arguments (not more than fit, no
 // array expanded); trees: their trees, or nullptr when the site passes none.
-bool direct_arguments_fit(token_base* arguments, const expr_list*& trees) noexcept {
+bool builtin_arguments_fit(token_base* arguments, const expr_list*& trees) noexcept {
     trees = nullptr;
     if (!arguments || arguments->type() != token_types::arglist) return true;
     trees = &static_cast<token_arglist*>(arguments)->trees;
-    if (trees->size() >= direct_capacity) return false;
+    if (trees->size() >= builtin_capacity) return false;
     for (const expr_tree& t : *trees)
         if (t.root && t.root->data && t.root->data->type() == token_types::expand) return false;
     return true;
@@ -42,7 +42,7 @@ bool direct_arguments_fit(token_base* arguments, const expr_list*& trees) noexce
 [[gnu::noinline]] any call_builtin_direct(runtime_type& rt, direct_method_fn fn, const any& callee,
                                           const expr_list* trees) {
     const any::baseHolder* h = callee.content->data;
-    direct_args args;
+    builtin_args args;
     if (trees) {
         for (const expr_tree& t : *trees) {
             if (!t.root) throw qv::error("E000E");
@@ -131,7 +131,7 @@ any runtime_type::parse_builtin_call(const node* n, std::size_t k) {
         if (e.site != n || e.holder != callee.content->data) [[unlikely]]
             fn = remember_builtin(e, n, k, callee);
         const expr_list* trees;
-        if (fn && direct_arguments_fit(arguments, trees)) [[likely]]
+        if (fn && builtin_arguments_fit(arguments, trees)) [[likely]]
             return call_builtin_direct(*this, fn, callee, trees);
     }
     return parse_fcall(callee, arguments);
