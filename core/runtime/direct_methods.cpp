@@ -1,7 +1,10 @@
 #include "runtime/direct_methods.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
+
+#include "quenscript/cni/holder.h"
 
 namespace qx {
 
@@ -35,7 +38,31 @@ std::size_t direct_home(const any::baseHolder* h) noexcept {
     return ((p >> 4) ^ (p >> 13)) & (direct_slot_count - 1);
 }
 
+std::array<direct_function, direct_function_limit> direct_functions;
+std::size_t direct_function_count = 0;
+
 }  // namespace
+
+void register_direct_function(std::string_view name, const std::type_info& holder, direct_method_fn fn) {
+    if (direct_function_index(name) >= 0 || direct_function_count == direct_function_limit) return;
+    direct_functions[direct_function_count++] = direct_function{name, &holder, fn};
+}
+
+int direct_function_index(std::string_view name) noexcept {
+    for (std::size_t k = 0; k < direct_function_count; ++k)
+        if (direct_functions[k].name == name) return static_cast<int>(k);
+    return -1;
+}
+
+const direct_function& direct_function_at(std::size_t k) noexcept { return direct_functions[k]; }
+
+direct_method_fn direct_function_of(std::size_t k, const any& callee) noexcept {
+    if (!callee.is<callable>()) return nullptr;
+    const qx_impl::cni* w = callee.unsafe_val<callable>().func.target<qx_impl::cni>();
+    if (!w || !w->holder) return nullptr;
+    const direct_function& f = direct_functions[k];
+    return typeid(*w->holder) == *f.holder ? f.fn : nullptr;
+}
 
 void register_direct_method(const any& method, direct_method_fn fn) {
     if (!method.content) return;

@@ -4,6 +4,8 @@
 // callable it stands beside (type_ext/direct_method.h makes both).
 #pragma once
 #include <cstddef>
+#include <string_view>
+#include <typeinfo>
 
 #include "quenscript/value.h"
 
@@ -19,5 +21,23 @@ void register_direct_method(const any& method, direct_method_fn fn);
 
 // The direct routine of the callable held by h, or nullptr.
 direct_method_fn direct_method_of(const any::baseHolder* h) noexcept;
+
+// Built-in global functions that a call by name may run the same way: each is
+// known by the exact type of its native holder (one type per function, the
+// same in every context), so a copy or a shadowing value is told apart without
+// a table of values. args[0..n) are the arguments. Registered once, before the
+// first script runs; at most direct_function_limit of them.
+constexpr std::size_t direct_function_limit = 8;
+struct direct_function {
+    std::string_view name;
+    const std::type_info* holder = nullptr;
+    direct_method_fn fn = nullptr;
+};
+void register_direct_function(std::string_view name, const std::type_info& holder, direct_method_fn fn);
+// The index of the function registered under name, or -1.
+int direct_function_index(std::string_view name) noexcept;
+const direct_function& direct_function_at(std::size_t k) noexcept;
+// The direct routine of entry k when callee holds that very function, else nullptr.
+direct_method_fn direct_function_of(std::size_t k, const any& callee) noexcept;
 
 }  // namespace qx

@@ -91,6 +91,13 @@ public:
 
     // --- arithmetic, comparison and logic ------------------------------------
     static any parse_add(const any& l, const any& r);
+    // Two strings joined: l's own text extended when l is a temporary nobody
+    // else holds, else a new string; either with room for at least room bytes.
+    static any add_strings(const any& l, const any& r, std::size_t room);
+    // a + b + c + ... at n, an add whose left operand is an add: evaluated as
+    // the nested adds are, each step as "+" takes it, the text sized once when
+    // every operand is a string (eval/sums.cpp).
+    any eval_add_chain(const node* n);
     static any parse_sub(const any& l, const any& r);
     static any parse_mul(const any& l, const any& r);
     static any parse_div(const any& l, const any& r);
@@ -146,6 +153,10 @@ public:
     static void redecode(const node* n, eval_handler h) noexcept {
         __atomic_store_n(&n->decoded, reinterpret_cast<void (*)()>(h), __ATOMIC_RELAXED);
     }
+    // A call by name of the built-in function registered as k (direct_methods.h)
+    // at fcall node n: its direct routine when the callee is that function, else
+    // as parse_fcall.
+    any parse_builtin_call(const node* n, std::size_t k);
     // a.name(arguments): as parse_dot and then parse_fcall.
     any parse_member_call(const any& a, token_base* member, token_base* arguments);
     void remember_method(const any& a, token_base* member, const any& m);
@@ -170,6 +181,9 @@ public:
     bool is_script_namespace(const any& v) override;
 
 private:
+    struct add_operands;
+    void eval_add_operands(const node* n, add_operands& ops);
+    any fold_adds(add_operands& ops);
     void bind_elements(expr_tree::iterator list, const any& value, bool constant, bool link);
     any eval_array(const token_array& arr);
     any eval_parallel(const token_parallel& list, bool refuse);
@@ -185,6 +199,16 @@ private:
     // The handler of an operator: eval_signal with the operator fixed.
     template <signal_types S>
     static any on_signal(runtime_type& rt, const node* n);
+    template <std::size_t K>
+    static any on_builtin_call(runtime_type& rt, const node* n);
+    static any on_add_chain(runtime_type& rt, const node* n);
+    // Whether n holds an add.
+    static bool is_sum(const node* n) noexcept {
+        return n && n->data && n->data->type() == token_types::signal &&
+               static_cast<const token_signal*>(n->data)->signal == signal_types::add;
+    }
+    // The handler of a call at n when it calls a built-in function by name, else nullptr.
+    static eval_handler builtin_call_handler(const node* n) noexcept;
     void append_expanded(const node* root, args_type& out, bool copy_elements);
     domain_type& scope_of_tag(const any& tag);
     // The member's value (a slot for Lhs). For a call, method (when given) is set

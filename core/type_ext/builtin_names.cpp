@@ -8,6 +8,7 @@
 #include "runtime/name_space.h"
 #include "runtime/type.h"
 #include "type_ext/core_utils.h"
+#include "type_ext/direct_method.h"
 
 namespace qx {
 
@@ -44,13 +45,13 @@ void add_builtin_names(const std::shared_ptr<context_type>& ctx) {
 
     scopes.add_buildin_var("context", any::make_constant<std::shared_ptr<context_type>>(ctx))
         .add_buildin_var("range", any::make_protect<callable>(callable{range, callable::foldable}))
-        .add_buildin_var("to_integer", make_cni(&qx::to_integer, callable::foldable))
-        .add_buildin_var("to_string", make_cni(&qx::to_string, callable::foldable))
-        .add_buildin_var("type", make_cni(&qx::type, callable::foldable))
-        .add_buildin_var("clone", make_cni(&qx::clone, callable::plain))
-        .add_buildin_var("move", make_cni(&qx::move, callable::plain))
-        .add_buildin_var("swap", make_cni(&qx::swap, callable::foldable))
-        .add_buildin_var("is_a", make_cni(&qx::is_a, callable::foldable))
+        .add_buildin_var("to_integer", make_builtin_function<&qx::to_integer>("to_integer", callable::foldable))
+        .add_buildin_var("to_string", make_builtin_function<&qx::to_string>("to_string", callable::foldable))
+        .add_buildin_var("type", make_builtin_function<&qx::type>("type", callable::foldable))
+        .add_buildin_var("clone", make_builtin_function<&qx::clone>("clone", callable::plain))
+        .add_buildin_var("move", make_builtin_function<&qx::move>("move", callable::plain))
+        .add_buildin_var("swap", make_builtin_function<&qx::swap>("swap", callable::foldable))
+        .add_buildin_var("is_a", make_builtin_function<&qx::is_a>("is_a", callable::foldable))
         .add_buildin_var("exception", make_namespace(except_ext))
         .add_buildin_var("iostream", make_namespace(iostream_ext))
         .add_buildin_var("system", make_namespace(system_ext))

@@ -65,4 +65,25 @@ void add_method(const std::shared_ptr<qx::name_space>& ns, std::string_view name
     add_method<Fn>(ns, name, foldable ? qx::callable::foldable : qx::callable::plain);
 }
 
+// A built-in global function as a type of its own, so that its native holder's
+// type tells which function a callable runs (register_direct_function).
+template <auto Fn, class Sig = native_signature_t<decltype(Fn)>>
+struct builtin_fn;
+template <auto Fn, class R, class... A>
+struct builtin_fn<Fn, R(A...)> {
+    R operator()(A... a) const { return Fn(std::forward<A>(a)...); }
+};
+
+// The callable value of the built-in function Fn, as make_cni(Fn, kind) makes
+// it; its direct routine is registered the first time.
+template <auto Fn>
+any make_builtin_function(std::string_view name, qx::callable::types kind) {
+    static const bool registered = [name] {
+        qx::register_direct_function(name, typeid(cni_holder_for<builtin_fn<Fn>>), &direct_caller<Fn>::call);
+        return true;
+    }();
+    (void)registered;
+    return qx::make_cni(builtin_fn<Fn>{}, kind);
+}
+
 }  // namespace qx_impl

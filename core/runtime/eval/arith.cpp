@@ -1,4 +1,5 @@
 // Arithmetic, ordering, equality, logic, pairs and choices.
+#include <algorithm>
 #include <cmath>
 
 #include "quenscript/integer_ops.h"
@@ -30,22 +31,32 @@ any ordering(const any& l, const any& r, const char* name, Cmp cmp) {
 
 }  // namespace
 
+any runtime_type::add_strings(const any& l, const any& r, std::size_t room) {
+    const std::string& right = r.unsafe_val<std::string>();
+    // The running text of a + b + c is a temporary nobody else holds: it
+    // takes the right text in place instead of being copied into a new one.
+    const any::proxy& p = *l.content;
+    if (p.is_rvalue && p.refcount == 1 && p.protect_level == 0) {
+        std::string& left = l.unsafe_val<std::string>();
+        left.reserve(room);
+        left += right;
+        return l;
+    }
+    const std::string& left = l.unsafe_val<std::string>();
+    std::string sum;
+    sum.reserve(std::max(room, left.size() + right.size()));
+    sum.append(left).append(right);
+    return any::make<std::string>(std::move(sum));
+}
+
 any runtime_type::parse_add(const any& l, const any& r) {
     if (l.is<numeric>() && r.is<numeric>())
         return any::make<numeric>(numeric_add(l.unsafe_cval<numeric>(), r.unsafe_cval<numeric>()));
-    if (l.is<std::string>() && r.is<std::string>()) {
-        const std::string& right = r.unsafe_val<std::string>();
-        // The running text of a + b + c is a temporary nobody else holds: it
-        // takes the right text in place instead of being copied into a new one.
-        const any::proxy& p = *l.content;
-        if (p.is_rvalue && p.refcount == 1 && p.protect_level == 0) {
-            l.unsafe_val<std::string>() += right;
-            return l;
-        }
-        const std::string& left = l.unsafe_val<std::string>();
-        std::string sum;
-        sum.reserve(left.size() + right.size());
-        sum.append(left).append(right);
+    if (l.is<std::string>() && r.is<std::string>()) return add_strings(l, r, 0);
+    if (l.is<std::string>() && r.is<numeric>()) {
+        // A number's text runs no script code: the left text goes in front of it.
+        std::string sum = numeric_to_text(r.unsafe_cval<numeric>());
+        sum.insert(0, l.unsafe_val<std::string>());
         return any::make<std::string>(std::move(sum));
     }
     if (l.is<std::string>() && r.has_value()) {

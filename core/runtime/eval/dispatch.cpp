@@ -211,9 +211,14 @@ any runtime_type::decode_and_eval(const node* n, bool refuse_parallel) {
     // Only `using` refuses a parallel list; it is never decoded for that.
     if (refuse_parallel) return parse_expr_general(n, true);
     token_base* tok = n->data;
-    const eval_handler h = tok && tok->type() == token_types::id && n->fixed_depth < fixed_depth_limit
+    eval_handler h = tok && tok->type() == token_types::id && n->fixed_depth < fixed_depth_limit
                                ? on_fixed_id
                                : handler_for(tok);
+    // A call of a built-in function by name takes its direct routine before the
+    // call site learns anything.
+    if (h == on_signal<signal_types::fcall> || (call_site_learner && h == call_site_learner))
+        if (const eval_handler b = builtin_call_handler(n)) h = b;
+    if (h == on_signal<signal_types::add> && is_sum(n->left)) h = on_add_chain;
     __atomic_store_n(&n->decoded_for, tok, __ATOMIC_RELAXED);
     __atomic_store_n(&n->decoded, reinterpret_cast<void (*)()>(h), __ATOMIC_RELAXED);
     return h(*this, n);

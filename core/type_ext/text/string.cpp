@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -158,6 +159,21 @@ any split(const std::string& s, const qx::array_type& delimiters) {
     any result = any::make_constant<qx::array_type>();
     qx::array_type& pieces = result.unsafe_val<qx::array_type>();
     const std::size_t n = s.size();
+    if (delimiters.size() == 1) {
+        // One delimiter byte: the library's byte search finds each piece's end.
+        const char d = delimiters.front().unsafe_cval<char>();
+        const char* p = s.data();
+        const char* const end = p + n;
+        while (p != end) {
+            while (p != end && *p == d) ++p;
+            if (p == end) break;
+            const void* at = std::memchr(p, d, static_cast<std::size_t>(end - p));
+            const char* q = at ? static_cast<const char*>(at) : end;
+            pieces.push_back(any::make<std::string>(p, static_cast<std::size_t>(q - p)));
+            p = q;
+        }
+        return result;
+    }
     std::size_t i = 0;
     while (i < n) {
         while (i < n && is_delimiter[byte(s[i])]) ++i;

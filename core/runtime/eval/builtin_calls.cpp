@@ -1,0 +1,166 @@
+// The handlers of calls by name of built-in functions (direct_methods.h).
+#include <cstdint>
+#include <iterator>
+#include <memory>
+
+#include "quenscript/stack_guard.h"
+#include "runtime/layout.h"
+
+#include "runtime/direct_methods.h"
+#include "runtime/runtime.h"
+
+namespace qx {
+
+namespace {
+
+// The arguments of a direct call held in place, released first to last as a
+// call's argument vector releases them.
+constexpr std::size_t builtin_capacity = 4;
+struct builtin_args {
+    any v[builtin_capacity];
+    std::size_t n = 0;
+    ~builtin_args() {
+        for (std::size_t i = 0; i < n; ++i) v[i].recycle();
+    }
+};
+
+// Whether a direct call can hold the site's arguments (not more than fit, no
+// array expanded); trees: their trees, or nullptr when the site passes none.
+bool builtin_arguments_fit(token_base* arguments, const expr_list*& trees) noexcept {
+    trees = nullptr;
+    if (!arguments || arguments->type() != token_types::arglist) return true;
+    trees = &static_cast<token_arglist*>(arguments)->trees;
+    if (trees->size() >= builtin_capacity) return false;
+    for (const expr_tree& t : *trees)
+        if (t.root && t.root->data && t.root->data->type() == token_types::expand) return false;
+    return true;
+}
+
+// A built-in function's direct call: fn runs only while the callee still holds
+// the holder it was recognised by (an argument may rebind it); otherwise the
+// arguments already made go to the general call.
+[[gnu::noinline]] any call_builtin_direct(runtime_type& rt, direct_method_fn fn, const any& callee,
+                                          const expr_list* trees) {
+    const any::baseHolder* h = callee.content->data;
+    builtin_args args;
+    if (trees) {
+        for (const expr_tree& t : *trees) {
+            if (!t.root) throw qv::error("E000E");
+            args.v[args.n++] = qx::lvalue(rt.parse_expr(t.root));
+        }
+    }
+    if (callee.content->data == h) [[likely]]
+        return fn(args.v, args.n);
+    args_type vector;
+    vector.reserve(args.n);
+    for (std::size_t i = 0; i < args.n; ++i) vector.push_back(std::move(args.v[i]));
+    args.n = 0;
+    if (!callee.is<callable>()) throw runtime_error("Unsupported operator operations(Fcall).");
+    return run_callable(callee, vector);
+}
+
+// What a built-in call site met last: the callee's holder and its routine.
+// The holder is pinned (call_pins) while it is remembered, so no other holder
+// can take its address; comparing the address is then the whole check. One
+// small table per thread, indexed by the call's node.
+struct builtin_site {
+    const void* site = nullptr;
+    any::baseHolder* holder = nullptr;
+    direct_method_fn fn = nullptr;
+};
+constexpr std::size_t builtin_site_count = 64;
+
+void pin(any::baseHolder* h) noexcept {
+    ++static_cast<any::holder<callable>*>(h)->held.pins.state;
+}
+
+// As the end of run_callable: a holder let go meanwhile goes now.
+void unpin(any::baseHolder* h) noexcept {
+    if (!h) return;
+    call_pins& pins = static_cast<any::holder<callable>*>(h)->held.pins;
+    if (--pins.state == call_pins::released) {
+        pins.state = 0;
+        h->kill();
+    }
+}
+
+// On the heap, as the member call sites are.
+thread_local builtin_site* builtin_sites = nullptr;
+
+[[gnu::noinline, gnu::cold]] builtin_site* make_builtin_sites() {
+    struct owner {
+        std::unique_ptr<builtin_site[]> table{new builtin_site[builtin_site_count]};
+        ~owner() {
+            for (std::size_t i = 0; i < builtin_site_count; ++i) unpin(table[i].holder);
+        }
+    };
+    thread_local owner kept;
+    builtin_sites = kept.table.get();
+    return builtin_sites;
+}
+
+[[gnu::always_inline]] inline builtin_site& builtin_site_of(const void* n) {
+    builtin_site* sites = builtin_sites;
+    if (!sites) [[unlikely]]
+        sites = make_builtin_sites();
+    const auto p = reinterpret_cast<std::uintptr_t>(n);
+    return sites[((p >> 4) ^ (p >> 10)) & (builtin_site_count - 1)];
+}
+
+// The site met another callee: the full check of its holder's type.
+[[gnu::noinline]] direct_method_fn remember_builtin(builtin_site& e, const void* n, std::size_t k, const any& callee) {
+    const direct_method_fn fn = direct_function_of(k, callee);
+    if (!fn) return nullptr;
+    any::baseHolder* h = callee.content->data;
+    pin(h);
+    any::baseHolder* old = e.holder;
+    e = builtin_site{n, h, fn};
+    unpin(old);
+    return fn;
+}
+
+}  // namespace
+
+any runtime_type::parse_builtin_call(const node* n, std::size_t k) {
+    qx_impl::check_stack();
+    any callee = parse_expr(n->left);
+    token_base* arguments = n->right ? n->right->data : nullptr;
+    if (callee.content && !member_layouts_off()) [[likely]] {
+        builtin_site& e = builtin_site_of(n);
+        direct_method_fn fn = e.fn;
+        if (e.site != n || e.holder != callee.content->data) [[unlikely]]
+            fn = remember_builtin(e, n, k, callee);
+        const expr_list* trees;
+        if (fn && builtin_arguments_fit(arguments, trees)) [[likely]]
+            return call_builtin_direct(*this, fn, callee, trees);
+    }
+    return parse_fcall(callee, arguments);
+}
+
+template <std::size_t K>
+any runtime_type::on_builtin_call(runtime_type& rt, const node* n) {
+    return rt.parse_builtin_call(n, K);
+}
+
+// Chosen once when the node is decoded: other calls pay nothing for it.
+runtime_type::eval_handler runtime_type::builtin_call_handler(const node* n) noexcept {
+    static constexpr eval_handler builtin[] = {on_builtin_call<0>, on_builtin_call<1>, on_builtin_call<2>,
+                                               on_builtin_call<3>, on_builtin_call<4>, on_builtin_call<5>,
+                                               on_builtin_call<6>, on_builtin_call<7>};
+    static_assert(std::size(builtin) == direct_function_limit);
+    // The callee: the function's name, or the function itself where the
+    // compiler put in the value of a built-in name.
+    const node* l = n->left;
+    const token_base* head = l ? l->data : nullptr;
+    if (head && head->type() == token_types::id) {
+        const int k = direct_function_index(static_cast<const token_id*>(head)->id.name);
+        if (k >= 0) return builtin[k];
+    } else if (head && head->type() == token_types::value) {
+        const any& v = static_cast<const token_value*>(head)->data;
+        for (std::size_t k = 0; k < direct_function_limit; ++k)
+            if (direct_function_at(k).holder && direct_function_of(k, v)) return builtin[k];
+    }
+    return nullptr;
+}
+
+}  // namespace qx
