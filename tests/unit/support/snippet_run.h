@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "instance/gc.h"
 #include "instance/instance.h"
 #include "quenscript/value.h"
 #include "runtime/context.h"
@@ -48,6 +49,9 @@ inline std::string run_snippet(const char* program, const std::string& source, b
     std::ostringstream os;
     os << answer;
     report(ctx->instance->scopes, os);
+    // The context and its instance hold each other: the run is over, so they are
+    // taken apart here rather than left to the end of the process.
+    qx::collect_garbage(ctx);
     return os.str();
 }
 
