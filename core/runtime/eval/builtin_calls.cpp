@@ -70,12 +70,12 @@ struct builtin_site {
 };
 constexpr std::size_t builtin_site_count = 64;
 
-void pin(any::baseHolder* h) noexcept {
+void pin_site_holder(any::baseHolder* h) noexcept {
     ++static_cast<any::holder<callable>*>(h)->held.pins.state;
 }
 
 // As the end of run_callable: a holder let go meanwhile goes now.
-void unpin(any::baseHolder* h) noexcept {
+void unpin_site_holder(any::baseHolder* h) noexcept {
     if (!h) return;
     call_pins& pins = static_cast<any::holder<callable>*>(h)->held.pins;
     if (--pins.state == call_pins::released) {
@@ -91,7 +91,7 @@ thread_local builtin_site* builtin_sites = nullptr;
     struct owner {
         std::unique_ptr<builtin_site[]> table{new builtin_site[builtin_site_count]};
         ~owner() {
-            for (std::size_t i = 0; i < builtin_site_count; ++i) unpin(table[i].holder);
+            for (std::size_t i = 0; i < builtin_site_count; ++i) unpin_site_holder(table[i].holder);
         }
     };
     thread_local owner kept;
@@ -112,10 +112,10 @@ thread_local builtin_site* builtin_sites = nullptr;
     const direct_method_fn fn = direct_function_of(k, callee);
     if (!fn) return nullptr;
     any::baseHolder* h = callee.content->data;
-    pin(h);
+    pin_site_holder(h);
     any::baseHolder* old = e.holder;
     e = builtin_site{n, h, fn};
-    unpin(old);
+    unpin_site_holder(old);
     return fn;
 }
 
