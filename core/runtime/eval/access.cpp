@@ -6,6 +6,7 @@
 
 #include "quenscript/snapshot.h"
 #include "runtime/direct_methods.h"
+#include "runtime/eval/direct_args.h"
 #include "runtime/eval/in_place.h"
 #include "runtime/eval/leaf.h"
 #include "runtime/eval/member_rule.h"
@@ -338,30 +339,6 @@ thread_local member_site* member_sites = nullptr;
         sites = make_member_sites();
     const auto p = reinterpret_cast<std::uintptr_t>(member);
     return sites[((p >> 4) ^ (p >> 12)) & (member_site_count - 1)];
-}
-
-// The arguments of a direct call held in place: at most this many, object included.
-constexpr std::size_t direct_capacity = 4;
-
-// Released first to last, as a call's argument vector releases them.
-struct direct_args {
-    any v[direct_capacity];
-    std::size_t n = 0;
-    ~direct_args() {
-        for (std::size_t i = 0; i < n; ++i) v[i].recycle();
-    }
-};
-
-// Whether a direct call can hold the site's arguments (not more than fit, no
-// array expanded); trees: their trees, or nullptr when the site passes none.
-[[gnu::always_inline]] inline bool direct_arguments_fit(token_base* arguments, const expr_list*& trees) noexcept {
-    trees = nullptr;
-    if (!arguments || arguments->type() != token_types::arglist) return true;
-    trees = &static_cast<token_arglist*>(arguments)->trees;
-    if (trees->size() >= direct_capacity) return false;
-    for (const expr_tree& t : *trees)
-        if (t.root && t.root->data && t.root->data->type() == token_types::expand) return false;
-    return true;
 }
 
 // The arguments of a direct call evaluated in place, then the call. Out of

@@ -7,34 +7,12 @@
 #include "runtime/layout.h"
 
 #include "runtime/direct_methods.h"
+#include "runtime/eval/direct_args.h"
 #include "runtime/runtime.h"
 
 namespace qx {
 
 namespace {
-
-// The arguments of a direct call held in place, released first to last as a
-// call's argument vector releases them.
-constexpr std::size_t builtin_capacity = 4;
-struct builtin_args {
-    any v[builtin_capacity];
-    std::size_t n = 0;
-    ~builtin_args() {
-        for (std::size_t i = 0; i < n; ++i) v[i].recycle();
-    }
-};
-
-// Whether a direct call can hold the site's arguments (not more than fit, no
-// array expanded); trees: their trees, or nullptr when the site passes none.
-bool builtin_arguments_fit(token_base* arguments, const expr_list*& trees) noexcept {
-    trees = nullptr;
-    if (!arguments || arguments->type() != token_types::arglist) return true;
-    trees = &static_cast<token_arglist*>(arguments)->trees;
-    if (trees->size() >= builtin_capacity) return false;
-    for (const expr_tree& t : *trees)
-        if (t.root && t.root->data && t.root->data->type() == token_types::expand) return false;
-    return true;
-}
 
 // A built-in function's direct call: fn runs only while the callee still holds
 // the holder it was recognised by (an argument may rebind it); otherwise the
@@ -42,7 +20,7 @@ bool builtin_arguments_fit(token_base* arguments, const expr_list*& trees) noexc
 [[gnu::noinline]] any call_builtin_direct(runtime_type& rt, direct_method_fn fn, const any& callee,
                                           const expr_list* trees) {
     const any::baseHolder* h = callee.content->data;
-    builtin_args args;
+    direct_args args;
     if (trees) {
         for (const expr_tree& t : *trees) {
             if (!t.root) throw qv::error("E000E");
@@ -131,7 +109,7 @@ any runtime_type::parse_builtin_call(const node* n, std::size_t k) {
         if (e.site != n || e.holder != callee.content->data) [[unlikely]]
             fn = remember_builtin(e, n, k, callee);
         const expr_list* trees;
-        if (fn && builtin_arguments_fit(arguments, trees)) [[likely]]
+        if (fn && direct_arguments_fit(arguments, trees)) [[likely]]
             return call_builtin_direct(*this, fn, callee, trees);
     }
     return parse_fcall(callee, arguments);
