@@ -238,8 +238,17 @@ public:
         // Most often a call's scope with its one or two parameters.
         const std::size_t n = slots.size();
         if (n <= 2 && !index) [[likely]] {
-            any::proxy* first = n > 0 ? std::exchange(slots[0].content, nullptr) : nullptr;
-            any::proxy* second = n > 1 ? std::exchange(slots[1].content, nullptr) : nullptr;
+            // Each slot is emptied before it is dropped, so dropping it releases nothing.
+            any::proxy* first = nullptr;
+            any::proxy* second = nullptr;
+            if (n == 2) {
+                second = std::exchange(slots[1].content, nullptr);
+                slots.pop_back();
+            }
+            if (n != 0) {
+                first = std::exchange(slots[0].content, nullptr);
+                slots.pop_back();
+            }
             reset_empty();
             any::release(first);
             any::release(second);

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace qx {
@@ -63,7 +64,8 @@ public:
 
     // Growing past the kept elements relocates every element, as a vector does.
     T& emplace_back() {
-        if (Guards + live < items.size()) {
+        // The end pointer, not the element count: that count is a division.
+        if (last + 1 != std::to_address(items.end())) {
             ++live;
             return *++last;
         }

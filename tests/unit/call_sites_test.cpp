@@ -82,6 +82,36 @@ const body_case callees[] = {
      "t = three(note(4), boom(), note(5))\n"},
 };
 
+const body_case returns[] = {
+    // A return that ends the body hands its value back; one further in uses the slot.
+    {"tail_returns_of_each_kind",
+     "function n(a)\n return a\nend\nfunction k()\n return 5\nend\nfunction e(a, b)\n var x = a * b\n return x + 1\nend\n"
+     "function rl(a)\n return [](y) -> y + 1\nend\nt = n(i) + k() + e(2, 3)\nu = rl(1)(f)\ns = n(s)\nflag = n(b)\n"},
+    {"tail_return_after_an_early_one",
+     "function sg(a)\n if a < 0\n  return -1\n end\n if a == 0\n  return 0\n end\n return 1\nend\n"
+     "t = sg(-3) * 100 + sg(0) * 10 + sg(i)\n"},
+    {"tail_return_without_a_value", "function nv(a)\n a += 1\n return\nend\narr = {nv(i), nv(li)}\n"},
+    {"tail_return_of_parameters_and_marks",
+     "function same(p)\n return p\nend\nfunction bump(p)\n p += 1\n return p\nend\nt = same(ci)\nt += 1\n"
+     "u = same(mv)\narr = same(carr)\nempty = same(marr)\nlink la = same(li)\nla = 40\nbump(ll)\nt = bump(ci)\n"},
+    {"tail_return_failing", "function bad(a)\n var x = a\n return x + s * 2\nend\nt = bad(1)\n"},
+    {"tail_return_failing_deep",
+     "function bad(a)\n return a.nothing\nend\nfunction mid(a)\n var y = 1\n return bad(a) + y\nend\nt = mid(i)\n"},
+    {"tail_return_throwing",
+     "function th(a)\n return a + boom()\nend\nfunction boom()\n throw runtime.exception(\"tail\")\nend\n"
+     "try\n t = th(1)\ncatch e\n s = e.what\nend\n"},
+    {"tail_return_of_a_call", "function id(a)\n return a\nend\nfunction wrap(a)\n return id(id(a))\nend\nt = wrap(i)\nli = wrap(f)\n"},
+    {"tail_return_in_packed_and_self",
+     "function pk(...r)\n return r\nend\nvar ws = [](...xs) -> {self, xs}\nvar cnt = [](...xs) -> xs.size\n"
+     "arr = pk(i, s)\nt = pk().size + cnt(1, s)\nempty = ws(mv, ci)[1]\n"},
+    {"tail_return_yielding",
+     "function gen(a)\n fiber.yield()\n return a + fiber_val()\nend\nfunction fiber_val()\n fiber.yield()\n return 10\nend\n"
+     "var fb = fiber.create(gen, i)\nfiber.resume(fb)\nfiber.resume(fb)\nfiber.resume(fb)\nt = fiber.return_value(fb)\n"},
+    {"tail_return_with_break_in_body",
+     "function br(a)\n for j = 0, j < 5, ++j\n  if j == a\n   break\n  end\n end\n return j\nend\n"
+     "function lp(a)\n var c = 0\n while c < a\n  c += 1\n  continue\n end\n return c\nend\nt = lp(3)\nu = br(2)\n"},
+};
+
 const body_case frames[] = {
     // Recursion, within the stack and past it; errors unwinding every frame.
     {"recursion", "function fib(n)\n if n < 2\n  return n\n end\n return fib(n - 1) + fib(n - 2)\nend\nt = fib(15)\n"},
@@ -106,10 +136,11 @@ void compare_table(const body_case* first, const body_case* last) {
     }
 }
 
-// Three tables, so that none runs long in the sanitized build.
+// Tables of a few rows, so that none runs long in the sanitized build.
 TEST(CallSiteArguments, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(std::begin(arguments), std::end(arguments)); }
 TEST(CallSiteCallees, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(std::begin(callees), std::end(callees)); }
 TEST(CallSiteFrames, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(std::begin(frames), std::end(frames)); }
+TEST(CallSiteReturns, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(std::begin(returns), std::end(returns)); }
 
 // The table above runs the script sites only if sites really learn them: a
 // site that met a script function runs as one, one that met a native does

@@ -34,13 +34,16 @@ struct held_args {
 
 // The script function a callable value runs, when this core made it; else nullptr
 // (a native, a bound method, a non-callable, another deliverable's function).
-[[gnu::always_inline]] inline const function* script_callee(const any& callee) {
-    if (!callee.is<callable>()) return nullptr;
-    const function* f = callee.unsafe_val<callable>().func.target<function>();
+[[gnu::always_inline]] inline const function* script_function(const callable& c) {
+    const function* f = c.func.target<function>();
     if (!f) return nullptr;
     const function::call_routine r = f->mCall;
     return r == function::call_rr || r == function::call_rl || r == function::call_el || r == function::call_vv ? f
                                                                                                                : nullptr;
+}
+
+[[gnu::always_inline]] inline const function* script_callee(const any& callee) {
+    return callee.is<callable>() ? script_function(callee.unsafe_val<callable>()) : nullptr;
 }
 
 // The site's argument trees when it passes at most held_capacity and expands no
@@ -57,7 +60,9 @@ bool arguments_fit(const token_base* arguments, const expr_list*& trees) noexcep
 
 // The call as parse_fcall makes it for a callable, with the arguments held in
 // place; a script callee is run without an argument vector or std::function.
-any call_held(runtime_type& rt, const node* n, const any& callee) {
+// Inlined into the script site's handler: a call of its own cost a frame and a
+// copy of every register it kept.
+[[gnu::always_inline]] inline any call_held(runtime_type& rt, const node* n, const any& callee) {
     token_base* arguments = n->right ? n->right->data : nullptr;
     // A bound method or a non-callable: the general call, which also raises its errors.
     if (!callee.is<callable>()) [[unlikely]]
@@ -70,7 +75,8 @@ any call_held(runtime_type& rt, const node* n, const any& callee) {
     }
     // An argument may have assigned another value to the callee's record.
     if (!callee.is<callable>()) throw runtime_error("Unsupported operator operations(Fcall).");
-    const function* f = script_callee(callee);
+    const callable& c = callee.unsafe_val<callable>();
+    const function* f = script_function(c);
     if (!f) [[unlikely]] {
         // A native met here: from now on the site runs the general call.
         runtime_type::redecode(n, runtime_type::general_call());
@@ -78,7 +84,6 @@ any call_held(runtime_type& rt, const node* n, const any& callee) {
         return run_callable(callee, v);
     }
     // Held as run_callable holds it: the callee may rebind the name it was called through.
-    const callable& c = callee.unsafe_val<callable>();
     struct pin {
         const callable& c;
         any::baseHolder* h;

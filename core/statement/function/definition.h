@@ -44,6 +44,10 @@ public:
     statement_types get_type() const noexcept override { return statement_types::return_; }
     void bindings(binding_walk& walk) const override;
     void run_impl() override;
+    // What run() does at the end of a function body, in its call frame: the
+    // value is handed back instead of left in the return slot with the flag set
+    // (inline where the call routines are).
+    any run_for_value();
     void dump(std::ostream& os) const override;
 };
 

@@ -18,27 +18,39 @@
 
 namespace qx {
 
+// run() of a return, with the value handed back (definition.h).
+[[gnu::always_inline]] inline any statement_return::run_for_value() {
+    try {
+        current_process->poll_event();
+        debugger_step();
+        return runtime_of(context).parse_expr(mTree.root);
+    } catch (const std::exception& e) {
+        rethrow_positioned(e);
+    }
+}
+
 namespace {
 
-// One call frame. The constructor pushes the parameter scope (when asked), the
+// One call frame. The constructor pushes the parameter scope (WithScope), the
 // return slot and, in the debugger build, the call name, and saves and clears the
 // caller's loop-control flags, so a break or continue can neither leave the
 // caller's loop from inside the callee nor leak out of it; if a push fails, what
 // was pushed before is taken back. The destructor undoes all of it on every way
 // out, returning each stack to its depth at entry.
+template <bool WithScope>
 class call_frame {
 public:
-    [[gnu::always_inline]] call_frame(const function* f, bool with_scope)
+    [[gnu::always_inline]] explicit call_frame(const function* f)
         : process(*current_process),
           instance(runtime_of(f->mContext)),
           scopes(instance.scopes),
-          scope_depth(with_scope ? scopes.active().size() : no_scope),
+          scope_depth(WithScope ? scopes.active().size() : 0),
           value_depth(process.value_stack.size()),
           name_depth(process.call_name_stack.size()),
           saved_return(instance.return_flag),
           saved_break(instance.break_flag),
           saved_continue(instance.continue_flag) {
-        if (with_scope) scopes.add_domain();
+        if constexpr (WithScope) scopes.add_domain();
         try {
             // Empty until a return fills it: most calls return a value, so the null
             // pointer of a call that runs off its end is made only then.
@@ -48,7 +60,7 @@ public:
 #endif
         } catch (...) {
             pop_to(process.value_stack, value_depth);
-            if (with_scope) scopes.remove_domains_above(scope_depth);
+            if constexpr (WithScope) scopes.remove_domains_above(scope_depth);
             throw;
         }
         instance.return_flag = instance.break_flag = instance.continue_flag = false;
@@ -62,7 +74,7 @@ public:
 #endif
         pop_to(process.value_stack, value_depth);
         // Normally exactly the call's own scope; more only if a callee failed to clean up.
-        if (scope_depth != no_scope) scopes.pop_scopes_to(scope_depth);
+        if constexpr (WithScope) scopes.pop_scopes_to(scope_depth);
         instance.return_flag = saved_return;
         instance.break_flag = saved_break;
         instance.continue_flag = saved_continue;
@@ -85,11 +97,13 @@ public:
     domain_manager& scopes;
 
 private:
-    static constexpr std::size_t no_scope = ~std::size_t(0);
-
-    // Normally one entry, so pop rather than resize (which must also be able to grow).
+    // Normally exactly one entry above depth: popped without a loop.
     template <class Stack>
-    static void pop_to(Stack& stack, std::size_t depth) {
+    [[gnu::always_inline]] static void pop_to(Stack& stack, std::size_t depth) {
+        if (stack.size() == depth + 1) [[likely]] {
+            stack.pop_back();
+            return;
+        }
         while (stack.size() > depth) stack.pop_back();
     }
 
@@ -100,6 +114,9 @@ private:
     const bool saved_break;
     const bool saved_continue;
 };
+
+using scope_frame = call_frame<true>;
+using bare_frame = call_frame<false>;
 
 // A worker that runs beside the interpreting thread (await inside a fiber) may
 // not run script code; checked before the call touches the process or the scopes.
@@ -114,7 +131,7 @@ void check_script_thread() {
 }
 
 // Inlined into the call routines: a call of its own saved and restored six registers.
-[[gnu::always_inline]] inline void bind_positional(const function* f, call_frame& frame, any* args, std::size_t n) {
+[[gnu::always_inline]] inline void bind_positional(const function* f, scope_frame& frame, any* args, std::size_t n) {
     // The frame pushed it, and nothing ran since that could have popped it.
     domain_type& scope = frame.scopes.active().back();
     if (f->mArgKeys.size() == n && scope.size() == 0) [[likely]] {
@@ -125,7 +142,8 @@ void check_script_thread() {
 }
 
 // The expression body of a lambda; errors come out positioned at its statement.
-[[gnu::always_inline]] inline any eval_body(const function* f, call_frame& frame) {
+template <class Frame>
+[[gnu::always_inline]] inline any eval_body(const function* f, Frame& frame) {
     statement_base* s = f->mStmt;
     if (!s) [[unlikely]]
         return make_null_pointer();
@@ -139,16 +157,22 @@ void check_script_thread() {
 }
 
 // The body statements; a return ends the call with the value in the return slot,
-// running off the end with a new null pointer.
-[[gnu::always_inline]] inline any run_body(const function* f, call_frame& frame) {
+// running off the end with a new null pointer. A return that is the last
+// statement hands its value back directly.
+template <class Frame>
+[[gnu::always_inline]] inline any run_body(const function* f, Frame& frame) {
     runtime_type& inst = frame.instance;
-    for (statement_base* s : f->mBody) {
-        s->run();
+    auto it = f->mBody.begin();
+    const auto end = f->mBody.end();
+    const auto last = f->mTailReturn ? end - 1 : end;
+    for (; it != last; ++it) {
+        (*it)->run();
         if (inst.return_flag) {
             inst.return_flag = false;
             return frame.take_result();
         }
     }
+    if (it != end) return static_cast<statement_return*>(*it)->run_for_value();
     // Only a return fills the slot, and a return ends the loop above.
     return make_null_pointer();
 }
@@ -169,6 +193,8 @@ function::function(std::shared_ptr<context_type> ctx, std::string decl, statemen
       mBody(std::move(body)),
       mCall(choose(vargs, lambda, mArgs.empty())) {
     hash_args();
+    mTailReturn = !mBody.empty() && mBody.back()->get_type() == statement_types::return_ && !names_fixed_off() &&
+                  !compiled::tree_walk_only();
 }
 
 void function::hash_args() {
@@ -203,8 +229,8 @@ any function::call_el(const function* f, args_type& args) {
     if (!args.empty())
         throw runtime_error("Wrong size of arguments. Expected none, provided " + std::to_string(args.size()));
     qx_impl::check_stack();
-    call_frame frame(f, false);
-    call_frame::announce(f);
+    bare_frame frame(f);
+    bare_frame::announce(f);
     return eval_body(f, frame);
 }
 
@@ -212,14 +238,14 @@ namespace {
 
 // A lambda with parameters and a named function differ only in how the body runs.
 // The arguments are taken from args[0..n).
-template <any (*body)(const function*, call_frame&)>
+template <any (*body)(const function*, scope_frame&)>
 [[gnu::always_inline]] inline any call_positional(const function* f, any* args, std::size_t n) {
     check_script_thread();
     current_process->poll_event();
     if (n != f->mArgs.size()) wrong_count(f->mArgs.size(), n);
     qx_impl::check_stack();
-    call_frame frame(f, true);
-    call_frame::announce(f);
+    scope_frame frame(f);
+    scope_frame::announce(f);
     // A call without arguments leaves its scope empty.
     if (n != 0) bind_positional(f, frame, args, n);
     return body(f, frame);
@@ -228,17 +254,17 @@ template <any (*body)(const function*, call_frame&)>
 }  // namespace
 
 any function::call_rl(const function* f, args_type& args) {
-    return call_positional<eval_body>(f, args.data(), args.size());
+    return call_positional<eval_body<scope_frame>>(f, args.data(), args.size());
 }
 
 any function::call_rr(const function* f, args_type& args) {
-    return call_positional<run_body>(f, args.data(), args.size());
+    return call_positional<run_body<scope_frame>>(f, args.data(), args.size());
 }
 
 any function::call_taking(const function* f, any* args, std::size_t n) {
     if (f->mCall == call_rr) [[likely]]
-        return call_positional<run_body>(f, args, n);
-    if (f->mCall == call_rl) return call_positional<eval_body>(f, args, n);
+        return call_positional<run_body<scope_frame>>(f, args, n);
+    if (f->mCall == call_rl) return call_positional<eval_body<scope_frame>>(f, args, n);
     // The other routines read a vector; its release order is the array's.
     args_type v(std::make_move_iterator(args), std::make_move_iterator(args + n));
     return f->mCall(f, v);
@@ -252,8 +278,8 @@ any function::call_vv(const function* f, args_type& args) {
     if (implicit && args.empty())
         throw runtime_error("Wrong size of arguments. Expected at least 1, provided 0");
     qx_impl::check_stack();
-    call_frame frame(f, true);
-    call_frame::announce(f);
+    scope_frame frame(f);
+    scope_frame::announce(f);
     std::size_t first = 0;
     if (implicit) {
         frame.scopes.add_var_no_return(implicit, args[0]);
@@ -293,13 +319,13 @@ int pair_call::operator()(const any& a, const any& b, any& out) {
             return -1;
         }
     }
-    // call_positional<eval_body>, the body tried through its form first.
+    // call_positional<eval_body<scope_frame>>, the body tried through its form first.
     const function* f = f_;
     check_script_thread();
     current_process->poll_event();
     qx_impl::check_stack();
-    call_frame frame(f, true);
-    call_frame::announce(f);
+    scope_frame frame(f);
+    scope_frame::announce(f);
     bind_positional(f, frame, args, 2);
     const int r = form_->check.load(std::memory_order_relaxed)(*form_, frame.instance);
     if (r >= 0) [[likely]]

@@ -33,6 +33,9 @@ public:
     bool mIsLambda = false;
     // A variadic lambda whose body names "self": only then is argument 0 bound to it.
     bool mBindSelf = false;
+    // The last body statement is a return, which hands its value back directly
+    // instead of through the return slot (off where every call takes the general path).
+    bool mTailReturn = false;
     std::string mDecl;
     // The defining statement; for a lambda, the return statement that is its body
     // (every build evaluates its tree).
