@@ -4,6 +4,8 @@
 // calls take the remembered method, and must leave what the general lookup
 // and call leave (the switch for tests turns the memory off): the answers,
 // the error text and position, the effects and the marks on the values.
+// Structures' member functions are found by the instance's layout, which
+// instances of another struct with the same names in the same order share.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,6 +30,12 @@ struct counter
     function empty()
         return "counter"
     end
+end
+struct twin
+    var value = 0
+    var stored = null
+    var bump = [](x) -> x + 200
+    var empty = [](...args) -> "twin"
 end
 struct lookalike
     var bump = [](x) -> x + 100
@@ -79,6 +87,13 @@ constant fixed = {"own": 4}.to_hash_map()
 var named = {"size": 1, "own": 3}.to_hash_map()
 var set = {1, 2}.to_hash_set()
 var lst = {1, 2}.to_list()
+function bump_each(list)
+    var text = ""
+    foreach o in list
+        text += to_string(o.bump(1)) + ","
+    end
+    return text
+end
 function repeat(o, f)
     var text = ""
     for i = 0, i < 3, ++i
@@ -184,6 +199,9 @@ const char* const cases[] = {
     "repeat(an, [](o) -> o.describe())",
     "repeat({an, \"s\", bd}, [](l) -> {l[0].sound(), l[2].sound(), l[1].sound()})",
     "repeat(&bd, [](p) -> p->describe(\"q\") + p->sound())",
+    // one site meeting a member function and data members holding a lambda
+    "repeat({c, h, c, h}, [](l) -> bump_each(l))",
+    "repeat({c, new twin, c, new twin}, [](l) -> bump_each(l))",
 };
 
 TEST(MemberCallSites, RememberedMethodsAgreeWithTheGeneralLookup) {
@@ -225,6 +243,9 @@ TEST(MemberCallSites, TheTableReachesTheCallsAndTheErrors) {
     EXPECT_TRUE(has(cases[m + 10], "Wrong size of arguments. Expected 2, provided 1"));
     EXPECT_EQ(answer(cases[m + 6]), "tweet4tweetftweetf;tweet4tweetftweetfftweetf;tweet4tweetftweetfftweetfftweetf;");
     EXPECT_TRUE(has(cases[m + 11], "Use of undefined variable \"sound\"."));
+    EXPECT_EQ(answer(cases[m + 13]), "1,101,1,101,;2,101,2,101,;3,101,3,101,;");
+    // twin has counter's names in counter's order: the same layout, with lambdas
+    EXPECT_EQ(answer(cases[m + 14]), "1,201,1,201,;2,201,2,201,;3,201,3,201,;");
 }
 
 }  // namespace

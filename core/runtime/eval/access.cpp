@@ -357,7 +357,10 @@ const std::shared_ptr<name_space> no_table;
     const domain_type& members = *a.unsafe_val<structure>().scope;
     if (id.scope != members.identity()) return nullptr;
     const any& f = members.slot(id.slot);
-    if (!f.is<callable>() || f.unsafe_val<callable>().kind != callable::member_function) return nullptr;
+    // This copy's callables only, told by the holder's type alone.
+    if (!f.content || &typeid(*f.content->data) != &typeid(any::holder<callable>) ||
+        f.unsafe_val<callable>().kind != callable::member_function)
+        return nullptr;
     return &f;
 }
 

@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <new>
+#include <typeinfo>
 #include <utility>
 
 #include "runtime/eval/member_calls.h"
@@ -51,7 +52,10 @@ any call_held_member(runtime_type& rt, const any& object, const any& found, cons
     args.push(object);
     if (trees)
         for (const expr_tree& t : *trees) args.push(qx::lvalue(rt.parse_expr(t.root)));
-    const callable& c = method.const_val<callable>();
+    // The holder's type answers the common case; const_val the rest, with its error.
+    const callable& c = method.content && &typeid(*method.content->data) == &typeid(any::holder<callable>)
+                            ? method.unsafe_val<callable>()
+                            : method.const_val<callable>();
     const function* f = script_member(c);
     if (!f) [[unlikely]] {
         args_type v(std::make_move_iterator(args.v), std::make_move_iterator(args.v + args.n));
