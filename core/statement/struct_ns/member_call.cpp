@@ -16,17 +16,17 @@ namespace {
 
 // Released first to last, as a call's argument vector releases them; only the
 // first n are made.
-struct held_args {
+struct held_member_args {
     union {
         any v[member_call_capacity];
     };
     std::size_t n = 0;
-    held_args() noexcept {}
-    ~held_args() {
+    held_member_args() noexcept {}
+    ~held_member_args() {
         for (std::size_t i = 0; i < n; ++i) v[i].~any();
     }
-    held_args(const held_args&) = delete;
-    held_args& operator=(const held_args&) = delete;
+    held_member_args(const held_member_args&) = delete;
+    held_member_args& operator=(const held_member_args&) = delete;
     void push(any a) noexcept { new (&v[n++]) any(std::move(a)); }
 };
 
@@ -48,7 +48,7 @@ struct held_args {
 // record checked to be a callable still, then the call, pinned as run_callable pins it.
 any call_held_member(runtime_type& rt, const any& object, const any& found, const expr_list* trees) {
     const any method = found;
-    held_args args;
+    held_member_args args;
     args.push(object);
     if (trees)
         for (const expr_tree& t : *trees) args.push(qx::lvalue(rt.parse_expr(t.root)));
