@@ -308,17 +308,21 @@ namespace {
 
 // What a member call site met last: a receiver holder of exactly this type
 // finds the member in its type's extension table, in the slot the member's
-// identifier caches, holding this callable. Checked in full on every call, so
-// an entry is never trusted beyond what the general lookup would find; one
-// table per thread, indexed by the member's token.
+// identifier caches, holding this callable; or, at a structure's site (ext is
+// no_table), the instance's member function in the slot the identifier caches
+// for the instance's layout. Checked in full on every call, so an entry is
+// never trusted beyond what the general lookup would find; one table per
+// thread, indexed by the member's token.
 struct member_site {
     const token_base* site = nullptr;
     const std::type_info* receiver = nullptr;
     const std::shared_ptr<name_space>* ext = nullptr;
-    const any::baseHolder* method = nullptr;
+    union {
+        const any::baseHolder* method = nullptr;
+        // A structure's site: the call's arguments, which fit a held call.
+        const token_base* arguments;
+    };
     direct_method_fn direct = nullptr;
-    // A structure's site: the call's arguments, which fit a held call.
-    const token_base* arguments = nullptr;
 };
 
 constexpr std::size_t member_site_count = 256;
@@ -370,7 +374,9 @@ const std::shared_ptr<name_space> no_table;
     if (member->type() != token_types::id) return;
     const any::baseHolder* h = a.content->data;
     if (&typeid(*h) != &typeid(any::holder<structure>)) return;
-    member_site_of(member) = member_site{member, &typeid(*h), &no_table, nullptr, nullptr, arguments};
+    member_site& e = member_site_of(member);
+    e = member_site{member, &typeid(*h), &no_table, {}, nullptr};
+    e.arguments = arguments;
 }
 
 // The arguments of a direct call evaluated in place, then the call. Out of
