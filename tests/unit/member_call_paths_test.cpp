@@ -2,11 +2,14 @@
 // first making the bound method value that reading a.name gives. It must give
 // what reading the member and calling that value gives: the result or the error
 // text, the effects of the script code it runs (and their order) and the marks
-// left on the values. Every call below runs both ways, each in a fresh program.
+// left on the values. Every call below runs both ways, each in a fresh program,
+// and the direct call once more with member layouts off, where the general
+// lookup and call serve.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "runtime/layout.h"
 #include "support/snippet_run.h"
 
 namespace member_call_paths_test {
@@ -73,6 +76,9 @@ const call_case cases[] = {
     {"c", "bump", "2", "2"},
     {"c", "bump", "mark(1) + mark(2)", "3"},
     {"c", "add_all", "1, 2, 3", "3"},
+    {"c", "add_all", "mark(1), mark(2), c.bump(mark(3))", "3"},
+    {"d", "bump", "mark(c.add_all(mark(4), c, d))", "3"},
+    {"k", "size", "", "Runtime Error: Unsupported operator operations(Fcall)."},
     {"c", "stored", "21", "42"},
     {"c", "plain", "1", "Runtime Error: Unsupported operator operations(Fcall)."},
     {"c", "missing", "1", "Runtime Error: Struct \"counter\" have no member called \"missing\"."},
@@ -128,6 +134,11 @@ TEST(MemberCallPaths, CallThroughAMemberAgreesWithReadingItFirst) {
             const std::string general = "(" + member + ")(" + c.arguments + ")";
             const std::string want = outcome(general, optimize);
             EXPECT_EQ(outcome(direct, optimize), want) << direct << (optimize ? " (optimized)" : "");
+            // And what the general lookup and call give (member layouts off).
+            set_member_layouts_off(true);
+            const std::string general_direct = outcome(direct, optimize);
+            set_member_layouts_off(false);
+            EXPECT_EQ(general_direct, want) << direct << " (layouts off)" << (optimize ? " (optimized)" : "");
             EXPECT_EQ(want.substr(0, want.find(';')), c.answer) << direct;
         }
     }

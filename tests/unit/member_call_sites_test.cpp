@@ -4,6 +4,8 @@
 // calls take the remembered method, and must leave what the general lookup
 // and call leave (the switch for tests turns the memory off): the answers,
 // the error text and position, the effects and the marks on the values.
+// Structures' member functions are found by the instance's layout, which
+// instances of another struct with the same names in the same order share.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,12 +31,55 @@ struct counter
         return "counter"
     end
 end
+struct twin
+    var value = 0
+    var stored = null
+    var bump = [](x) -> x + 200
+    var empty = [](...args) -> "twin"
+end
 struct lookalike
     var bump = [](x) -> x + 100
     var empty = [](...args) -> "lookalike"
 end
+struct animal
+    var legs = 4
+    var conv = to_string
+    function sound()
+        return "..."
+    end
+    function describe(tag)
+        log += tag
+        return tag + to_string(legs) + this.sound()
+    end
+    function five(a, b, c, d, e)
+        return a + b * c - d * e
+    end
+    function six(a, b, c, d, e, f)
+        return a + b + c + d + e + f
+    end
+    function packed(...xs)
+        return xs.size
+    end
+    function grow(n)
+        legs += n
+        return this
+    end
+end
+class bird extends animal
+    var wings = 2
+    function sound() override
+        return "tweet"
+    end
+end
+class mortal extends bird
+    function finalize()
+        log += "f"
+    end
+end
 var c = new counter
 var h = new lookalike
+var an = new animal
+var bd = new bird
 var s = "a,b, c "
 var arr = {3, 1, 2}
 var map = {"k": 1}.to_hash_map()
@@ -42,6 +87,13 @@ constant fixed = {"own": 4}.to_hash_map()
 var named = {"size": 1, "own": 3}.to_hash_map()
 var set = {1, 2}.to_hash_set()
 var lst = {1, 2}.to_list()
+function bump_each(list)
+    var text = ""
+    foreach o in list
+        text += to_string(o.bump(1)) + ","
+    end
+    return text
+end
 function repeat(o, f)
     var text = ""
     for i = 0, i < 3, ++i
@@ -130,6 +182,26 @@ const char* const cases[] = {
     "repeat(c, [](o) -> o.bump(o.empty().size) + o.stored(o.value))",
     "repeat(new counter, [](o) -> {o.bump(1), o.bump, o.empty()})",
     "repeat({c, new lookalike, fixed}, [](l) -> {l[0].bump(1), l[1].bump(1), l[2].bump(1)})",
+    // member functions: inherited and overridden, calling others through this,
+    // five and six arguments, packed ones, an array expanded, the instance
+    // returned, a member holding a native or a lambda, new instances with a
+    // finalizer, arguments evaluated in order, wrong counts
+    "repeat({an, bd, an, bd}, [](l) -> {l[0].describe(\"a\"), l[1].describe(\"b\"), l[3].sound(), l[1].sound()})",
+    "repeat(bd, [](o) -> o.parent.describe(\"p\") + o.describe(o.sound()))",
+    "repeat(an, [](o) -> {o.five(1, 2, 3, 4, 5), o.six(1, 2, 3, 4, 5, 6), o.packed(), o.packed(1, 2)})",
+    "repeat(an, [](o) -> o.packed(arr...) + o.six(1, 2, 3, arr...))",
+    "repeat(an, [](o) -> o.grow(1).grow(2).legs)",
+    "repeat(an, [](o) -> {o.conv(12), c.stored(3), h.bump(1)})",
+    "repeat(an, [](o) -> (new mortal).describe((new mortal).sound()) + log)",
+    "repeat({an, bd}, [](l) -> l[0].five(l[1].grow(1).legs, (log += \"x\").size, 1, 1, 1))",
+    "repeat({an, an}, [](l) -> {l[0].sound(), l[1].sound(1)})",
+    "repeat({an, an}, [](l) -> {l[0].five(1, 2, 3, 4, 5), l[1].five(1, 2, 3, 4)})",
+    "repeat(an, [](o) -> o.describe())",
+    "repeat({an, \"s\", bd}, [](l) -> {l[0].sound(), l[2].sound(), l[1].sound()})",
+    "repeat(&bd, [](p) -> p->describe(\"q\") + p->sound())",
+    // one site meeting a member function and data members holding a lambda
+    "repeat({c, h, c, h}, [](l) -> bump_each(l))",
+    "repeat({c, new twin, c, new twin}, [](l) -> bump_each(l))",
 };
 
 TEST(MemberCallSites, RememberedMethodsAgreeWithTheGeneralLookup) {
@@ -160,6 +232,20 @@ TEST(MemberCallSites, TheTableReachesTheCallsAndTheErrors) {
     EXPECT_EQ(answer(cases[37]), "2;2;2;");
     EXPECT_EQ(answer(cases[39]), "{3, 3};{4, 4};{5, 5};");  // the element itself, shared
     EXPECT_TRUE(has(cases[40], "Struct \"counter\" have no member called \"size\"."));
+    const std::size_t m = 48;  // the member function rows
+    EXPECT_EQ(answer(cases[m]), "{a4..., b4tweet, tweet, tweet};{a4..., b4tweet, tweet, tweet};"
+                                "{a4..., b4tweet, tweet, tweet};");
+    EXPECT_EQ(answer(cases[m + 2]), "{-13, 21, 0, 2};{-13, 21, 0, 2};{-13, 21, 0, 2};");
+    EXPECT_EQ(answer(cases[m + 3]), "15;15;15;");
+    EXPECT_EQ(answer(cases[m + 4]), "7;10;13;");
+    EXPECT_TRUE(has(cases[m + 8], "Wrong size of arguments. Expected 1, provided 2"));
+    EXPECT_TRUE(has(cases[m + 9], "Wrong size of arguments. Expected 6, provided 5"));
+    EXPECT_TRUE(has(cases[m + 10], "Wrong size of arguments. Expected 2, provided 1"));
+    EXPECT_EQ(answer(cases[m + 6]), "tweet4tweetftweetf;tweet4tweetftweetfftweetf;tweet4tweetftweetfftweetfftweetf;");
+    EXPECT_TRUE(has(cases[m + 11], "Use of undefined variable \"sound\"."));
+    EXPECT_EQ(answer(cases[m + 13]), "1,101,1,101,;2,101,2,101,;3,101,3,101,;");
+    // twin has counter's names in counter's order: the same layout, with lambdas
+    EXPECT_EQ(answer(cases[m + 14]), "1,201,1,201,;2,201,2,201,;3,201,3,201,;");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "runtime/eval/direct_args.h"
 #include "runtime/eval/in_place.h"
 #include "runtime/eval/leaf.h"
+#include "runtime/eval/member_calls.h"
 #include "runtime/eval/member_rule.h"
 #include "runtime/name_space.h"
 #include "runtime/runtime.h"
@@ -307,14 +308,20 @@ namespace {
 
 // What a member call site met last: a receiver holder of exactly this type
 // finds the member in its type's extension table, in the slot the member's
-// identifier caches, holding this callable. Checked in full on every call, so
-// an entry is never trusted beyond what the general lookup would find; one
-// table per thread, indexed by the member's token.
+// identifier caches, holding this callable; or, at a structure's site (ext is
+// no_table), the instance's member function in the slot the identifier caches
+// for the instance's layout. Checked in full on every call, so an entry is
+// never trusted beyond what the general lookup would find; one table per
+// thread, indexed by the member's token.
 struct member_site {
     const token_base* site = nullptr;
     const std::type_info* receiver = nullptr;
     const std::shared_ptr<name_space>* ext = nullptr;
-    const any::baseHolder* method = nullptr;
+    union {
+        const any::baseHolder* method = nullptr;
+        // A structure's site: the call's arguments, which fit a held call.
+        const token_base* arguments;
+    };
     direct_method_fn direct = nullptr;
 };
 
@@ -339,6 +346,37 @@ thread_local member_site* member_sites = nullptr;
         sites = make_member_sites();
     const auto p = reinterpret_cast<std::uintptr_t>(member);
     return sites[((p >> 4) ^ (p >> 12)) & (member_site_count - 1)];
+}
+
+// The table a structure's site names: none (its member is found by the
+// instance's layout, and only a structure site points here).
+const std::shared_ptr<name_space> no_table;
+
+// The member function at the slot the identifier caches, when the instance a
+// (one of this copy's, its holder's type says) may be read and carries the
+// layout the slot was cached on; else null (the general lookup then decides,
+// with its errors).
+[[gnu::always_inline]] inline const any* layout_member_function(const any& a, const var_id& id) {
+    if (a.content->protect_level > 1) return nullptr;
+    const domain_type& members = *a.unsafe_val<structure>().scope;
+    if (id.scope != members.identity()) return nullptr;
+    const any& f = members.slot(id.slot);
+    // This copy's callables only, told by the holder's type alone.
+    if (!f.content || &typeid(*f.content->data) != &typeid(any::holder<callable>) ||
+        f.unsafe_val<callable>().kind != callable::member_function)
+        return nullptr;
+    return &f;
+}
+
+// A site that called a structure's member function with its arguments held:
+// later calls there look the member up by the instance's layout first.
+[[gnu::noinline]] void remember_structure_site(const any& a, token_base* member, const token_base* arguments) {
+    if (member->type() != token_types::id) return;
+    const any::baseHolder* h = a.content->data;
+    if (&typeid(*h) != &typeid(any::holder<structure>)) return;
+    member_site& e = member_site_of(member);
+    e = member_site{member, &typeid(*h), &no_table, {}, nullptr};
+    e.arguments = arguments;
 }
 
 // The arguments of a direct call evaluated in place, then the call. Out of
@@ -375,6 +413,11 @@ any runtime_type::parse_member_call(const any& a, token_base* member, token_base
                     if (e.direct && direct_arguments_fit(arguments, trees)) return call_direct(*this, e.direct, a, trees);
                     m = &f;
                 }
+            } else if (e.ext == &no_table) {
+                // A structure's site: the member function the instance's layout
+                // gives, checked as the general lookup checks it.
+                if (const any* f = layout_member_function(a, id); f && e.arguments == arguments) [[likely]]
+                    return script_member_call(*this, a, *f, member_argument_trees(arguments));
             }
         }
     }
@@ -383,8 +426,18 @@ any runtime_type::parse_member_call(const any& a, token_base* member, token_base
         // into a bound method value only to be unwrapped by the call.
         any value = member_of<false>(a, member, &m);
         if (!m) return parse_fcall(value, arguments);
-        // A structure's member functions (their own kind) stay uncached.
-        if (m->unsafe_val<callable>().kind != callable::member_function) remember_method(a, member, *m);
+        // A structure's member functions (their own kind, one callable per
+        // instance) stay uncached: found by the instance's layout, they are
+        // called with their arguments held in place.
+        if (m->unsafe_val<callable>().kind != callable::member_function) {
+            remember_method(a, member, *m);
+        } else if (script_member_call && !member_layouts_off()) {
+            const expr_list* trees;
+            if (member_arguments_fit(arguments, trees)) {
+                remember_structure_site(a, member, arguments);
+                return script_member_call(*this, a, *m, trees);
+            }
+        }
     }
     // The arguments may run script code that rebinds the member: the call keeps
     // the record it found, as the bound method would.

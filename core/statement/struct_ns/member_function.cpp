@@ -3,9 +3,9 @@
 namespace qx {
 
 const function* script_function_of(const callable& c) noexcept {
-    if (const function* own = c.func.target<function>()) return own;
+    // Shared first: most member callables run the definition's function object.
     if (const shared_function* shared = c.func.target<shared_function>()) return shared->target;
-    return nullptr;
+    return c.func.target<function>();
 }
 
 function* own_script_function(callable& c) {

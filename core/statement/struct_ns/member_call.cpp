@@ -1,0 +1,82 @@
+#include "statement/struct_ns/member_call.h"
+
+#include <iterator>
+#include <new>
+#include <typeinfo>
+#include <utility>
+
+#include "runtime/eval/member_calls.h"
+#include "runtime/runtime.h"
+#include "statement/function/function.h"
+#include "statement/struct_ns/member_function.h"
+
+namespace qx {
+
+namespace {
+
+// Released first to last, as a call's argument vector releases them; only the
+// first n are made.
+struct held_member_args {
+    union {
+        any v[member_call_capacity];
+    };
+    std::size_t n = 0;
+    held_member_args() noexcept {}
+    ~held_member_args() {
+        for (std::size_t i = 0; i < n; ++i) v[i].~any();
+    }
+    held_member_args(const held_member_args&) = delete;
+    held_member_args& operator=(const held_member_args&) = delete;
+    void push(any a) noexcept { new (&v[n++]) any(std::move(a)); }
+};
+
+// The script function the callable runs when this core made it (its routine is
+// one of this core's), else nullptr.
+[[gnu::always_inline]] inline const function* script_member(const callable& c) noexcept {
+    // Most member callables run the definition's function object.
+    const shared_function* shared = c.func.target<shared_function>();
+    const function* f = shared ? shared->target : script_function_of(c);
+    if (!f) return nullptr;
+    const function::call_routine r = f->mCall;
+    return r == function::call_rr || r == function::call_vv || r == function::call_rl || r == function::call_el
+               ? f
+               : nullptr;
+}
+
+// What parse_member_call gives for the member function found: the record held
+// for the whole call, the object and then the arguments evaluated in order, the
+// record checked to be a callable still, then the call, pinned as run_callable pins it.
+any call_held_member(runtime_type& rt, const any& object, const any& found, const expr_list* trees) {
+    const any method = found;
+    held_member_args args;
+    args.push(object);
+    if (trees)
+        for (const expr_tree& t : *trees) args.push(qx::lvalue(rt.parse_expr(t.root)));
+    // The holder's type answers the common case; const_val the rest, with its error.
+    const callable& c = method.content && &typeid(*method.content->data) == &typeid(any::holder<callable>)
+                            ? method.unsafe_val<callable>()
+                            : method.const_val<callable>();
+    const function* f = script_member(c);
+    if (!f) [[unlikely]] {
+        args_type v(std::make_move_iterator(args.v), std::make_move_iterator(args.v + args.n));
+        return run_callable(method, v);
+    }
+    struct pin {
+        const callable& c;
+        any::baseHolder* h;
+        ~pin() {
+            if (--c.pins.state == call_pins::released) {
+                c.pins.state = 0;
+                h->kill();
+            }
+        }
+    } guard{c, method.content->data};
+    ++c.pins.state;
+    return function::call_taking(f, args.v, args.n);
+}
+
+}  // namespace
+
+void install_member_calls() noexcept { script_member_call = call_held_member; }
+
+}  // namespace qx

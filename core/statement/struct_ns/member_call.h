@@ -1,0 +1,13 @@
+// Member calls of structures' member functions with their arguments held in
+// place (runtime/eval/member_calls.h): a script member function runs through
+// its call routine from the held arguments; any other callable found there
+// gets them in an argument vector, as the general call gives it.
+#pragma once
+
+namespace qx {
+
+// Sets the runtime's routine for such calls (struct_builder.cpp does it once,
+// before any instance exists).
+void install_member_calls() noexcept;
+
+}  // namespace qx
