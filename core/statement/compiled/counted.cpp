@@ -67,10 +67,12 @@ outcome run_for(const counted& c, runtime_type& inst) {
     for (;;) {
         current_process->poll_event();
         if (names.holds(inst)) [[likely]] {
-            const int go = compare_found<Test>(t, names.cond);
-            if (go < 0) [[unlikely]]
+            // compare_found, its answer taken as it is made.
+            const numeric* rb = t.r.number_at(names.cond.r);
+            const numeric* ra = rb ? t.l.number_at(names.cond.l) : nullptr;
+            if (!ra) [[unlikely]]
                 return general_for_pass(c, inst);
-            if (!go) return outcome::ended;
+            if (!Test{}(*ra, *rb)) return outcome::ended;
             if (!names.run(b, inst)) return outcome::ended;
             if (!(names.live() ? Step::found(s, names.step) : Step::run(s, inst))) [[unlikely]] {
                 s(inst);
@@ -88,7 +90,7 @@ outcome run_for(const counted& c, runtime_type& inst) {
                 if (c.scoped) qx_impl::end_pass(inst.scopes);
                 return outcome::go_on;
             }
-            names.find(t, &s, b, inst);
+            if (names.may_find()) names.find(t, &s, b, inst);
         }
         if (c.scoped) qx_impl::end_pass(inst.scopes);
     }
@@ -122,7 +124,7 @@ outcome run_while(const counted& c, runtime_type& inst) {
             if (!go) return outcome::ended;
             current_process->poll_event();
             if (!run_pass_inline(b, inst)) return outcome::ended;
-            names.find(t, nullptr, b, inst);
+            if (names.may_find()) names.find(t, nullptr, b, inst);
         }
         if (c.scoped) qx_impl::end_pass(inst.scopes);
     }

@@ -294,7 +294,21 @@ template <class Names>
     }
     return false;
 }
-QX_FORM_WAYS(assign_constant, assign_constant)
+void run_assign_constant(const line& f, runtime_type& rt) {
+    if (assign_constant(f, by_lookup{rt})) [[likely]]
+        return;
+    f.missed(rt);
+}
+[[gnu::noinline]] bool assign_constant_found(const line& f, const found_records& at) {
+    return assign_constant(f, by_records{at});
+}
+// The first case apart, so that it runs without the rest's frame.
+bool found_assign_constant(const line& f, const found_records& at) {
+    const any& l = *at.target;
+    if (writable(l) && f.r.shared && l.content->data == f.r.shared) [[likely]]
+        return true;
+    return assign_constant_found(f, at);
+}
 
 // name = name: "=" of one record into another, through the in-place step that
 // the general "=" takes first (numbers and booleans, shared holders taken as
@@ -355,6 +369,7 @@ template <class Names>
 [[gnu::always_inline]] inline bool assign_named_element_name(const line& f, const Names& names) {
     value v;
     v.k = kind::record;
+    v.b = false;
     v.rec = &names.l(f);
     const numeric* i = names.r_number(f);
     return store_element(names.target(f), i, v);

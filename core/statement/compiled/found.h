@@ -119,6 +119,8 @@ public:
     // True unless something run as usual in this pass may have moved them.
     [[gnu::always_inline]] bool live() const noexcept { return stamp.top != nullptr; }
 
+    // Whether find may try again.
+    [[gnu::always_inline]] bool may_find() const noexcept { return finds_left != 0; }
     // Finds the records of t, s (when given) and b's entries, and takes the
     // stamp: false, holding nothing, when t's or s's are not all found or the
     // body is too long. At most a few times per run.
