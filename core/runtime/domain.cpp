@@ -54,6 +54,8 @@ spare_storage::~spare_storage() { spares_gone = true; }
 }  // namespace
 
 std::atomic<std::uint64_t> binding_counts[var_id::never_counted + 1];
+// On a line of its own: every thread reads it on each pass of a loop.
+alignas(64) std::atomic<std::uint64_t> scope_changes{0};
 
 namespace {
 // A scope that takes over another's names binds them all where it stands.
@@ -96,6 +98,7 @@ domain_type::domain_type(domain_type&& other) noexcept
       serial(new_scope_identity()),
       name_bits(other.name_bits),
       refuse_redefinition(other.refuse_redefinition) {
+    count_scope_change();
     other.slots.clear();
     other.keys.clear();
     other.name_bits = 0;
@@ -105,6 +108,7 @@ domain_type::domain_type(domain_type&& other) noexcept
 
 domain_type& domain_type::operator=(domain_type&& other) noexcept {
     if (this == &other) return *this;
+    count_scope_change();
     // The old content goes last, after this scope is consistent again.
     std::vector<any> old_slots = std::move(slots);
     std::vector<scope_key> old_keys = std::move(keys);
@@ -210,6 +214,8 @@ any& domain_type::append(const std::string* kept, std::size_t hash, const any& v
     if (keys.capacity() == 0) [[unlikely]]
         take_spare_storage();
     const std::uint64_t i = slots.size();
+    // Larger storage moves every record the scope has.
+    if (i == slots.capacity() && i != 0) count_scope_change();
     keys.push_back(scope_key{hash, i, kept});
     try {
         slots.push_back(value);

@@ -56,6 +56,14 @@ inline void count_binding_in(std::uint32_t slot) noexcept {
 }
 inline void count_binding(std::size_t hash) noexcept { count_binding_in(var_id::slot_of(hash)); }
 
+// Counts what may move the records of a scope's names or put another scope
+// where a stack had one, besides pushes and pops above it: a scope's records
+// moved to larger storage, a scope moved or emptied in place, the active stack
+// switched. A loop that keeps the records its names read (compiled/found.h)
+// finds them again once this has changed. Counted by every thread alike.
+extern std::atomic<std::uint64_t> scope_changes;
+inline void count_scope_change() noexcept { scope_changes.fetch_add(1, std::memory_order_relaxed); }
+
 // How far out from the innermost scope a name may be read by its fixed depth:
 // a stack of scopes keeps this many empty scopes below its first, so that read
 // needs no test of the stack's depth (scope_stack.h).

@@ -21,6 +21,7 @@ scope_slot::~scope_slot() {
 }
 
 void scope_slot::set(scope_stack* s) noexcept {
+    count_scope_change();
     stack = s;
     for (domain_manager* m = readers; m; m = m->next_reader) m->renew_active();
 }
@@ -36,6 +37,7 @@ domain_manager::domain_manager(scope_slot& external_slot, std::uint64_t stack_si
 }
 
 void domain_manager::attach() noexcept {
+    count_scope_change();
     next_reader = external->readers;
     external->readers = this;
     renew_active();
@@ -71,7 +73,10 @@ void domain_manager::remove_domain() noexcept {
     if (n != 0) remove_domains_above(n - 1);
 }
 
-void domain_manager::clear_domain() { innermost().clear(); }
+void domain_manager::clear_domain() {
+    count_scope_change();
+    innermost().clear();
+}
 
 void domain_manager::add_var_no_return(std::string_view name, const any& value, bool override_) {
     if (!innermost().add_var_optimal(name, value, override_)) throw_exists(name);

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "quenscript/process.h"
+#include "statement/compiled/found.h"
 #include "statement/compiled/pass.h"
 #include "statement/control/runner.h"
 
@@ -13,25 +14,36 @@ namespace {
 
 using outcome = counted::outcome;
 
-// The steps, each true when done, false having changed nothing.
+// The steps, each true when done, false having changed nothing; found: the
+// same on the records found for the step.
 struct by_one {
-    static bool run(const line& f, runtime_type& rt) { return step_name<1>(f, rt); }
+    static bool run(const line& f, runtime_type& rt) { return step_name<1>(f, by_lookup{rt}); }
+    static bool found(const line& f, const found_records& at) { return step_name<1>(f, by_records{at}); }
 };
 struct by_minus_one {
-    static bool run(const line& f, runtime_type& rt) { return step_name<-1>(f, rt); }
+    static bool run(const line& f, runtime_type& rt) { return step_name<-1>(f, by_lookup{rt}); }
+    static bool found(const line& f, const found_records& at) { return step_name<-1>(f, by_records{at}); }
 };
 struct by_adding {
-    static bool run(const line& f, runtime_type& rt) { return compound_leaf<numeric_add>(f, rt); }
+    static bool run(const line& f, runtime_type& rt) { return compound_leaf<numeric_add>(f, by_lookup{rt}); }
+    static bool found(const line& f, const found_records& at) {
+        return compound_leaf<numeric_add>(f, by_records{at});
+    }
 };
 struct by_subtracting {
-    static bool run(const line& f, runtime_type& rt) { return compound_leaf<numeric_sub>(f, rt); }
+    static bool run(const line& f, runtime_type& rt) { return compound_leaf<numeric_sub>(f, by_lookup{rt}); }
+    static bool found(const line& f, const found_records& at) {
+        return compound_leaf<numeric_sub>(f, by_records{at});
+    }
 };
-// Any other step: its own form, which takes the general path itself.
+// Any other step: its own form, which takes the general path itself; found,
+// the form's found step (a loop whose step has none finds nothing).
 struct by_form {
     static bool run(const line& f, runtime_type& rt) {
         f(rt);
         return true;
     }
+    static bool found(const line& f, const found_records& at) { return f.found(f, at); }
 };
 
 // One pass the general way, from its condition on: what the for statement's
@@ -44,23 +56,41 @@ outcome general_for_pass(const counted& c, runtime_type& inst) {
     return outcome::go_on;
 }
 
-// for: poll, condition, body, step, end of the pass.
+// for: poll, condition, body, step, end of the pass. The names' records are
+// found after a pass run as usual, and read while they hold (found.h).
 template <class Test, class Step>
 outcome run_for(const counted& c, runtime_type& inst) {
     const test& t = *c.cond;
     const line& s = *c.step;
     const body& b = *c.pass;
+    found_pass names;
     for (;;) {
         current_process->poll_event();
-        const int go = compare_leaves<Test, false>(t, inst);
-        if (go < 0) [[unlikely]]
-            return general_for_pass(c, inst);
-        if (!go) return outcome::ended;
-        if (!run_pass_inline(b, inst)) return outcome::ended;
-        if (!Step::run(s, inst)) [[unlikely]] {
-            s(inst);
-            if (c.scoped) qx_impl::end_pass(inst.scopes);
-            return outcome::go_on;
+        if (names.holds(inst)) [[likely]] {
+            // compare_found, its answer taken as it is made.
+            const numeric* rb = t.r.number_at(names.cond.r);
+            const numeric* ra = rb ? t.l.number_at(names.cond.l) : nullptr;
+            if (!ra) [[unlikely]]
+                return general_for_pass(c, inst);
+            if (!Test{}(*ra, *rb)) return outcome::ended;
+            if (!names.run(b, inst)) return outcome::ended;
+            if (!(names.live() ? Step::found(s, names.step) : Step::run(s, inst))) [[unlikely]] {
+                s(inst);
+                if (c.scoped) qx_impl::end_pass(inst.scopes);
+                return outcome::go_on;
+            }
+        } else {
+            const int go = compare_leaves<Test, false>(t, inst);
+            if (go < 0) [[unlikely]]
+                return general_for_pass(c, inst);
+            if (!go) return outcome::ended;
+            if (!run_pass_inline(b, inst)) return outcome::ended;
+            if (!Step::run(s, inst)) [[unlikely]] {
+                s(inst);
+                if (c.scoped) qx_impl::end_pass(inst.scopes);
+                return outcome::go_on;
+            }
+            if (names.may_find()) names.find(t, &s, b, inst);
         }
         if (c.scoped) qx_impl::end_pass(inst.scopes);
     }
@@ -72,13 +102,30 @@ template <class Test>
 outcome run_while(const counted& c, runtime_type& inst) {
     const test& t = *c.cond;
     const body& b = *c.pass;
+    found_pass names;
     for (;;) {
-        const int go = compare_leaves<Test, false>(t, inst);
-        if (go < 0) [[unlikely]]
-            return outcome::go_on;
-        if (!go) return outcome::ended;
-        current_process->poll_event();
-        if (!run_pass_inline(b, inst)) return outcome::ended;
+        if (names.holds(inst)) [[likely]] {
+            const int go = compare_found<Test>(t, names.cond);
+            if (go < 0) [[unlikely]]
+                return outcome::go_on;
+            if (!go) return outcome::ended;
+            // A handler the poll runs may move the records: the pass then runs
+            // as usual, and the next one checks them again.
+            if (current_process->is_sigint_raised.load(std::memory_order_relaxed)) [[unlikely]] {
+                current_process->poll_event();
+                if (!run_pass_inline(b, inst)) return outcome::ended;
+            } else if (!names.run(b, inst)) {
+                return outcome::ended;
+            }
+        } else {
+            const int go = compare_leaves<Test, false>(t, inst);
+            if (go < 0) [[unlikely]]
+                return outcome::go_on;
+            if (!go) return outcome::ended;
+            current_process->poll_event();
+            if (!run_pass_inline(b, inst)) return outcome::ended;
+            if (names.may_find()) names.find(t, nullptr, b, inst);
+        }
         if (c.scoped) qx_impl::end_pass(inst.scopes);
     }
 }

@@ -60,6 +60,23 @@ int check_leaves(const test& t, runtime_type& rt) {
     return compare_leaves<Test, Names>(t, rt);
 }
 
+template <class Test>
+int found_leaves(const test& t, const found_records& at) {
+    return compare_found<Test>(t, at);
+}
+
+test::found_fn leaves_found(signal_types s) {
+    switch (s) {
+        case signal_types::less: return found_leaves<ordered<std::less<>>>;
+        case signal_types::greater: return found_leaves<ordered<std::greater<>>>;
+        case signal_types::less_equal: return found_leaves<ordered<std::less_equal<>>>;
+        case signal_types::greater_equal: return found_leaves<ordered<std::greater_equal<>>>;
+        case signal_types::equal: return found_leaves<equals<true>>;
+        case signal_types::not_equal: return found_leaves<equals<false>>;
+        default: return nullptr;
+    }
+}
+
 template <bool Names>
 test::check_fn leaves_check(signal_types s) {
     switch (s) {
@@ -77,12 +94,21 @@ test::check_fn leaves_check(signal_types s) {
 // holding a boolean, read where it is. Anything else (another type, growth, an
 // index the fast read does not take) is a miss, which the general path answers.
 template <bool Not>
-int check_element(const test& t, runtime_type& rt) {
-    const numeric* i = t.r.number(rt);
-    const any* e = element_at(t.l.ref.get(rt), i);
+[[gnu::always_inline]] inline int element_truth(const any* e) {
     if (e && holds<bool>(*e)) [[likely]]
         return in_place::read_boolean(*e) != Not;
     return -1;
+}
+
+template <bool Not>
+int check_element(const test& t, runtime_type& rt) {
+    const numeric* i = t.r.number(rt);
+    return element_truth<Not>(element_at(t.l.ref.get(rt), i));
+}
+
+template <bool Not>
+int found_element(const test& t, const found_records& at) {
+    return element_truth<Not>(element_at(*at.l, t.r.number_at(at.r)));
 }
 
 // The check for n when it is name[r] or !name[r], into l and r; else nullptr.
@@ -96,6 +122,10 @@ test::check_fn element_check(const node* n, leaf& l, leaf& r) {
     return negated ? check_element<true> : check_element<false>;
 }
 
+test::found_fn element_found(test::check_fn f) {
+    return f == check_element<true> ? found_element<true> : found_element<false>;
+}
+
 }  // namespace
 
 test::test(const node* n) : root(n), check(check_general) {
@@ -103,6 +133,7 @@ test::test(const node* n) : root(n), check(check_general) {
     const node* top = unwrap(n);
     if (const check_fn f = element_check(top, l, r)) {
         check.store(f, std::memory_order_relaxed);
+        found = element_found(f);
         return;
     }
     if (leaves_check<false>(signal_at(top)) && leaf::of(top->right, r) && leaf::of(top->left, l)) {
@@ -110,6 +141,7 @@ test::test(const node* n) : root(n), check(check_general) {
         compares = signal_at(top);
         check.store(names ? leaves_check<true>(signal_at(top)) : leaves_check<false>(signal_at(top)),
                     std::memory_order_relaxed);
+        found = leaves_found(signal_at(top));
         return;
     }
     fast = compile(n, nodes);
@@ -237,57 +269,88 @@ void run_compound(const line& f, runtime_type& rt) {
     f.missed(rt);
 }
 
+// Each fast step below is written once for both ways to its names (by_lookup,
+// by_records): its run function counts a miss and takes the general path, its
+// found function answers false.
+#define QX_FORM_WAYS(name, step)                                            \
+    void run_##name(const line& f, runtime_type& rt) {                      \
+        if (step(f, by_lookup{rt})) [[likely]]                              \
+            return;                                                         \
+        f.missed(rt);                                                       \
+    }                                                                       \
+    bool found_##name(const line& f, const found_records& at) { return step(f, by_records{at}); }
+
 // name = number constant
-void run_assign_constant(const line& f, runtime_type& rt) {
-    const any& l = f.target.get(rt);
+template <class Names>
+[[gnu::always_inline]] inline bool assign_constant(const line& f, const Names& names) {
+    const any& l = names.target(f);
     if (writable(l)) [[likely]] {
         // The constant's shared holder already: what "=" leaves.
-        if (f.r.shared && l.content->data == f.r.shared) return;
+        if (f.r.shared && l.content->data == f.r.shared) return true;
         if (holds<numeric>(l)) [[likely]] {
             in_place::assign_number(l, f.r.c);
-            return;
+            return true;
         }
     }
+    return false;
+}
+void run_assign_constant(const line& f, runtime_type& rt) {
+    if (assign_constant(f, by_lookup{rt})) [[likely]]
+        return;
     f.missed(rt);
+}
+[[gnu::noinline]] bool assign_constant_found(const line& f, const found_records& at) {
+    return assign_constant(f, by_records{at});
+}
+// The first case apart, so that it runs without the rest's frame.
+bool found_assign_constant(const line& f, const found_records& at) {
+    const any& l = *at.target;
+    if (writable(l) && f.r.shared && l.content->data == f.r.shared) [[likely]]
+        return true;
+    return assign_constant_found(f, at);
 }
 
 // name = name: "=" of one record into another, through the in-place step that
 // the general "=" takes first (numbers and booleans, shared holders taken as
 // it takes them); a temporary on the right, other types and a record that may
 // not be written take the general path.
-void run_assign_name(const line& f, runtime_type& rt) {
-    const any& r = f.r.ref.get(rt);
-    const any& l = f.target.get(rt);
-    if (writable(l) && in_place::assign(l, r)) [[likely]]
-        return;
-    f.missed(rt);
+template <class Names>
+[[gnu::always_inline]] inline bool assign_name(const line& f, const Names& names) {
+    const any& r = names.r(f);
+    const any& l = names.target(f);
+    return writable(l) && in_place::assign(l, r);
 }
+QX_FORM_WAYS(assign_name, assign_name)
 
 // name = l op r, on names and number constants
-template <numeric (*op)(const numeric&, const numeric&)>
-void run_assign_leaves(const line& f, runtime_type& rt) {
-    if (const numeric* b = f.r.number(rt)) [[likely]]
-        if (const numeric* a = f.l.number(rt)) [[likely]] {
+template <numeric (*op)(const numeric&, const numeric&), class Names>
+[[gnu::always_inline]] inline bool assign_leaves(const line& f, const Names& names) {
+    if (const numeric* b = names.r_number(f)) [[likely]]
+        if (const numeric* a = names.l_number(f)) [[likely]] {
             const numeric v = op(*a, *b);
-            const any& l = f.target.get(rt);
+            const any& l = names.target(f);
             if (writable(l) && holds<numeric>(l)) [[likely]] {
                 in_place::assign_number(l, v);
-                return;
+                return true;
             }
         }
-    f.missed(rt);
+    return false;
 }
+QX_FORM_WAYS(assign_sum, assign_leaves<numeric_add>)
+QX_FORM_WAYS(assign_difference, assign_leaves<numeric_sub>)
+QX_FORM_WAYS(assign_product, assign_leaves<numeric_mul>)
 
 // name = array[r], r a name or number constant: an integer inside the array.
-void run_assign_element_read(const line& f, runtime_type& rt) {
-    const numeric* i = f.r.number(rt);
-    if (const any* e = element_at(f.l.ref.get(rt), i)) [[likely]] {
-        const any& l = f.target.get(rt);
-        if (e->content && !e->content->is_rvalue && writable(l) && in_place::assign(l, *e)) [[likely]]
-            return;
+template <class Names>
+[[gnu::always_inline]] inline bool assign_element_read(const line& f, const Names& names) {
+    const numeric* i = names.r_number(f);
+    if (const any* e = element_at(names.l(f), i)) [[likely]] {
+        const any& l = names.target(f);
+        return e->content && !e->content->is_rvalue && writable(l) && in_place::assign(l, *e);
     }
-    f.missed(rt);
+    return false;
 }
+QX_FORM_WAYS(assign_element_read, assign_element_read)
 
 // name[r] = value, r a name or number constant: the same with the element
 // reached without nodes.
@@ -302,55 +365,78 @@ void run_assign_named_element(const line& f, runtime_type& rt) {
 }
 
 // name[r] = name: the same with the value's record read without a node.
-void run_assign_named_element_name(const line& f, runtime_type& rt) {
+template <class Names>
+[[gnu::always_inline]] inline bool assign_named_element_name(const line& f, const Names& names) {
     value v;
     v.k = kind::record;
-    v.rec = &f.l.ref.get(rt);
-    const numeric* i = f.r.number(rt);
-    if (store_element(f.target.get(rt), i, v)) [[likely]]
-        return;
-    f.missed(rt);
+    v.b = false;
+    v.rec = &names.l(f);
+    const numeric* i = names.r_number(f);
+    return store_element(names.target(f), i, v);
 }
+QX_FORM_WAYS(assign_named_element_name, assign_named_element_name)
 
 // name[r] = a number or boolean constant: the same without a node for it, the
 // store made for the constant's kind.
-template <kind K>
-void run_assign_named_element_constant(const line& f, runtime_type& rt) {
-    const numeric* i = f.r.number(rt);
-    const any& a = f.target.get(rt);
+template <kind K, class Names>
+[[gnu::always_inline]] inline bool assign_named_element_constant(const line& f, const Names& names) {
+    const numeric* i = names.r_number(f);
+    const any& a = names.target(f);
     if (const any* e = element_at(a, i)) [[likely]] {
         const any& l = *e;
         if constexpr (K == kind::boolean) {
             if (writable(l) && holds<bool>(l)) [[likely]] {
                 in_place::assign_boolean(l, f.fixed.b);
-                return;
+                return true;
             }
         } else {
             if (writable(l) && holds<numeric>(l)) [[likely]] {
                 in_place::assign_number(l, f.fixed.n);
-                return;
+                return true;
             }
         }
-    } else if (grow(a, i, f.fixed)) {
-        return;
+        return false;
     }
-    f.missed(rt);
+    return grow(a, i, f.fixed);
 }
+QX_FORM_WAYS(assign_element_boolean, assign_named_element_constant<kind::boolean>)
+QX_FORM_WAYS(assign_element_number, assign_named_element_constant<kind::number>)
 
 // name += r and its kin, r a name or number constant
-template <numeric (*op)(const numeric&, const numeric&)>
-void run_compound_leaf(const line& f, runtime_type& rt) {
-    if (compound_leaf<op>(f, rt)) [[likely]]
-        return;
-    f.missed(rt);
-}
+QX_FORM_WAYS(add_leaf, compound_leaf<numeric_add>)
+QX_FORM_WAYS(sub_leaf, compound_leaf<numeric_sub>)
+QX_FORM_WAYS(mul_leaf, compound_leaf<numeric_mul>)
 
 // ++name, name++ and their kin, their value dropped: the general step's checks.
-template <int Step>
-void run_step(const line& f, runtime_type& rt) {
-    if (step_name<Step>(f, rt)) [[likely]]
-        return;
-    f.missed(rt);
+QX_FORM_WAYS(increment, step_name<1>)
+QX_FORM_WAYS(decrement, step_name<-1>)
+
+#undef QX_FORM_WAYS
+
+// The found function of a fast run function, or nullptr.
+line::found_fn found_of(line::run_fn f) {
+    static constexpr struct {
+        line::run_fn run;
+        line::found_fn found;
+    } ways[] = {
+        {run_assign_constant, found_assign_constant},
+        {run_assign_name, found_assign_name},
+        {run_assign_sum, found_assign_sum},
+        {run_assign_difference, found_assign_difference},
+        {run_assign_product, found_assign_product},
+        {run_assign_element_read, found_assign_element_read},
+        {run_assign_named_element_name, found_assign_named_element_name},
+        {run_assign_element_boolean, found_assign_element_boolean},
+        {run_assign_element_number, found_assign_element_number},
+        {run_add_leaf, found_add_leaf},
+        {run_sub_leaf, found_sub_leaf},
+        {run_mul_leaf, found_mul_leaf},
+        {run_increment, found_increment},
+        {run_decrement, found_decrement},
+    };
+    for (const auto& w : ways)
+        if (w.run == f) return w.found;
+    return nullptr;
 }
 
 // A number or boolean constant at n, into out.
@@ -371,6 +457,8 @@ bool constant_of(const node* n, value& out) {
 
 }  // namespace
 
+bool line::general() const noexcept { return run.load(std::memory_order_relaxed) == run_general; }
+
 void line::missed(runtime_type& rt) const {
     if (misses.fetch_add(1, std::memory_order_relaxed) + 1 >= miss_limit)
         run.store(run_general, std::memory_order_relaxed);
@@ -390,7 +478,7 @@ line::line(const node* n) : root(n), run(run_general) {
             const node* x = n->left->data ? n->left : n->right;
             if (!is_name(x)) return;
             target = name_ref::of(x);
-            fast = s == signal_types::increase ? run_step<1> : run_step<-1>;
+            fast = s == signal_types::increase ? run_increment : run_decrement;
             is = s == signal_types::increase ? shape::increment : shape::decrement;
             break;
         }
@@ -400,9 +488,9 @@ line::line(const node* n) : root(n), run(run_general) {
         case signal_types::mul_assign: {
             if (is_name(n->left) && s != signal_types::assign && leaf::of(n->right, r)) {
                 target = name_ref::of(n->left);
-                fast = s == signal_types::add_assign   ? run_compound_leaf<numeric_add>
-                       : s == signal_types::sub_assign ? run_compound_leaf<numeric_sub>
-                                                       : run_compound_leaf<numeric_mul>;
+                fast = s == signal_types::add_assign   ? run_add_leaf
+                       : s == signal_types::sub_assign ? run_sub_leaf
+                                                       : run_mul_leaf;
                 is = s == signal_types::add_assign   ? shape::add_leaf
                      : s == signal_types::sub_assign ? shape::sub_leaf
                                                      : shape::other;
@@ -425,9 +513,9 @@ line::line(const node* n) : root(n), run(run_general) {
                 if ((op == signal_types::add || op == signal_types::sub || op == signal_types::mul) &&
                     leaf::of(v->right, r) && leaf::of(v->left, l)) {
                     target = name_ref::of(n->left);
-                    fast = op == signal_types::add   ? run_assign_leaves<numeric_add>
-                           : op == signal_types::sub ? run_assign_leaves<numeric_sub>
-                                                     : run_assign_leaves<numeric_mul>;
+                    fast = op == signal_types::add   ? run_assign_sum
+                           : op == signal_types::sub ? run_assign_difference
+                                                     : run_assign_product;
                     break;
                 }
             }
@@ -448,8 +536,8 @@ line::line(const node* n) : root(n), run(run_general) {
                     break;
                 }
                 fast = !constant_of(n->right, fixed)    ? run_assign_named_element
-                       : fixed.k == kind::boolean ? run_assign_named_element_constant<kind::boolean>
-                                                  : run_assign_named_element_constant<kind::number>;
+                       : fixed.k == kind::boolean ? run_assign_element_boolean
+                                                  : run_assign_element_number;
             } else if (s == signal_types::assign && signal_at(n->left) == signal_types::access) {
                 index = compile(n->left->right, nodes);
                 object = index ? compile(n->left->left, nodes) : nullptr;
@@ -461,7 +549,9 @@ line::line(const node* n) : root(n), run(run_general) {
         default:
             return;
     }
-    if (fast) run.store(fast, std::memory_order_relaxed);
+    if (!fast) return;
+    run.store(fast, std::memory_order_relaxed);
+    found = found_of(fast);
 }
 
 }  // namespace qx::compiled

@@ -80,6 +80,19 @@ struct leaf {
     [[gnu::always_inline]] const numeric* read(runtime_type& rt) const {
         return Name ? name_number(rt) : number(rt);
     }
+    // The number it holds, a name's read at rec, the record found for it.
+    [[gnu::always_inline]] const numeric* number_at(const any* rec) const {
+        if (!ref.at) return &c;
+        return holds<numeric>(*rec) ? &in_place::read_number(*rec) : nullptr;
+    }
+};
+
+// The records a form's names read, found once by a loop for many passes
+// (found.h): nullptr where the operand is no name.
+struct found_records {
+    const any* target = nullptr;
+    const any* l = nullptr;
+    const any* r = nullptr;
 };
 
 // A condition: a boolean, or the general path's answer and error.
@@ -98,6 +111,8 @@ public:
 
     // 1 or 0, or -1 for a miss (nothing changed).
     using check_fn = int (*)(const test&, runtime_type&);
+    // The same on the records of l and r found already (found_records).
+    using found_fn = int (*)(const test&, const found_records&);
 
     // True when the condition takes the general path alone.
     bool general() const noexcept;
@@ -110,6 +125,8 @@ public:
     signal_types compares = signal_types::endline;
     mutable std::atomic<check_fn> check;
     mutable std::atomic<std::uint32_t> misses{0};
+    // The check on found records, while check is not the general path's; or nullptr.
+    found_fn found = nullptr;
 
 private:
     bool missed(runtime_type& rt) const;
@@ -127,6 +144,9 @@ public:
     }
 
     using run_fn = void (*)(const line&, runtime_type&);
+    // The fast step on the records of its names found already: true when done,
+    // false having changed nothing.
+    using found_fn = bool (*)(const line&, const found_records&);
 
     // What a counted loop may fuse: a step of the target by one, or by the leaf r.
     enum class shape : std::uint8_t { other, increment, decrement, add_leaf, sub_leaf };
@@ -143,9 +163,32 @@ public:
     shape is = shape::other;
     mutable std::atomic<run_fn> run;
     mutable std::atomic<std::uint32_t> misses{0};
+    // The step on found records, while run is not the general path; or nullptr.
+    found_fn found = nullptr;
 
     // The general path, after counting the miss.
     void missed(runtime_type& rt) const;
+    // True when the line keeps to the general path.
+    bool general() const noexcept;
+};
+
+// How a form reaches its names: each looked up where it is bound, or at the
+// record a loop found for it. The fast steps below are written once for both.
+struct by_lookup {
+    runtime_type& rt;
+    [[gnu::always_inline]] const any& target(const line& f) const { return f.target.get(rt); }
+    [[gnu::always_inline]] const any& l(const line& f) const { return f.l.ref.get(rt); }
+    [[gnu::always_inline]] const any& r(const line& f) const { return f.r.ref.get(rt); }
+    [[gnu::always_inline]] const numeric* l_number(const line& f) const { return f.l.number(rt); }
+    [[gnu::always_inline]] const numeric* r_number(const line& f) const { return f.r.number(rt); }
+};
+struct by_records {
+    const found_records& at;
+    [[gnu::always_inline]] const any& target(const line&) const { return *at.target; }
+    [[gnu::always_inline]] const any& l(const line&) const { return *at.l; }
+    [[gnu::always_inline]] const any& r(const line&) const { return *at.r; }
+    [[gnu::always_inline]] const numeric* l_number(const line& f) const { return f.l.number_at(at.l); }
+    [[gnu::always_inline]] const numeric* r_number(const line& f) const { return f.r.number_at(at.r); }
 };
 
 // A record "=" may write in place: what the general copy and swap leave in it
@@ -189,10 +232,22 @@ template <class Test, bool Names>
     return Test{}(*a, *b);
 }
 
+// The same comparison of the leaves at the records found for them.
+template <class Test>
+[[gnu::always_inline]] inline int compare_found(const test& t, const found_records& at) {
+    const numeric* b = t.r.number_at(at.r);
+    if (!b) [[unlikely]]
+        return -1;
+    const numeric* a = t.l.number_at(at.l);
+    if (!a) [[unlikely]]
+        return -1;
+    return Test{}(*a, *b);
+}
+
 // ++name, name++ and their kin, their value dropped: the general step's checks.
-template <int Step>
-[[gnu::always_inline]] inline bool step_name(const line& f, runtime_type& rt) {
-    const any& l = f.target.get(rt);
+template <int Step, class Names>
+[[gnu::always_inline]] inline bool step_name(const line& f, const Names& names) {
+    const any& l = names.target(f);
     if (holds<numeric>(l) && l.content->protect_level <= qx_impl::write_limit) [[likely]] {
         if (integer_in_place<wrapping_add>(l, numeric(Step))) [[likely]]
             return true;
@@ -203,10 +258,10 @@ template <int Step>
 }
 
 // name += r and its kin, r a name or number constant.
-template <numeric (*op)(const numeric&, const numeric&)>
-[[gnu::always_inline]] inline bool compound_leaf(const line& f, runtime_type& rt) {
-    if (const numeric* b = f.r.number(rt)) [[likely]] {
-        const any& l = f.target.get(rt);
+template <numeric (*op)(const numeric&, const numeric&), class Names>
+[[gnu::always_inline]] inline bool compound_leaf(const line& f, const Names& names) {
+    if (const numeric* b = names.r_number(f)) [[likely]] {
+        const any& l = names.target(f);
         if (writable(l) && holds<numeric>(l)) [[likely]] {
             if constexpr (integer_op<op> != nullptr)
                 if (integer_in_place<integer_op<op>>(l, *b)) [[likely]]

@@ -1,0 +1,101 @@
+#include "statement/compiled/found.h"
+
+#include <initializer_list>
+
+// Built once per core flavour: run_entry calls the step hook under QX_DEBUGGER_HOOKS.
+namespace qx::compiled {
+
+const any* find_record(const name_ref& r, runtime_type& rt) noexcept {
+    if (!r.at || r.depth >= fixed_depth_limit) return nullptr;
+    domain_type& d = rt.scopes.fixed_scope(r.depth);
+    if (d.identity() == r.id->scope) return &d.slot(r.id->slot);
+    // get_fixed_missed's first test.
+    const std::uint32_t at = __atomic_load_n(&r.at->fixed_slot, __ATOMIC_RELAXED);
+    if (at < d.size() && d.key(at).name == r.id->kept_if_known()) return &d.slot(at);
+    return nullptr;
+}
+
+namespace {
+
+// The record of r into out. An operand that is no name needs none.
+finding find_name(const name_ref& r, runtime_type& rt, const any*& out) noexcept {
+    if (!r.at) return finding::found;
+    if (r.depth >= fixed_depth_limit) return finding::never;
+    out = find_record(r, rt);
+    return out ? finding::found : finding::not_now;
+}
+
+// The first answer that is not found, in order.
+finding all_of(std::initializer_list<finding> each) noexcept {
+    for (finding f : each)
+        if (f != finding::found) return f;
+    return finding::found;
+}
+
+}  // namespace
+
+finding find_line(const line& f, runtime_type& rt, found_records& at) noexcept {
+    at = {};
+    if (!f.found || f.general()) return finding::never;
+    return all_of({find_name(f.target, rt, at.target), find_name(f.l.ref, rt, at.l), find_name(f.r.ref, rt, at.r)});
+}
+
+finding find_test(const test& t, runtime_type& rt, found_records& at) noexcept {
+    at = {};
+    if (!t.found || t.general()) return finding::never;
+    return all_of({find_name(t.l.ref, rt, at.l), find_name(t.r.ref, rt, at.r)});
+}
+
+void found_pass::find_entry(const body::entry& e, found_entry& fe, runtime_type& rt) {
+    finding f = finding::never;
+    if (e.run == body::how::line) {
+        f = find_line(*e.form, rt, fe.line_at);
+        fe.step = e.form->found;
+        fe.is = found_entry::way::line;
+    } else if (e.run == body::how::if_ && e.single) {
+        f = all_of({find_test(*e.cond, rt, fe.test_at), find_line(*e.single->form, rt, fe.line_at)});
+        fe.check = e.cond->found;
+        fe.step = e.single->form->found;
+        fe.is = found_entry::way::if_line;
+    }
+    if (f != finding::found) fe.is = f == finding::never ? found_entry::way::usual : found_entry::way::retry;
+}
+
+bool found_pass::find(const test& t, const line* s, const body& b, runtime_type& rt) {
+    stamp.top = nullptr;
+    if (finds_left == 0) return false;
+    --finds_left;
+    if (b.list().size() > max_entries || find_test(t, rt, cond) != finding::found ||
+        (s && find_line(*s, rt, step) != finding::found)) {
+        finds_left = 0;
+        return false;
+    }
+    any_found = false;
+    for (std::size_t k = 0; k < b.list().size(); ++k) {
+        find_entry(b.list()[k], entries[k], rt);
+        any_found |= entries[k].is != found_entry::way::usual;
+    }
+    stamp.take(rt);
+    return true;
+}
+
+bool found_pass::after_usual(const body::entry& e, found_entry& fe, runtime_type& rt) {
+    if (!stamp.holds(rt)) {
+        stamp.top = nullptr;
+        return false;
+    }
+    find_entry(e, fe, rt);
+    return true;
+}
+
+bool found_pass::run_rest(const body::entry* e, const body::entry* end, runtime_type& inst) {
+    stamp.top = nullptr;
+    for (;;) {
+        if (inst.return_flag || inst.break_flag || inst.continue_flag) [[unlikely]]
+            return qx_impl::settle_pass(inst);
+        if (++e == end) return true;
+        run_entry(*e, inst);
+    }
+}
+
+}  // namespace qx::compiled

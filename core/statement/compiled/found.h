@@ -1,0 +1,171 @@
+// The records a loop's names read, found once for many passes. A name the
+// compiler fixed to a scope reads the record get_fixed gives it, and that stays
+// the record it gives while the active stack's innermost scope is where it was
+// and scope_changes stands: pushes and pops above leave the scopes below alone,
+// and whatever else may move a record, or put another scope where one was,
+// counts a change (domain.h). Whatever may run script code mid-pass (a miss to
+// the general path, a statement run as usual, an interrupt handler, the debugger
+// at a stop) is followed by that check again, so no record is read stale.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "quenscript/process.h"
+#include "statement/compiled/body.h"
+#include "statement/compiled/forms.h"
+#include "statement/compiled/pass.h"
+#include "statement/control/runner.h"
+
+namespace qx::compiled {
+
+// When records found stay the ones the names read.
+struct found_stamp {
+    std::uint64_t changes = 0;
+    const domain_type* top = nullptr;  // nullptr: nothing found
+
+    [[gnu::always_inline]] bool holds(runtime_type& rt) const noexcept {
+        return top == &rt.scopes.fixed_scope(0) && changes == scope_changes.load(std::memory_order_relaxed);
+    }
+    void take(runtime_type& rt) noexcept {
+        changes = scope_changes.load(std::memory_order_relaxed);
+        top = &rt.scopes.fixed_scope(0);
+    }
+};
+
+// The record get_fixed gives a fixed name when its first or second test finds
+// it (the cached slot of the cached scope, or the name at the slot it was found
+// in last); nullptr for a name it would search for, and for any other name.
+const any* find_record(const name_ref& r, runtime_type& rt) noexcept;
+
+// Whether a form's names were found: all of them; not now (a fixed name
+// get_fixed would search for: found once it has read it); or never (no found
+// step, the general path for good, or a name looked up by name).
+enum class finding : std::uint8_t { found, not_now, never };
+
+// The records of a form's names (found_records).
+finding find_line(const line& f, runtime_type& rt, found_records& at) noexcept;
+finding find_test(const test& t, runtime_type& rt, found_records& at) noexcept;
+
+// One entry of a body with what it reads found: a compiled line, or an if of
+// one compiled line (its condition and line); anything else runs as usual,
+// found again after it ran (retry) or never.
+struct found_entry {
+    enum class way : std::uint8_t { usual, retry, line, if_line };
+    found_records line_at;
+    found_records test_at;
+    line::found_fn step = nullptr;
+    test::found_fn check = nullptr;
+    way is = way::usual;
+};
+
+// An interrupt to dispatch or the step hook armed: the entry runs as usual.
+[[gnu::always_inline]] inline bool interrupted_or_stepping() noexcept {
+    bool on = current_process->is_sigint_raised.load(std::memory_order_relaxed);
+#ifdef QX_DEBUGGER_HOOKS
+    on |= step_hook_armed.load(std::memory_order_relaxed);
+#endif
+    return on;
+}
+
+// What run_entry does, on found records: true when the entry was done so, and
+// nothing else ran; false when it ran as usual (which may have run anything).
+[[gnu::always_inline]] inline bool run_found(const body::entry& e, const found_entry& fe, runtime_type& inst) {
+    if (fe.is <= found_entry::way::retry || interrupted_or_stepping()) [[unlikely]] {
+        run_entry(e, inst);
+        return false;
+    }
+    try {
+        if (fe.is == found_entry::way::line) [[likely]] {
+            if (fe.step(*e.form, fe.line_at)) [[likely]]
+                return true;
+            (*e.form)(inst);
+            return false;
+        }
+        // What run_if does.
+        const int go = fe.check(*e.cond, fe.test_at);
+        if (go == 0) return true;
+        if (go < 0) [[unlikely]] {
+            run_if(e, inst);
+            return false;
+        }
+        const body::entry& one = *e.single;
+        if (interrupted_or_stepping()) [[unlikely]] {
+            run_entry(one, inst);
+            return false;
+        }
+        try {
+            if (fe.step(*one.form, fe.line_at)) [[likely]]
+                return true;
+            (*one.form)(inst);
+        } catch (const std::exception& ex) {
+            one.src->rethrow_positioned(ex);
+        }
+        return false;
+    } catch (const std::exception& ex) {
+        e.src->rethrow_positioned(ex);
+    }
+}
+
+// A fused loop's records: its condition's, its step's and its body's entries'.
+class found_pass {
+public:
+    static constexpr std::size_t max_entries = 8;
+
+    found_records cond;
+    found_records step;
+
+    // True while the records found are the ones the names read.
+    [[gnu::always_inline]] bool holds(runtime_type& rt) const noexcept { return stamp.holds(rt); }
+    // True unless something run as usual in this pass may have moved them.
+    [[gnu::always_inline]] bool live() const noexcept { return stamp.top != nullptr; }
+
+    // Whether find may try again.
+    [[gnu::always_inline]] bool may_find() const noexcept { return finds_left != 0; }
+    // Finds the records of t, s (when given) and b's entries, and takes the
+    // stamp: false, holding nothing, when t's or s's are not all found or the
+    // body is too long. At most a few times per run.
+    bool find(const test& t, const line* s, const body& b, runtime_type& rt);
+
+    // One pass of b on the records found: run_pass_inline's answer. An entry
+    // that ran as usual is followed by the check: should it fail, the rest of
+    // the pass runs as usual and live() is false. A body with nothing found
+    // runs as usual, checked once at its end.
+    [[gnu::always_inline]] bool run(const body& b, runtime_type& inst) {
+        if (!any_found) [[unlikely]] {
+            const bool on = run_pass_inline(b, inst);
+            if (!stamp.holds(inst)) stamp.top = nullptr;
+            return on;
+        }
+        const body::entry* e = b.list().data();
+        const body::entry* const end = e + b.list().size();
+        found_entry* fe = entries;
+        for (; e != end; ++e, ++fe) {
+            if (run_found(*e, *fe, inst)) [[likely]]
+                continue;
+            if (fe->is == found_entry::way::usual && stamp.holds(inst)) {
+                // Nothing to find again.
+            } else if (!after_usual(*e, *fe, inst)) {
+                return run_rest(e, end, inst);
+            }
+            if (inst.return_flag || inst.break_flag || inst.continue_flag) [[unlikely]]
+                return qx_impl::settle_pass(inst);
+        }
+        return true;
+    }
+
+private:
+    // After an entry ran as usual: whether the records still hold, its own
+    // found again then (its names may be found now).
+    [[gnu::noinline]] bool after_usual(const body::entry& e, found_entry& fe, runtime_type& rt);
+    // The rest of a pass as usual, after the entry e ran; live() false.
+    [[gnu::noinline]] bool run_rest(const body::entry* e, const body::entry* end, runtime_type& inst);
+    void find_entry(const body::entry& e, found_entry& fe, runtime_type& rt);
+
+    found_stamp stamp;
+    std::uint8_t finds_left = 16;
+    // Some entry is found, or may be found later.
+    bool any_found = false;
+    found_entry entries[max_entries];
+};
+
+}  // namespace qx::compiled
