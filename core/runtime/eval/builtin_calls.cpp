@@ -151,11 +151,9 @@ void to_string_operand(runtime_type& rt, const runtime_type::node* n, any& out, 
                 return;
             }
             const any::baseHolder* h = callee.content->data;
-            direct_args args;
             const expr_tree& t = trees->front();
             if (!t.root) throw qv::error("E000E");
-            args.v[args.n++] = qx::lvalue(rt.parse_expr(t.root));
-            const any& v = args.v[0];
+            any v = qx::lvalue(rt.parse_expr(t.root));
             if (callee.content->data == h && v.is<numeric>() && v.unsafe_cval<numeric>().is_integer) [[likely]] {
                 // numeric_to_text of a whole number, which the routine gives.
                 const auto r = std::to_chars(text.digits, text.digits + sizeof text.digits,
@@ -163,6 +161,8 @@ void to_string_operand(runtime_type& rt, const runtime_type::node* n, any& out, 
                 text.size = static_cast<std::uint8_t>(r.ptr - text.digits);
                 return;
             }
+            direct_args args;
+            args.v[args.n++] = std::move(v);
             out = finish_builtin_direct(fn, callee, h, args);
             return;
         }
