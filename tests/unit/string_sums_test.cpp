@@ -126,6 +126,22 @@ const char* const cases[] = {
     "again(s, [](o) -> add_elem(1, t, \"?\"))",
     "again(s, [](o) -> add_to(move(t), o, \"m\"))",
     "again(s, [](o) -> add_to(to_string(5), o, \"m\"))",
+    // to_string(x) as a right operand: whole numbers (their text goes straight
+    // into the sum), and every other argument, count and callee
+    "again(s, [](o) -> o + to_string(1) + to_string(-9223372036854775807 - 1) + to_string(num))",
+    "again(s, [](o) -> empty + to_string(0) + \"é\" + to_string(-0))",
+    "again(s, [](o) -> o + to_string(2.5) + to_string(num / 2) + to_string(1e300))",
+    "again(s, [](o) -> o + to_string(nz) + to_string(o) + to_string(null) + to_string(arr))",
+    "again(s, [](o) -> o + to_string(grow()) + o + to_string(touch(num)))",
+    "again(s, [](o) -> o + to_string() + \"x\")",
+    "again(s, [](o) -> o + to_string(1, 2) + \"x\")",
+    "again(s, [](o) -> num + to_string(1) + o)",
+    "again(s, [](o) -> o + 1 + to_string(num) + 2.5)",
+    "again(s, [](o) -> 1 + 2 + to_string(3) + to_string(4))",
+    "again(s, [](o) -> o + to_string(1) + to_string(2) + to_string(3) + to_string(4) + to_string(5) + to_string(6)"
+    " + to_string(7) + to_string(8) + to_string(9) + to_string(10) + to_string(11) + to_string(12) + to_string(13)"
+    " + to_string(14) + to_string(15) + to_string(16) + to_string(17))",
+    "again(s, [](o) -> o + (to_string(1) + to_string(2)) + to_string(3))",
 };
 
 TEST(StringSums, OneStepAgreesWithTheNestedAdds) {
@@ -150,6 +166,8 @@ TEST(StringSums, TheTableReachesTheSumsAndTheErrors) {
     EXPECT_NE(outcome(cases[19]).find("; t xhéllo-héllo-héllo- "), std::string::npos);
     EXPECT_EQ(answer(cases[20]), "xx-;xx-xx--;xx-xx--xx-xx---;");
     EXPECT_NE(answer(cases[25]).find("E000J"), std::string::npos);
+    EXPECT_EQ(answer(cases[37]), "héllo1-92233720368547758083;héllo1-92233720368547758083;héllo1-92233720368547758083;");
+    EXPECT_NE(answer(cases[44]).find("Unsupported operator operations(Add)."), std::string::npos);
 }
 
 }  // namespace

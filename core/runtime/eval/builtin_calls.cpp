@@ -1,4 +1,6 @@
 // The handlers of calls by name of built-in functions (direct_methods.h).
+#include <atomic>
+#include <charconv>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -8,15 +10,29 @@
 
 #include "runtime/direct_methods.h"
 #include "runtime/eval/direct_args.h"
+#include "runtime/eval/text_calls.h"
 #include "runtime/runtime.h"
 
 namespace qx {
 
 namespace {
 
-// A built-in function's direct call: fn runs only while the callee still holds
-// the holder it was recognised by (an argument may rebind it); otherwise the
-// arguments already made go to the general call.
+// The end of a built-in function's direct call, its arguments made: fn runs
+// only while the callee still holds the holder h it was recognised by (an
+// argument may rebind it); otherwise the arguments go to the general call.
+any finish_builtin_direct(direct_method_fn fn, const any& callee, const any::baseHolder* h, direct_args& args) {
+    if (callee.content->data == h) [[likely]]
+        return fn(args.v, args.n);
+    args_type vector;
+    vector.reserve(args.n);
+    for (std::size_t i = 0; i < args.n; ++i) vector.push_back(std::move(args.v[i]));
+    args.n = 0;
+    if (!callee.is<callable>()) throw runtime_error("Unsupported operator operations(Fcall).");
+    return run_callable(callee, vector);
+}
+
+// A built-in function's direct call: its arguments evaluated in place, then
+// finish_builtin_direct.
 [[gnu::noinline]] any call_builtin_direct(runtime_type& rt, direct_method_fn fn, const any& callee,
                                           const expr_list* trees) {
     const any::baseHolder* h = callee.content->data;
@@ -27,14 +43,7 @@ namespace {
             args.v[args.n++] = qx::lvalue(rt.parse_expr(t.root));
         }
     }
-    if (callee.content->data == h) [[likely]]
-        return fn(args.v, args.n);
-    args_type vector;
-    vector.reserve(args.n);
-    for (std::size_t i = 0; i < args.n; ++i) vector.push_back(std::move(args.v[i]));
-    args.n = 0;
-    if (!callee.is<callable>()) throw runtime_error("Unsupported operator operations(Fcall).");
-    return run_callable(callee, vector);
+    return finish_builtin_direct(fn, callee, h, args);
 }
 
 // What a built-in call site met last: the callee's holder and its routine.
@@ -115,6 +124,52 @@ any runtime_type::parse_builtin_call(const node* n, std::size_t k) {
     return parse_fcall(callee, arguments);
 }
 
+namespace {
+// The index to_string is registered under, set before its handler is given out.
+std::atomic<std::size_t> to_string_index{0};
+}  // namespace
+
+any on_to_string_call(runtime_type& rt, const runtime_type::node* n) {
+    return rt.parse_builtin_call(n, to_string_index.load(std::memory_order_relaxed));
+}
+
+void to_string_operand(runtime_type& rt, const runtime_type::node* n, any& out, number_text& text) {
+    text.size = 0;
+    qx_impl::check_stack();
+    any callee = rt.parse_expr(n->left);
+    token_base* arguments = n->right ? n->right->data : nullptr;
+    if (callee.content && !member_layouts_off()) [[likely]] {
+        builtin_site& e = builtin_site_of(n);
+        direct_method_fn fn = e.fn;
+        if (e.site != n || e.holder != callee.content->data) [[unlikely]]
+            fn = remember_builtin(e, n, to_string_index.load(std::memory_order_relaxed), callee);
+        const expr_list* trees;
+        if (fn && direct_arguments_fit(arguments, trees)) [[likely]] {
+            // fn is to_string's routine, the only one this site's index finds.
+            if (!trees || trees->size() != 1) {
+                out = call_builtin_direct(rt, fn, callee, trees);
+                return;
+            }
+            const any::baseHolder* h = callee.content->data;
+            const expr_tree& t = trees->front();
+            if (!t.root) throw qv::error("E000E");
+            any v = qx::lvalue(rt.parse_expr(t.root));
+            if (callee.content->data == h && v.is<numeric>() && v.unsafe_cval<numeric>().is_integer) [[likely]] {
+                // numeric_to_text of a whole number, which the routine gives.
+                const auto r = std::to_chars(text.digits, text.digits + sizeof text.digits,
+                                             v.unsafe_cval<numeric>().value.i);
+                text.size = static_cast<std::uint8_t>(r.ptr - text.digits);
+                return;
+            }
+            direct_args args;
+            args.v[args.n++] = std::move(v);
+            out = finish_builtin_direct(fn, callee, h, args);
+            return;
+        }
+    }
+    out = rt.parse_fcall(callee, arguments);
+}
+
 template <std::size_t K>
 any runtime_type::on_builtin_call(runtime_type& rt, const node* n) {
     return rt.parse_builtin_call(n, K);
@@ -126,17 +181,23 @@ runtime_type::eval_handler runtime_type::builtin_call_handler(const node* n) noe
                                                on_builtin_call<3>, on_builtin_call<4>, on_builtin_call<5>,
                                                on_builtin_call<6>, on_builtin_call<7>};
     static_assert(std::size(builtin) == direct_function_limit);
+    // to_string has a handler of its own, which a sum tells apart.
+    auto handler_of = [](std::size_t k) -> eval_handler {
+        if (direct_function_at(k).name != "to_string") return builtin[k];
+        to_string_index.store(k, std::memory_order_relaxed);
+        return on_to_string_call;
+    };
     // The callee: the function's name, or the function itself where the
     // compiler put in the value of a built-in name.
     const node* l = n->left;
     const token_base* head = l ? l->data : nullptr;
     if (head && head->type() == token_types::id) {
         const int k = direct_function_index(static_cast<const token_id*>(head)->id.name);
-        if (k >= 0) return builtin[k];
+        if (k >= 0) return handler_of(static_cast<std::size_t>(k));
     } else if (head && head->type() == token_types::value) {
         const any& v = static_cast<const token_value*>(head)->data;
         for (std::size_t k = 0; k < direct_function_limit; ++k)
-            if (direct_function_at(k).holder && direct_function_of(k, v)) return builtin[k];
+            if (direct_function_at(k).holder && direct_function_of(k, v)) return handler_of(k);
     }
     return nullptr;
 }

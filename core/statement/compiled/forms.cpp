@@ -7,7 +7,9 @@
 #include "quenscript/integer_ops.h"
 #include "quenscript/value_types.h"
 #include "runtime/eval/in_place.h"
+#include "statement/compiled/append.h"
 #include "statement/compiled/element_steps.h"
+#include "statement/compiled/text_test.h"
 
 namespace qx::compiled {
 
@@ -142,6 +144,10 @@ test::test(const node* n) : root(n), check(check_general) {
         check.store(names ? leaves_check<true>(signal_at(top)) : leaves_check<false>(signal_at(top)),
                     std::memory_order_relaxed);
         found = leaves_found(signal_at(top));
+        return;
+    }
+    if (const check_fn f = text_check(top, *this)) {
+        check.store(f, std::memory_order_relaxed);
         return;
     }
     fast = compile(n, nodes);
@@ -486,6 +492,7 @@ line::line(const node* n) : root(n), run(run_general) {
         case signal_types::add_assign:
         case signal_types::sub_assign:
         case signal_types::mul_assign: {
+            if (s == signal_types::add_assign && (fast = append_form(*this, n))) break;
             if (is_name(n->left) && s != signal_types::assign && leaf::of(n->right, r)) {
                 target = name_ref::of(n->left);
                 fast = s == signal_types::add_assign   ? run_add_leaf

@@ -1,0 +1,98 @@
+#include "statement/compiled/append.h"
+
+#include <string>
+#include <utility>
+
+#include "runtime/eval/sum_operands.h"
+#include "runtime/layout.h"
+
+namespace qx::compiled {
+
+// Names of their own: a batched build puts this file beside others.
+namespace {
+namespace append_steps {
+
+using operands = sum_operands;
+constexpr std::size_t most = sum_operands::most;
+
+bool is_sum(const node* n) noexcept { return sum_operands::is_sum(n); }
+
+bool is_text_constant(const node* n) noexcept {
+    const any* v = constant_at(n);
+    return v && v->is<std::string>();
+}
+
+// Every operand a text other than the target's own: appended to it in order,
+// which leaves what the sum appended at once leaves.
+[[gnu::always_inline]] inline bool all_texts(const operands& ops) noexcept {
+    if (!ops.leftmost.is<std::string>()) return false;
+    for (std::size_t i = 0; i < ops.k; ++i)
+        if (!ops.right[i].is<std::string>()) return false;
+    return true;
+}
+
+bool append_in_place(const any& l, const operands& ops) {
+    if (!writable(l) || !l.is<std::string>()) return false;
+    std::string& s = l.unsafe_val<std::string>();
+    const std::string& first = ops.leftmost.unsafe_cval<std::string>();
+    std::size_t room = s.size() + first.size();
+    if (&first == &s) return false;
+    for (std::size_t i = 0; i < ops.k; ++i) {
+        const std::string& t = ops.right[i].unsafe_cval<std::string>();
+        if (&t == &s) return false;
+        room += t.size();
+    }
+    s.reserve(room);
+    s += first;
+    for (std::size_t i = ops.k; i > 0; --i) s += ops.right[i - 1].unsafe_cval<std::string>();
+    return true;
+}
+
+// What the general path does with the operands read: the nested adds' steps
+// from the innermost out, each operand let go once used, then "+=" of the sum
+// into the name, read only now.
+[[gnu::noinline]] void append_general(const line& f, runtime_type& rt, operands& ops) {
+    any acc = std::move(ops.leftmost);
+    while (ops.k > 0) {
+        any rv = std::move(ops.right[--ops.k]);
+        any sum;
+        if (acc.is<numeric>() && rv.is<numeric>())
+            sum = any::make<numeric>(numeric_add(acc.unsafe_cval<numeric>(), rv.unsafe_cval<numeric>()));
+        else
+            sum = runtime_type::parse_add(acc, rv);
+        acc.recycle();
+        acc = qx::rvalue(sum);
+    }
+    any l = f.target.get(rt);
+    runtime_type::parse_addasi(std::move(l), acc);
+}
+
+void run_append(const line& f, runtime_type& rt) {
+    operands ops;
+    ops.eval(rt, unwrap(f.root->right));
+    // A sum of texts cannot fail: the name is read after it, as the general
+    // path reads it.
+    if (all_texts(ops) && append_in_place(f.target.get(rt), ops)) [[likely]]
+        return;
+    append_general(f, rt, ops);
+}
+
+}  // namespace append_steps
+}  // namespace
+
+line::run_fn append_form(line& f, const node* n) {
+    if (member_layouts_off() || !is_name(n->left)) return nullptr;
+    const node* x = unwrap(n->right);
+    if (!append_steps::is_sum(x)) return nullptr;
+    bool text = false;
+    std::size_t k = 0;
+    do {
+        text = text || append_steps::is_text_constant(x->right);
+        x = x->left;
+    } while (++k < append_steps::most && append_steps::is_sum(x));
+    if (!text && !append_steps::is_text_constant(x)) return nullptr;
+    f.target = name_ref::of(n->left);
+    return append_steps::run_append;
+}
+
+}  // namespace qx::compiled
