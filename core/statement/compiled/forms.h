@@ -128,8 +128,9 @@ public:
 
     using run_fn = void (*)(const line&, runtime_type&);
 
-    // What a counted loop may fuse: a step of the target by one, or by the leaf r.
-    enum class shape : std::uint8_t { other, increment, decrement, add_leaf, sub_leaf };
+    // What a counted loop may fuse: a step of the target by one, or by the leaf r;
+    // or, as its body, target[r] = fixed or target[r] = l (element_loops.h).
+    enum class shape : std::uint8_t { other, increment, decrement, add_leaf, sub_leaf, element_constant, element_name };
 
     // What the forms read; public for the run functions.
     arena nodes;
@@ -190,9 +191,9 @@ template <class Test, bool Names>
 }
 
 // ++name, name++ and their kin, their value dropped: the general step's checks.
+// The step of the record l, the name's.
 template <int Step>
-[[gnu::always_inline]] inline bool step_name(const line& f, runtime_type& rt) {
-    const any& l = f.target.get(rt);
+[[gnu::always_inline]] inline bool step_record(const any& l) {
     if (holds<numeric>(l) && l.content->protect_level <= qx_impl::write_limit) [[likely]] {
         if (integer_in_place<wrapping_add>(l, numeric(Step))) [[likely]]
             return true;
@@ -201,20 +202,28 @@ template <int Step>
     }
     return false;
 }
+template <int Step>
+[[gnu::always_inline]] inline bool step_name(const line& f, runtime_type& rt) {
+    return step_record<Step>(f.target.get(rt));
+}
 
-// name += r and its kin, r a name or number constant.
+// name += r and its kin, r a name or number constant. The step of the record
+// l, the name's, by b, the number r holds (nullptr for none).
+template <numeric (*op)(const numeric&, const numeric&)>
+[[gnu::always_inline]] inline bool compound_record(const any& l, const numeric* b) {
+    if (b && writable(l) && holds<numeric>(l)) [[likely]] {
+        if constexpr (integer_op<op> != nullptr)
+            if (integer_in_place<integer_op<op>>(l, *b)) [[likely]]
+                return true;
+        in_place::store_number(l, op(in_place::read_number(l), *b));
+        return true;
+    }
+    return false;
+}
 template <numeric (*op)(const numeric&, const numeric&)>
 [[gnu::always_inline]] inline bool compound_leaf(const line& f, runtime_type& rt) {
-    if (const numeric* b = f.r.number(rt)) [[likely]] {
-        const any& l = f.target.get(rt);
-        if (writable(l) && holds<numeric>(l)) [[likely]] {
-            if constexpr (integer_op<op> != nullptr)
-                if (integer_in_place<integer_op<op>>(l, *b)) [[likely]]
-                    return true;
-            in_place::store_number(l, op(in_place::read_number(l), *b));
-            return true;
-        }
-    }
+    if (const numeric* b = f.r.number(rt)) [[likely]]
+        return compound_record<op>(f.target.get(rt), b);
     return false;
 }
 
