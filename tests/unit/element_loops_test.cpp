@@ -103,6 +103,29 @@ TEST(ElementLoops, EachBodyLeavesWhatTheTreeWalkLeaves) {
     for (const body_case& c : fills) compare_with_hook_off_and_on(c);
 }
 
+// name = a[r], r a name or number constant: two numbers take the in-place
+// step; any other pair, mark or index goes the general way.
+const body_case element_reads[] = {
+    {"numbers_of_each_kind", "t = arr[0]\nu = arr[1]\nu = arr[4]\nt = arr[li]\nu = arr[ci - 3]\nvar k = 4\nu = arr[k]\n"},
+    {"shared_and_private_holders",
+     "var w = {1, 5000, 2.5, -0.0, 9223372036854775807}\nt = 3000\nt = w[0]\nt += 1\nt = w[1]\nt += 1\n"
+     "u = w[2]\nu *= 2\nt = w[4]\nt = w[0]\nflag = w[0] == 1 && w[1] == 5000\n"},
+    {"into_other_types", "flag = arr[0]\nt = arr[2]\nt = arr[3]\nu = arr[li]\ns = arr[0]\nvar w = {5000}\nflag = w[0]\n"},
+    {"into_constant_linked_and_moved_names", "ll = arr[0]\nt = li\nmv = arr[1]\n"},
+    {"into_a_constant", "ci = arr[0]\n"},
+    {"from_linked_and_constant_elements",
+     "link le = arr[0]\nt = arr[0]\nle = 12\nt = arr[0]\nu = carr[1]\nt = marr[0]\nvar k = 1\nt = carr[k]\n"},
+    {"at_bad_indexes", "t = arr[5]\n"},
+    {"at_negative_indexes", "t = arr[-1]\nvar k = -2\nu = arr[k]\n"},
+    {"at_float_and_text_indexes", "t = arr[0.0]\nvar k = 1.0\nu = arr[k]\nt = arr[s]\n"},
+    {"from_other_containers", "t = s[0]\n"},
+    {"in_a_loop", "var w = {3, 4.5, 6}\nfor k = 0, k < 3, ++k\n u = w[k]\n t = w[1]\nend\n"},
+};
+
+TEST(ElementReads, EachBodyLeavesWhatTheTreeWalkLeaves) {
+    for (const body_case& c : element_reads) compare_both_ways(c);
+}
+
 // The table only tests the fused loops if they are made: these shapes must
 // give one, others none.
 TEST(ElementLoops, TheShapesFuse) {
