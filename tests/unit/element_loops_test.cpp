@@ -103,6 +103,48 @@ TEST(ElementLoops, EachBodyLeavesWhatTheTreeWalkLeaves) {
     for (const body_case& c : fills) compare_with_hook_off_and_on(c);
 }
 
+// For loops whose body is one if on an element, a[r] or !a[r]: the body runs
+// any code, which may change every name and the array the loop reads.
+const body_case tests_of_elements[] = {
+    {"negated_and_not", "var c = {false, true, false, true, false}\nfor k = 0, k < 5, ++k\n if !c[k]\n  t += k\n end\nend\n"
+                        "for k = 4, k >= 0, --k\n if c[k]\n  u += k\n  t *= 2\n end\nend\n"},
+    {"index_not_the_counter", "var c = {false, true}\nfor k = 0, k < 4, ++k\n if c[li]\n  t += 1\n end\nend\n"
+                              "for k = 0, k < 4, k += 2\n if !c[0]\n  t += 10\n end\nend\n"},
+    {"elements_of_other_types", "var c = {false, 1, true}\nfor k = 0, k < 3, ++k\n if !c[k]\n  t += 1\n end\nend\n"},
+    {"a_number_after_passes_that_skip", "var c = {true, true, 1}\nfor k = 0, k < 3, ++k\n if !c[k]\n  t += 1\n end\nend\n"},
+    {"a_text_after_passes_that_skip", "var c = {false, false, \"x\"}\nfor k = 0, k < 3, ++k\n if c[k]\n  t += 1\n end\nend\n"},
+    {"out_of_range", "var c = {false, false}\nfor k = 0, k < 4, ++k\n if !c[k]\n  t += 1\n end\nend\n"},
+    {"negative_and_float_indexes",
+     "var c = {false, true}\nfor k = -2, k < 2, ++k\n if !c[k]\n  t += 1\n end\nend\nfor k = 0, k < 2, k += 0.5\n if c[k]\n  u += 1\n end\nend\n"},
+    {"the_array_replaced", "var c = {false, false, false, false}\nfor k = 0, k < 4, ++k\n if !c[k]\n  t += 1\n  c = {false, true, true, true}\n end\nend\nu = c\n"},
+    {"the_array_shrunk_and_grown",
+     "var c = {false, true, true, false, false}\nfor k = 0, k < 5, ++k\n if !c[k]\n  c.pop_back()\n end\nend\nu = c\n"
+     "var d = {false}\nfor k = 0, k < 6, ++k\n if !d[k]\n  d[k + 1] = k % 2 == 1\n end\nend\nu = d\n"},
+    {"elements_changed_by_the_body",
+     "var c = {false, false, false, false, false, false}\nfor k = 0, k < 6, ++k\n if !c[k]\n  t += 1\n  c[k + 1] = true\n end\nend\nu = c\n"},
+    {"the_bound_rebound", "var c = {false, true, true, true, true, true}\nvar m = 6\nfor k = 0, k < m, ++k\n if !c[k]\n  m = 3\n  c[2] = false\n end\nend\nt = m\nu = c\n"},
+    {"the_bound_rebound_late", "var c = {true, true, false, true, true, true}\nvar m = 6\nfor k = 0, k < m, ++k\n if !c[k]\n  m = 4\n  c[3] = false\n  c[4] = false\n end\nend\nt = m\nu = c\n"},
+    {"the_counter_and_step_changed",
+     "var c = {true, false, true, true, true, true, true, true}\nvar st = 1\nfor k = 0, k < 8, k += st\n if !c[k]\n  st = 3\n  c[4] = false\n end\nend\nt = st\n"
+     "for k = 0, k < 8, ++k\n if !c[k]\n  k = 6\n  u += 1\n end\nend\n"},
+    {"break_continue_and_return",
+     "var c = {true, true, false, true, false}\nfor k = 0, k < 5, ++k\n if !c[k]\n  t = k\n  break\n end\nend\n"
+     "for k = 0, k < 5, ++k\n if !c[k]\n  u += 1\n  continue\n end\nend\n"
+     "function first_false(a)\n for k = 0, k < a.size, ++k\n  if !a[k]\n   return k\n  end\n end\n return -1\nend\n"
+     "t = first_false(c)\n"},
+    {"a_body_of_one_line_and_scoped",
+     "var c = {false, true, false}\nfor k = 0, k < 3, ++k\n if !c[k]\n  t += 1\n end\nend\n"
+     "for k = 0, k < 3, ++k\n if !c[k]\n  var w = k * 2\n  u += w\n end\nend\n"},
+    {"an_error_in_the_body", "var c = {true, false}\nfor k = 0, k < 2, ++k\n if !c[k]\n  t = s - 1\n end\nend\n"},
+    {"a_step_that_is_not_a_number", "var c = {true, true}\nfor k = 0, k < 2, k += s\n if !c[k]\n  t = 1\n end\nend\n"},
+    {"the_sieve", "var c = {}\nfor k = 0, k <= 50, ++k\n c[k] = false\nend\nfor k = 2, k <= 50, ++k\n if !c[k]\n  t += 1\n"
+                  "  for j = k * k, j <= 50, j += k\n   c[j] = true\n  end\n end\nend\nu = c\n"},
+};
+
+TEST(ElementLoops, EachTestOfAnElementLeavesWhatTheTreeWalkLeaves) {
+    for (const body_case& c : tests_of_elements) compare_with_hook_off_and_on(c);
+}
+
 // name = a[r], r a name or number constant: two numbers take the in-place
 // step; any other pair, mark or index goes the general way.
 const body_case element_reads[] = {

@@ -4,7 +4,9 @@
 // as the counted loop runs it; the later ones read every name through the
 // record the first pass found it in, since nothing but the loop itself runs
 // between them: a pending event, the step hook armed, or any miss ends that
-// and hands the rest of the run to the loop statement.
+// and hands the rest of the run to the loop statement. And a for whose body
+// is one if on an element, a[r] or !a[r] (a sieve's test), with the element
+// read inline.
 #pragma once
 #include "statement/compiled/counted.h"
 

@@ -1,12 +1,14 @@
-// Element stores of the compiled forms, a[i] = v, shared by the lines that
-// make them and the loops that run such a line inline (element_loops.h): each
-// is true when done, false having changed nothing, for the general path.
+// Element stores and element conditions of the compiled forms, a[i] = v and
+// a[i], !a[i], shared by the forms that make them and the loops that run
+// them inline (element_loops.h): each store is true when done, false having
+// changed nothing, for the general path.
 #pragma once
 #include <cstdint>
 
 #include "quenscript/value_types.h"
 #include "runtime/eval/in_place.h"
 #include "statement/compiled/expr.h"
+#include "statement/compiled/forms.h"
 #include "statement/compiled/holds.h"
 
 namespace qx::compiled {
@@ -104,6 +106,24 @@ template <kind K>
         return false;
     }
     return grow(a, i, fixed);
+}
+
+// name[r] and !name[r] (Not), r a name or number constant: an element of an
+// array holding a boolean, read where it is: 1 or 0. Anything else (another
+// type, growth, an index the fast read does not take) is a miss, -1, which
+// the general path answers.
+template <bool Not>
+[[gnu::always_inline]] inline int element_condition(const test& t, runtime_type& rt) {
+    const numeric* i = t.r.number(rt);
+    const any* e = element_at(t.l.ref.get(rt), i);
+    if (e && holds<bool>(*e)) [[likely]]
+        return in_place::read_boolean(*e) != Not;
+    return -1;
+}
+// The same as a condition's check.
+template <bool Not>
+int check_element(const test& t, runtime_type& rt) {
+    return element_condition<Not>(t, rt);
 }
 
 }  // namespace qx::compiled

@@ -74,18 +74,6 @@ test::check_fn leaves_check(signal_types s) {
     }
 }
 
-// name[r] and !name[r], r a name or number constant: an element of an array
-// holding a boolean, read where it is. Anything else (another type, growth, an
-// index the fast read does not take) is a miss, which the general path answers.
-template <bool Not>
-int check_element(const test& t, runtime_type& rt) {
-    const numeric* i = t.r.number(rt);
-    const any* e = element_at(t.l.ref.get(rt), i);
-    if (e && holds<bool>(*e)) [[likely]]
-        return in_place::read_boolean(*e) != Not;
-    return -1;
-}
-
 // The check for n when it is name[r] or !name[r], into l and r; else nullptr.
 test::check_fn element_check(const node* n, leaf& l, leaf& r) {
     const bool negated = signal_at(n) == signal_types::logic_not;
