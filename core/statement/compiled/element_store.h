@@ -51,7 +51,7 @@ using in_place::writable;
 // written take the general path, which also raises the errors. False then,
 // with nothing changed.
 [[gnu::noinline]] inline bool grow(const any& a, const numeric* i, const value& v) {
-    if (!i || !i->is_integer || i->value.i < 0 || !a.is<array_type>() ||
+    if (!i || !i->is_integer || i->value.i < 0 || !holds<array_type>(a) ||
         a.content->protect_level > qx_impl::write_limit)
         return false;
     array_type& arr = a.unsafe_val<array_type>();
@@ -67,9 +67,9 @@ using in_place::writable;
     } else {
         const any& r = *v.rec;
         if (!r.content || r.content->is_rvalue) return false;
-        if (r.is<numeric>())
+        if (holds<numeric>(r))
             last = any::make<numeric>(in_place::read_number(r));
-        else if (r.is<bool>() && r.content->protect_level <= 2)
+        else if (holds<bool>(r) && r.content->protect_level <= 2)
             last = any::make<bool>(in_place::read_boolean(r));
         else
             return false;
