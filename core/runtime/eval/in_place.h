@@ -27,7 +27,7 @@ inline void store_boolean(const any& l, bool v) { l.unsafe_store<bool>(v); }
 inline void assign_number(const any& l, const numeric& v) { l.unsafe_set<numeric>(v); }
 // A record that holds the boolean's shared holder already keeps it, which is
 // what unsafe_set leaves.
-inline void assign_boolean(const any& l, bool v) {
+[[gnu::always_inline]] inline void assign_boolean(const any& l, bool v) {
     if (l.content->data != qx_impl::shared_scalars<bool>::find(v)) l.unsafe_set<bool>(v);
 }
 // And the place they are read from, by code that only reads them.

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "quenscript/process.h"
+#include "statement/compiled/element_loops.h"
 #include "statement/compiled/found.h"
 #include "statement/compiled/pass.h"
 #include "statement/control/runner.h"
@@ -167,7 +168,8 @@ struct while_loop {
 }  // namespace
 
 counted::counted(const test& c, const line& s, const body& p, bool sc) : cond(&c), step(&s), pass(&p), scoped(sc) {
-    if (!tree_walk_only()) run = pick<for_loop>(c.compares, s.is);
+    if (!tree_walk_only()) run = element_for(c, s, p);
+    if (!tree_walk_only() && !run) run = pick<for_loop>(c.compares, s.is);
 }
 
 counted::counted(const test& c, const body& p, bool sc) : cond(&c), pass(&p), scoped(sc) {

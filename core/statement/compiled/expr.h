@@ -19,6 +19,7 @@
 #include "quenscript/value_types.h"
 #include "runtime/eval/in_place.h"
 #include "runtime/runtime.h"
+#include "statement/compiled/holds.h"
 
 namespace qx::compiled {
 
@@ -117,7 +118,7 @@ struct value {
 // nullptr for anything else (growth, a negative or fractional index, a map, a
 // string), which only the general path handles.
 [[gnu::always_inline]] inline const any* element_at(const any& a, const numeric* i) noexcept {
-    if (!i || !i->is_integer || i->value.i < 0 || !a.is<array_type>()) return nullptr;
+    if (!i || !i->is_integer || i->value.i < 0 || !holds<array_type>(a)) return nullptr;
     return array_at(a.unsafe_cval<array_type>(), static_cast<std::uint64_t>(i->value.i));
 }
 

@@ -9,6 +9,7 @@
 #include "runtime/eval/in_place.h"
 #include "statement/compiled/append.h"
 #include "statement/compiled/element_steps.h"
+#include "statement/compiled/element_store.h"
 #include "statement/compiled/text_test.h"
 
 namespace qx::compiled {
@@ -92,25 +93,14 @@ test::check_fn leaves_check(signal_types s) {
     }
 }
 
-// name[r] and !name[r], r a name or number constant: an element of an array
-// holding a boolean, read where it is. Anything else (another type, growth, an
-// index the fast read does not take) is a miss, which the general path answers.
+// name[r] and !name[r] at the records found for them: what check_element
+// (element_store.h) answers.
 template <bool Not>
-[[gnu::always_inline]] inline int element_truth(const any* e) {
+int found_element(const test& t, const found_records& at) {
+    const any* e = element_at(*at.l, t.r.number_at(at.r));
     if (e && holds<bool>(*e)) [[likely]]
         return in_place::read_boolean(*e) != Not;
     return -1;
-}
-
-template <bool Not>
-int check_element(const test& t, runtime_type& rt) {
-    const numeric* i = t.r.number(rt);
-    return element_truth<Not>(element_at(t.l.ref.get(rt), i));
-}
-
-template <bool Not>
-int found_element(const test& t, const found_records& at) {
-    return element_truth<Not>(element_at(*at.l, t.r.number_at(at.r)));
 }
 
 // The check for n when it is name[r] or !name[r], into l and r; else nullptr.
@@ -167,72 +157,6 @@ bool test::missed(runtime_type& rt) const {
 namespace {
 
 void run_general(const line& f, runtime_type& rt) { rt.eval_discarded(f.root); }
-
-// "=" of v into the record l, in place when the general path's result is the
-// same; false (nothing changed) otherwise.
-[[gnu::always_inline]] inline bool store(const any& l, const value& v) {
-    switch (v.k) {
-        case kind::number:
-            if (!writable(l) || !holds<numeric>(l)) return false;
-            in_place::assign_number(l, v.n);
-            return true;
-        case kind::boolean:
-            if (!writable(l) || !holds<bool>(l)) return false;
-            in_place::assign_boolean(l, v.b);
-            return true;
-        case kind::record:
-            // A temporary on the right gives its record away: the general path's.
-            if (!v.rec->content || v.rec->content->is_rvalue || !writable(l)) return false;
-            return in_place::assign(l, *v.rec);
-    }
-    return false;
-}
-
-// a[i] = v with i at or past the end of the array a: what the general path
-// leaves, made directly. It grows a with a 0 in each new place, then assigns
-// v into the last one, a number or boolean: the copy it assigns is a fresh
-// holder of the value, so the new element is a plain record holding
-// new_holder(v), which is what make gives. Other values, a record whose copy
-// may fail or that gives itself away (a temporary), an index that is no
-// integer, a negative one, one past the cap and an array that may not be
-// written take the general path, which also raises the errors. False then,
-// with nothing changed.
-[[gnu::noinline]] bool grow(const any& a, const numeric* i, const value& v) {
-    if (!i || !i->is_integer || i->value.i < 0 || !a.is<array_type>() ||
-        a.content->protect_level > qx_impl::write_limit)
-        return false;
-    array_type& arr = a.unsafe_val<array_type>();
-    const auto at = static_cast<std::uint64_t>(i->value.i);
-    // The size once: a deque works it out from four of its pointers.
-    const std::uint64_t size = arr.size();
-    if (at < size || at - size >= in_place::max_growth) return false;
-    any last;
-    if (v.k == kind::number) {
-        last = any::make<numeric>(v.n);
-    } else if (v.k == kind::boolean) {
-        last = any::make<bool>(v.b);
-    } else {
-        const any& r = *v.rec;
-        if (!r.content || r.content->is_rvalue) return false;
-        if (r.is<numeric>())
-            last = any::make<numeric>(in_place::read_number(r));
-        else if (r.is<bool>() && r.content->protect_level <= 2)
-            last = any::make<bool>(in_place::read_boolean(r));
-        else
-            return false;
-    }
-    for (std::uint64_t k = size; k < at; ++k) arr.push_back(any::make<numeric>(0));
-    arr.push_back(std::move(last));
-    return true;
-}
-
-// The element a[i] takes v: in place, or by growth. False, nothing changed,
-// for the general path.
-[[gnu::always_inline]] inline bool store_element(const any& a, const numeric* i, const value& v) {
-    if (const any* e = element_at(a, i)) [[likely]]
-        return store(*e, v);
-    return grow(a, i, v);
-}
 
 // name = value
 void run_assign(const line& f, runtime_type& rt) {
@@ -347,12 +271,20 @@ QX_FORM_WAYS(assign_difference, assign_leaves<numeric_sub>)
 QX_FORM_WAYS(assign_product, assign_leaves<numeric_mul>)
 
 // name = array[r], r a name or number constant: an integer inside the array.
+// Two numbers of this core's holder are told by their vtables, which is the
+// test in_place::assign makes by their types.
 template <class Names>
 [[gnu::always_inline]] inline bool assign_element_read(const line& f, const Names& names) {
     const numeric* i = names.r_number(f);
     if (const any* e = element_at(names.l(f), i)) [[likely]] {
         const any& l = names.target(f);
-        return e->content && !e->content->is_rvalue && writable(l) && in_place::assign(l, *e);
+        if (e->content && !e->content->is_rvalue && writable(l)) [[likely]] {
+            if (vtable_at(l) == holder_vtable<numeric> && vtable_at(*e) == holder_vtable<numeric>) [[likely]] {
+                l.unsafe_assign<numeric>(*e);
+                return true;
+            }
+            return in_place::assign(l, *e);
+        }
     }
     return false;
 }
@@ -387,23 +319,7 @@ QX_FORM_WAYS(assign_named_element_name, assign_named_element_name)
 template <kind K, class Names>
 [[gnu::always_inline]] inline bool assign_named_element_constant(const line& f, const Names& names) {
     const numeric* i = names.r_number(f);
-    const any& a = names.target(f);
-    if (const any* e = element_at(a, i)) [[likely]] {
-        const any& l = *e;
-        if constexpr (K == kind::boolean) {
-            if (writable(l) && holds<bool>(l)) [[likely]] {
-                in_place::assign_boolean(l, f.fixed.b);
-                return true;
-            }
-        } else {
-            if (writable(l) && holds<numeric>(l)) [[likely]] {
-                in_place::assign_number(l, f.fixed.n);
-                return true;
-            }
-        }
-        return false;
-    }
-    return grow(a, i, f.fixed);
+    return store_constant<K>(names.target(f), i, f.fixed);
 }
 QX_FORM_WAYS(assign_element_boolean, assign_named_element_constant<kind::boolean>)
 QX_FORM_WAYS(assign_element_number, assign_named_element_constant<kind::number>)
@@ -540,11 +456,13 @@ line::line(const node* n) : root(n), run(run_general) {
                 if (is_name(unwrap(n->right))) {
                     l.ref = name_ref::of(unwrap(n->right));
                     fast = run_assign_named_element_name;
+                    is = shape::element_name;
                     break;
                 }
                 fast = !constant_of(n->right, fixed)    ? run_assign_named_element
                        : fixed.k == kind::boolean ? run_assign_element_boolean
                                                   : run_assign_element_number;
+                if (fast != run_assign_named_element) is = shape::element_constant;
             } else if (s == signal_types::assign && signal_at(n->left) == signal_types::access) {
                 index = compile(n->left->right, nodes);
                 object = index ? compile(n->left->left, nodes) : nullptr;

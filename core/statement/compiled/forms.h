@@ -148,8 +148,9 @@ public:
     // false having changed nothing.
     using found_fn = bool (*)(const line&, const found_records&);
 
-    // What a counted loop may fuse: a step of the target by one, or by the leaf r.
-    enum class shape : std::uint8_t { other, increment, decrement, add_leaf, sub_leaf };
+    // What a counted loop may fuse: a step of the target by one, or by the leaf r;
+    // or, as its body, target[r] = fixed or target[r] = l (element_loops.h).
+    enum class shape : std::uint8_t { other, increment, decrement, add_leaf, sub_leaf, element_constant, element_name };
 
     // What the forms read; public for the run functions.
     arena nodes;
@@ -245,9 +246,9 @@ template <class Test>
 }
 
 // ++name, name++ and their kin, their value dropped: the general step's checks.
-template <int Step, class Names>
-[[gnu::always_inline]] inline bool step_name(const line& f, const Names& names) {
-    const any& l = names.target(f);
+// The step of the record l, the name's.
+template <int Step>
+[[gnu::always_inline]] inline bool step_record(const any& l) {
     if (holds<numeric>(l) && l.content->protect_level <= qx_impl::write_limit) [[likely]] {
         if (integer_in_place<wrapping_add>(l, numeric(Step))) [[likely]]
             return true;
@@ -256,20 +257,28 @@ template <int Step, class Names>
     }
     return false;
 }
+template <int Step, class Names>
+[[gnu::always_inline]] inline bool step_name(const line& f, const Names& names) {
+    return step_record<Step>(names.target(f));
+}
 
-// name += r and its kin, r a name or number constant.
+// name += r and its kin, r a name or number constant. The step of the record
+// l, the name's, by b, the number r holds (nullptr for none).
+template <numeric (*op)(const numeric&, const numeric&)>
+[[gnu::always_inline]] inline bool compound_record(const any& l, const numeric* b) {
+    if (b && writable(l) && holds<numeric>(l)) [[likely]] {
+        if constexpr (integer_op<op> != nullptr)
+            if (integer_in_place<integer_op<op>>(l, *b)) [[likely]]
+                return true;
+        in_place::store_number(l, op(in_place::read_number(l), *b));
+        return true;
+    }
+    return false;
+}
 template <numeric (*op)(const numeric&, const numeric&), class Names>
 [[gnu::always_inline]] inline bool compound_leaf(const line& f, const Names& names) {
-    if (const numeric* b = names.r_number(f)) [[likely]] {
-        const any& l = names.target(f);
-        if (writable(l) && holds<numeric>(l)) [[likely]] {
-            if constexpr (integer_op<op> != nullptr)
-                if (integer_in_place<integer_op<op>>(l, *b)) [[likely]]
-                    return true;
-            in_place::store_number(l, op(in_place::read_number(l), *b));
-            return true;
-        }
-    }
+    if (const numeric* b = names.r_number(f)) [[likely]]
+        return compound_record<op>(names.target(f), b);
     return false;
 }
 

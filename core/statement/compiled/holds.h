@@ -5,6 +5,8 @@
 // module's own copy of the holder class) takes any::is, so the answer is the
 // same.
 #pragma once
+#include <typeinfo>
+
 #include "quenscript/numeric.h"
 #include "quenscript/value.h"
 #include "quenscript/shared_scalars.h"
@@ -28,11 +30,18 @@ inline const void* const holder_vtable<numeric> = vtable_of(qx_impl::shared_scal
 template <>
 inline const void* const holder_vtable<bool> = vtable_of(qx_impl::shared_scalars<bool>::find(true));
 
+// A type without a shared holder is told by the address of its holder's
+// type_info, the first test any::is makes, inline.
 template <class T>
 [[gnu::always_inline]] inline bool holds(const any& v) noexcept {
     if (!v.content) return false;
-    if (*reinterpret_cast<const void* const*>(v.content->data) == holder_vtable<T>) [[likely]]
-        return true;
+    if constexpr (qx_impl::shares_scalars<T>) {
+        if (*reinterpret_cast<const void* const*>(v.content->data) == holder_vtable<T>) [[likely]]
+            return true;
+    } else {
+        if (&typeid(*v.content->data) == &typeid(any::holder<T>)) [[likely]]
+            return true;
+    }
     return v.is<T>();
 }
 

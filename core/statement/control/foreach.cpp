@@ -92,7 +92,8 @@ template <>
 void foreach_helper<array_type, any>(runtime_type& inst, const std::string& name, const any& value,
                                      const compiled::body& body) {
     if (value.unsafe_val<array_type>().empty()) return;
-    foreach_indexed<array_type>(inst, name, body, value, share<any>);
+    // A lambda, not share<any>: a function pointer would be called on every pass.
+    foreach_indexed<array_type>(inst, name, body, value, [](const any& e) { return e; });
 }
 
 template <>

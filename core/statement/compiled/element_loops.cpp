@@ -1,0 +1,308 @@
+#include "statement/compiled/element_loops.h"
+
+#include <functional>
+
+#include "quenscript/process.h"
+#include "statement/compiled/element_store.h"
+#include "statement/compiled/pass.h"
+#include "statement/control/runner.h"
+
+// Built once per core flavour: the passes test the step hook under QX_DEBUGGER_HOOKS.
+namespace qx::compiled {
+
+namespace {
+
+using outcome = counted::outcome;
+
+// A leaf read through the record its name was found in, or its constant.
+struct held_leaf {
+    const any* rec;
+    const numeric* c;
+
+    held_leaf(const leaf& l, runtime_type& rt) : rec(l.ref.at ? &l.ref.get(rt) : nullptr), c(&l.c) {}
+    [[gnu::always_inline]] const numeric* number() const {
+        if (!rec) return c;
+        return holds<numeric>(*rec) ? &in_place::read_number(*rec) : nullptr;
+    }
+};
+
+// The steps: on the first pass through the step's form, later on the record
+// of its target.
+struct count_up {
+    [[gnu::always_inline]] static bool first(const line& f, runtime_type& rt) { return step_name<1>(f, by_lookup{rt}); }
+    [[gnu::always_inline]] static bool later(const any& l, const held_leaf&) { return step_record<1>(l); }
+};
+struct count_down {
+    [[gnu::always_inline]] static bool first(const line& f, runtime_type& rt) { return step_name<-1>(f, by_lookup{rt}); }
+    [[gnu::always_inline]] static bool later(const any& l, const held_leaf&) { return step_record<-1>(l); }
+};
+struct count_by_adding {
+    [[gnu::always_inline]] static bool first(const line& f, runtime_type& rt) { return compound_leaf<numeric_add>(f, by_lookup{rt}); }
+    [[gnu::always_inline]] static bool later(const any& l, const held_leaf& r) { return compound_record<numeric_add>(l, r.number()); }
+};
+struct count_by_subtracting {
+    [[gnu::always_inline]] static bool first(const line& f, runtime_type& rt) { return compound_leaf<numeric_sub>(f, by_lookup{rt}); }
+    [[gnu::always_inline]] static bool later(const any& l, const held_leaf& r) { return compound_record<numeric_sub>(l, r.number()); }
+};
+
+// The stores: a[r] = a number or boolean constant, a[r] = name.
+struct constant_store {
+    const value& fixed;
+    constant_store(const line& f, runtime_type&) : fixed(f.fixed) {}
+    [[gnu::always_inline]] bool operator()(const any& a, const numeric* i) const {
+        if (fixed.k == kind::boolean) return store_constant<kind::boolean>(a, i, fixed);
+        return store_constant<kind::number>(a, i, fixed);
+    }
+};
+struct name_store {
+    value v{};
+    name_store(const line& f, runtime_type& rt) {
+        v.k = kind::record;
+        v.rec = &f.l.ref.get(rt);
+    }
+    [[gnu::always_inline]] bool operator()(const any& a, const numeric* i) const { return store_element(a, i, v); }
+};
+
+// The rest of a pass the general way, from its body on: what the for
+// statement's loop does.
+outcome finish_pass(const counted& c, runtime_type& inst) {
+    if (!c.pass->run_pass(inst)) return outcome::ended;
+    (*c.step)(inst);
+    if (c.scoped) qx_impl::end_pass(inst.scopes);
+    return outcome::go_on;
+}
+
+// Whatever would run between two passes besides the loop: an event to
+// dispatch, or the step hook.
+[[gnu::always_inline]] inline bool others_pending() {
+#ifdef QX_DEBUGGER_HOOKS
+    if (step_hook_armed.load(std::memory_order_relaxed)) return true;
+#endif
+    return current_process->is_sigint_raised.load(std::memory_order_relaxed);
+}
+
+template <class Test, class Step, class Store>
+outcome run_element_for(const counted& c, runtime_type& inst) {
+    const test& t = *c.cond;
+    const line& s = *c.step;
+    const body::entry& e = c.pass->list().front();
+    const line& f = *e.form;
+    // A store that keeps missing keeps to the general path, as its form does.
+    if (f.misses.load(std::memory_order_relaxed) >= miss_limit) return outcome::go_on;
+    // The first pass as the counted loop runs it: it reads every name where
+    // the general path would, so any error is raised where it would be.
+    current_process->poll_event();
+    const int go = compare_leaves<Test, false>(t, inst);
+    if (go < 0) [[unlikely]] {
+        if (!t(inst)) return outcome::ended;
+        return finish_pass(c, inst);
+    }
+    if (!go) return outcome::ended;
+    if (!run_pass_inline(*c.pass, inst)) return outcome::ended;
+    if (!Step::first(s, inst)) [[unlikely]] {
+        s(inst);
+        if (c.scoped) qx_impl::end_pass(inst.scopes);
+        return outcome::go_on;
+    }
+    if (c.scoped) qx_impl::end_pass(inst.scopes);
+    // Every name has been found: its record stays where it is until script
+    // code other than these forms runs.
+    const held_leaf left(t.l, inst), right(t.r, inst), by(s.r, inst), index(f.r, inst);
+    const any& counter = s.target.get(inst);
+    const any& array = f.target.get(inst);
+    const Store store(f, inst);
+    for (;;) {
+        if (others_pending()) [[unlikely]]
+            return outcome::go_on;
+        // The condition as compare_leaves reads it; a miss has changed nothing,
+        // so the statement's loop reads it again.
+        const numeric* b = right.number();
+        const numeric* a = b ? left.number() : nullptr;
+        if (!a) [[unlikely]]
+            return outcome::go_on;
+        if (!Test{}(*a, *b)) return outcome::ended;
+        bool done;
+        try {
+            done = store(array, index.number());
+        } catch (const std::exception& ex) {
+            e.src->rethrow_positioned(ex);
+        }
+        if (!done) [[unlikely]]
+            return finish_pass(c, inst);
+        if (!Step::later(counter, by)) [[unlikely]] {
+            s(inst);
+            if (c.scoped) qx_impl::end_pass(inst.scopes);
+            return outcome::go_on;
+        }
+        if (c.scoped) qx_impl::end_pass(inst.scopes);
+    }
+}
+
+// What run_if does once its condition holds.
+void run_then(const body::entry& e, runtime_type& inst) {
+    if (e.single) return run_entry(*e.single, inst);
+    qx_impl::check_stack();
+    if (!e.scoped) return e.then->run_list(inst);
+    qx_impl::scope_guard scope(inst.scopes);
+    e.then->run_list(inst);
+}
+
+// A for whose body is one if on an element, a[r] or !a[r] (Not). A pass that
+// runs the if's body, and the pass after it, read the names as the general
+// path does, with the condition's check inline; between two passes that do
+// not, nothing but the loop runs, so the names are read through the records
+// the last such pass found them in.
+template <class Test, class Step, bool Not>
+outcome run_element_if_for(const counted& c, runtime_type& inst) {
+    const test& t = *c.cond;
+    const line& s = *c.step;
+    const body::entry& e = c.pass->list().front();
+    const test& cond = *e.cond;
+    // A condition that keeps missing keeps to the general path.
+    if (cond.general()) return outcome::go_on;
+    for (;;) {
+        // A pass as run_for runs it.
+        current_process->poll_event();
+        const int go = compare_leaves<Test, false>(t, inst);
+        if (go < 0) [[unlikely]] {
+            if (!t(inst)) return outcome::ended;
+            return finish_pass(c, inst);
+        }
+        if (!go) return outcome::ended;
+        bool ran = false;
+        try {
+            current_process->poll_event();
+#ifdef QX_DEBUGGER_HOOKS
+            if (step_hook_armed.load(std::memory_order_relaxed)) [[unlikely]]
+                qx_debugger_step_callback(e.src);
+#endif
+            // A miss has changed nothing: the condition's own run answers.
+            const int r = element_condition<Not>(cond, inst);
+            if (r > 0 || (r < 0 && cond(inst))) {
+                ran = true;
+                run_then(e, inst);
+            }
+        } catch (const std::exception& ex) {
+            e.src->rethrow_positioned(ex);
+        }
+        if (inst.return_flag || inst.break_flag || inst.continue_flag) [[unlikely]]
+            if (!qx_impl::settle_pass(inst)) return outcome::ended;
+        if (!Step::first(s, inst)) [[unlikely]] {
+            s(inst);
+            if (c.scoped) qx_impl::end_pass(inst.scopes);
+            return outcome::go_on;
+        }
+        if (c.scoped) qx_impl::end_pass(inst.scopes);
+        if (ran) continue;
+        // Passes whose if does not run its body, on the records found.
+        const held_leaf left(t.l, inst), right(t.r, inst), by(s.r, inst), index(cond.r, inst);
+        const any& counter = s.target.get(inst);
+        const any& array = cond.l.ref.get(inst);
+        for (;;) {
+            if (others_pending()) [[unlikely]]
+                return outcome::go_on;
+            const numeric* b = right.number();
+            const numeric* a = b ? left.number() : nullptr;
+            if (!a) [[unlikely]]
+                return outcome::go_on;
+            if (!Test{}(*a, *b)) return outcome::ended;
+            const any* x = element_at(array, index.number());
+            if (!x || !holds<bool>(*x) || in_place::read_boolean(*x) != Not) [[unlikely]] {
+                // The body, or a miss: the pass from its body on, as the
+                // general path runs it (its condition read again, which
+                // changes nothing), then passes by name again.
+                run_entry(e, inst);
+                if (inst.return_flag || inst.break_flag || inst.continue_flag) [[unlikely]]
+                    if (!qx_impl::settle_pass(inst)) return outcome::ended;
+                if (!Step::first(s, inst)) [[unlikely]] {
+                    s(inst);
+                    if (c.scoped) qx_impl::end_pass(inst.scopes);
+                    return outcome::go_on;
+                }
+                if (c.scoped) qx_impl::end_pass(inst.scopes);
+                break;
+            }
+            if (!Step::later(counter, by)) [[unlikely]] {
+                s(inst);
+                if (c.scoped) qx_impl::end_pass(inst.scopes);
+                return outcome::go_on;
+            }
+            if (c.scoped) qx_impl::end_pass(inst.scopes);
+        }
+    }
+}
+
+template <class Test, bool Not>
+counted::run_fn if_for_step(line::shape s) {
+    switch (s) {
+        case line::shape::increment: return run_element_if_for<Test, count_up, Not>;
+        case line::shape::decrement: return run_element_if_for<Test, count_down, Not>;
+        case line::shape::add_leaf: return run_element_if_for<Test, count_by_adding, Not>;
+        case line::shape::sub_leaf: return run_element_if_for<Test, count_by_subtracting, Not>;
+        default: return nullptr;
+    }
+}
+
+template <bool Not>
+struct if_loop {
+    template <class Test>
+    static counted::run_fn get(line::shape s) {
+        return if_for_step<Test, Not>(s);
+    }
+};
+
+template <class Store>
+struct store_loop {
+    template <class Test>
+    static counted::run_fn get(line::shape s);
+};
+
+template <class Test, class Store>
+counted::run_fn for_step(line::shape s) {
+    switch (s) {
+        case line::shape::increment: return run_element_for<Test, count_up, Store>;
+        case line::shape::decrement: return run_element_for<Test, count_down, Store>;
+        case line::shape::add_leaf: return run_element_for<Test, count_by_adding, Store>;
+        case line::shape::sub_leaf: return run_element_for<Test, count_by_subtracting, Store>;
+        default: return nullptr;
+    }
+}
+
+template <class Store>
+template <class Test>
+counted::run_fn store_loop<Store>::get(line::shape s) {
+    return for_step<Test, Store>(s);
+}
+
+// Loop's instance for the comparison of the for's condition.
+template <class Loop>
+counted::run_fn for_test(signal_types compares, line::shape s) {
+    switch (compares) {
+        case signal_types::less: return Loop::template get<ordered<std::less<>>>(s);
+        case signal_types::greater: return Loop::template get<ordered<std::greater<>>>(s);
+        case signal_types::less_equal: return Loop::template get<ordered<std::less_equal<>>>(s);
+        case signal_types::greater_equal: return Loop::template get<ordered<std::greater_equal<>>>(s);
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+counted::run_fn element_for(const test& cond, const line& step, const body& pass) {
+    if (tree_walk_only() || pass.list().size() != 1) return nullptr;
+    const body::entry& e = pass.list().front();
+    if (e.run == body::how::if_) {
+        const test::check_fn check = e.cond->check.load(std::memory_order_relaxed);
+        if (check == check_element<true>) return for_test<if_loop<true>>(cond.compares, step.is);
+        if (check == check_element<false>) return for_test<if_loop<false>>(cond.compares, step.is);
+        return nullptr;
+    }
+    if (e.run != body::how::line) return nullptr;
+    switch (e.form->is) {
+        case line::shape::element_constant: return for_test<store_loop<constant_store>>(cond.compares, step.is);
+        case line::shape::element_name: return for_test<store_loop<name_store>>(cond.compares, step.is);
+        default: return nullptr;
+    }
+}
+
+}  // namespace qx::compiled

@@ -1,0 +1,129 @@
+// Element stores and element conditions of the compiled forms, a[i] = v and
+// a[i], !a[i], shared by the forms that make them and the loops that run
+// them inline (element_loops.h): each store is true when done, false having
+// changed nothing, for the general path.
+#pragma once
+#include <cstdint>
+
+#include "quenscript/value_types.h"
+#include "runtime/eval/in_place.h"
+#include "statement/compiled/expr.h"
+#include "statement/compiled/forms.h"
+#include "statement/compiled/holds.h"
+
+namespace qx::compiled {
+
+using in_place::writable;
+
+// The vtable of the holder of v, which has one: holder_vtable<T> for this
+// core's holder of T, and only for it.
+[[gnu::always_inline]] inline const void* vtable_at(const any& v) noexcept {
+    return *reinterpret_cast<const void* const*>(v.content->data);
+}
+
+// "=" of v into the record l, in place when the general path's result is the
+// same; false (nothing changed) otherwise.
+[[gnu::always_inline]] inline bool store(const any& l, const value& v) {
+    switch (v.k) {
+        case kind::number:
+            if (!writable(l) || !holds<numeric>(l)) return false;
+            in_place::assign_number(l, v.n);
+            return true;
+        case kind::boolean:
+            if (!writable(l) || !holds<bool>(l)) return false;
+            in_place::assign_boolean(l, v.b);
+            return true;
+        case kind::record:
+            // A temporary on the right gives its record away: the general path's.
+            if (!v.rec->content || v.rec->content->is_rvalue || !writable(l)) return false;
+            return in_place::assign(l, *v.rec);
+    }
+    return false;
+}
+
+// a[i] = v with i at or past the end of the array a: what the general path
+// leaves, made directly. It grows a with a 0 in each new place, then assigns
+// v into the last one, a number or boolean: the copy it assigns is a fresh
+// holder of the value, so the new element is a plain record holding
+// new_holder(v), which is what make gives. Other values, a record whose copy
+// may fail or that gives itself away (a temporary), an index that is no
+// integer, a negative one, one past the cap and an array that may not be
+// written take the general path, which also raises the errors. False then,
+// with nothing changed.
+[[gnu::noinline]] inline bool grow(const any& a, const numeric* i, const value& v) {
+    if (!i || !i->is_integer || i->value.i < 0 || !holds<array_type>(a) ||
+        a.content->protect_level > qx_impl::write_limit)
+        return false;
+    array_type& arr = a.unsafe_val<array_type>();
+    const auto at = static_cast<std::uint64_t>(i->value.i);
+    // The size once: a deque works it out from four of its pointers.
+    const std::uint64_t size = arr.size();
+    if (at < size || at - size >= in_place::max_growth) return false;
+    any last;
+    if (v.k == kind::number) {
+        last = any::make<numeric>(v.n);
+    } else if (v.k == kind::boolean) {
+        last = any::make<bool>(v.b);
+    } else {
+        const any& r = *v.rec;
+        if (!r.content || r.content->is_rvalue) return false;
+        if (holds<numeric>(r))
+            last = any::make<numeric>(in_place::read_number(r));
+        else if (holds<bool>(r) && r.content->protect_level <= 2)
+            last = any::make<bool>(in_place::read_boolean(r));
+        else
+            return false;
+    }
+    for (std::uint64_t k = size; k < at; ++k) arr.push_back(any::make<numeric>(0));
+    arr.push_back(std::move(last));
+    return true;
+}
+
+// The element a[i] takes v: in place, or by growth. False, nothing changed,
+// for the general path.
+[[gnu::always_inline]] inline bool store_element(const any& a, const numeric* i, const value& v) {
+    if (const any* e = element_at(a, i)) [[likely]]
+        return store(*e, v);
+    return grow(a, i, v);
+}
+
+// name[r] = a number or boolean constant, K its kind: in place, or by growth.
+template <kind K>
+[[gnu::always_inline]] inline bool store_constant(const any& a, const numeric* i, const value& fixed) {
+    if (const any* e = element_at(a, i)) [[likely]] {
+        const any& l = *e;
+        if constexpr (K == kind::boolean) {
+            if (writable(l) && holds<bool>(l)) [[likely]] {
+                in_place::assign_boolean(l, fixed.b);
+                return true;
+            }
+        } else {
+            if (writable(l) && holds<numeric>(l)) [[likely]] {
+                in_place::assign_number(l, fixed.n);
+                return true;
+            }
+        }
+        return false;
+    }
+    return grow(a, i, fixed);
+}
+
+// name[r] and !name[r] (Not), r a name or number constant: an element of an
+// array holding a boolean, read where it is: 1 or 0. Anything else (another
+// type, growth, an index the fast read does not take) is a miss, -1, which
+// the general path answers.
+template <bool Not>
+[[gnu::always_inline]] inline int element_condition(const test& t, runtime_type& rt) {
+    const numeric* i = t.r.number(rt);
+    const any* e = element_at(t.l.ref.get(rt), i);
+    if (e && holds<bool>(*e)) [[likely]]
+        return in_place::read_boolean(*e) != Not;
+    return -1;
+}
+// The same as a condition's check.
+template <bool Not>
+int check_element(const test& t, runtime_type& rt) {
+    return element_condition<Not>(t, rt);
+}
+
+}  // namespace qx::compiled
