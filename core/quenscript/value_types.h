@@ -54,21 +54,28 @@ struct callable {
 };
 static_assert(sizeof(callable) == sizeof(std::function<qx_impl::any(args_type&)>) + 8);
 
+// Keeps the holder h of the callable c for one call: a holder let go while
+// calls run is killed when the last of them ends.
+struct callable_pin {
+    const callable& c;
+    qx_impl::any::baseHolder* h;
+    callable_pin(const callable& held, qx_impl::any::baseHolder* holder) noexcept : c(held), h(holder) {
+        ++c.pins.state;
+    }
+    ~callable_pin() {
+        if (--c.pins.state == call_pins::released) {
+            c.pins.state = 0;
+            h->kill();
+        }
+    }
+    callable_pin(const callable_pin&) = delete;
+    callable_pin& operator=(const callable_pin&) = delete;
+};
+
 // Runs a callable held in a value, keeping its holder for the whole call.
 inline qx_impl::any run_callable(const qx_impl::any& holding, args_type& args) {
     const callable& c = holding.unsafe_val<callable>();
-    qx_impl::any::baseHolder* h = holding.content->data;
-    struct pin {
-        const callable& c;
-        qx_impl::any::baseHolder* h;
-        ~pin() {
-            if (--c.pins.state == call_pins::released) {
-                c.pins.state = 0;
-                h->kill();
-            }
-        }
-    } guard{c, h};
-    ++c.pins.state;
+    const callable_pin pin{c, holding.content->data};
     return c.func(args);
 }
 

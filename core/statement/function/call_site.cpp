@@ -84,17 +84,7 @@ bool arguments_fit(const token_base* arguments, const expr_list*& trees) noexcep
         return run_callable(callee, v);
     }
     // Held as run_callable holds it: the callee may rebind the name it was called through.
-    struct pin {
-        const callable& c;
-        any::baseHolder* h;
-        ~pin() {
-            if (--c.pins.state == call_pins::released) {
-                c.pins.state = 0;
-                h->kill();
-            }
-        }
-    } guard{c, callee.content->data};
-    ++c.pins.state;
+    const callable_pin pin{c, callee.content->data};
     return function::call_taking(f, args.v, args.n);
 }
 

@@ -61,17 +61,7 @@ any call_held_member(runtime_type& rt, const any& object, const any& found, cons
         args_type v(std::make_move_iterator(args.v), std::make_move_iterator(args.v + args.n));
         return run_callable(method, v);
     }
-    struct pin {
-        const callable& c;
-        any::baseHolder* h;
-        ~pin() {
-            if (--c.pins.state == call_pins::released) {
-                c.pins.state = 0;
-                h->kill();
-            }
-        }
-    } guard{c, method.content->data};
-    ++c.pins.state;
+    const callable_pin pin{c, method.content->data};
     return function::call_taking(f, args.v, args.n);
 }
 
