@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "quenscript/integer_ops.h"
 #include "runtime/runtime.h"
 
 namespace qx {
@@ -33,6 +34,18 @@ struct sum_operands {
     static bool is_sum(const runtime_type::node* n) noexcept {
         return n && n->data && n->data->type() == token_types::signal &&
                static_cast<const token_signal*>(n->data)->signal == signal_types::add;
+    }
+
+    // One step of the nested adds, acc + rv as "+" takes it: acc is let go
+    // once used and the sum comes back as the next step's temporary.
+    static any add_step(any& acc, const any& rv) {
+        any sum;
+        if (acc.is<numeric>() && rv.is<numeric>())
+            sum = any::make<numeric>(numeric_add(acc.unsafe_cval<numeric>(), rv.unsafe_cval<numeric>()));
+        else
+            sum = runtime_type::parse_add(acc, rv);
+        acc.recycle();
+        return qx::rvalue(sum);
     }
 
     // The operands of the sum at n, an add.

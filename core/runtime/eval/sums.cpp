@@ -105,13 +105,7 @@ any runtime_type::fold_adds(add_operands& ops) {
     while (ops.k > 0) {
         any rv = std::move(ops.right[--ops.k]);
         if (ops.is_text(ops.k)) rv = ops.made(ops.k);
-        any sum;
-        if (acc.is<numeric>() && rv.is<numeric>())
-            sum = any::make<numeric>(numeric_add(acc.unsafe_cval<numeric>(), rv.unsafe_cval<numeric>()));
-        else
-            sum = parse_add(acc, rv);
-        acc.recycle();
-        acc = qx::rvalue(sum);
+        acc = sum_operands::add_step(acc, rv);
     }
     return acc;
 }

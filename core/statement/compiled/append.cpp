@@ -55,13 +55,7 @@ bool append_in_place(const any& l, const operands& ops) {
     any acc = std::move(ops.leftmost);
     while (ops.k > 0) {
         any rv = std::move(ops.right[--ops.k]);
-        any sum;
-        if (acc.is<numeric>() && rv.is<numeric>())
-            sum = any::make<numeric>(numeric_add(acc.unsafe_cval<numeric>(), rv.unsafe_cval<numeric>()));
-        else
-            sum = runtime_type::parse_add(acc, rv);
-        acc.recycle();
-        acc = qx::rvalue(sum);
+        acc = operands::add_step(acc, rv);
     }
     any l = f.target.get(rt);
     runtime_type::parse_addasi(std::move(l), acc);
