@@ -265,6 +265,28 @@ public:
         clear_general();
     }
 
+    // --- a call scope kept for the next call at its place ---------------------
+    // A call scope that holds exactly the parameters whose layout is its
+    // identity may be popped with its names (domain_manager::pop_call_scope_to):
+    // only the values go. Pushed again, it still has them and no slots; a call
+    // of that layout binds only the values (rebind_taking), any other push
+    // forgets the names first.
+    bool has_kept_names() const noexcept { return !keys.empty(); }
+    void forget_names() noexcept {
+        keys.clear();
+        name_bits = 0;
+        serial = new_scope_identity();
+    }
+    // The values of the n names a kept scope has (identity() is their layout,
+    // so n is their count), moved in as bind_new_taking moves them, each
+    // binding counted as a new one. The slots held them before: no growth.
+    [[gnu::always_inline]] void rebind_taking(any* values, std::size_t n) noexcept {
+        for (std::size_t i = 0; i < n; ++i) {
+            slots.push_back(std::move(values[i]));
+            count_binding(keys[i].hash);
+        }
+    }
+
     // One bit per name bound here, chosen by its hash: a search up the stack
     // passes a scope on one test when the bit is clear (most scopes then).
     static std::uint64_t name_bit(std::size_t hash) noexcept { return std::uint64_t(1) << var_id::slot_of(hash); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "quenscript/any.h"
@@ -65,7 +66,15 @@ public:
     ~domain_manager();
 
     // --- scopes (on the active stack) -----------------------------------------
-    void add_domain() { active().emplace_back(); }
+    void add_domain() {
+        domain_type& s = active().emplace_back();
+        if (s.has_kept_names()) [[unlikely]]
+            s.forget_names();
+    }
+    // Pushes a call's scope, which may still have the names of the last call
+    // popped at this place (pop_call_scope_to): the caller rebinds them or
+    // forgets them before anything else sees the scope.
+    domain_type& add_call_domain() { return active().emplace_back(); }
     // Empties the innermost scope in place, then drops it. No-op on an empty
     // active stack; the global scope of the own stack is never dropped.
     void remove_domain() noexcept;
@@ -84,6 +93,31 @@ public:
             s.pop_back();
         else
             remove_domains_above(depth);
+    }
+    // As pop_scopes_to, for a call's scope: when it holds exactly the
+    // parameters of layout (its identity, 0: none), at most max_kept of them,
+    // only their values go; the names stay for the next call at this place.
+    // The values are released once the scope is off the stack.
+    static constexpr std::size_t max_kept = 4;
+    void pop_call_scope_to(std::size_t depth, scope_identity layout) noexcept {
+        scope_stack& s = active();
+        if (s.size() == depth + 1 && depth != 0) [[likely]] {
+            domain_type& d = s.back();
+            const std::size_t n = d.slots.size();
+            if (d.serial == layout && n <= max_kept && !d.index) [[likely]] {
+                any::proxy* held[max_kept];
+                for (std::size_t i = 0; i < n; ++i) held[i] = std::exchange(d.slots[i].content, nullptr);
+                d.slots.clear();
+                d.redefinable = false;
+                d.refuse_redefinition = false;
+                s.pop_back_as_is();
+                for (std::size_t i = 0; i < n; ++i) any::release(held[i]);
+                return;
+            }
+            s.pop_back();
+        } else {
+            remove_domains_above(depth);
+        }
     }
     // Empties the innermost scope in place; it gets a new identity.
     void clear_domain();

@@ -15,7 +15,8 @@
 namespace qx {
 
 // T: emptied before it is popped (pop_back empties it first when needed). A kept
-// element is pushed again as it is: emptying gave it its fresh identity.
+// element is pushed again as it is: emptying gave it its fresh identity. One
+// popped by pop_back_as_is is left to its owner's next push to check.
 template <class T, std::size_t Guards>
 class retaining_stack {
     static_assert(Guards >= 1, "the innermost pointer of an empty stack is the last guard");
@@ -79,6 +80,14 @@ public:
     // above it, even relocating the stack), then keeps it for the next push.
     void pop_back() noexcept {
         while (back().size() != 0) back().clear();
+        --live;
+        renew_last();
+    }
+
+    // Pops the innermost element as it is: one whose owner left in it only
+    // what the next push at this place checks for (domain_manager's kept call
+    // scopes).
+    void pop_back_as_is() noexcept {
         --live;
         renew_last();
     }

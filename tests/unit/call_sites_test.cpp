@@ -129,6 +129,43 @@ const body_case frames[] = {
     {"waits", "function twice(y)\n return y * 2\nend\nt = runtime.wait_for(5000, twice, {i})\n"},
 };
 
+const body_case kept_scopes[] = {
+    // A call's scope keeps its parameters' names for the next call at its
+    // place: each call still binds its own records, kept or not.
+    {"records_not_kept",
+     "function keep(p)\n return p\nend\nlink la = keep(i)\nlink lb = keep(f)\nla = 40\nlb = 0.25\nt = keep(ci)\n"
+     "empty = keep(marr)\nlink ll = keep(li)\nll = 6\nu = keep(mv)\n"},
+    {"parameter_reassigned",
+     "function re(p, q)\n p = p * 2\n q += p\n return q\nend\nt = re(i, 1)\nt = re(t, t)\nu = re(f, z)\nre(li, ll)\n"
+     "s = re(\"a\", s)\n"},
+    {"variable_argument_shared",
+     "function inc(p)\n p += 1\n return p\nend\ninc(i)\ninc(i)\ninc(ll)\nt = inc(li)\nflag = inc(t) == t\n"},
+    {"recursion_at_other_depths",
+     "function sum(n, acc)\n if n == 0\n  return acc\n end\n return sum(n - 1, acc + n)\nend\nt = sum(20, 0)\n"
+     "t += sum(3, t)\nfunction fib(n)\n if n < 2\n  return n\n end\n return fib(n - 1) + fib(n - 2)\nend\nu = fib(12) + sum(2, 1)\n"},
+    {"same_names_other_functions",
+     "function one(p)\n return p + 1\nend\nfunction two(p)\n var x = p\n return x * 2\nend\n"
+     "function three(p, q)\n return p - q\nend\nfunction four(q, p)\n return p - q\nend\n"
+     "t = one(1) + two(2) + one(3) + three(9, 1) + four(9, 1) + three(i, 2) + two(one(t))\n"},
+    {"local_bound_in_a_kept_scope",
+     "function loc(p)\n if p > 2\n  var x = p\n  return x\n end\n return p\nend\nt = loc(1) + loc(5) + loc(2) + loc(7)\n"
+     "function late(p)\n t += p\n var y = t\n return y\nend\nu = late(1) + late(2)\n"},
+    {"error_in_the_last_call",
+     "function bad(p)\n if p > 5\n  return p.nothing\n end\n return p\nend\n"
+     "try\n t = bad(i)\ncatch e\n s = e.what\nend\nt = bad(2) + bad(3)\ntry\n t = bad(9)\ncatch e\n flag = true\nend\n"
+     "u = bad(1)\nt = bad(i)\n"},
+    {"callee_redefined_between_calls",
+     "var g = [](p) -> p + 1\nt = g(1)\ng = [](q) -> q * 10\nt += g(2)\ng = [](p, q) -> p - q\nt += g(5, 1)\n"
+     "function h(p)\n return p + 100\nend\ng = h\nt += g(3)\ng = [](p) -> p\nu = g(f)\n"},
+    {"fiber_switching_inside",
+     "function mid(p)\n fiber.yield()\n return p + 1\nend\nfunction outer(a)\n return mid(a) * 2\nend\n"
+     "var fb = fiber.create(outer, i)\nfiber.resume(fb)\nt = mid(5)\nfiber.resume(fb)\nu = mid(t)\nfiber.resume(fb)\n"
+     "t += fiber.return_value(fb)\n"},
+    {"argument_count_and_sort",
+     "function two(p, q)\n return p < q\nend\nt = runtime.argument_count(two)\narr = {3, 1, 2}\n"
+     "arr.sort(two)\nflag = two(1, 2)\nt += runtime.argument_count([](p) -> p)\n"},
+};
+
 void compare_table(const body_case* first, const body_case* last) {
     for (; first != last; ++first) {
         SCOPED_TRACE(first->name);
@@ -141,6 +178,9 @@ TEST(CallSiteArguments, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(
 TEST(CallSiteCallees, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(std::begin(callees), std::end(callees)); }
 TEST(CallSiteFrames, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(std::begin(frames), std::end(frames)); }
 TEST(CallSiteReturns, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(std::begin(returns), std::end(returns)); }
+TEST(CallSiteKeptScopes, EachBodyLeavesWhatTheGeneralCallLeaves) {
+    compare_table(std::begin(kept_scopes), std::end(kept_scopes));
+}
 
 // The table above runs the script sites only if sites really learn them: a
 // site that met a script function runs as one, one that met a native does

@@ -45,12 +45,20 @@ public:
           instance(runtime_of(f->mContext)),
           scopes(instance.scopes),
           scope_depth(WithScope ? scopes.active().size() : 0),
+          kept_layout(f->mKeepsScope ? f->mLayout : 0),
           value_depth(process.value_stack.size()),
           name_depth(process.call_name_stack.size()),
           saved_return(instance.return_flag),
           saved_break(instance.break_flag),
           saved_continue(instance.continue_flag) {
-        if constexpr (WithScope) scopes.add_domain();
+        if constexpr (WithScope) {
+            domain_type& scope = scopes.add_call_domain();
+            // Names kept by the last call here serve a call of the same layout,
+            // bound before anything runs; not one the debugger stops at first,
+            // which must see the scope empty.
+            if (scope.has_kept_names() && (scope.identity() != f->mLayout || f->mBreakpoint)) [[unlikely]]
+                scope.forget_names();
+        }
         try {
             // Empty until a return fills it: most calls return a value, so the null
             // pointer of a call that runs off its end is made only then.
@@ -74,7 +82,7 @@ public:
 #endif
         pop_to(process.value_stack, value_depth);
         // Normally exactly the call's own scope; more only if a callee failed to clean up.
-        if constexpr (WithScope) scopes.pop_scopes_to(scope_depth);
+        if constexpr (WithScope) scopes.pop_call_scope_to(scope_depth, kept_layout);
         instance.return_flag = saved_return;
         instance.break_flag = saved_break;
         instance.continue_flag = saved_continue;
@@ -108,6 +116,7 @@ private:
     }
 
     const std::size_t scope_depth;
+    const scope_identity kept_layout;
     const std::size_t value_depth;
     [[maybe_unused]] const std::size_t name_depth;
     const bool saved_return;
@@ -134,6 +143,11 @@ void check_script_thread() {
 [[gnu::always_inline]] inline void bind_positional(const function* f, scope_frame& frame, any* args, std::size_t n) {
     // The frame pushed it, and nothing ran since that could have popped it.
     domain_type& scope = frame.scopes.active().back();
+    // The names of the last call here, kept: only the values move in.
+    if (scope.identity() == f->mLayout) [[likely]] {
+        scope.rebind_taking(args, n);
+        return;
+    }
     if (f->mArgKeys.size() == n && scope.size() == 0) [[likely]] {
         scope.bind_new_taking(f->mArgKeys.data(), args, n, f->mLayout);
         return;
@@ -161,6 +175,7 @@ template <class Frame>
 // statement hands its value back directly.
 template <class Frame>
 [[gnu::always_inline]] inline any run_body(const function* f, Frame& frame) {
+    if (f->mSoleReturn) return static_cast<statement_return*>(f->mBody.front())->run_for_value();
     runtime_type& inst = frame.instance;
     auto it = f->mBody.begin();
     const auto end = f->mBody.end();
@@ -193,8 +208,10 @@ function::function(std::shared_ptr<context_type> ctx, std::string decl, statemen
       mBody(std::move(body)),
       mCall(choose(vargs, lambda, mArgs.empty())) {
     hash_args();
-    mTailReturn = !mBody.empty() && mBody.back()->get_type() == statement_types::return_ && !names_fixed_off() &&
-                  !compiled::tree_walk_only();
+    const bool fast = !names_fixed_off() && !compiled::tree_walk_only();
+    mTailReturn = !mBody.empty() && mBody.back()->get_type() == statement_types::return_ && fast;
+    mSoleReturn = mTailReturn && mBody.size() == 1;
+    mKeepsScope = fast;
 }
 
 void function::hash_args() {

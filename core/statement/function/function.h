@@ -2,6 +2,7 @@
 // member functions and lambdas. A qx::callable holds a copy; calling it runs one
 // of four call routines, each setting up and tearing down one call frame.
 #pragma once
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <string>
@@ -36,6 +37,11 @@ public:
     // The last body statement is a return, which hands its value back directly
     // instead of through the return slot (off where every call takes the general path).
     bool mTailReturn = false;
+    // The body is that return alone: it runs without the body loop.
+    bool mSoleReturn = false;
+    // A call's scope that ends holding exactly the parameters keeps their names
+    // for the next call at its place (off where every call takes the general path).
+    bool mKeepsScope = false;
     std::string mDecl;
     // The defining statement; for a lambda, the return statement that is its body
     // (every build evaluates its tree).
@@ -81,6 +87,7 @@ private:
 
 // The same layout in every deliverable.
 static_assert(sizeof(function) == 208);
+static_assert(offsetof(function, mDecl) == 24, "the flags fill what was padding");
 
 }  // namespace qx
 
