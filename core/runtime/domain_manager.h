@@ -95,23 +95,32 @@ public:
             remove_domains_above(depth);
     }
     // As pop_scopes_to, for a call's scope: when it holds exactly the
-    // parameters of layout (its identity, 0: none), at most max_kept of them,
-    // only their values go; the names stay for the next call at this place.
-    // The values are released once the scope is off the stack.
-    static constexpr std::size_t max_kept = 4;
-    void pop_call_scope_to(std::size_t depth, scope_identity layout) noexcept {
+    // parameters of layout (its identity; 0: none), one or two of them, only
+    // their values go and the names stay for the next call at this place. The
+    // values are released once the scope is off the stack. Inline in every
+    // call frame: a call of its own cost more than the names save.
+    [[gnu::always_inline]] void pop_call_scope_to(std::size_t depth, scope_identity layout) noexcept {
         scope_stack& s = active();
         if (s.size() == depth + 1 && depth != 0) [[likely]] {
             domain_type& d = s.back();
+            // The layout as identity: no name bound since, so no index either.
             const std::size_t n = d.slots.size();
-            if (d.serial == layout && n <= max_kept && !d.index) [[likely]] {
-                any::proxy* held[max_kept];
-                for (std::size_t i = 0; i < n; ++i) held[i] = std::exchange(d.slots[i].content, nullptr);
-                d.slots.clear();
+            if (d.serial == layout && n <= 2) [[likely]] {
+                any::proxy* first = nullptr;
+                any::proxy* second = nullptr;
+                if (n == 2) {
+                    second = std::exchange(d.slots[1].content, nullptr);
+                    d.slots.pop_back();
+                }
+                if (n != 0) {
+                    first = std::exchange(d.slots[0].content, nullptr);
+                    d.slots.pop_back();
+                }
                 d.redefinable = false;
                 d.refuse_redefinition = false;
                 s.pop_back_as_is();
-                for (std::size_t i = 0; i < n; ++i) any::release(held[i]);
+                any::release(first);
+                any::release(second);
                 return;
             }
             s.pop_back();

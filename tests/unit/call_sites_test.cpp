@@ -136,8 +136,8 @@ const body_case kept_scopes[] = {
      "function keep(p)\n return p\nend\nlink la = keep(i)\nlink lb = keep(f)\nla = 40\nlb = 0.25\nt = keep(ci)\n"
      "empty = keep(marr)\nlink ll = keep(li)\nll = 6\nu = keep(mv)\n"},
     {"parameter_reassigned",
-     "function re(p, q)\n p = p * 2\n q += p\n return q\nend\nt = re(i, 1)\nt = re(t, t)\nu = re(f, z)\nre(li, ll)\n"
-     "s = re(\"a\", s)\n"},
+     "function re(p, q)\n p = p * 2\n q += p\n return q\nend\nt = re(i, t)\nu = re(f, u)\nt = re(t, u)\nre(li, ll)\n"
+     "flag = re(u, t) > t\n"},
     {"variable_argument_shared",
      "function inc(p)\n p += 1\n return p\nend\ninc(i)\ninc(i)\ninc(ll)\nt = inc(li)\nflag = inc(t) == t\n"},
     {"recursion_at_other_depths",
@@ -146,21 +146,21 @@ const body_case kept_scopes[] = {
     {"same_names_other_functions",
      "function one(p)\n return p + 1\nend\nfunction two(p)\n var x = p\n return x * 2\nend\n"
      "function three(p, q)\n return p - q\nend\nfunction four(q, p)\n return p - q\nend\n"
-     "t = one(1) + two(2) + one(3) + three(9, 1) + four(9, 1) + three(i, 2) + two(one(t))\n"},
+     "t = three(9, 1) + three(i, 2) + four(9, 1) + four(1, i) + one(1) + two(2) + one(3) + two(one(t))\n"},
     {"local_bound_in_a_kept_scope",
      "function loc(p)\n if p > 2\n  var x = p\n  return x\n end\n return p\nend\nt = loc(1) + loc(5) + loc(2) + loc(7)\n"
      "function late(p)\n t += p\n var y = t\n return y\nend\nu = late(1) + late(2)\n"},
     {"error_in_the_last_call",
-     "function bad(p)\n if p > 5\n  return p.nothing\n end\n return p\nend\n"
-     "try\n t = bad(i)\ncatch e\n s = e.what\nend\nt = bad(2) + bad(3)\ntry\n t = bad(9)\ncatch e\n flag = true\nend\n"
-     "u = bad(1)\nt = bad(i)\n"},
+     "function bad(p, q)\n if p > 5\n  throw runtime.exception(\"big\")\n end\n return p - q\nend\n"
+     "function worse(p, q)\n return p.nothing\nend\ntry\n t = bad(i, 1)\ncatch e\n s = e.what\nend\n"
+     "t = bad(2, 1) + bad(3, 5)\ntry\n t = bad(9, 1)\ncatch e\n flag = true\nend\nu = bad(1, 0)\nt = worse(1, 2)\n"},
     {"callee_redefined_between_calls",
      "var g = [](p) -> p + 1\nt = g(1)\ng = [](q) -> q * 10\nt += g(2)\ng = [](p, q) -> p - q\nt += g(5, 1)\n"
      "function h(p)\n return p + 100\nend\ng = h\nt += g(3)\ng = [](p) -> p\nu = g(f)\n"},
     {"fiber_switching_inside",
-     "function mid(p)\n fiber.yield()\n return p + 1\nend\nfunction outer(a)\n return mid(a) * 2\nend\n"
-     "var fb = fiber.create(outer, i)\nfiber.resume(fb)\nt = mid(5)\nfiber.resume(fb)\nu = mid(t)\nfiber.resume(fb)\n"
-     "t += fiber.return_value(fb)\n"},
+     "function mid(p, y)\n if y\n  fiber.yield()\n end\n return p - 1\nend\nfunction outer(a)\n return mid(a, true) * 2\nend\n"
+     "var fb = fiber.create(outer, i)\nfiber.resume(fb)\nt = mid(5, false)\nfiber.resume(fb)\nu = mid(t, false)\n"
+     "t += fiber.return_value(fb) + mid(t, false)\n"},
     {"argument_count_and_sort",
      "function two(p, q)\n return p < q\nend\nt = runtime.argument_count(two)\narr = {3, 1, 2}\n"
      "arr.sort(two)\nflag = two(1, 2)\nt += runtime.argument_count([](p) -> p)\n"},
@@ -188,7 +188,7 @@ TEST(CallSiteKeptScopes, EachBodyLeavesWhatTheGeneralCallLeaves) {
 class CallSiteKinds : public ::testing::Test {
 protected:
     CallSiteKinds() {
-        std::istringstream in("var lam = [](x) -> x + 1\n");
+        std::istringstream in("var lam = [](x) -> x + 1\nfunction none()\n return 5\nend\n");
         ctx->instance->compile(in);
         ctx->instance->interpret();
     }
@@ -209,6 +209,7 @@ protected:
 
 TEST_F(CallSiteKinds, OnlyScriptCalleesMakeScriptSites) {
     EXPECT_EQ(site("lam(2)"), std::make_pair(true, std::string("3 3")));
+    EXPECT_EQ(site("none()"), std::make_pair(true, std::string("5 5")));
     EXPECT_EQ(site("to_string(2)"), std::make_pair(false, std::string("2 2")));
     compiled::force_tree_walk(true);
     const auto general = site("lam(2)");

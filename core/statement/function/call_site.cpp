@@ -60,21 +60,25 @@ bool arguments_fit(const token_base* arguments, const expr_list*& trees) noexcep
 
 // The call as parse_fcall makes it for a callable, with the arguments held in
 // place; a script callee is run without an argument vector or std::function.
-// Inlined into the script site's handler: a call of its own cost a frame and a
-// copy of every register it kept.
+// Inlined into the script sites' handlers: a call of its own cost a frame and a
+// copy of every register it kept. NoArguments: the site passes none, so nothing
+// runs between the callee's evaluation and the call.
+template <bool NoArguments>
 [[gnu::always_inline]] inline any call_held(runtime_type& rt, const node* n, const any& callee) {
     token_base* arguments = n->right ? n->right->data : nullptr;
     // A bound method or a non-callable: the general call, which also raises its errors.
     if (!callee.is<callable>()) [[unlikely]]
         return rt.parse_fcall(callee, arguments);
     held_args args;
-    if (arguments) {
-        for (const expr_tree& t : static_cast<token_arglist*>(arguments)->trees) {
-            args.push(qx::lvalue(rt.parse_expr(t.root)));
+    if constexpr (!NoArguments) {
+        if (arguments) {
+            for (const expr_tree& t : static_cast<token_arglist*>(arguments)->trees) {
+                args.push(qx::lvalue(rt.parse_expr(t.root)));
+            }
         }
+        // An argument may have assigned another value to the callee's record.
+        if (!callee.is<callable>()) throw runtime_error("Unsupported operator operations(Fcall).");
     }
-    // An argument may have assigned another value to the callee's record.
-    if (!callee.is<callable>()) throw runtime_error("Unsupported operator operations(Fcall).");
     const callable& c = callee.unsafe_val<callable>();
     const function* f = script_function(c);
     if (!f) [[unlikely]] {
@@ -93,7 +97,14 @@ any on_script_site(runtime_type& rt, const node* n) {
     // What the general call checks before its operands.
     qx_impl::check_stack();
     const any callee = rt.parse_expr(n->left);
-    return call_held(rt, n, callee);
+    return call_held<false>(rt, n, callee);
+}
+
+// The same for a site without arguments.
+any on_script_site_bare(runtime_type& rt, const node* n) {
+    qx_impl::check_stack();
+    const any callee = rt.parse_expr(n->left);
+    return call_held<true>(rt, n, callee);
 }
 
 // The first evaluation of a call site: the general call for a member call, a
@@ -117,8 +128,12 @@ any learn_call_site(runtime_type& rt, const node* n) {
         runtime_type::redecode(n, general);
         return rt.parse_fcall(callee, n->right ? n->right->data : nullptr);
     }
+    if (!trees || trees->empty()) {
+        runtime_type::redecode(n, on_script_site_bare);
+        return call_held<true>(rt, n, callee);
+    }
     runtime_type::redecode(n, on_script_site);
-    return call_held(rt, n, callee);
+    return call_held<false>(rt, n, callee);
 }
 
 }  // namespace
@@ -126,7 +141,9 @@ any learn_call_site(runtime_type& rt, const node* n) {
 void install_call_sites() noexcept { runtime_type::call_site_learner = learn_call_site; }
 
 bool is_script_site(const expr_tree::node* n) noexcept {
-    return __atomic_load_n(&n->decoded, __ATOMIC_RELAXED) == reinterpret_cast<void (*)()>(on_script_site);
+    const auto handler = __atomic_load_n(&n->decoded, __ATOMIC_RELAXED);
+    return handler == reinterpret_cast<void (*)()>(on_script_site) ||
+           handler == reinterpret_cast<void (*)()>(on_script_site_bare);
 }
 
 }  // namespace qx
