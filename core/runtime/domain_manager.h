@@ -66,15 +66,13 @@ public:
     ~domain_manager();
 
     // --- scopes (on the active stack) -----------------------------------------
-    void add_domain() {
-        domain_type& s = active().emplace_back();
-        if (s.has_kept_names()) [[unlikely]]
-            s.forget_names();
-    }
+    // A scope kept with its names by a call is forgotten by the stack's slow
+    // push, which only a push at or above such a scope takes.
+    void add_domain() { active().emplace_back(); }
     // Pushes a call's scope, which may still have the names of the last call
     // popped at this place (pop_call_scope_to): the caller rebinds them or
     // forgets them before anything else sees the scope.
-    domain_type& add_call_domain() { return active().emplace_back(); }
+    domain_type& add_call_domain() { return active().emplace_back_keeping(); }
     // Empties the innermost scope in place, then drops it. No-op on an empty
     // active stack; the global scope of the own stack is never dropped.
     void remove_domain() noexcept;

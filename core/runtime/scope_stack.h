@@ -39,8 +39,10 @@ public:
     bool empty() const noexcept { return live == 0; }
     // Reserving relocates the elements, as a vector does.
     void reserve(std::size_t count) {
+        const std::size_t at = static_cast<std::size_t>(limit - items.data());
         items.reserve(Guards + count);
         renew_last();
+        limit = items.data() + at;
     }
     std::size_t capacity() const noexcept { return items.capacity() - Guards; }
 
@@ -64,16 +66,31 @@ public:
     T& from_top(std::size_t depth) noexcept { return last[-static_cast<std::ptrdiff_t>(depth)]; }
 
     // Growing past the kept elements relocates every element, as a vector does.
+    // A push at or above the lowest element popped as it is (pop_back_as_is)
+    // takes the slow path, which forgets what that element kept; below it a
+    // push costs what it did before there were such elements.
     T& emplace_back() {
-        // The end pointer, not the element count: that count is a division.
-        if (last + 1 != std::to_address(items.end())) {
+        if (last + 1 != limit) [[likely]] {
             ++live;
             return *++last;
         }
-        items.emplace_back();
+        return push_slow<true>();
+    }
+    // As emplace_back, but an element popped as it is comes back as it is: its
+    // owner checks it (a call's scope kept with its names). Inline: a call of
+    // the same function at the same place takes this path every time.
+    [[gnu::always_inline]] T& emplace_back_keeping() {
+        T* next = last + 1;
+        if (next != limit) [[likely]] {
+            ++live;
+            return *(last = next);
+        }
+        if (next == end_of_items()) return push_slow<false>();
         ++live;
-        renew_last();
-        return *last;
+        last = next;
+        if (next->has_kept_names()) --kept;
+        limit = kept != 0 ? next + 1 : end_of_items();
+        return *next;
     }
 
     // Empties the innermost element in place (what that runs may push and pop
@@ -90,16 +107,45 @@ public:
     void pop_back_as_is() noexcept {
         --live;
         renew_last();
+        ++kept;
+        limit = last + 1;
     }
 
 private:
     void renew_last() noexcept { last = items.data() + Guards + live - 1; }
+    T* end_of_items() noexcept { return std::to_address(items.end()); }
+
+    template <bool Forget>
+    [[gnu::noinline]] T& push_slow() {
+        if (last + 1 == end_of_items()) {
+            // Nothing above: no element popped as it is either.
+            items.emplace_back();
+            ++live;
+            renew_last();
+            limit = end_of_items();
+            return *last;
+        }
+        ++live;
+        T& e = *++last;
+        if (e.has_kept_names()) {
+            --kept;
+            if constexpr (Forget) e.forget_names();
+        }
+        // The next push checks the element above while some may still keep.
+        limit = kept != 0 ? last + 1 : end_of_items();
+        return e;
+    }
 
     std::vector<T> items;
     // The innermost element, or the last guard when the stack is empty: what a
     // read by depth starts from, kept so that it costs one load.
     T* last = nullptr;
     std::size_t live = 0;
+    // Every element from the innermost one up to (not including) this one
+    // keeps nothing: the end of the items, or the lowest element that may.
+    T* limit = end_of_items();
+    // Elements above the innermost one popped as they are and not pushed since.
+    std::size_t kept = 0;
 };
 
 }  // namespace qx
