@@ -35,7 +35,7 @@ any step_number(const any& l, const any& r, const char* name) {
 // call on the right: total += f(x)): the general operator's order, right then
 // left, with the left read in place when it is a leaf (a read changes nothing,
 // or fails as the general read does), then its step on the two.
-void discard_add(runtime_type& rt, const runtime_type::node* n) {
+[[gnu::noinline]] void discard_add(runtime_type& rt, const runtime_type::node* n) {
     const any rv = rt.parse_expr(n->right);
     if (const any* lv = leaf::value(rt, n->left)) {
         if (in_place::number<numeric_add>(*lv, rv)) return;
@@ -153,17 +153,15 @@ void runtime_type::eval_discarded(const node* n) {
         auto assignment = [&]<signal_types S>() {
             // What the dispatcher checks before any operand.
             qx_impl::check_stack();
-            if (!leaf::assign_step<S>(*this, n, [](const any&) {})) discard_general<S>(n);
+            if (leaf::assign_step<S>(*this, n, [](const any&) {})) return;
+            // The reference for tests keeps the operator's general path.
+            if constexpr (S == signal_types::add_assign)
+                if (!member_layouts_off()) return discard_add(*this, n);
+            discard_general<S>(n);
         };
         switch (s) {
             case signal_types::assign: return assignment.template operator()<signal_types::assign>();
-            case signal_types::add_assign: {
-                // The reference for tests keeps the operator's general path.
-                if (member_layouts_off()) return assignment.template operator()<signal_types::add_assign>();
-                qx_impl::check_stack();
-                if (!leaf::assign_step<signal_types::add_assign>(*this, n, [](const any&) {})) discard_add(*this, n);
-                return;
-            }
+            case signal_types::add_assign: return assignment.template operator()<signal_types::add_assign>();
             case signal_types::sub_assign: return assignment.template operator()<signal_types::sub_assign>();
             case signal_types::mul_assign: return assignment.template operator()<signal_types::mul_assign>();
             default: break;
