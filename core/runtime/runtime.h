@@ -159,6 +159,7 @@ public:
     any parse_builtin_call(const node* n, std::size_t k);
     // a.name(arguments): as parse_dot and then parse_fcall.
     any parse_member_call(const any& a, token_base* member, token_base* arguments);
+    [[gnu::noinline]] any member_call_uncached(const any& a, token_base* member, token_base* arguments, const any* m);
     void remember_method(const any& a, token_base* member, const any& m);
     static any parse_typeid(const any& a);
     static any parse_new(const any& t);

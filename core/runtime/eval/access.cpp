@@ -396,6 +396,8 @@ const std::shared_ptr<name_space> no_table;
 
 }  // namespace
 
+// The site's cache first: a call it answers is handed on at once, before this
+// function makes a frame of its own (the rest is member_call_uncached).
 any runtime_type::parse_member_call(const any& a, token_base* member, token_base* arguments) {
     // The site's cached method: the receiver's exact holder type, its type's
     // extension table, the identifier's slot there and the callable in it,
@@ -421,6 +423,12 @@ any runtime_type::parse_member_call(const any& a, token_base* member, token_base
             }
         }
     }
+    return member_call_uncached(a, member, arguments, m);
+}
+
+// A member call the site's cache did not answer; m: the cached method found
+// for it, or null.
+[[gnu::noinline]] any runtime_type::member_call_uncached(const any& a, token_base* member, token_base* arguments, const any* m) {
     if (!m) {
         // What parse_dot gives, except that a member function is not wrapped
         // into a bound method value only to be unwrapped by the call.

@@ -2,6 +2,7 @@
 #include "quenscript/integer_ops.h"
 #include "quenscript/stack_guard.h"
 #include "runtime/eval/assign_step.h"
+#include "runtime/layout.h"
 #include "runtime/runtime.h"
 
 namespace qx {
@@ -28,6 +29,20 @@ numeric step_in_place(const any& l, const any& r, const char* name) {
 template <int Step>
 any step_number(const any& l, const any& r, const char* name) {
     return any::make<numeric>(step_in_place<Step>(l, r, name));
+}
+
+// "+=" whose value nobody reads and whose in-place step did not fit (mostly a
+// call on the right: total += f(x)): the general operator's order, right then
+// left, with the left read in place when it is a leaf (a read changes nothing,
+// or fails as the general read does), then its step on the two.
+[[gnu::noinline]] void discard_add(runtime_type& rt, const runtime_type::node* n) {
+    const any rv = rt.parse_expr(n->right);
+    if (const any* lv = leaf::value(rt, n->left)) {
+        if (in_place::number<numeric_add>(*lv, rv)) return;
+        runtime_type::parse_addasi(*lv, rv);
+        return;
+    }
+    runtime_type::parse_addasi(rt.parse_expr(n->left), rv);
 }
 
 }  // namespace
@@ -138,7 +153,11 @@ void runtime_type::eval_discarded(const node* n) {
         auto assignment = [&]<signal_types S>() {
             // What the dispatcher checks before any operand.
             qx_impl::check_stack();
-            if (!leaf::assign_step<S>(*this, n, [](const any&) {})) discard_general<S>(n);
+            if (leaf::assign_step<S>(*this, n, [](const any&) {})) return;
+            // The reference for tests keeps the operator's general path.
+            if constexpr (S == signal_types::add_assign)
+                if (!member_layouts_off()) return discard_add(*this, n);
+            discard_general<S>(n);
         };
         switch (s) {
             case signal_types::assign: return assignment.template operator()<signal_types::assign>();

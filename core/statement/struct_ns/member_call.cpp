@@ -43,19 +43,40 @@ struct held_member_args {
                : nullptr;
 }
 
+// The record the member function was found in gives this callable: the
+// holder's type answers the common case; const_val the rest, with its error.
+[[gnu::always_inline]] inline const callable& callable_in(const any& method) {
+    return method.content && &typeid(*method.content->data) == &typeid(any::holder<callable>)
+               ? method.unsafe_val<callable>()
+               : method.const_val<callable>();
+}
+
+// A call without arguments: nothing runs between the lookup and the call, so
+// the record found is the one called, and the pin alone keeps its callable
+// for the call (a record's release runs no script code).
+[[gnu::always_inline]] inline any call_member_bare(const any& object, const any& found) {
+    const callable& c = callable_in(found);
+    const function* f = script_member(c);
+    if (!f) [[unlikely]] {
+        const any method = found;
+        args_type v{object};
+        return run_callable(method, v);
+    }
+    const callable_pin pin{c, found.content->data};
+    any self = object;
+    return function::call_taking(f, &self, 1);
+}
+
 // What parse_member_call gives for the member function found: the record held
 // for the whole call, the object and then the arguments evaluated in order, the
 // record checked to be a callable still, then the call, pinned as run_callable pins it.
 any call_held_member(runtime_type& rt, const any& object, const any& found, const expr_list* trees) {
+    if (!trees || trees->empty()) return call_member_bare(object, found);
     const any method = found;
     held_member_args args;
     args.push(object);
-    if (trees)
-        for (const expr_tree& t : *trees) args.push(qx::lvalue(rt.parse_expr(t.root)));
-    // The holder's type answers the common case; const_val the rest, with its error.
-    const callable& c = method.content && &typeid(*method.content->data) == &typeid(any::holder<callable>)
-                            ? method.unsafe_val<callable>()
-                            : method.const_val<callable>();
+    for (const expr_tree& t : *trees) args.push(qx::lvalue(rt.parse_expr(t.root)));
+    const callable& c = callable_in(method);
     const function* f = script_member(c);
     if (!f) [[unlikely]] {
         args_type v(std::make_move_iterator(args.v), std::make_move_iterator(args.v + args.n));
