@@ -250,13 +250,12 @@ structure::structure(const type_id& type, const std::string& struct_name, domain
 structure::structure(const type_id& type, const std::string& struct_name, std::shared_ptr<domain_type> members)
     : name(struct_name), scope(std::move(members)), id(type) {}
 
-std::shared_ptr<domain_type> new_instance_scope(scope_identity layout) {
-    kept_scopes* k = kept_list;
+namespace {
+
+// new_instance_scope when the scope kept last is not of the layout asked for.
+[[gnu::noinline]] std::shared_ptr<domain_type> instance_scope_searched(kept_scopes* k, scope_identity layout) {
     if (!k) [[unlikely]]
         return new_member_scope();
-    // Most often the instance released last was of the same layout.
-    if (layout && k->named_n && k->named[k->named_n - 1]->identity() == layout) [[likely]]
-        return std::move(k->named[--k->named_n]);
     for (std::size_t i = k->named_n; layout && i-- > 0;)
         if (k->named[i]->identity() == layout) {
             std::shared_ptr<domain_type> s = std::move(k->named[i]);
@@ -272,6 +271,21 @@ std::shared_ptr<domain_type> new_instance_scope(scope_identity layout) {
         return s;
     }
     return new_member_scope();
+}
+
+}  // namespace
+
+std::shared_ptr<domain_type> new_instance_scope(scope_identity layout) {
+    // Most often the instance released last was of the same layout.
+    kept_scopes* k = kept_list;
+    if (k && layout && k->named_n) [[likely]] {
+        std::shared_ptr<domain_type>& top = k->named[k->named_n - 1];
+        if (top->identity() == layout) {
+            --k->named_n;
+            return std::move(top);
+        }
+    }
+    return instance_scope_searched(k, layout);
 }
 
 any::proxy* take_kept_callable() noexcept {
