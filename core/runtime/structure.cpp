@@ -118,6 +118,11 @@ struct kept_scopes {
     static constexpr std::size_t limit = 32;
     std::shared_ptr<domain_type> items[limit];
     std::size_t n = 0;
+    // Scopes kept with their names, every value null: each still carries the
+    // layout identity of those names, and the next instance of that layout is
+    // filled without opening its names again (new_instance_scope).
+    std::shared_ptr<domain_type> named[limit];
+    std::size_t named_n = 0;
     // The member function callables those scopes held, each in its own record
     // that nothing else held: the next instances' member functions take them.
     static constexpr std::size_t callable_limit = 64;
@@ -176,12 +181,37 @@ void keep_callables(kept_scopes& k, domain_type& d) noexcept {
 // (such a scope keeps its storage when emptied). The values go in slot order, as
 // the scope's destructor releases them; a finalizer that runs meanwhile cannot
 // reach the scope.
+// As keep_scope, for a scope whose names share a layout: the names stay, and
+// so do the member function callables only it held (the next instance's member
+// functions take them where they are); the other values go in slot order, after
+// the scope holds none of them.
+void keep_named_scope(std::shared_ptr<domain_type>& scope) noexcept {
+    domain_type& d = *scope;
+    any::proxy* held[domain_type::small_limit];
+    const std::size_t n = d.size();
+    std::size_t m = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        any::proxy*& p = d.slot(i).content;
+        if (p && !reusable_callable(p)) held[m++] = std::exchange(p, nullptr);
+    }
+    // What a scope emptied by clear() would have, beside its names.
+    d.redefinable = false;
+    d.refuse_redefinition = false;
+    for (std::size_t i = 0; i < m; ++i) any::release(held[i]);
+    // Finalizers may have changed the list, or started a worker.
+    kept_scopes* now = kept_list;
+    if (!now || now->named_n == kept_scopes::limit || scope.use_count() != 1 || !qx_impl::pools_usable()) return;
+    now->named[now->named_n++] = std::move(scope);
+}
+
 void keep_scope(std::shared_ptr<domain_type>& scope) noexcept {
     if (!qx_impl::pools_usable()) return;
     domain_type& d = *scope;
     if (d.size() > domain_type::small_limit || d.has_index()) return;
     kept_scopes* k = kept_list;
     if (!k && !(k = make_kept_list())) return;
+    if (d.shares_identity() && d.size() != 0 && k->named_n != kept_scopes::limit && !member_layouts_off())
+        return keep_named_scope(scope);
     if (k->n == kept_scopes::limit) return;
     keep_callables(*k, d);
     d.clear();
@@ -220,10 +250,42 @@ structure::structure(const type_id& type, const std::string& struct_name, domain
 structure::structure(const type_id& type, const std::string& struct_name, std::shared_ptr<domain_type> members)
     : name(struct_name), scope(std::move(members)), id(type) {}
 
-std::shared_ptr<domain_type> new_instance_scope() {
-    if (kept_scopes* k = kept_list; k && k->n) [[likely]]
+namespace {
+
+// new_instance_scope when the scope kept last is not of the layout asked for.
+[[gnu::noinline]] std::shared_ptr<domain_type> instance_scope_searched(kept_scopes* k, scope_identity layout) {
+    if (!k) [[unlikely]]
+        return new_member_scope();
+    for (std::size_t i = k->named_n; layout && i-- > 0;)
+        if (k->named[i]->identity() == layout) {
+            std::shared_ptr<domain_type> s = std::move(k->named[i]);
+            if (i != --k->named_n) k->named[i] = std::move(k->named[k->named_n]);
+            return s;
+        }
+    if (k->n) [[likely]]
         return std::move(k->items[--k->n]);
+    // Names of another layout: emptied, as a scope of the other list is.
+    if (k->named_n) {
+        std::shared_ptr<domain_type> s = std::move(k->named[--k->named_n]);
+        s->clear();
+        return s;
+    }
     return new_member_scope();
+}
+
+}  // namespace
+
+std::shared_ptr<domain_type> new_instance_scope(scope_identity layout) {
+    // Most often the instance released last was of the same layout.
+    kept_scopes* k = kept_list;
+    if (k && layout && k->named_n) [[likely]] {
+        std::shared_ptr<domain_type>& top = k->named[k->named_n - 1];
+        if (top->identity() == layout) {
+            --k->named_n;
+            return std::move(top);
+        }
+    }
+    return instance_scope_searched(k, layout);
 }
 
 any::proxy* take_kept_callable() noexcept {

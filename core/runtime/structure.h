@@ -62,8 +62,11 @@ private:
     any& get_var_missed(var_id& member);
 };
 
-// An empty member scope for a new instance, from the pool instances' scopes come from.
-std::shared_ptr<domain_type> new_instance_scope();
+// A member scope for a new instance, from the pool instances' scopes come from:
+// either empty, or (when layout is not 0) holding exactly the names of that
+// layout identity, every value null but for member function callables that
+// nothing else holds (protected, no call running), left where they were.
+std::shared_ptr<domain_type> new_instance_scope(scope_identity layout = 0);
 
 // The record of a member function callable that a released instance alone held
 // (protected, of kind member_function, no call running), now the caller's; or

@@ -272,6 +272,79 @@ TEST(StructBuildPlan, ReleasedMemberCallablesComeBackAsNew) {
     }
 }
 
+// A released instance whose names share a layout keeps them, and its member
+// function records, for the next instance of that layout, of its own type or of
+// another binding the same names: each new instance gets its type's values and
+// member functions, never a value the released one held, nor a record still
+// held elsewhere, nor a flag the released scope had.
+TEST(StructBuildPlan, ReleasedScopesKeepTheirNames) {
+    hook_off hook;
+    std::shared_ptr<context_type> ctx = create_context({});
+    std::istringstream in(
+        "struct S\n var x = 1\n function f()\n  return x\n end\nend\n"
+        "struct T\n var x = \"t\"\n var f = 2\nend\n"
+        "struct U\n var x = 3\n function f()\n  return 0\n end\nend\n"
+        "var first = new S\nvar t0 = new T\nvar u0 = new U\n");
+    ctx->instance->compile(in);
+    ctx->instance->interpret();
+    auto type_of = [&](const char* name) -> const type_t& { return ctx->instance->scopes.get_var(name).const_val<type_t>(); };
+    auto f_of = [](const any& instance) -> const any& { return instance.const_val<structure>().scope->get_var("f"); };
+    auto definition_of = [&](const char* instance) {
+        return script_function_of(f_of(ctx->instance->scopes.get_var(instance)).const_val<callable>());
+    };
+    const function* s_f = definition_of("first");
+    const function* u_f = definition_of("u0");
+    ASSERT_NE(s_f, u_f);
+    // (type, member f expected: its definition, or null for the plain value 2)
+    const std::pair<const char*, const function*> order[] = {{"S", s_f}, {"S", s_f}, {"T", nullptr}, {"U", u_f},
+                                                             {"S", s_f}, {"T", nullptr}, {"S", s_f}, {"U", u_f}};
+    const domain_type* last = nullptr;
+    const any::proxy* last_f = nullptr;
+    for (const auto& [name, expected] : order) {
+        any made = type_of(name).constructor();
+        domain_type& d = *made.const_val<structure>().scope;
+        ASSERT_EQ(d.size(), 2u) << name;
+        EXPECT_TRUE(d.shares_identity()) << name;
+        EXPECT_FALSE(d.refuse_redefinition) << name;
+        EXPECT_EQ(d.slot(0).to_string(), std::string(name) == "T" ? "t" : std::string(name) == "S" ? "1" : "3");
+        EXPECT_EQ(marks(d.slot(0)), "00") << name;
+        const any& f = d.slot(1);
+        if (expected) {
+            ASSERT_TRUE(f.is<callable>()) << name;
+            EXPECT_EQ(script_function_of(f.const_val<callable>()), expected) << name;
+            EXPECT_EQ(f.const_val<callable>().kind, callable::member_function);
+            EXPECT_EQ(marks(f), "01");
+            EXPECT_EQ(f.content->refcount, 1);
+        } else {
+            EXPECT_EQ(f.to_string(), "2") << name;
+        }
+        // The previous instance's scope serves this one: same layout, none holding it.
+        if (last) {
+            EXPECT_EQ(&d, last) << name;
+        }
+        if (last_f && expected) {
+            EXPECT_EQ(f.content, last_f) << name;
+        }
+        last = &d;
+        last_f = expected ? f.content : nullptr;
+        d.slot(0) = any::make<numeric>(99);
+        d.refuse_redefinition = true;
+    }
+    // A value still held elsewhere stays with its holder; the next instance gets a record of its own.
+    any held_x, held_f;
+    {
+        any a = type_of("S").constructor();
+        held_x = a.const_val<structure>().scope->slot(0);
+        held_f = f_of(a);
+    }
+    const any b = type_of("S").constructor();
+    EXPECT_NE(b.const_val<structure>().scope->slot(0).content, held_x.content);
+    EXPECT_NE(f_of(b).content, held_f.content);
+    EXPECT_EQ(b.const_val<structure>().scope->slot(0).to_string(), "1");
+    EXPECT_EQ(script_function_of(f_of(b).const_val<callable>()), s_f);
+    EXPECT_EQ(held_f.content->refcount, 1);
+}
+
 // While a debugger watches, every instance is built by the general builder, which
 // stops on the body's lines.
 TEST(StructBuildPlan, WatchedBodiesUseTheBuilder) {

@@ -79,12 +79,24 @@ std::unique_ptr<build_plan> build_plan::learn(const body_type& body, const domai
 }
 
 void build_plan::fill(runtime_type& rt, domain_type& members) const {
-    members.open_members(keys.data(), keys.size(), name_bits, layout);
+    // A kept scope of this layout holds these names already, every value null.
+    if (!layout || members.identity() != layout) members.open_members(keys.data(), keys.size(), name_bits, layout);
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const step& st = steps[i];
         try {
             if (st.member) {
-                members.slot(i) = member_callable(*st.member);
+                any& slot = members.slot(i);
+                // A kept scope's own member callable, which nothing else holds:
+                // set to run this member, it is what member_callable makes.
+                if (slot.content) {
+                    callable& c = static_cast<any::holder<callable>*>(slot.content->data)->held;
+                    if (shared_function* s = c.func.target<shared_function>())
+                        s->target = st.member;
+                    else
+                        c.func = shared_function{st.member};
+                    continue;
+                }
+                slot = member_callable(*st.member);
                 continue;
             }
             // A number or boolean literal copied: what the copy below makes (a new

@@ -50,8 +50,11 @@ public:
         if (step_hook_watching() || interrupt_waiting() || member_layouts_off()) return false;
         return literals_unchanged();
     }
-    // Fills the empty scope of a new instance.
+    // Fills the scope of a new instance: an empty one, or one holding exactly
+    // the plan's names (its layout identity), every value null.
     void fill(runtime_type& rt, domain_type& members) const;
+    // The layout identity the plan's instances take (0: none).
+    scope_identity layout_identity() const noexcept { return layout; }
 
 private:
     static bool interrupt_waiting() noexcept {

@@ -73,7 +73,7 @@ any struct_builder::operator()() const {
     qx_impl::check_stack();
     runtime_type& rt = runtime();
     if (const build_plan* plan = mPlan->get(); plan && plan->usable()) [[likely]] {
-        std::shared_ptr<domain_type> members = new_instance_scope();
+        std::shared_ptr<domain_type> members = new_instance_scope(plan->layout_identity());
         plan->fill(rt, *members);
         return any::make<structure>(mTypeId, mName, std::move(members));
     }
