@@ -57,6 +57,38 @@ outcome general_for_pass(const counted& c, runtime_type& inst) {
     return outcome::go_on;
 }
 
+// How a pass run inline left the loop: at the next pass, or with the run
+// over as an outcome says.
+enum class pass_end : std::uint8_t { next, ended, go_on };
+[[gnu::always_inline]] inline pass_end end_of(outcome o) noexcept {
+    return o == outcome::ended ? pass_end::ended : pass_end::go_on;
+}
+[[gnu::always_inline]] inline outcome outcome_of(pass_end e) noexcept {
+    return e == pass_end::ended ? outcome::ended : outcome::go_on;
+}
+
+// A pass of a for on the records found, from its condition to its step.
+// Quiet: as found_pass::quiet_now allows.
+template <class Test, class Step, bool Quiet>
+[[gnu::always_inline]] inline pass_end found_for_pass(const counted& c, found_pass& names,
+                                                                    runtime_type& inst) {
+    const test& t = *c.cond;
+    const line& s = *c.step;
+    // compare_found, its answer taken as it is made.
+    const numeric* rb = t.r.number_at(names.cond.r);
+    const numeric* ra = rb ? t.l.number_at(names.cond.l) : nullptr;
+    if (!ra) [[unlikely]]
+        return end_of(general_for_pass(c, inst));
+    if (!Test{}(*ra, *rb)) return pass_end::ended;
+    if (!(Quiet ? names.run_quiet(*c.pass, inst) : names.run(*c.pass, inst))) return pass_end::ended;
+    if (!(names.live() ? Step::found(s, names.step) : Step::run(s, inst))) [[unlikely]] {
+        s(inst);
+        if (c.scoped) qx_impl::end_pass(inst.scopes);
+        return pass_end::go_on;
+    }
+    return pass_end::next;
+}
+
 // for: poll, condition, body, step, end of the pass. The names' records are
 // found after a pass run as usual, and read while they hold (found.h).
 template <class Test, class Step>
@@ -66,32 +98,30 @@ outcome run_for(const counted& c, runtime_type& inst) {
     const body& b = *c.pass;
     found_pass names;
     for (;;) {
-        current_process->poll_event();
-        if (names.holds(inst)) [[likely]] {
-            // compare_found, its answer taken as it is made.
-            const numeric* rb = t.r.number_at(names.cond.r);
-            const numeric* ra = rb ? t.l.number_at(names.cond.l) : nullptr;
-            if (!ra) [[unlikely]]
-                return general_for_pass(c, inst);
-            if (!Test{}(*ra, *rb)) return outcome::ended;
-            if (!names.run(b, inst)) return outcome::ended;
-            if (!(names.live() ? Step::found(s, names.step) : Step::run(s, inst))) [[unlikely]] {
-                s(inst);
-                if (c.scoped) qx_impl::end_pass(inst.scopes);
-                return outcome::go_on;
-            }
+        if (names.quiet_now()) [[likely]] {
+            // No interrupt waits: the poll would do nothing.
+            const pass_end e = found_for_pass<Test, Step, true>(c, names, inst);
+            if (e != pass_end::next) [[unlikely]]
+                return outcome_of(e);
         } else {
-            const int go = compare_leaves<Test, false>(t, inst);
-            if (go < 0) [[unlikely]]
-                return general_for_pass(c, inst);
-            if (!go) return outcome::ended;
-            if (!run_pass_inline(b, inst)) return outcome::ended;
-            if (!Step::run(s, inst)) [[unlikely]] {
-                s(inst);
-                if (c.scoped) qx_impl::end_pass(inst.scopes);
-                return outcome::go_on;
+            current_process->poll_event();
+            if (names.check(inst)) {
+                const pass_end e = found_for_pass<Test, Step, false>(c, names, inst);
+                if (e != pass_end::next) [[unlikely]]
+                    return outcome_of(e);
+            } else {
+                const int go = compare_leaves<Test, false>(t, inst);
+                if (go < 0) [[unlikely]]
+                    return general_for_pass(c, inst);
+                if (!go) return outcome::ended;
+                if (!run_pass_inline(b, inst)) return outcome::ended;
+                if (!Step::run(s, inst)) [[unlikely]] {
+                    s(inst);
+                    if (c.scoped) qx_impl::end_pass(inst.scopes);
+                    return outcome::go_on;
+                }
+                if (names.may_find()) names.find(t, &s, b, inst);
             }
-            if (names.may_find()) names.find(t, &s, b, inst);
         }
         if (c.scoped) qx_impl::end_pass(inst.scopes);
     }
@@ -105,7 +135,14 @@ outcome run_while(const counted& c, runtime_type& inst) {
     const body& b = *c.pass;
     found_pass names;
     for (;;) {
-        if (names.holds(inst)) [[likely]] {
+        if (names.quiet_now()) [[likely]] {
+            // No interrupt waits: the poll would do nothing.
+            const int go = compare_found<Test>(t, names.cond);
+            if (go < 0) [[unlikely]]
+                return outcome::go_on;
+            if (!go) return outcome::ended;
+            if (!names.run_quiet(b, inst)) return outcome::ended;
+        } else if (names.check(inst)) {
             const int go = compare_found<Test>(t, names.cond);
             if (go < 0) [[unlikely]]
                 return outcome::go_on;
@@ -115,6 +152,7 @@ outcome run_while(const counted& c, runtime_type& inst) {
             if (current_process->is_sigint_raised.load(std::memory_order_relaxed)) [[unlikely]] {
                 current_process->poll_event();
                 if (!run_pass_inline(b, inst)) return outcome::ended;
+                names.ran_as_usual();
             } else if (!names.run(b, inst)) {
                 return outcome::ended;
             }

@@ -63,6 +63,7 @@ void found_pass::find_entry(const body::entry& e, found_entry& fe, runtime_type&
 
 bool found_pass::find(const test& t, const line* s, const body& b, runtime_type& rt) {
     stamp.top = nullptr;
+    quiet = false;
     if (finds_left == 0) return false;
     --finds_left;
     if (b.list().size() > max_entries || find_test(t, rt, cond) != finding::found ||
@@ -75,8 +76,33 @@ bool found_pass::find(const test& t, const line* s, const body& b, runtime_type&
         find_entry(b.list()[k], entries[k], rt);
         any_found |= entries[k].is != found_entry::way::usual;
     }
+    count = static_cast<std::uint8_t>(b.list().size());
+    take_one_line();
     stamp.take(rt);
+    quiet = any_found;
     return true;
+}
+
+bool found_pass::checked_after(const body::entry* e, const body::entry* end, found_entry* fe,
+                               runtime_type& inst) {
+    if (fe->is == found_entry::way::usual && stamp.holds(inst)) {
+        // Nothing to find again.
+    } else if (!after_usual(*e, *fe, inst)) {
+        return run_rest(e, end, inst);
+    }
+    if (inst.return_flag || inst.break_flag || inst.continue_flag) [[unlikely]]
+        return qx_impl::settle_pass(inst);
+    return run_from<true>(e + 1, end, fe + 1, inst);
+}
+
+bool found_pass::line_missed(const body::entry* e, runtime_type& inst) {
+    quiet = false;
+    try {
+        (*e->form)(inst);
+    } catch (const std::exception& ex) {
+        e->src->rethrow_positioned(ex);
+    }
+    return checked_after(e, e + 1, entries, inst);
 }
 
 bool found_pass::after_usual(const body::entry& e, found_entry& fe, runtime_type& rt) {
@@ -85,6 +111,7 @@ bool found_pass::after_usual(const body::entry& e, found_entry& fe, runtime_type
         return false;
     }
     find_entry(e, fe, rt);
+    take_one_line();
     return true;
 }
 
