@@ -70,17 +70,15 @@ enum class pass_end : std::uint8_t { next, ended, go_on };
 // A pass of a for on the records found, from its condition to its step.
 // Quiet: as found_pass::quiet_now allows.
 template <class Test, class Step, bool Quiet>
-[[gnu::always_inline]] inline pass_end found_for_pass(const counted& c, found_pass& names,
-                                                                    runtime_type& inst) {
-    const test& t = *c.cond;
-    const line& s = *c.step;
+[[gnu::always_inline]] inline pass_end found_for_pass(const counted& c, const test& t, const line& s, const body& b,
+                                                     found_pass& names, runtime_type& inst) {
     // compare_found, its answer taken as it is made.
     const numeric* rb = t.r.number_at(names.cond.r);
     const numeric* ra = rb ? t.l.number_at(names.cond.l) : nullptr;
     if (!ra) [[unlikely]]
         return end_of(general_for_pass(c, inst));
     if (!Test{}(*ra, *rb)) return pass_end::ended;
-    if (!(Quiet ? names.run_quiet(*c.pass, inst) : names.run(*c.pass, inst))) return pass_end::ended;
+    if (!(Quiet ? names.run_quiet(b, inst) : names.run(b, inst))) return pass_end::ended;
     if (!(names.live() ? Step::found(s, names.step) : Step::run(s, inst))) [[unlikely]] {
         s(inst);
         if (c.scoped) qx_impl::end_pass(inst.scopes);
@@ -90,23 +88,25 @@ template <class Test, class Step, bool Quiet>
 }
 
 // for: poll, condition, body, step, end of the pass. The names' records are
-// found after a pass run as usual, and read while they hold (found.h).
-template <class Test, class Step>
+// found after a pass run as usual, and read while they hold (found.h). Quiet:
+// passes may run quiet, for a body that may (may_run_quiet); the others run
+// without that test.
+template <class Test, class Step, bool Quiet>
 outcome run_for(const counted& c, runtime_type& inst) {
     const test& t = *c.cond;
     const line& s = *c.step;
     const body& b = *c.pass;
     found_pass names;
     for (;;) {
-        if (names.quiet_now()) [[likely]] {
+        if (Quiet && names.quiet_now()) [[likely]] {
             // No interrupt waits: the poll would do nothing.
-            const pass_end e = found_for_pass<Test, Step, true>(c, names, inst);
+            const pass_end e = found_for_pass<Test, Step, true>(c, t, s, b, names, inst);
             if (e != pass_end::next) [[unlikely]]
                 return outcome_of(e);
         } else {
             current_process->poll_event();
-            if (names.check(inst)) {
-                const pass_end e = found_for_pass<Test, Step, false>(c, names, inst);
+            if (Quiet ? names.check(inst) : names.holds(inst)) {
+                const pass_end e = found_for_pass<Test, Step, false>(c, t, s, b, names, inst);
                 if (e != pass_end::next) [[unlikely]]
                     return outcome_of(e);
             } else {
@@ -129,20 +129,20 @@ outcome run_for(const counted& c, runtime_type& inst) {
 
 // while: condition, poll, body, end of the pass. A miss at the condition has
 // changed nothing: the statement's loop reads it again.
-template <class Test>
+template <class Test, bool Quiet>
 outcome run_while(const counted& c, runtime_type& inst) {
     const test& t = *c.cond;
     const body& b = *c.pass;
     found_pass names;
     for (;;) {
-        if (names.quiet_now()) [[likely]] {
+        if (Quiet && names.quiet_now()) [[likely]] {
             // No interrupt waits: the poll would do nothing.
             const int go = compare_found<Test>(t, names.cond);
             if (go < 0) [[unlikely]]
                 return outcome::go_on;
             if (!go) return outcome::ended;
             if (!names.run_quiet(b, inst)) return outcome::ended;
-        } else if (names.check(inst)) {
+        } else if (Quiet ? names.check(inst) : names.holds(inst)) [[likely]] {
             const int go = compare_found<Test>(t, names.cond);
             if (go < 0) [[unlikely]]
                 return outcome::go_on;
@@ -169,14 +169,14 @@ outcome run_while(const counted& c, runtime_type& inst) {
     }
 }
 
-template <class Test>
+template <class Test, bool Quiet>
 counted::run_fn for_of(line::shape s) {
     switch (s) {
-        case line::shape::increment: return run_for<Test, by_one>;
-        case line::shape::decrement: return run_for<Test, by_minus_one>;
-        case line::shape::add_leaf: return run_for<Test, by_adding>;
-        case line::shape::sub_leaf: return run_for<Test, by_subtracting>;
-        default: return run_for<Test, by_form>;
+        case line::shape::increment: return run_for<Test, by_one, Quiet>;
+        case line::shape::decrement: return run_for<Test, by_minus_one, Quiet>;
+        case line::shape::add_leaf: return run_for<Test, by_adding, Quiet>;
+        case line::shape::sub_leaf: return run_for<Test, by_subtracting, Quiet>;
+        default: return run_for<Test, by_form, Quiet>;
     }
 }
 
@@ -196,22 +196,24 @@ counted::run_fn pick(signal_types s, A... a) {
 
 template <class Test>
 struct for_loop {
-    static counted::run_fn get(line::shape s) { return for_of<Test>(s); }
+    static counted::run_fn get(line::shape s, bool quiet) {
+        return quiet ? for_of<Test, true>(s) : for_of<Test, false>(s);
+    }
 };
 template <class Test>
 struct while_loop {
-    static counted::run_fn get() { return run_while<Test>; }
+    static counted::run_fn get(bool quiet) { return quiet ? run_while<Test, true> : run_while<Test, false>; }
 };
 
 }  // namespace
 
 counted::counted(const test& c, const line& s, const body& p, bool sc) : cond(&c), step(&s), pass(&p), scoped(sc) {
     if (!tree_walk_only()) run = element_for(c, s, p);
-    if (!tree_walk_only() && !run) run = pick<for_loop>(c.compares, s.is);
+    if (!tree_walk_only() && !run) run = pick<for_loop>(c.compares, s.is, may_run_quiet(p));
 }
 
 counted::counted(const test& c, const body& p, bool sc) : cond(&c), pass(&p), scoped(sc) {
-    if (!tree_walk_only()) run = pick<while_loop>(c.compares);
+    if (!tree_walk_only()) run = pick<while_loop>(c.compares, may_run_quiet(p));
 }
 
 }  // namespace qx::compiled

@@ -46,6 +46,28 @@ finding find_test(const test& t, runtime_type& rt, found_records& at) noexcept {
     return all_of({find_name(t.l.ref, rt, at.l), find_name(t.r.ref, rt, at.r)});
 }
 
+namespace {
+
+// Whether a form's names may be found: each a name fixed to a scope, or no name.
+bool fixed(const name_ref& r) noexcept { return !r.at || r.depth < fixed_depth_limit; }
+bool may_find_line(const line& f) noexcept {
+    return f.found && !f.general() && fixed(f.target) && fixed(f.l.ref) && fixed(f.r.ref);
+}
+bool may_find_test(const test& t) noexcept { return t.found && !t.general() && fixed(t.l.ref) && fixed(t.r.ref); }
+
+}  // namespace
+
+bool may_run_quiet(const body& b) noexcept {
+    if (b.list().empty() || b.list().size() > found_pass::max_entries) return false;
+    for (const body::entry& e : b.list()) {
+        const bool may = e.run == body::how::line                ? may_find_line(*e.form)
+                         : e.run == body::how::if_ && e.single ? may_find_test(*e.cond) && may_find_line(*e.single->form)
+                                                                : false;
+        if (!may) return false;
+    }
+    return true;
+}
+
 void found_pass::find_entry(const body::entry& e, found_entry& fe, runtime_type& rt) {
     finding f = finding::never;
     if (e.run == body::how::line) {

@@ -46,6 +46,11 @@ enum class finding : std::uint8_t { found, not_now, never };
 finding find_line(const line& f, runtime_type& rt, found_records& at) noexcept;
 finding find_test(const test& t, runtime_type& rt, found_records& at) noexcept;
 
+// Whether a pass of b may ever run quiet (found_pass::quiet_now): each entry
+// of it may be found, as far as its forms tell when the loop is made. A loop
+// of a body that may not keeps to the checked passes.
+bool may_run_quiet(const body& b) noexcept;
+
 // One entry of a body with what it reads found: a compiled line, or an if of
 // one compiled line (its condition and line); anything else runs as usual,
 // found again after it ran (retry) or never.
