@@ -169,14 +169,88 @@ outcome run_while(const counted& c, runtime_type& inst) {
     }
 }
 
+// The same for a body that may not run quiet passes: each pass checked.
+template <class Test, class Step>
+outcome run_for_checked(const counted& c, runtime_type& inst) {
+    const test& t = *c.cond;
+    const line& s = *c.step;
+    const body& b = *c.pass;
+    found_pass names;
+    for (;;) {
+        current_process->poll_event();
+        if (names.holds(inst)) [[likely]] {
+            // compare_found, its answer taken as it is made.
+            const numeric* rb = t.r.number_at(names.cond.r);
+            const numeric* ra = rb ? t.l.number_at(names.cond.l) : nullptr;
+            if (!ra) [[unlikely]]
+                return general_for_pass(c, inst);
+            if (!Test{}(*ra, *rb)) return outcome::ended;
+            if (!names.run(b, inst)) return outcome::ended;
+            if (!(names.live() ? Step::found(s, names.step) : Step::run(s, inst))) [[unlikely]] {
+                s(inst);
+                if (c.scoped) qx_impl::end_pass(inst.scopes);
+                return outcome::go_on;
+            }
+        } else {
+            const int go = compare_leaves<Test, false>(t, inst);
+            if (go < 0) [[unlikely]]
+                return general_for_pass(c, inst);
+            if (!go) return outcome::ended;
+            if (!run_pass_inline(b, inst)) return outcome::ended;
+            if (!Step::run(s, inst)) [[unlikely]] {
+                s(inst);
+                if (c.scoped) qx_impl::end_pass(inst.scopes);
+                return outcome::go_on;
+            }
+            if (names.may_find()) names.find(t, &s, b, inst);
+        }
+        if (c.scoped) qx_impl::end_pass(inst.scopes);
+    }
+}
+
+// The same for a body that may not run quiet passes: each pass checked.
+template <class Test>
+outcome run_while_checked(const counted& c, runtime_type& inst) {
+    const test& t = *c.cond;
+    const body& b = *c.pass;
+    found_pass names;
+    for (;;) {
+        if (names.holds(inst)) [[likely]] {
+            const int go = compare_found<Test>(t, names.cond);
+            if (go < 0) [[unlikely]]
+                return outcome::go_on;
+            if (!go) return outcome::ended;
+            // A handler the poll runs may move the records: the pass then runs
+            // as usual, and the next one checks them again.
+            if (current_process->is_sigint_raised.load(std::memory_order_relaxed)) [[unlikely]] {
+                current_process->poll_event();
+                if (!run_pass_inline(b, inst)) return outcome::ended;
+            } else if (!names.run(b, inst)) {
+                return outcome::ended;
+            }
+        } else {
+            const int go = compare_leaves<Test, false>(t, inst);
+            if (go < 0) [[unlikely]]
+                return outcome::go_on;
+            if (!go) return outcome::ended;
+            current_process->poll_event();
+            if (!run_pass_inline(b, inst)) return outcome::ended;
+            if (names.may_find()) names.find(t, nullptr, b, inst);
+        }
+        if (c.scoped) qx_impl::end_pass(inst.scopes);
+    }
+}
+
 template <class Test, bool Quiet>
 counted::run_fn for_of(line::shape s) {
     switch (s) {
-        case line::shape::increment: return run_for<Test, by_one, Quiet>;
-        case line::shape::decrement: return run_for<Test, by_minus_one, Quiet>;
-        case line::shape::add_leaf: return run_for<Test, by_adding, Quiet>;
-        case line::shape::sub_leaf: return run_for<Test, by_subtracting, Quiet>;
-        default: return run_for<Test, by_form, Quiet>;
+        case line::shape::increment: return Quiet ? run_for<Test, by_one, true> : run_for_checked<Test, by_one>;
+        case line::shape::decrement:
+            return Quiet ? run_for<Test, by_minus_one, true> : run_for_checked<Test, by_minus_one>;
+        case line::shape::add_leaf: return Quiet ? run_for<Test, by_adding, true> : run_for_checked<Test, by_adding>;
+        case line::shape::sub_leaf:
+            return Quiet ? run_for<Test, by_subtracting, true> : run_for_checked<Test, by_subtracting>;
+        default: return Quiet ? run_for<Test, by_form, true> : run_for_checked<Test, by_form>;
     }
 }
 
@@ -202,7 +276,7 @@ struct for_loop {
 };
 template <class Test>
 struct while_loop {
-    static counted::run_fn get(bool quiet) { return quiet ? run_while<Test, true> : run_while<Test, false>; }
+    static counted::run_fn get(bool quiet) { return quiet ? run_while<Test, true> : run_while_checked<Test>; }
 };
 
 }  // namespace
