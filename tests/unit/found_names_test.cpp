@@ -260,6 +260,162 @@ TEST(FoundNames, LoopsLeaveWhatTheTreeWalkLeaves) {
     }
 }
 
+// Loops whose body is one line or one if of a line run quiet passes: no test
+// of the records, interrupts or the step hook before each entry. Sums across
+// the shared holders' range and over the overflow edge, floats, element reads
+// of each holder state and type, targets marked, linked, constant and moved,
+// and errors with their positions.
+const body_case one_line_cases[] = {
+    {"sums_across_the_shared_range",
+     "var w = 1015\nfor k = 0, k < 20, ++k\n w = w + 1\nend\nvar x = -120\nfor k = 0, k < 20, ++k\n x = x - 1\nend\n"
+     "var y = 0\nfor k = 0, k < 12, ++k\n y = k * k\nend\nvar v = 2000\nfor k = 0, k < 3, ++k\n v = k + 1\nend\n"
+     "t = w + x\nu = y + v\nli = 1020\nfor k = 0, k < 6, ++k\n li = li + k\nend\n"},
+    {"sums_over_the_overflow_edge",
+     "var w = 9223372036854775800\nfor k = 0, k < 10, ++k\n w = w + 1\nend\nt = w\nvar v = 0\n"
+     "for k = 0, k < 3, ++k\n v = big + k\nend\nu = v\nfor k = 0, k < 3, ++k\n i = k - big\nend\n"
+     "for k = 0, k < 3, ++k\n z = big * k\nend\n"},
+    {"sums_of_floats_and_other_types",
+     "for k = 0, k < 4, ++k\n t = f + k\nend\nfor k = 0, k < 4, ++k\n u = z - k\nend\n"
+     "for k = 0, k < 3, ++k\n nan = nan * k\nend\nfor k = 0, k < 3, ++k\n f = k + cf\nend\n"
+     "for k = 0, k < 3, ++k\n t = t + 0.5\nend\nfor k = 0, k < 3, ++k\n flag = k + 1\nend\n"},
+    {"sums_into_marked_targets",
+     "for k = 0, k < 4, ++k\n ll = li + k\nend\nfor k = 0, k < 3, ++k\n li = k + 1000\nend\n"
+     "for k = 0, k < 3, ++k\n t = mv + k\nend\nfor k = 0, k < 3, ++k\n mv = k + 2\nend\n"
+     "for k = 0, k < 3, ++k\n ci = k + 1\nend\n"},
+    {"sums_into_a_text_then_back",
+     "var w = s\nfor k = 0, k < 3, ++k\n w = k + 1\nend\nt = w\nfor k = 0, k < 3, ++k\n u = k + s\nend\n"},
+    {"element_reads_of_every_holder",
+     "var e = {1, 2000, -5, 3000, 3000, 7, 7}\nvar w = 0\nfor k = 0, k < 7, ++k\n w = e[k]\nend\nt = w\n"
+     "var x = 5000\nfor k = 0, k < 7, ++k\n x = e[k]\nend\nu = x\nfor k = 0, k < 5, ++k\n t = arr[k]\nend\n"
+     "for k = 0, k < 2, ++k\n li = carr[k]\nend\nfor k = 0, k < 3, ++k\n i = marr[k]\nend\n"},
+    {"element_reads_into_marked_targets",
+     "for k = 0, k < 2, ++k\n ll = carr[k]\nend\nfor k = 0, k < 2, ++k\n mv = carr[k]\nend\n"
+     "for k = 0, k < 2, ++k\n ci = carr[k]\nend\n"},
+    {"one_if_of_a_line",
+     "var w = 1020\nfor k = 0, k < 10, ++k\n if k < 6\n  w = w + 1\n end\nend\nt = w\n"
+     "var c = 0\nwhile c < 9\n c = c + 1\nend\nu = c\nfor k = 0, k < 4, ++k\n if k != 2\n  u = u + f\n end\nend\n"},
+    {"a_line_that_misses_mid_loop",
+     "var w = 1\nfor k = 0, k < 8, ++k\n w = w + k\n if k == 4\n  w = s\n end\nend\nt = 0\n"
+     "var v = 0\nfor k = 0, k < 6, ++k\n v = v + i\nend\nu = v\nfor k = 0, k < 6, ++k\n t = t + s\nend\n"},
+};
+
+TEST(FoundNames, QuietPassesLeaveWhatTheTreeWalkLeaves) {
+    hook_off off;
+    for (const body_case& c : one_line_cases) {
+        const std::string once = std::string(prelude) + c.body;
+        const std::string looped = std::string(prelude) + "for q = 0, q < 3, ++q\n" + c.body + "end\n";
+        for (const std::string& text : {once, looped}) {
+            EXPECT_EQ(outcome(text, false), outcome(text, true)) << c.name;
+        }
+    }
+}
+
+// --- found steps against the lookup steps ----------------------------------
+
+// What a line leaves in t, a, b and e, with whether each record holds a shared
+// holder (which the lookup step's "=" decides, and the found step must too).
+// found: the found step on the records, else the lookup step; text nullptr: neither.
+// foreign: t is given a shared holder of 5 that this core's table does not hold,
+// as another deliverable's is.
+std::string left_by(const std::string& setup, const char* text, bool found, int& answered, bool foreign) {
+    std::shared_ptr<context_type> ctx = create_context({});
+    std::ostringstream os;
+    try {
+        std::istringstream in(setup);
+        ctx->instance->compile(in);
+        ctx->instance->interpret();
+        domain_manager& scopes = ctx->instance->scopes;
+        any::holder<numeric>* h = nullptr;
+        if (foreign) {
+            h = any::holder<numeric>::allocator.alloc(numeric(5));
+            h->mark() = qx_impl::shared_mark_value;
+            const any& t = scopes.get_var("t");
+            t.content->data->kill();
+            t.content->data = h;
+        }
+        expr_tree tree;
+        const std::string src(text ? text : "t");
+        compiler_of(ctx).build_expr(std::deque<char>(src.begin(), src.end()), tree, charset::utf8);
+        compiled::line ln(tree.root);
+        if (!text) {
+            // As the setup left them.
+        } else if (!ln.found) {
+            os << "no found step";
+        } else if (found) {
+            compiled::found_records at;
+            at.target = &scopes.get_var("t");
+            if (ln.l.ref.at) at.l = &scopes.get_var(ln.l.ref.id->name);
+            if (ln.r.ref.at) at.r = &scopes.get_var(ln.r.ref.id->name);
+            answered = ln.found(ln, at) ? 1 : 0;
+        } else {
+            ln(*ctx->instance);
+        }
+        // A shared holder carries the mark, whichever deliverable's table holds
+        // it. Read before describe, which gives a record it reads a private one.
+        auto shared = [](const any& v) {
+            if (v.is<numeric>()) return static_cast<const any::holder<numeric>*>(v.content->data)->marked();
+            if (v.is<bool>()) return static_cast<const any::holder<bool>*>(v.content->data)->marked();
+            return false;
+        };
+        for (const char* name : {"t", "a", "b", "e"}) os << name << (shared(scopes.get_var(name)) ? " shared" : " own");
+        for (const any& x : scopes.get_var("e").unsafe_cval<array_type>()) os << (shared(x) ? " s" : " o");
+        if (h) {
+            // Whether the step let the foreign holder go: the pool hands the
+            // place it took back first.
+            auto* again = any::holder<numeric>::allocator.alloc(numeric(0));
+            os << (again == h ? " foreign holder freed" : " foreign holder kept");
+            again->kill();
+        }
+        os << "\n";
+        for (const char* name : {"t", "a", "b", "e"}) {
+            const any& v = scopes.get_var(name);
+            os << name << ": " << qx_test::compiled_both_ways::describe(v);
+            if (v.content && scopes.get_var("t").content == v.content) os << " is t";
+            os << "\n";
+        }
+    } catch (const std::exception& ex) {
+        os << ex.what();
+    }
+    collect_garbage(ctx);
+    return os.str();
+}
+
+// The found steps of name = l op r and name = array[r], taken apart for their
+// common cases, leave what the lookup step leaves, from each holder state of
+// the target (own, shared, another type, marked) and operands (integers in
+// and out of the shared range, at the overflow edge, floats), or answer
+// false having changed nothing.
+TEST(FoundSteps, LeaveWhatTheLookupStepsLeave) {
+    const char* const lines[] = {"t = a + b", "t = a - b", "t = a * b", "t = a + 3", "t = 2 * b", "t = e[b]"};
+    const char* const targets[] = {"var t = 5\n",      "var t = 5000\n",   "var t = 1.5\n", "var t = \"x\"\n",
+                                   "var t = 0\nt = 5\n", "var t = 0\nt = 2000\n",
+                                   "var t = true\n", "var t = 7000\nmove(t)\n",
+                                   "var t = 5000\nlink w = t\n", "var t = 0\nvar w = t\n"};
+    const char* const lefts[] = {"var a = 3\n", "var a = 0\na = 3\n", "var a = 0\na = 1021\n",    "var a = 1020\n",       "var a = 2000\n",
+                                 "var a = -128\n", "var a = 9223372036854775807\n", "var a = 1.5\n",
+                                 "var a = false\n"};
+    const char* const rights[] = {"var b = 0\n", "var b = 1\n", "var b = 2\n", "var b = 3\n", "var b = -1\n", "var b = 4000\n", "var b = 2.0\n"};
+    int found_writes = 0;
+    for (const char* text : lines)
+        for (const char* t : targets)
+            for (bool foreign : {false, true})
+            for (const char* a : lefts)
+                for (const char* b : rights) {
+                    const std::string setup = std::string(t) + a + b + "var e = {4000, 2, 5000, 3, 7}\n";
+                    int answered = -1;
+                    if (foreign && t != targets[0]) continue;
+                    const std::string found = left_by(setup, text, true, answered, foreign);
+                    ASSERT_NE(answered, -1) << text << "\n" << setup << found;
+                    int none = -1;
+                    const std::string expected = answered ? left_by(setup, text, false, none, foreign)
+                                                          : left_by(setup, nullptr, false, none, foreign);
+                    EXPECT_EQ(found, expected) << text << "\n" << setup << (foreign ? "foreign\n" : "");
+                    found_writes += answered;
+                }
+    EXPECT_GT(found_writes, 300);
+
+}
+
 // --- the step hook and interrupts mid-loop -----------------------------------
 
 // What one program leaves: the hook's log, the error or "ran", t and u.
@@ -351,6 +507,40 @@ end
 u = u + h(10)
 )";
 
+// Loops of one line, whose passes run quiet once found: the hook armed by an
+// interrupt handler before a loop and disarmed, or interrupted again, at a stop
+// in it.
+const char* const one_line_loops = R"(var t = 0
+var u = 0
+function deep(n)
+    if n > 0
+        return deep(n - 1) + 1
+    end
+    return 0
+end
+function on_interrupt(x)
+    t = t + 100
+    arm()
+    return deep(300)
+end
+function h(n)
+    var s = 0
+    for k = 0, k < n, ++k
+        s = s + k
+    end
+    interrupt()
+    var c = 0
+    while c < n
+        c = c + 1
+    end
+    for k = 0, k < n, ++k
+        s = s + c
+    end
+    return s + c
+end
+u = u + h(10)
+)";
+
 TEST(FoundNames, StopsAndInterruptsMidLoopAsTheTreeWalkHasThem) {
     struct row {
         const char* name;
@@ -371,6 +561,17 @@ TEST(FoundNames, StopsAndInterruptsMidLoopAsTheTreeWalkHasThem) {
     for (const row& r : rows) {
         const std::string compiled = run_with(mid_loop, false, r.p);
         EXPECT_EQ(compiled, run_with(mid_loop, true, r.p)) << r.name;
+        EXPECT_NE(compiled.find("step "), std::string::npos) << r.name << compiled;
+    }
+    const row one_line_rows[] = {
+        {"armed_to_the_end", {{}, 0, {}, 0}},
+        {"disarmed_mid_loop", {{}, 4, {}, 0}},
+        {"disarmed_in_the_second_loop", {{{13, "c = c + 2"}}, 14, {}, 0}},
+        {"interrupted_at_a_stop", {{{3, "interrupt()"}, {9, "interrupt()"}}, 9, {}, 0}},
+    };
+    for (const row& r : one_line_rows) {
+        const std::string compiled = run_with(one_line_loops, false, r.p);
+        EXPECT_EQ(compiled, run_with(one_line_loops, true, r.p)) << r.name;
         EXPECT_NE(compiled.find("step "), std::string::npos) << r.name << compiled;
     }
 }

@@ -266,9 +266,48 @@ template <numeric (*op)(const numeric&, const numeric&), class Names>
         }
     return false;
 }
-QX_FORM_WAYS(assign_sum, assign_leaves<numeric_add>)
-QX_FORM_WAYS(assign_difference, assign_leaves<numeric_sub>)
-QX_FORM_WAYS(assign_product, assign_leaves<numeric_mul>)
+template <numeric (*op)(const numeric&, const numeric&)>
+void run_assign_leaves(const line& f, runtime_type& rt) {
+    if (assign_leaves<op>(f, by_lookup{rt})) [[likely]]
+        return;
+    f.missed(rt);
+}
+template <numeric (*op)(const numeric&, const numeric&)>
+[[gnu::noinline]] bool assign_leaves_found(const line& f, const found_records& at) {
+    return assign_leaves<op>(f, by_records{at});
+}
+// The same on found records, two integers into a number record of this core's
+// holder taken apart, so that it runs without a frame: written where it is,
+// or, for a record holding a shared holder, given the result's shared holder,
+// which is what assign_number leaves (unsafe_set: new_holder finds it, and the
+// old one, shared too, needs no kill). Anything else takes the whole step.
+template <numeric (*op)(const numeric&, const numeric&)>
+bool found_assign_leaves(const line& f, const found_records& at) {
+    const numeric* b = f.r.number_at(at.r);
+    const numeric* a = b ? f.l.number_at(at.l) : nullptr;
+    const any& l = *at.target;
+    if (a && a->is_integer && b->is_integer && writable(l) && vtable_at(l) == holder_vtable<numeric>) [[likely]] {
+        auto* h = static_cast<any::holder<numeric>*>(l.content->data);
+        const numeric v(integer_op<op>(a->value.i, b->value.i));
+        if (!h->marked()) [[likely]] {
+            h->held = v;
+            return true;
+        }
+        if (any::holder<numeric>* shared = qx_impl::shared_scalars<numeric>::find(v))
+            if (qx_impl::shared_scalars<numeric>::owns(h)) {
+                l.content->data = shared;
+                return true;
+            }
+    }
+    return assign_leaves_found<op>(f, at);
+}
+#define QX_LEAVES_WAYS(name, op)                                                      \
+    void run_##name(const line& f, runtime_type& rt) { run_assign_leaves<op>(f, rt); } \
+    bool found_##name(const line& f, const found_records& at) { return found_assign_leaves<op>(f, at); }
+QX_LEAVES_WAYS(assign_sum, numeric_add)
+QX_LEAVES_WAYS(assign_difference, numeric_sub)
+QX_LEAVES_WAYS(assign_product, numeric_mul)
+#undef QX_LEAVES_WAYS
 
 // name = array[r], r a name or number constant: an integer inside the array.
 // Two numbers of this core's holder are told by their vtables, which is the
@@ -288,7 +327,35 @@ template <class Names>
     }
     return false;
 }
-QX_FORM_WAYS(assign_element_read, assign_element_read)
+void run_assign_element_read(const line& f, runtime_type& rt) {
+    if (assign_element_read(f, by_lookup{rt})) [[likely]]
+        return;
+    f.missed(rt);
+}
+[[gnu::noinline]] bool element_read_found(const line& f, const found_records& at) {
+    return assign_element_read(f, by_records{at});
+}
+// On found records, the two cases of unsafe_assign that write nothing but a
+// number taken apart, so that they run without a frame: the element's shared
+// holder held already, or two private holders. Anything else takes the whole step.
+bool found_assign_element_read(const line& f, const found_records& at) {
+    const numeric* i = f.r.number_at(at.r);
+    if (const any* e = element_at(*at.l, i)) [[likely]] {
+        const any& l = *at.target;
+        if (e->content && !e->content->is_rvalue && writable(l) && vtable_at(l) == holder_vtable<numeric> &&
+            vtable_at(*e) == holder_vtable<numeric>) [[likely]] {
+            const auto* rh = static_cast<const any::holder<numeric>*>(e->content->data);
+            auto* h = static_cast<any::holder<numeric>*>(l.content->data);
+            if (rh->marked()) {
+                if (rh == h) return true;
+            } else if (!h->marked()) {
+                h->held = rh->held;
+                return true;
+            }
+        }
+    }
+    return element_read_found(f, at);
+}
 
 // name[r] = value, r a name or number constant: the same with the element
 // reached without nodes.

@@ -46,6 +46,28 @@ finding find_test(const test& t, runtime_type& rt, found_records& at) noexcept {
     return all_of({find_name(t.l.ref, rt, at.l), find_name(t.r.ref, rt, at.r)});
 }
 
+namespace {
+
+// Whether a form's names may be found: each a name fixed to a scope, or no name.
+bool fixed(const name_ref& r) noexcept { return !r.at || r.depth < fixed_depth_limit; }
+bool may_find_line(const line& f) noexcept {
+    return f.found && !f.general() && fixed(f.target) && fixed(f.l.ref) && fixed(f.r.ref);
+}
+bool may_find_test(const test& t) noexcept { return t.found && !t.general() && fixed(t.l.ref) && fixed(t.r.ref); }
+
+}  // namespace
+
+bool may_run_quiet(const body& b) noexcept {
+    if (b.list().empty() || b.list().size() > found_pass::max_entries) return false;
+    for (const body::entry& e : b.list()) {
+        const bool may = e.run == body::how::line                ? may_find_line(*e.form)
+                         : e.run == body::how::if_ && e.single ? may_find_test(*e.cond) && may_find_line(*e.single->form)
+                                                                : false;
+        if (!may) return false;
+    }
+    return true;
+}
+
 void found_pass::find_entry(const body::entry& e, found_entry& fe, runtime_type& rt) {
     finding f = finding::never;
     if (e.run == body::how::line) {
@@ -63,6 +85,7 @@ void found_pass::find_entry(const body::entry& e, found_entry& fe, runtime_type&
 
 bool found_pass::find(const test& t, const line* s, const body& b, runtime_type& rt) {
     stamp.top = nullptr;
+    quiet = false;
     if (finds_left == 0) return false;
     --finds_left;
     if (b.list().size() > max_entries || find_test(t, rt, cond) != finding::found ||
@@ -75,8 +98,33 @@ bool found_pass::find(const test& t, const line* s, const body& b, runtime_type&
         find_entry(b.list()[k], entries[k], rt);
         any_found |= entries[k].is != found_entry::way::usual;
     }
+    count = static_cast<std::uint8_t>(b.list().size());
+    take_one_line();
     stamp.take(rt);
+    quiet = any_found;
     return true;
+}
+
+bool found_pass::checked_after(const body::entry* e, const body::entry* end, found_entry* fe,
+                               runtime_type& inst) {
+    if (fe->is == found_entry::way::usual && stamp.holds(inst)) {
+        // Nothing to find again.
+    } else if (!after_usual(*e, *fe, inst)) {
+        return run_rest(e, end, inst);
+    }
+    if (inst.return_flag || inst.break_flag || inst.continue_flag) [[unlikely]]
+        return qx_impl::settle_pass(inst);
+    return run_from<true>(e + 1, end, fe + 1, inst);
+}
+
+bool found_pass::line_missed(const body::entry* e, runtime_type& inst) {
+    quiet = false;
+    try {
+        (*e->form)(inst);
+    } catch (const std::exception& ex) {
+        e->src->rethrow_positioned(ex);
+    }
+    return checked_after(e, e + 1, entries, inst);
 }
 
 bool found_pass::after_usual(const body::entry& e, found_entry& fe, runtime_type& rt) {
@@ -85,6 +133,7 @@ bool found_pass::after_usual(const body::entry& e, found_entry& fe, runtime_type
         return false;
     }
     find_entry(e, fe, rt);
+    take_one_line();
     return true;
 }
 

@@ -46,6 +46,11 @@ enum class finding : std::uint8_t { found, not_now, never };
 finding find_line(const line& f, runtime_type& rt, found_records& at) noexcept;
 finding find_test(const test& t, runtime_type& rt, found_records& at) noexcept;
 
+// Whether a pass of b may ever run quiet (found_pass::quiet_now): each entry
+// of it may be found, as far as its forms tell when the loop is made. A loop
+// of a body that may not keeps to the checked passes.
+bool may_run_quiet(const body& b) noexcept;
+
 // One entry of a body with what it reads found: a compiled line, or an if of
 // one compiled line (its condition and line); anything else runs as usual,
 // found again after it ran (retry) or never.
@@ -69,8 +74,11 @@ struct found_entry {
 
 // What run_entry does, on found records: true when the entry was done so, and
 // nothing else ran; false when it ran as usual (which may have run anything).
+// Checked: an interrupt or the step hook sends the entry the usual way; a
+// quiet pass (found_pass::quiet_now) tested both at its start instead.
+template <bool Checked>
 [[gnu::always_inline]] inline bool run_found(const body::entry& e, const found_entry& fe, runtime_type& inst) {
-    if (fe.is <= found_entry::way::retry || interrupted_or_stepping()) [[unlikely]] {
+    if (fe.is <= found_entry::way::retry || (Checked && interrupted_or_stepping())) [[unlikely]] {
         run_entry(e, inst);
         return false;
     }
@@ -89,7 +97,7 @@ struct found_entry {
             return false;
         }
         const body::entry& one = *e.single;
-        if (interrupted_or_stepping()) [[unlikely]] {
+        if (Checked && interrupted_or_stepping()) [[unlikely]] {
             run_entry(one, inst);
             return false;
         }
@@ -116,6 +124,21 @@ public:
 
     // True while the records found are the ones the names read.
     [[gnu::always_inline]] bool holds(runtime_type& rt) const noexcept { return stamp.holds(rt); }
+    // holds(), remembered: a pass that then runs nothing as usual leaves the
+    // next one quiet.
+    [[gnu::always_inline]] bool check(runtime_type& rt) noexcept {
+        const bool on = stamp.holds(rt);
+        quiet = on && any_found;
+        return on;
+    }
+    // True when the records held at the last check, nothing has run as usual
+    // since (only found steps, which bind no name and run no script code), and
+    // no interrupt waits nor is the step hook armed: the pass may run without
+    // checking them, or testing either again before each entry. Whatever runs
+    // as usual in it makes the rest of the pass checked.
+    [[gnu::always_inline]] bool quiet_now() const noexcept { return quiet && !interrupted_or_stepping(); }
+    // A pass ran as usual, outside run and run_quiet.
+    void ran_as_usual() noexcept { quiet = false; }
     // True unless something run as usual in this pass may have moved them.
     [[gnu::always_inline]] bool live() const noexcept { return stamp.top != nullptr; }
 
@@ -136,24 +159,51 @@ public:
             if (!stamp.holds(inst)) stamp.top = nullptr;
             return on;
         }
+        return run_from<true>(b.list().data(), b.list().data() + b.list().size(), entries, inst);
+    }
+    // The same for a pass that quiet_now() allows.
+    [[gnu::always_inline]] bool run_quiet(const body& b, runtime_type& inst) {
         const body::entry* e = b.list().data();
-        const body::entry* const end = e + b.list().size();
-        found_entry* fe = entries;
-        for (; e != end; ++e, ++fe) {
-            if (run_found(*e, *fe, inst)) [[likely]]
-                continue;
-            if (fe->is == found_entry::way::usual && stamp.holds(inst)) {
-                // Nothing to find again.
-            } else if (!after_usual(*e, *fe, inst)) {
-                return run_rest(e, end, inst);
-            }
-            if (inst.return_flag || inst.break_flag || inst.continue_flag) [[unlikely]]
-                return qx_impl::settle_pass(inst);
+        if (one_line) [[likely]] {
+            if (entries[0].step(*e->form, entries[0].line_at)) [[likely]]
+                return true;
+            return line_missed(e, inst);
         }
-        return true;
+        return run_from<false>(e, e + b.list().size(), entries, inst);
     }
 
 private:
+    // The entries from e on; Checked as run_found has it. After an entry that
+    // ran as usual, the rest of the pass is checked.
+    template <bool Checked>
+    [[gnu::always_inline]] bool run_from(const body::entry* e, const body::entry* end, found_entry* fe,
+                                         runtime_type& inst) {
+        for (; e != end; ++e, ++fe) {
+            if (run_found<Checked>(*e, *fe, inst)) [[likely]]
+                continue;
+            quiet = false;
+            if constexpr (!Checked) {
+                return checked_after(e, end, fe, inst);
+            } else {
+                if (fe->is == found_entry::way::usual && stamp.holds(inst)) {
+                    // Nothing to find again.
+                } else if (!after_usual(*e, *fe, inst)) {
+                    return run_rest(e, end, inst);
+                }
+                if (inst.return_flag || inst.break_flag || inst.continue_flag) [[unlikely]]
+                    return qx_impl::settle_pass(inst);
+            }
+        }
+        return true;
+    }
+    // A quiet pass after its entry e ran as usual: what a checked one does then,
+    // and the rest of the pass checked.
+    [[gnu::noinline]] bool checked_after(const body::entry* e, const body::entry* end, found_entry* fe,
+                                         runtime_type& inst);
+    // A quiet pass of one line whose found step missed: the line as usual.
+    [[gnu::noinline]] bool line_missed(const body::entry* e, runtime_type& inst);
+    // Whether the body is one found line, after its entries were found.
+    void take_one_line() noexcept { one_line = count == 1 && entries[0].is == found_entry::way::line; }
     // After an entry ran as usual: whether the records still hold, its own
     // found again then (its names may be found now).
     [[gnu::noinline]] bool after_usual(const body::entry& e, found_entry& fe, runtime_type& rt);
@@ -165,6 +215,12 @@ private:
     std::uint8_t finds_left = 16;
     // Some entry is found, or may be found later.
     bool any_found = false;
+    // See quiet_now().
+    bool quiet = false;
+    // The body is one compiled line, found.
+    bool one_line = false;
+    // The body's entries, once found.
+    std::uint8_t count = 0;
     found_entry entries[max_entries];
 };
 
