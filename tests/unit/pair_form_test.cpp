@@ -110,6 +110,9 @@ const elements sets[] = {
     {"constant values", "constant c = 17\nconstant d = 2.5\nfor i = 0, i < 20, ++i\n a.push_back(c)\n a.push_back(d)\nend\n"},
     {"few elements", "a.push_back(2)\na.push_back(1)\n"},
     {"equal whole numbers", "for i = 0, i < 60, ++i\n a.push_back((i * 37) % 7)\nend\nlink e = a[20]\n"},
+    {"integers and whole floats", "for i = 0, i < 60, ++i\n a.push_back(i % 2 == 0 ? i * 37 - i * i : (i * 37) % 41)\nend\n"
+     "a.push_back(9000000000000000000.0)\na.push_back(8999999999999999999)\na.push_back(-9000000000000000000.0)\n"
+     "link e = a[21]\n"},
     {"equal floats", "for i = 0, i < 60, ++i\n a.push_back((i * 37) % 7 * 0.5)\nend\nlink e = a[20]\n"},
 };
 
@@ -270,9 +273,9 @@ using namespace qx;
 // (one record twice), shared scalars, private holders; sorted by the comparator
 // itself with the form and by the call, the order, the records and their marks
 // come out alike.
-// numbers: mixed (every fourth a float), whole (every one) or floats (every
-// one, which the sort keys by the float instead of the whole number).
-enum class numbers { mixed, whole, floats };
+// numbers: mixed (every fourth a float), whole (every one), floats (every
+// one) or whole_floats (every fourth a whole float, the others integers).
+enum class numbers { mixed, whole, floats, whole_floats };
 
 std::string sorted_marks(const std::string& lambda, bool bare, numbers kind = numbers::mixed) {
     pair_form::force_off(!bare);
@@ -286,8 +289,11 @@ std::string sorted_marks(const std::string& lambda, bool bare, numbers kind = nu
         const bool float_one = kind == numbers::floats || (kind == numbers::mixed && i % 4 == 0);
         // Equal keys among the whole and the float ones: which record comes first shows.
         const int m = kind == numbers::mixed ? 41 : 13;
-        any v = float_one ? any::make<numeric>(numeric((i * 37) % m * 0.25L))
-                          : any::make<numeric>(numeric(std::int64_t((i * 37) % m) * 100000));
+        const long double scale = kind == numbers::whole_floats ? 1.0L : 0.25L;
+        const std::int64_t integer_scale = kind == numbers::whole_floats ? 1 : 100000;
+        any v = float_one || (kind == numbers::whole_floats && i % 4 == 0)
+                    ? any::make<numeric>(numeric((i * 37) % m * scale))
+                    : any::make<numeric>(numeric(std::int64_t((i * 37) % m) * integer_scale));
         if (i % 5 == 1) v.content->protect_level = 2;
         if (i % 7 == 2) v.content->is_rvalue = true;
         items.push_back(v);
@@ -323,7 +329,7 @@ std::string sorted_marks(const std::string& lambda, bool bare, numbers kind = nu
 TEST(PairForm, MarkedRecordsSortLikeTheCall) {
     hook_off off;
     for (const char* c : {"[](x, y) -> x < y", "[](x, y) -> y <= x", "[](x, y) -> x % 7 < y % 7"})
-        for (numbers kind : {numbers::mixed, numbers::whole, numbers::floats})
+        for (numbers kind : {numbers::mixed, numbers::whole, numbers::floats, numbers::whole_floats})
             EXPECT_EQ(sorted_marks(c, true, kind), sorted_marks(c, false, kind)) << c << " " << int(kind);
 }
 

@@ -14,6 +14,7 @@
 
 #include "quenscript/any.h"
 #include "quenscript/value_types.h"
+#include "quenscript/whole_value.h"
 #include "statement/function/pair_form.h"
 #include "type_ext/sequence/sort.h"
 
@@ -83,9 +84,11 @@ private:
             return c.call(x, y);
         }
     };
-    // An element with the number its record held when the sort began (every
-    // one whole, or every one a float: numeric_compare then compares these),
-    // which stands for the record while no call has run.
+    // An element with the number its record held when the sort began, which
+    // stands for the record while no call has run: a whole number when every
+    // element is whole (an integer, or a float whole_value reads: numeric_compare
+    // of two such compares their exact values), else the float when every one
+    // is a float.
     template <class K>
     struct keyed {
         K key;
@@ -120,10 +123,13 @@ private:
         items.reserve(count);
         for (It i = first; i != last; ++i) {
             const qx::numeric& n = i->template unsafe_cval<qx::numeric>();
-            if constexpr (std::is_same_v<K, std::int64_t>)
-                items.push_back(keyed<K>{n.value.i, *i});
-            else
+            if constexpr (std::is_same_v<K, std::int64_t>) {
+                std::int64_t w = n.value.i;
+                if (!n.is_integer) qx::whole_value(n.value.f, w);
+                items.push_back(keyed<K>{w, *i});
+            } else {
                 items.push_back(keyed<K>{n.value.f, *i});
+            }
         }
         shaped_keys<S, K> less{*this};
         sequence_sort::sort(items.begin(), items.end(), less);
@@ -133,14 +139,21 @@ private:
     template <qx::pair_form::shape S, class It>
     void sort_as(It first, It last) {
         bool numbers = bare_on_;
-        std::size_t whole = 0;
-        std::size_t count = 0;
+        std::size_t floats = 0, count = 0;
         for (It i = first; numbers && i != last; ++i, ++count) {
             numbers = qx::compiled::holds<qx::numeric>(*i);
-            if (numbers && i->template unsafe_cval<qx::numeric>().is_integer) ++whole;
+            if (numbers && !i->template unsafe_cval<qx::numeric>().is_integer) ++floats;
         }
-        if (numbers && whole == count) return sort_keyed<S, std::int64_t>(first, last, count);
-        if (numbers && whole == 0) return sort_keyed<S, long double>(first, last, count);
+        if (numbers && floats == 0) return sort_keyed<S, std::int64_t>(first, last, count);
+        if (numbers && floats == count) return sort_keyed<S, long double>(first, last, count);
+        // Integers and floats: whole numbers all, or compared as numbers.
+        bool whole = numbers;
+        for (It i = first; whole && i != last; ++i) {
+            const qx::numeric& n = i->template unsafe_cval<qx::numeric>();
+            std::int64_t w;
+            whole = n.is_integer || qx::whole_value(n.value.f, w);
+        }
+        if (whole) return sort_keyed<S, std::int64_t>(first, last, count);
         if (numbers) {
             shaped_numbers<S> less{*this};
             return sequence_sort::sort(first, last, less);
