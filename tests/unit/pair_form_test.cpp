@@ -109,6 +109,11 @@ const elements sets[] = {
     {"a moved element", "for i = 0, i < 40, ++i\n a.push_back((i * 37) % 41)\nend\nmove(a[11])\n"},
     {"constant values", "constant c = 17\nconstant d = 2.5\nfor i = 0, i < 20, ++i\n a.push_back(c)\n a.push_back(d)\nend\n"},
     {"few elements", "a.push_back(2)\na.push_back(1)\n"},
+    {"equal whole numbers", "for i = 0, i < 60, ++i\n a.push_back((i * 37) % 7)\nend\nlink e = a[20]\n"},
+    {"integers and whole floats", "for i = 0, i < 60, ++i\n a.push_back(i % 2 == 0 ? i * 37 - i * i : (i * 37) % 41)\nend\n"
+     "a.push_back(9000000000000000000.0)\na.push_back(8999999999999999999)\na.push_back(-9000000000000000000.0)\n"
+     "link e = a[21]\n"},
+    {"equal floats", "for i = 0, i < 60, ++i\n a.push_back((i * 37) % 7 * 0.5)\nend\nlink e = a[20]\n"},
 };
 
 const char* const comparators[] = {
@@ -268,7 +273,11 @@ using namespace qx;
 // (one record twice), shared scalars, private holders; sorted by the comparator
 // itself with the form and by the call, the order, the records and their marks
 // come out alike.
-std::string sorted_marks(const std::string& lambda, bool bare) {
+// numbers: mixed (every fourth a float), whole (every one), floats (every
+// one) or whole_floats (every fourth a whole float, the others integers).
+enum class numbers { mixed, whole, floats, whole_floats };
+
+std::string sorted_marks(const std::string& lambda, bool bare, numbers kind = numbers::mixed) {
     pair_form::force_off(!bare);
     std::shared_ptr<context_type> ctx = create_context({});
     std::istringstream in("var f = " + lambda + "\n");
@@ -277,14 +286,21 @@ std::string sorted_marks(const std::string& lambda, bool bare) {
     const any f = ctx->instance->scopes.get_var("f");
     std::vector<any> items;
     for (int i = 0; i < 40; ++i) {
-        any v = (i % 4 == 0) ? any::make<numeric>(numeric((i * 37) % 41 * 0.25L))
-                             : any::make<numeric>(numeric(std::int64_t((i * 37) % 41) * 100000));
+        const bool float_one = kind == numbers::floats || (kind == numbers::mixed && i % 4 == 0);
+        // Equal keys among the whole and the float ones: which record comes first shows.
+        const int m = kind == numbers::mixed ? 41 : 13;
+        const long double scale = kind == numbers::whole_floats ? 1.0L : 0.25L;
+        const std::int64_t integer_scale = kind == numbers::whole_floats ? 1 : 100000;
+        any v = float_one || (kind == numbers::whole_floats && i % 4 == 0)
+                    ? any::make<numeric>(numeric((i * 37) % m * scale))
+                    : any::make<numeric>(numeric(std::int64_t((i * 37) % m) * integer_scale));
         if (i % 5 == 1) v.content->protect_level = 2;
         if (i % 7 == 2) v.content->is_rvalue = true;
         items.push_back(v);
     }
     items.push_back(items[3]);                    // linked: one record twice
-    items.push_back(any::make<numeric>(5));       // a shared scalar holder
+    // a shared scalar holder (a float for the floats)
+    items.push_back(kind == numbers::floats ? any::make<numeric>(5.0L) : any::make<numeric>(5));
     items.push_back(any::make<bool>(true));       // a non-number: the call's error
     std::vector<const any::proxy*> records;
     for (const any& v : items) records.push_back(v.content);
@@ -313,7 +329,8 @@ std::string sorted_marks(const std::string& lambda, bool bare) {
 TEST(PairForm, MarkedRecordsSortLikeTheCall) {
     hook_off off;
     for (const char* c : {"[](x, y) -> x < y", "[](x, y) -> y <= x", "[](x, y) -> x % 7 < y % 7"})
-        EXPECT_EQ(sorted_marks(c, true), sorted_marks(c, false)) << c;
+        for (numbers kind : {numbers::mixed, numbers::whole, numbers::floats, numbers::whole_floats})
+            EXPECT_EQ(sorted_marks(c, true, kind), sorted_marks(c, false, kind)) << c << " " << int(kind);
 }
 
 }  // namespace

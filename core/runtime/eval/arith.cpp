@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "quenscript/integer_ops.h"
+#include "quenscript/process.h"
+#include "runtime/eval/text_calls.h"
 #include "runtime/runtime.h"
 
 namespace qx {
@@ -54,6 +56,16 @@ any runtime_type::parse_add(const any& l, const any& r) {
         return any::make<numeric>(numeric_add(l.unsafe_cval<numeric>(), r.unsafe_cval<numeric>()));
     if (l.is<std::string>() && r.is<std::string>()) return add_strings(l, r, 0);
     if (l.is<std::string>() && r.is<numeric>()) {
+        // A whole number's digits go straight after the left text.
+        const numeric& n = r.unsafe_cval<numeric>();
+        if (number_text digits;
+            whole_number_digits(n, n.is_integer ? 0 : current_process->output_precision, digits)) {
+            const std::string& left = l.unsafe_val<std::string>();
+            std::string sum;
+            sum.reserve(left.size() + digits.size);
+            sum.append(left).append(digits.digits, digits.size);
+            return any::make<std::string>(std::move(sum));
+        }
         // A number's text runs no script code: the left text goes in front of it.
         std::string sum = numeric_to_text(r.unsafe_cval<numeric>());
         sum.insert(0, l.unsafe_val<std::string>());

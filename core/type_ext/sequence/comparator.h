@@ -4,12 +4,17 @@
 // only, so a sort of fewer than two elements accepts anything.
 #pragma once
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "quenscript/any.h"
 #include "quenscript/value_types.h"
+#include "quenscript/whole_value.h"
 #include "statement/function/pair_form.h"
 #include "type_ext/sequence/sort.h"
 
@@ -79,10 +84,76 @@ private:
             return c.call(x, y);
         }
     };
+    // An element with the number its record held when the sort began, which
+    // stands for the record while no call has run: a whole number when every
+    // element is whole (an integer, or a float whole_value reads: numeric_compare
+    // of two such compares their exact values), else the float when every one
+    // is a float.
+    template <class K>
+    struct keyed {
+        K key;
+        any item;
+    };
+    // shaped_numbers over keyed elements: the same answers from the keys,
+    // which lie side by side instead of two loads away each.
+    template <qx::pair_form::shape S, class K>
+    struct shaped_keys {
+        comparator& c;
+        [[gnu::always_inline]] bool operator()(const keyed<K>& x, const keyed<K>& y) {
+            using shape = qx::pair_form::shape;
+            if (c.bare_on_ && !c.interrupted()) [[likely]] {
+                constexpr bool swapped = S == shape::less_swapped || S == shape::less_equal_swapped;
+                const K& m = swapped ? y.key : x.key;
+                const K& n = swapped ? x.key : y.key;
+                if constexpr (S == shape::less || S == shape::less_swapped)
+                    return m < n;
+                else
+                    return m <= n;
+            }
+            c.bare_on_ = false;
+            return c.call(x.item, y.item);
+        }
+    };
+    // The same steps as over the records themselves (the sort moves keyed
+    // elements as it would move the records), then the records put back in
+    // their new order.
+    template <qx::pair_form::shape S, class K, class It>
+    void sort_keyed(It first, It last, std::size_t count) {
+        std::vector<keyed<K>> items;
+        items.reserve(count);
+        for (It i = first; i != last; ++i) {
+            const qx::numeric& n = i->template unsafe_cval<qx::numeric>();
+            if constexpr (std::is_same_v<K, std::int64_t>) {
+                std::int64_t w = n.value.i;
+                if (!n.is_integer) qx::whole_value(n.value.f, w);
+                items.push_back(keyed<K>{w, *i});
+            } else {
+                items.push_back(keyed<K>{n.value.f, *i});
+            }
+        }
+        shaped_keys<S, K> less{*this};
+        sequence_sort::sort(items.begin(), items.end(), less);
+        It out = first;
+        for (keyed<K>& k : items) *out++ = std::move(k.item);
+    }
     template <qx::pair_form::shape S, class It>
     void sort_as(It first, It last) {
         bool numbers = bare_on_;
-        for (It i = first; numbers && i != last; ++i) numbers = qx::compiled::holds<qx::numeric>(*i);
+        std::size_t floats = 0, count = 0;
+        for (It i = first; numbers && i != last; ++i, ++count) {
+            numbers = qx::compiled::holds<qx::numeric>(*i);
+            if (numbers && !i->template unsafe_cval<qx::numeric>().is_integer) ++floats;
+        }
+        if (numbers && floats == 0) return sort_keyed<S, std::int64_t>(first, last, count);
+        if (numbers && floats == count) return sort_keyed<S, long double>(first, last, count);
+        // Integers and floats: whole numbers all, or compared as numbers.
+        bool whole = numbers;
+        for (It i = first; whole && i != last; ++i) {
+            const qx::numeric& n = i->template unsafe_cval<qx::numeric>();
+            std::int64_t w;
+            whole = n.is_integer || qx::whole_value(n.value.f, w);
+        }
+        if (whole) return sort_keyed<S, std::int64_t>(first, last, count);
         if (numbers) {
             shaped_numbers<S> less{*this};
             return sequence_sort::sort(first, last, less);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 #include "quenscript/any.h"
@@ -10,6 +11,7 @@
 #include "quenscript/errors.h"
 #include "quenscript/helpers.h"
 #include "quenscript/value_types.h"
+#include "runtime/layout.h"
 
 namespace qx_impl::sequence {
 
@@ -27,6 +29,23 @@ T& container_arg(const any& record, std::size_t position = 1) {
     if (record.content->protect_level > write_limit) [[unlikely]]
         throw_constant_argument();
     return record.unsafe_val<T>();
+}
+
+// What a push stores for the argument v: a copy, or, for a number, text,
+// character or boolean held by the argument alone (a temporary such as a sum
+// or a call's result), that very record, which is what its copy would be (a
+// fresh record, not constant, no temporary mark); the argument lets it go
+// after the call. Values that hold others, or whose copy runs script code,
+// are always copied. The reference runs (member layouts off) copy everything.
+inline any element_of(const any& v) {
+    if (const any::proxy* p = v.content; p && p->refcount == 1 && p->protect_level == 0 && !p->is_rvalue) {
+        const std::type_info& t = typeid(*p->data);
+        if ((&t == &typeid(any::holder<qx::numeric>) || &t == &typeid(any::holder<std::string>) ||
+             &t == &typeid(any::holder<char>) || &t == &typeid(any::holder<bool>)) &&
+            !qx::member_layouts_off())
+            return v;
+    }
+    return qx::copy(v);
 }
 
 // The members at the two ends, alike for arrays and lists; noun names the
@@ -51,13 +70,13 @@ struct end_members {
     // container: it is reached again afterwards.
     static void push_front(any& record, const any& v) {
         container_arg<Seq>(record);
-        any copy = qx::copy(v);
+        any copy = element_of(v);
         container_arg<Seq>(record).push_front(std::move(copy));
     }
 
     static void push_back(any& record, const any& v) {
         container_arg<Seq>(record);
-        any copy = qx::copy(v);
+        any copy = element_of(v);
         container_arg<Seq>(record).push_back(std::move(copy));
     }
 
