@@ -44,16 +44,7 @@ std::string outcome(const std::string& text, bool bare) {
     pair_form::force_off(!bare);
     std::shared_ptr<context_type> ctx = create_context({});
     std::ostringstream os;
-    try {
-        std::istringstream in(text);
-        ctx->instance->compile(in);
-        ctx->instance->interpret();
-        os << "ran\n";
-    } catch (const std::exception& e) {
-        os << e.what() << "\n";
-    } catch (const lang_error& e) {
-        os << "lang_error " << e.message << "\n";
-    }
+    qx_test::compiled_both_ways::run_program(*ctx, text, os);
     pair_form::force_off(false);
     domain_manager& scopes = ctx->instance->scopes;
     const any* seen[std::size(reported)] = {};

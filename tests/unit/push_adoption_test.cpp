@@ -31,16 +31,7 @@ std::string outcome(const std::string& text, bool general) {
     set_member_layouts_off(general);
     std::shared_ptr<context_type> ctx = create_context({});
     std::ostringstream os;
-    try {
-        std::istringstream in(text);
-        ctx->instance->compile(in);
-        ctx->instance->interpret();
-        os << "ran\n";
-    } catch (const std::exception& e) {
-        os << e.what() << "\n";
-    } catch (const lang_error& e) {
-        os << "lang_error " << e.message << "\n";
-    }
+    qx_test::compiled_both_ways::run_program(*ctx, text, os);
     set_member_layouts_off(false);
     domain_manager& scopes = ctx->instance->scopes;
     auto shares = [&](const any& e) {

@@ -68,20 +68,25 @@ inline std::string describe(const any& v) {
     return os.str();
 }
 
-inline std::string outcome(const std::string& text, bool tree_walk) {
-    compiled::force_tree_walk(tree_walk);
-    std::shared_ptr<context_type> ctx = create_context({});
-    std::ostringstream os;
+// Compiles and runs a program in ctx, writing "ran" or the error that ended it.
+inline void run_program(context_type& ctx, const std::string& text, std::ostream& os) {
     try {
         std::istringstream in(text);
-        ctx->instance->compile(in);
-        ctx->instance->interpret();
+        ctx.instance->compile(in);
+        ctx.instance->interpret();
         os << "ran\n";
     } catch (const std::exception& e) {
         os << e.what() << "\n";
     } catch (const lang_error& e) {
         os << "lang_error " << e.message << "\n";
     }
+}
+
+inline std::string outcome(const std::string& text, bool tree_walk) {
+    compiled::force_tree_walk(tree_walk);
+    std::shared_ptr<context_type> ctx = create_context({});
+    std::ostringstream os;
+    run_program(*ctx, text, os);
     compiled::force_tree_walk(false);
     domain_manager& scopes = ctx->instance->scopes;
     const any* seen[std::size(names)] = {};
