@@ -166,6 +166,36 @@ const body_case kept_scopes[] = {
      "arr.sort(two)\nflag = two(1, 2)\nt += runtime.argument_count([](p) -> p)\n"},
 };
 
+const body_case named[] = {
+    // A callee or an argument that is a name is read at the site itself: names
+    // of every kind and place, each bound, rebound, shadowed or gone between
+    // calls and inside them.
+    {"callee_names_of_each_place",
+     "function gl(a)\n return a + 1\nend\nfunction in_fn(p)\n var lf = gl\n return lf(2) + p(2)\nend\n"
+     "var lv = [](a) -> a * 2\nlink lk = lv\nt = gl(i) + lv(f) + lk(1)\n"
+     "for j = 0, j < 3, ++j\n t += gl(j) + lv(j) + in_fn(lv) + in_fn(gl)\nend\n"},
+    {"callee_shadowed_on_some_passes",
+     "function g(a)\n return a + 1\nend\nfunction use(k)\n var r = 0\n for j = 0, j < 4, ++j\n"
+     "  if j % 2 == k\n   var g = [](a) -> a * 100\n   r += g(j)\n  else\n   r += g(j)\n  end\n end\n return r\nend\n"
+     "t = use(0) + use(1) + g(i)\n"},
+    {"callee_redefined_inside_a_call",
+     "function base(a)\n return a\nend\nvar g = base\nfunction turn(a)\n g = [](b) -> b * 10\n return a\nend\n"
+     "g = turn\nfunction loop()\n var r = 0\n for j = 0, j < 3, ++j\n  r += g(j)\n end\n return r\nend\n"
+     "t = loop()\ng = turn\nu = g(f) + loop()\n"},
+    {"callee_replaced_by_null",
+     "function base(a)\n return a\nend\nvar g = base\nfunction run(k)\n var r = 0\n for j = 0, j < k, ++j\n"
+     "  r += g(j)\n end\n return r\nend\nt = run(3)\ng = null\nt = run(2)\n"},
+    {"callee_never_bound", "function run()\n return nowhere(i)\nend\nt = run()\n"},
+    {"argument_never_bound", "function same(a)\n return a\nend\nfunction run()\n return same(nowhere)\nend\nt = run()\n"},
+    {"callee_a_freed_function_address_reused",
+     "function make(k)\n if k == 1\n  return [](a) -> a + 1\n end\n return [](a) -> a * 7\nend\nvar h = make(1)\n"
+     "t = h(1)\nh = null\nh = make(2)\nt += h(1)\nh = make(1)\nt += h(1)\n"},
+    {"argument_names_of_each_kind",
+     "function pick(a, b, c, d)\n return {a, b, c, d}\nend\nfunction p1(a)\n a = 9\n return a\nend\n"
+     "arr = pick(i, f, s, b)\nempty = pick(ci, cf, carr, ll)\nt = p1(mv) + p1(li)\n"
+     "function inner(x)\n var y = x\n return pick(x, y, x, y)\nend\nu = inner(f)[1]\nt = p1(ci)\n"},
+};
+
 void compare_table(const body_case* first, const body_case* last) {
     for (; first != last; ++first) {
         SCOPED_TRACE(first->name);
@@ -178,6 +208,7 @@ TEST(CallSiteArguments, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(
 TEST(CallSiteCallees, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(std::begin(callees), std::end(callees)); }
 TEST(CallSiteFrames, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(std::begin(frames), std::end(frames)); }
 TEST(CallSiteReturns, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(std::begin(returns), std::end(returns)); }
+TEST(CallSiteNames, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(std::begin(named), std::end(named)); }
 TEST(CallSiteKeptScopes, EachBodyLeavesWhatTheGeneralCallLeaves) {
     compare_table(std::begin(kept_scopes), std::end(kept_scopes));
 }

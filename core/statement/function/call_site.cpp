@@ -58,6 +58,16 @@ bool arguments_fit(const token_base* arguments, const expr_list*& trees) noexcep
     return true;
 }
 
+// A callee or an argument, as parse_expr gives it. A name is read as its
+// handler reads it (name_at, runtime.h): the dispatch through the handler cost
+// more than the read itself.
+[[gnu::always_inline]] inline any site_operand(runtime_type& rt, const node* e) {
+    const token_base* t = e ? e->data : nullptr;
+    if (t && t->type() == token_types::id) [[likely]]
+        return rt.name_at(e);
+    return rt.parse_expr(e);
+}
+
 // The call as parse_fcall makes it for a callable, with the arguments held in
 // place; a script callee is run without an argument vector or std::function.
 // Inlined into the script sites' handlers: a call of its own cost a frame and a
@@ -73,7 +83,10 @@ template <bool NoArguments>
     if constexpr (!NoArguments) {
         if (arguments) {
             for (const expr_tree& t : static_cast<token_arglist*>(arguments)->trees) {
-                args.push(qx::lvalue(rt.parse_expr(t.root)));
+                // As qx::lvalue marks it, without a second handle made and dropped.
+                any a = site_operand(rt, t.root);
+                if (a.content) a.content->is_rvalue = false;
+                args.push(std::move(a));
             }
         }
         // An argument may have assigned another value to the callee's record.
@@ -96,14 +109,14 @@ template <bool NoArguments>
 any on_script_site(runtime_type& rt, const node* n) {
     // What the general call checks before its operands.
     qx_impl::check_stack();
-    const any callee = rt.parse_expr(n->left);
+    const any callee = site_operand(rt, n->left);
     return call_held<false>(rt, n, callee);
 }
 
 // The same for a site without arguments.
 any on_script_site_bare(runtime_type& rt, const node* n) {
     qx_impl::check_stack();
-    const any callee = rt.parse_expr(n->left);
+    const any callee = site_operand(rt, n->left);
     return call_held<true>(rt, n, callee);
 }
 

@@ -127,11 +127,16 @@ private:
 using scope_frame = call_frame<true>;
 using bare_frame = call_frame<false>;
 
+[[noreturn, gnu::noinline, gnu::cold]] void throw_barred() {
+    throw lang_error("Asynchronous waiting only available on native functions.");
+}
+
 // A worker that runs beside the interpreting thread (await inside a fiber) may
 // not run script code; checked before the call touches the process or the scopes.
-void check_script_thread() {
+// Inline: every call pays for it, a call of its own cost more than the test.
+[[gnu::always_inline]] inline void check_script_thread() {
     if (qx_impl::script_barred) [[unlikely]]
-        throw lang_error("Asynchronous waiting only available on native functions.");
+        throw_barred();
 }
 
 [[noreturn]] void wrong_count(std::size_t expected, std::size_t provided) {
