@@ -222,7 +222,8 @@ TEST(MemberCallSites, RememberedMethodsAgreeWithTheGeneralLookup) {
 }
 
 // A call through a member takes the site's own handler, except in the
-// reference runs, where the operator's general handler serves.
+// reference runs, where the operator's general handler serves, and at a site
+// that met another receiver than an instance.
 TEST(MemberCallSites, SitesTakeTheirHandlerWhereFastFormsAreOn) {
     auto decoded = [](const char* source, bool walk) {
         compiled::force_tree_walk(walk);
@@ -239,7 +240,9 @@ TEST(MemberCallSites, SitesTakeTheirHandlerWhereFastFormsAreOn) {
     };
     EXPECT_EQ(decoded("c.bump(2)", false), "2,4,6,site");
     EXPECT_EQ(decoded("c.bump(2)", true), "2,4,6,general");
-    EXPECT_EQ(decoded("s.trim()", false), "a,b, c,a,b, c,a,b, c,site");
+    // A site that meets anything but an instance is general from then on.
+    EXPECT_EQ(decoded("s.trim()", false), "a,b, c,a,b, c,a,b, c,general");
+    EXPECT_EQ(decoded("{c, s}[to_integer(c.bump(1) > 1)].empty()", false), "counter,false,false,general");
     EXPECT_EQ(decoded("an.five(1, 2, 3, 4, 5)", false), "-13,-13,-13,site");
 }
 

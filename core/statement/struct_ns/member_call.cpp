@@ -99,7 +99,8 @@ using node = runtime_type::node;
 
 // A call site a.name(...): what the operator's handler gives, with a
 // structure's member function, found by the instance's layout, called from
-// here; any other receiver or member takes the general member call at once.
+// here; any other member takes the general member call at once, and a site
+// that meets a receiver other than an instance keeps the operator's handler.
 any on_member_call_site(runtime_type& rt, const node* n) {
     // What the operator's handler checks before its operands.
     qx_impl::check_stack();
@@ -112,13 +113,18 @@ any on_member_call_site(runtime_type& rt, const node* n) {
     const any object = rt.parse_expr(l->left);
     token_base* member = l->right ? l->right->data : nullptr;
     token_base* arguments = n->right ? n->right->data : nullptr;
-    if (object.content && member && &typeid(*object.content->data) == &typeid(any::holder<structure>) &&
-        member->type() == token_types::id && !member_layouts_off()) [[likely]] {
-        if (const any* f = layout_member_function(object, static_cast<token_id*>(member)->id)) [[likely]] {
-            const expr_list* trees;
-            if (member_arguments_fit(arguments, trees)) [[likely]]
-                return call_held_member(rt, object, *f, trees);
+    if (object.content && &typeid(*object.content->data) == &typeid(any::holder<structure>)) [[likely]] {
+        if (member && member->type() == token_types::id && !member_layouts_off()) [[likely]] {
+            if (const any* f = layout_member_function(object, static_cast<token_id*>(member)->id)) [[likely]] {
+                const expr_list* trees;
+                if (member_arguments_fit(arguments, trees)) [[likely]]
+                    return call_held_member(rt, object, *f, trees);
+            }
         }
+    } else {
+        // Any other receiver met here: the site takes the operator's handler
+        // from now on, and built-in methods pay nothing for this one.
+        runtime_type::redecode(n, runtime_type::general_call());
     }
     return rt.parse_member_call(object, member, arguments);
 }
