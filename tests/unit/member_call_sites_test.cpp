@@ -11,6 +11,8 @@
 #include <string>
 
 #include "runtime/layout.h"
+#include "statement/compiled/forms.h"
+#include "statement/struct_ns/member_call.h"
 #include "support/snippet_run.h"
 
 namespace member_call_sites_test {
@@ -202,6 +204,11 @@ const char* const cases[] = {
     // one site meeting a member function and data members holding a lambda
     "repeat({c, h, c, h}, [](l) -> bump_each(l))",
     "repeat({c, new twin, c, new twin}, [](l) -> bump_each(l))",
+    // arguments of each kind at sites met again: a constant, a name, an
+    // operator, an element, a property, a text, a call; one that fails later
+    "repeat(c, [](o) -> {o.bump(7), o.bump(o.value), o.bump(o.value % 7), o.bump(arr[0]), o.bump(s.size), "
+    "o.bump(\"xy\".size), o.bump(o.bump(1))})",
+    "repeat(c, [](o) -> {o.bump({1, 1}[-1 - o.value]), o.value})",
 };
 
 TEST(MemberCallSites, RememberedMethodsAgreeWithTheGeneralLookup) {
@@ -212,6 +219,31 @@ TEST(MemberCallSites, RememberedMethodsAgreeWithTheGeneralLookup) {
         set_member_layouts_off(false);
         EXPECT_EQ(cached, general) << c;
     }
+}
+
+// A call through a member takes the site's own handler, except in the
+// reference runs, where the operator's general handler serves, and at a site
+// that met another receiver than an instance.
+TEST(MemberCallSites, SitesTakeTheirHandlerWhereFastFormsAreOn) {
+    auto decoded = [](const char* source, bool walk) {
+        compiled::force_tree_walk(walk);
+        const std::string o = qx_test::run_snippet(
+            program, source, false,
+            [](runtime_type& rt, const expr_tree& tree) {
+                std::string text;
+                for (int i = 0; i < 3; ++i) text += rt.parse_expr(tree.root).to_string() + ",";
+                return text + (is_member_call_site(tree.root) ? "site" : "general");
+            },
+            [](domain_manager&, std::ostream&) {});
+        compiled::force_tree_walk(false);
+        return o;
+    };
+    EXPECT_EQ(decoded("c.bump(2)", false), "2,4,6,site");
+    EXPECT_EQ(decoded("c.bump(2)", true), "2,4,6,general");
+    // A site that meets anything but an instance is general from then on.
+    EXPECT_EQ(decoded("s.trim()", false), "a,b, c,a,b, c,a,b, c,general");
+    EXPECT_EQ(decoded("{c, s}[to_integer(c.bump(1) > 1)].empty()", false), "counter,false,false,general");
+    EXPECT_EQ(decoded("an.five(1, 2, 3, 4, 5)", false), "-13,-13,-13,site");
 }
 
 // The table means what it says: the calls ran and the errors are the ones meant.
@@ -246,6 +278,9 @@ TEST(MemberCallSites, TheTableReachesTheCallsAndTheErrors) {
     EXPECT_EQ(answer(cases[m + 13]), "1,101,1,101,;2,101,2,101,;3,101,3,101,;");
     // twin has counter's names in counter's order: the same layout, with lambdas
     EXPECT_EQ(answer(cases[m + 14]), "1,201,1,201,;2,201,2,201,;3,201,3,201,;");
+    EXPECT_EQ(answer(cases[m + 15]), "{7, 14, 14, 17, 24, 26, 54};{61, 122, 125, 128, 135, 137, 276};"
+                                     "{283, 566, 572, 575, 582, 584, 1170};");
+    EXPECT_TRUE(has(cases[m + 16], "Runtime Error: Out of range."));
 }
 
 }  // namespace

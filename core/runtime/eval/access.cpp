@@ -352,22 +352,6 @@ thread_local member_site* member_sites = nullptr;
 // instance's layout, and only a structure site points here).
 const std::shared_ptr<name_space> no_table;
 
-// The member function at the slot the identifier caches, when the instance a
-// (one of this copy's, its holder's type says) may be read and carries the
-// layout the slot was cached on; else null (the general lookup then decides,
-// with its errors).
-[[gnu::always_inline]] inline const any* layout_member_function(const any& a, const var_id& id) {
-    if (a.content->protect_level > 1) return nullptr;
-    const domain_type& members = *a.unsafe_val<structure>().scope;
-    if (id.scope != members.identity()) return nullptr;
-    const any& f = members.slot(id.slot);
-    // This copy's callables only, told by the holder's type alone.
-    if (!f.content || &typeid(*f.content->data) != &typeid(any::holder<callable>) ||
-        f.unsafe_val<callable>().kind != callable::member_function)
-        return nullptr;
-    return &f;
-}
-
 // A site that called a structure's member function with its arguments held:
 // later calls there look the member up by the instance's layout first.
 [[gnu::noinline]] void remember_structure_site(const any& a, token_base* member, const token_base* arguments) {

@@ -2,6 +2,7 @@
 #include "quenscript/snapshot.h"
 #include "quenscript/stack_guard.h"
 #include "runtime/eval/assign_step.h"
+#include "runtime/eval/member_calls.h"
 #include "runtime/runtime.h"
 
 namespace qx {
@@ -155,6 +156,12 @@ any on_expr(runtime_type& rt, const node* n) {
 any on_other(runtime_type& rt, const node* n) { return rt.parse_expr_general(n, false); }
 [[noreturn]] any on_unknown_signal(runtime_type&, const node*) { unrecognized(); }
 
+bool is_member_call_head(const node* l) noexcept {
+    const token_base* head = l ? l->data : nullptr;
+    return head && head->type() == token_types::signal &&
+           static_cast<const token_signal*>(head)->signal == signal_types::dot;
+}
+
 }  // namespace
 
 template <signal_types S>
@@ -216,8 +223,12 @@ any runtime_type::decode_and_eval(const node* n, bool refuse_parallel) {
                                : handler_for(tok);
     // A call of a built-in function by name takes its direct routine before the
     // call site learns anything.
-    if (h == on_signal<signal_types::fcall> || (call_site_learner && h == call_site_learner))
+    if (h == on_signal<signal_types::fcall> || (call_site_learner && h == call_site_learner)) {
         if (const eval_handler b = builtin_call_handler(n)) h = b;
+        // A call through a member, a.name(...), has a handler of its own.
+        else if (member_call_site_for && is_member_call_head(n->left))
+            if (const eval_handler m = member_call_site_for(n)) h = m;
+    }
     if (h == on_signal<signal_types::add> && is_sum(n->left)) h = on_add_chain;
     __atomic_store_n(&n->decoded_for, tok, __ATOMIC_RELAXED);
     __atomic_store_n(&n->decoded, reinterpret_cast<void (*)()>(h), __ATOMIC_RELAXED);

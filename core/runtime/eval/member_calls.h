@@ -5,8 +5,10 @@
 // with member layouts off (the reference for tests), the general call serves.
 #pragma once
 #include <cstddef>
+#include <typeinfo>
 
 #include "runtime/runtime.h"
+#include "runtime/structure.h"
 
 namespace qx {
 
@@ -20,15 +22,39 @@ using member_function_call = any (*)(runtime_type& rt, const any& object, const 
 // Set once at start-up, before any script runs.
 inline constinit member_function_call script_member_call = nullptr;
 
+// The handler a member call site a.name(...) is decoded into (eval/dispatch.cpp),
+// or nullptr for the operator's general handler; set with script_member_call.
+// It answers for the node it is given, when it is decoded.
+using member_site_chooser = runtime_type::eval_handler (*)(const runtime_type::node* n) noexcept;
+inline constinit member_site_chooser member_call_site_for = nullptr;
+
+// The member function at the slot the identifier caches, when the instance a
+// (one of this copy's, its holder's type says) may be read and carries the
+// layout the slot was cached on; else null (the general lookup then decides,
+// with its errors).
+[[gnu::always_inline]] inline const any* layout_member_function(const any& a, const var_id& id) {
+    if (a.content->protect_level > 1) return nullptr;
+    const domain_type& members = *a.unsafe_val<structure>().scope;
+    if (id.scope != members.identity()) return nullptr;
+    const any& f = members.slot(id.slot);
+    // This copy's callables only, told by the holder's type alone.
+    if (!f.content || &typeid(*f.content->data) != &typeid(any::holder<callable>) ||
+        f.unsafe_val<callable>().kind != callable::member_function)
+        return nullptr;
+    return &f;
+}
+
 // Whether a held call can take the site's arguments: with the object, not more
 // than fit, each with a tree, none expanded; trees is nullptr when none are passed.
 inline bool member_arguments_fit(token_base* arguments, const expr_list*& trees) noexcept {
     trees = nullptr;
     if (!arguments || arguments->type() != token_types::arglist) return !arguments;
     trees = &static_cast<token_arglist*>(arguments)->trees;
-    if (trees->size() >= member_call_capacity) return false;
+    // Counted on the walk: a deque works its size out in several steps.
+    std::size_t n = 1;
     for (const expr_tree& t : *trees)
-        if (!t.root || (t.root->data && t.root->data->type() == token_types::expand)) return false;
+        if (++n > member_call_capacity || !t.root || (t.root->data && t.root->data->type() == token_types::expand))
+            return false;
     return true;
 }
 

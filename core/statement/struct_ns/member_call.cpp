@@ -5,9 +5,12 @@
 #include <typeinfo>
 #include <utility>
 
+#include "quenscript/stack_guard.h"
 #include "runtime/eval/member_calls.h"
 #include "runtime/runtime.h"
+#include "statement/compiled/forms.h"
 #include "statement/function/function.h"
+#include "statement/resolve/names.h"
 #include "statement/struct_ns/member_function.h"
 
 namespace qx {
@@ -70,7 +73,8 @@ struct held_member_args {
 // What parse_member_call gives for the member function found: the record held
 // for the whole call, the object and then the arguments evaluated in order, the
 // record checked to be a callable still, then the call, pinned as run_callable pins it.
-any call_held_member(runtime_type& rt, const any& object, const any& found, const expr_list* trees) {
+[[gnu::always_inline]] inline any call_held_member(runtime_type& rt, const any& object, const any& found,
+                                                   const expr_list* trees) {
     if (!trees || trees->empty()) return call_member_bare(object, found);
     const any method = found;
     held_member_args args;
@@ -86,8 +90,61 @@ any call_held_member(runtime_type& rt, const any& object, const any& found, cons
     return function::call_taking(f, args.v, args.n);
 }
 
+// The routine the runtime's member call sites call.
+any call_found_member(runtime_type& rt, const any& object, const any& found, const expr_list* trees) {
+    return call_held_member(rt, object, found, trees);
+}
+
+using node = runtime_type::node;
+
+// A call site a.name(...): what the operator's handler gives, with a
+// structure's member function, found by the instance's layout, called from
+// here; any other member takes the general member call at once, and a site
+// that meets a receiver other than an instance keeps the operator's handler.
+any on_member_call_site(runtime_type& rt, const node* n) {
+    // What the operator's handler checks before its operands.
+    qx_impl::check_stack();
+    const node* l = n->left;
+    const token_base* head = l ? l->data : nullptr;
+    // The head's token is the one this node was decoded for, unless a fold changed it.
+    if (!head || head->type() != token_types::signal ||
+        static_cast<const token_signal*>(head)->signal != signal_types::dot) [[unlikely]]
+        return runtime_type::general_call()(rt, n);
+    const any object = rt.parse_expr(l->left);
+    token_base* member = l->right ? l->right->data : nullptr;
+    token_base* arguments = n->right ? n->right->data : nullptr;
+    if (object.content && &typeid(*object.content->data) == &typeid(any::holder<structure>)) [[likely]] {
+        if (member && member->type() == token_types::id && !member_layouts_off()) [[likely]] {
+            if (const any* f = layout_member_function(object, static_cast<token_id*>(member)->id)) [[likely]] {
+                const expr_list* trees;
+                if (member_arguments_fit(arguments, trees)) [[likely]]
+                    return call_held_member(rt, object, *f, trees);
+            }
+        }
+    } else {
+        // Any other receiver met here: the site takes the operator's handler
+        // from now on, and built-in methods pay nothing for this one.
+        runtime_type::redecode(n, runtime_type::general_call());
+    }
+    return rt.parse_member_call(object, member, arguments);
+}
+
+// Member call sites take the handler above, except where every call takes the
+// general path (the reference runs for tests).
+runtime_type::eval_handler member_site_handler(const node*) noexcept {
+    if (names_fixed_off() || compiled::tree_walk_only()) return nullptr;
+    return on_member_call_site;
+}
+
 }  // namespace
 
-void install_member_calls() noexcept { script_member_call = call_held_member; }
+void install_member_calls() noexcept {
+    script_member_call = call_found_member;
+    member_call_site_for = member_site_handler;
+}
+
+bool is_member_call_site(const expr_tree::node* n) noexcept {
+    return __atomic_load_n(&n->decoded, __ATOMIC_RELAXED) == reinterpret_cast<void (*)()>(on_member_call_site);
+}
 
 }  // namespace qx

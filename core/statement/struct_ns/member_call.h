@@ -3,11 +3,15 @@
 // its call routine from the held arguments; any other callable found there
 // gets them in an argument vector, as the general call gives it.
 #pragma once
+#include "lexer/tokens.h"
 
 namespace qx {
 
 // Sets the runtime's routine for such calls (struct_builder.cpp does it once,
 // before any instance exists).
 void install_member_calls() noexcept;
+
+// Whether the call site at n runs the member call site's handler now (for tests).
+bool is_member_call_site(const expr_tree::node* n) noexcept;
 
 }  // namespace qx
