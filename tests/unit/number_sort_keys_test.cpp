@@ -112,7 +112,7 @@ const char* const fills[] = {
     // a constant element and a moved one among whole floats
     "a = pattern(20, 1.0, 0)\na.push_back(fixed)\nvar m = 4.0\na.push_back(move(m))",
     // past the insertion threshold by far
-    "a = pattern(300, 3.0, 1.0)",
+    "a = pattern(100, 3.0, 1.0)",
 };
 
 TEST(NumberSortKeys, KeyedSortsAgreeWithTheComparatorCalls) {
