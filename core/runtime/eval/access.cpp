@@ -367,14 +367,8 @@ const std::shared_ptr<name_space> no_table;
 // line: the general call below stays as the compiler made it before.
 [[gnu::noinline]] any call_direct(runtime_type& rt, direct_method_fn fn, const any& a, const expr_list* trees) {
     direct_args args;
-    args.v[0] = a;
-    args.n = 1;
-    if (trees) {
-        for (const expr_tree& t : *trees) {
-            if (!t.root) throw qv::error("E000E");
-            args.v[args.n++] = qx::lvalue(rt.parse_expr(t.root));
-        }
-    }
+    args.push(a);
+    eval_direct_arguments(rt, trees, args);
     return fn(args.v, args.n);
 }
 

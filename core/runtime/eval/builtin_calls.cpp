@@ -37,12 +37,7 @@ any finish_builtin_direct(direct_method_fn fn, const any& callee, const any::bas
                                           const expr_list* trees) {
     const any::baseHolder* h = callee.content->data;
     direct_args args;
-    if (trees) {
-        for (const expr_tree& t : *trees) {
-            if (!t.root) throw qv::error("E000E");
-            args.v[args.n++] = qx::lvalue(rt.parse_expr(t.root));
-        }
-    }
+    eval_direct_arguments(rt, trees, args);
     return finish_builtin_direct(fn, callee, h, args);
 }
 
@@ -162,7 +157,7 @@ void to_string_operand(runtime_type& rt, const runtime_type::node* n, any& out, 
                 return;
             }
             direct_args args;
-            args.v[args.n++] = std::move(v);
+            args.push(std::move(v));
             out = finish_builtin_direct(fn, callee, h, args);
             return;
         }

@@ -2,6 +2,9 @@
 // routine) held in place instead of in an argument vector.
 #pragma once
 #include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
 
 #include "runtime/runtime.h"
 
@@ -10,14 +13,38 @@ namespace qx {
 // At most this many, a method's object included.
 constexpr std::size_t direct_capacity = 4;
 
-// Released first to last, as a call's argument vector releases them.
+// Released first to last, as a call's argument vector releases them. Only the
+// n handles made are ever touched: a call pays for the arguments it has, not
+// for the capacity.
 struct direct_args {
-    any v[direct_capacity];
+    union {
+        any v[direct_capacity];
+    };
     std::size_t n = 0;
+
+    direct_args() noexcept {}
+    direct_args(const direct_args&) = delete;
+    direct_args& operator=(const direct_args&) = delete;
     ~direct_args() {
-        for (std::size_t i = 0; i < n; ++i) v[i].recycle();
+        for (std::size_t i = 0; i < n; ++i) std::destroy_at(&v[i]);
+    }
+
+    void push(const any& a) noexcept {
+        ::new (&v[n]) any(a);
+        ++n;
+    }
+    void push(any&& a) noexcept {
+        ::new (&v[n]) any(std::move(a));
+        ++n;
+    }
+    // A value evaluated for the call: it is the argument now, no longer a
+    // temporary (what lvalue() gives, without a second handle to it).
+    void push_evaluated(any&& a) noexcept {
+        if (a.content) a.content->is_rvalue = false;
+        push(std::move(a));
     }
 };
+static_assert(sizeof(direct_args) == (direct_capacity + 1) * sizeof(void*));
 
 // Whether a direct call can hold the site's arguments (not more than fit, no
 // array expanded); trees: their trees, or nullptr when the site passes none.
@@ -29,6 +56,16 @@ struct direct_args {
     for (const expr_tree& t : *trees)
         if (t.root && t.root->data && t.root->data->type() == token_types::expand) return false;
     return true;
+}
+
+// Evaluates the trees left to right into args, as a call's argument vector is
+// made (an empty tree is the same error).
+[[gnu::always_inline]] inline void eval_direct_arguments(runtime_type& rt, const expr_list* trees, direct_args& args) {
+    if (!trees) return;
+    for (const expr_tree& t : *trees) {
+        if (!t.root) throw qv::error("E000E");
+        args.push_evaluated(rt.parse_expr(t.root));
+    }
 }
 
 }  // namespace qx

@@ -86,9 +86,19 @@ private:
     };
     // An element with the number its record held when the sort began, which
     // stands for the record while no call has run: a whole number when every
-    // element is whole (an integer, or a float whole_value reads: numeric_compare
-    // of two such compares their exact values), else the float when every one
-    // is a float.
+    // element is whole (whole_key: numeric_compare of two such compares their
+    // exact values), else the float when every one is a float.
+    // The exact value of a whole number as an integer key; -0 is keyed as 0,
+    // which it equals in every comparison. False for any other number.
+    static bool whole_key(const qx::numeric& n, std::int64_t& key) noexcept {
+        if (n.is_integer) {
+            key = n.value.i;
+            return true;
+        }
+        if (qx::whole_value(n.value.f, key)) return true;
+        key = 0;
+        return n.value.f == 0;
+    }
     template <class K>
     struct keyed {
         K key;
@@ -124,8 +134,8 @@ private:
         for (It i = first; i != last; ++i) {
             const qx::numeric& n = i->template unsafe_cval<qx::numeric>();
             if constexpr (std::is_same_v<K, std::int64_t>) {
-                std::int64_t w = n.value.i;
-                if (!n.is_integer) qx::whole_value(n.value.f, w);
+                std::int64_t w;
+                whole_key(n, w);
                 items.push_back(keyed<K>{w, *i});
             } else {
                 items.push_back(keyed<K>{n.value.f, *i});
@@ -145,15 +155,16 @@ private:
             if (numbers && !i->template unsafe_cval<qx::numeric>().is_integer) ++floats;
         }
         if (numbers && floats == 0) return sort_keyed<S, std::int64_t>(first, last, count);
-        if (numbers && floats == count) return sort_keyed<S, long double>(first, last, count);
-        // Integers and floats: whole numbers all, or compared as numbers.
+        // Floats that are all whole (what % gives, for one) are keyed by their
+        // exact values too: the same answers from half the bytes, compared as
+        // integers. The scan stops at the first number that is not whole.
         bool whole = numbers;
         for (It i = first; whole && i != last; ++i) {
-            const qx::numeric& n = i->template unsafe_cval<qx::numeric>();
             std::int64_t w;
-            whole = n.is_integer || qx::whole_value(n.value.f, w);
+            whole = whole_key(i->template unsafe_cval<qx::numeric>(), w);
         }
         if (whole) return sort_keyed<S, std::int64_t>(first, last, count);
+        if (numbers && floats == count) return sort_keyed<S, long double>(first, last, count);
         if (numbers) {
             shaped_numbers<S> less{*this};
             return sequence_sort::sort(first, last, less);
