@@ -170,6 +170,16 @@ bool reusable_callable(const any::proxy* p) noexcept {
     return c.kind == callable::member_function && c.pins.state == 0;
 }
 
+// A number or boolean record only the scope holds, as the build plan makes it
+// (no protection, not moved): the next instance's literal member takes the
+// record with a copy of its literal, and nothing can tell that from a new one.
+// Its release would run no script code either.
+bool reusable_scalar(const any::proxy* p) noexcept {
+    if (p->refcount != 1 || p->protect_level != 0 || p->is_rvalue) return false;
+    const std::type_info& t = typeid(*p->data);
+    return &t == &typeid(any::holder<numeric>) || &t == &typeid(any::holder<bool>);
+}
+
 void keep_callables(kept_scopes& k, domain_type& d) noexcept {
     for (std::size_t i = 0; i < d.size() && k.callable_n < kept_scopes::callable_limit; ++i) {
         any& v = d.slot(i);
@@ -182,9 +192,9 @@ void keep_callables(kept_scopes& k, domain_type& d) noexcept {
 // the scope's destructor releases them; a finalizer that runs meanwhile cannot
 // reach the scope.
 // As keep_scope, for a scope whose names share a layout: the names stay, and
-// so do the member function callables only it held (the next instance's member
-// functions take them where they are); the other values go in slot order, after
-// the scope holds none of them.
+// so do the member function callables and the scalar records only it held (the
+// next instance's members take them where they are); the other values go in
+// slot order, after the scope holds none of them.
 void keep_named_scope(std::shared_ptr<domain_type>& scope) noexcept {
     domain_type& d = *scope;
     any::proxy* held[domain_type::small_limit];
@@ -192,7 +202,7 @@ void keep_named_scope(std::shared_ptr<domain_type>& scope) noexcept {
     std::size_t m = 0;
     for (std::size_t i = 0; i < n; ++i) {
         any::proxy*& p = d.slot(i).content;
-        if (p && !reusable_callable(p)) held[m++] = std::exchange(p, nullptr);
+        if (p && !reusable_scalar(p) && !reusable_callable(p)) held[m++] = std::exchange(p, nullptr);
     }
     // What a scope emptied by clear() would have, beside its names.
     d.redefinable = false;

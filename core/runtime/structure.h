@@ -65,7 +65,8 @@ private:
 // A member scope for a new instance, from the pool instances' scopes come from:
 // either empty, or (when layout is not 0) holding exactly the names of that
 // layout identity, every value null but for member function callables that
-// nothing else holds (protected, no call running), left where they were.
+// nothing else holds (protected, no call running) and number or boolean records
+// that nothing else holds (unprotected), left where they were.
 std::shared_ptr<domain_type> new_instance_scope(scope_identity layout = 0);
 
 // The record of a member function callable that a released instance alone held
