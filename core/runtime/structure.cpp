@@ -1,6 +1,8 @@
 #include "runtime/structure.h"
 
 #include <iostream>
+#include <mutex>
+#include <unordered_set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -241,24 +243,34 @@ void report_finalize_error(const std::string& struct_name, std::string_view text
 
 }  // namespace
 
+struct_name::struct_name(const std::string& text) {
+    // Never freed: instances may outlive every definition of their struct.
+    static std::mutex lock;
+    static auto* const names = new std::unordered_set<std::string>;
+    const std::lock_guard<std::mutex> guard(lock);
+    kept = &*names->insert(text).first;
+}
+
+std::ostream& operator<<(std::ostream& os, const struct_name& n) { return os << *n.kept; }
+
 bool binds_initialize(const domain_type& scope) {
     return scope.may_hold(domain_type::name_bit(initialize_name.hash)) && bound_member(scope, initialize_name);
 }
 
-structure::structure(const type_id& type, std::string struct_name, const domain_type& prototype)
-    : name(std::move(struct_name)), scope(new_member_scope(prototype)), id(type) {
+structure::structure(const type_id& type, struct_name n, const domain_type& prototype)
+    : name(n), scope(new_member_scope(prototype)), id(type) {
     const any f = member_or_null(*scope, initialize_name);
     if (f.has_value()) invoke_callable_1(f, make_shadow());
 }
 
-structure::structure(const type_id& type, const std::string& struct_name, domain_type&& members)
-    : name(struct_name), scope(new_member_scope(std::move(members))), id(type) {
+structure::structure(const type_id& type, struct_name n, domain_type&& members)
+    : name(n), scope(new_member_scope(std::move(members))), id(type) {
     // The builder's scope refuses redefinitions; an instance's scope, like a copy, does not.
     scope->refuse_redefinition = false;
 }
 
-structure::structure(const type_id& type, const std::string& struct_name, std::shared_ptr<domain_type> members)
-    : name(struct_name), scope(std::move(members)), id(type) {}
+structure::structure(const type_id& type, struct_name n, std::shared_ptr<domain_type> members)
+    : name(n), scope(std::move(members)), id(type) {}
 
 namespace {
 
@@ -380,7 +392,7 @@ any& structure::get_var_missed(var_id& member) {
     }
     // One search answers both whether the member exists and where.
     const std::uint64_t* i = members.find(member.name, member.hashed());
-    if (!i) throw runtime_error("Struct \"" + name + "\" have no member called \"" + member.name + "\".");
+    if (!i) throw runtime_error("Struct \"" + name.text() + "\" have no member called \"" + member.name + "\".");
     cache_in(member, members.identity(), *i);
     return members.slot(*i);
 }
@@ -412,7 +424,7 @@ std::string structure::text() const {
     qx_impl::check_stack();
     const any f = member_or_null(*scope, to_string_name);
     if (f.is<callable>()) return invoke_callable_1(f, make_shadow()).to_string();
-    return "[qx::structure_" + name + "]";
+    return "[qx::structure_" + name.text() + "]";
 }
 
 }  // namespace qx
