@@ -1,6 +1,8 @@
 #include "runtime/structure.h"
 
 #include <iostream>
+#include <mutex>
+#include <unordered_set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -170,6 +172,16 @@ bool reusable_callable(const any::proxy* p) noexcept {
     return c.kind == callable::member_function && c.pins.state == 0;
 }
 
+// A number or boolean record only the scope holds, as the build plan makes it
+// (no protection, not moved): the next instance's literal member takes the
+// record with a copy of its literal, and nothing can tell that from a new one.
+// Its release would run no script code either.
+bool reusable_scalar(const any::proxy* p) noexcept {
+    if (p->refcount != 1 || p->protect_level != 0 || p->is_rvalue) return false;
+    const std::type_info& t = typeid(*p->data);
+    return &t == &typeid(any::holder<numeric>) || &t == &typeid(any::holder<bool>);
+}
+
 void keep_callables(kept_scopes& k, domain_type& d) noexcept {
     for (std::size_t i = 0; i < d.size() && k.callable_n < kept_scopes::callable_limit; ++i) {
         any& v = d.slot(i);
@@ -182,9 +194,9 @@ void keep_callables(kept_scopes& k, domain_type& d) noexcept {
 // the scope's destructor releases them; a finalizer that runs meanwhile cannot
 // reach the scope.
 // As keep_scope, for a scope whose names share a layout: the names stay, and
-// so do the member function callables only it held (the next instance's member
-// functions take them where they are); the other values go in slot order, after
-// the scope holds none of them.
+// so do the member function callables and the scalar records only it held (the
+// next instance's members take them where they are); the other values go in
+// slot order, after the scope holds none of them.
 void keep_named_scope(std::shared_ptr<domain_type>& scope) noexcept {
     domain_type& d = *scope;
     any::proxy* held[domain_type::small_limit];
@@ -192,7 +204,7 @@ void keep_named_scope(std::shared_ptr<domain_type>& scope) noexcept {
     std::size_t m = 0;
     for (std::size_t i = 0; i < n; ++i) {
         any::proxy*& p = d.slot(i).content;
-        if (p && !reusable_callable(p)) held[m++] = std::exchange(p, nullptr);
+        if (p && !reusable_scalar(p) && !reusable_callable(p)) held[m++] = std::exchange(p, nullptr);
     }
     // What a scope emptied by clear() would have, beside its names.
     d.redefinable = false;
@@ -231,24 +243,34 @@ void report_finalize_error(const std::string& struct_name, std::string_view text
 
 }  // namespace
 
+struct_name::struct_name(const std::string& text) {
+    // Never freed: instances may outlive every definition of their struct.
+    static std::mutex lock;
+    static auto* const names = new std::unordered_set<std::string>;
+    const std::lock_guard<std::mutex> guard(lock);
+    kept = &*names->insert(text).first;
+}
+
+std::ostream& operator<<(std::ostream& os, const struct_name& n) { return os << *n.kept; }
+
 bool binds_initialize(const domain_type& scope) {
     return scope.may_hold(domain_type::name_bit(initialize_name.hash)) && bound_member(scope, initialize_name);
 }
 
-structure::structure(const type_id& type, std::string struct_name, const domain_type& prototype)
-    : name(std::move(struct_name)), scope(new_member_scope(prototype)), id(type) {
+structure::structure(const type_id& type, struct_name n, const domain_type& prototype)
+    : name(n), scope(new_member_scope(prototype)), id(type) {
     const any f = member_or_null(*scope, initialize_name);
     if (f.has_value()) invoke_callable_1(f, make_shadow());
 }
 
-structure::structure(const type_id& type, const std::string& struct_name, domain_type&& members)
-    : name(struct_name), scope(new_member_scope(std::move(members))), id(type) {
+structure::structure(const type_id& type, struct_name n, domain_type&& members)
+    : name(n), scope(new_member_scope(std::move(members))), id(type) {
     // The builder's scope refuses redefinitions; an instance's scope, like a copy, does not.
     scope->refuse_redefinition = false;
 }
 
-structure::structure(const type_id& type, const std::string& struct_name, std::shared_ptr<domain_type> members)
-    : name(struct_name), scope(std::move(members)), id(type) {}
+structure::structure(const type_id& type, struct_name n, std::shared_ptr<domain_type> members)
+    : name(n), scope(std::move(members)), id(type) {}
 
 namespace {
 
@@ -370,7 +392,7 @@ any& structure::get_var_missed(var_id& member) {
     }
     // One search answers both whether the member exists and where.
     const std::uint64_t* i = members.find(member.name, member.hashed());
-    if (!i) throw runtime_error("Struct \"" + name + "\" have no member called \"" + member.name + "\".");
+    if (!i) throw runtime_error("Struct \"" + name.text() + "\" have no member called \"" + member.name + "\".");
     cache_in(member, members.identity(), *i);
     return members.slot(*i);
 }
@@ -402,7 +424,7 @@ std::string structure::text() const {
     qx_impl::check_stack();
     const any f = member_or_null(*scope, to_string_name);
     if (f.is<callable>()) return invoke_callable_1(f, make_shadow()).to_string();
-    return "[qx::structure_" + name + "]";
+    return "[qx::structure_" + name.text() + "]";
 }
 
 }  // namespace qx

@@ -3,8 +3,11 @@
 // "duplicate" and "equal" run when the instance is made, destroyed, copied and
 // compared; they receive shadows, temporary instances sharing the same scope.
 #pragma once
+#include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "quenscript/any.h"
 #include "runtime/domain.h"
@@ -12,18 +15,46 @@
 
 namespace qx {
 
+// A struct's name, kept once for the life of the process (struct definitions
+// name few distinct structs): instances, made by the thousand, hold it by
+// pointer instead of a copy each.
+class struct_name {
+public:
+    explicit struct_name(const std::string& text);
+    const std::string& text() const noexcept { return *kept; }
+    operator const std::string&() const noexcept { return *kept; }
+    friend bool operator==(const struct_name& a, std::string_view b) noexcept { return *a.kept == b; }
+    friend std::ostream& operator<<(std::ostream& os, const struct_name& n);
+    friend std::string operator+(std::string_view a, const struct_name& b) {
+        std::string s(a);
+        return s += *b.kept;
+    }
+    friend std::string operator+(const struct_name& a, std::string_view b) { return *a.kept + std::string(b); }
+
+private:
+    const std::string* kept;
+};
+static_assert(sizeof(struct_name) == sizeof(void*));
+
 class structure {
 public:
     struct shadow_of_t {};
     static constexpr shadow_of_t shadow_of{};
 
     // Copies the prototype scope, then calls "initialize" when there is one.
-    structure(const type_id& type, std::string struct_name, const domain_type& prototype);
+    structure(const type_id& type, struct_name name, const domain_type& prototype);
     // Takes over the members of a scope that binds no "initialize" (the builder's,
     // which it drops right after), instead of copying them.
-    structure(const type_id& type, const std::string& struct_name, domain_type&& members);
+    structure(const type_id& type, struct_name name, domain_type&& members);
     // Takes a member scope made by new_instance_scope and filled already.
-    structure(const type_id& type, const std::string& struct_name, std::shared_ptr<domain_type> members);
+    structure(const type_id& type, struct_name name, std::shared_ptr<domain_type> members);
+    // The same, from the name's text.
+    structure(const type_id& type, const std::string& name, const domain_type& prototype)
+        : structure(type, struct_name(name), prototype) {}
+    structure(const type_id& type, const std::string& name, domain_type&& members)
+        : structure(type, struct_name(name), std::move(members)) {}
+    structure(const type_id& type, const std::string& name, std::shared_ptr<domain_type> members)
+        : structure(type, struct_name(name), std::move(members)) {}
     // Deep copy, then "duplicate" when there is one.
     structure(const structure& other);
     // A shadow: same name, same scope object, same identity; never finalizes.
@@ -54,7 +85,7 @@ public:
 
     bool shadow = false;
     bool finalized = false;
-    std::string name;
+    struct_name name;
     std::shared_ptr<domain_type> scope;
     type_id id;
 
@@ -65,7 +96,8 @@ private:
 // A member scope for a new instance, from the pool instances' scopes come from:
 // either empty, or (when layout is not 0) holding exactly the names of that
 // layout identity, every value null but for member function callables that
-// nothing else holds (protected, no call running), left where they were.
+// nothing else holds (protected, no call running) and number or boolean records
+// that nothing else holds (unprotected), left where they were.
 std::shared_ptr<domain_type> new_instance_scope(scope_identity layout = 0);
 
 // The record of a member function callable that a released instance alone held

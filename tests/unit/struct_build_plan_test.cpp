@@ -355,6 +355,46 @@ TEST(StructBuildPlan, WatchedBodiesUseTheBuilder) {
     EXPECT_EQ(watched.text.find("error"), std::string::npos) << watched.text;
 }
 
+// The number and boolean records of released instances serve the next ones:
+// whatever a released member became, the new instances' members have the
+// body's values, types, marks and records of their own, as the general builder
+// makes them; instances of another struct with the same names take turns.
+TEST(StructBuildPlan, ReleasedScalarRecordsComeBackAsNew) {
+    hook_off hook;
+    const char* changes[] = {
+        "",
+        "w.n += 1000",
+        "w.n = null",
+        "w.n = w.t",
+        "w.t = !w.t",
+        "w.t = 7",
+        "w.big = \"s\"",
+        "w.f = 3",
+        "w.f *= 4\nw.n = {1}",
+        "w.big = new S",
+        "w.n = w.m",
+        "var u = new T\nu.n = 2",
+    };
+    for (const char* change : changes)
+        for (int warm : {1, 2, 5}) {
+            std::string program =
+                "struct S\n var n = 5\n var big = 123456789\n var f = 0.5\n var t = true\n"
+                " function m()\n  return n\n end\nend\n"
+                "struct T\n var n = false\n var big = 1\n var f = 2\n var t = 0\n var m = 3\nend\n"
+                "for i = 0, i < " +
+                std::to_string(warm) + ", ++i\n var w = new S\n " + change + "\nend\nvar a = new S\nvar b = new S\n";
+            outcome general;
+            {
+                layouts_mode off(true);
+                general = run(program);
+            }
+            const outcome planned = run(program);
+            EXPECT_EQ(planned.text, general.text) << program;
+            EXPECT_TRUE(planned.built_alike) << program;
+            EXPECT_EQ(general.text.find("error"), std::string::npos) << program << general.text;
+        }
+}
+
 }  // namespace
 
 }  // namespace struct_build_plan_test

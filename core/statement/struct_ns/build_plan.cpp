@@ -17,6 +17,44 @@ using namespace token_tests;
 
 namespace {
 
+bool holds_scalar(const any::proxy* p) noexcept {
+    const std::type_info& t = typeid(*p->data);
+    return &t == &typeid(any::holder<numeric>) || &t == &typeid(any::holder<bool>);
+}
+
+// The literal's copy put into the record a kept scope left in the slot (one
+// only the scope held, unprotected, not moved: what new_record makes), and the
+// holder it had let go, as releasing that record would: no record is taken or
+// given back.
+template <class T>
+void put_copy(any::proxy* kept, const any::proxy* literal) noexcept {
+    any::baseHolder* fresh = static_cast<const any::holder<T>*>(literal->data)->duplicate();
+    any::baseHolder* old = kept->data;
+    kept->data = fresh;
+    fresh->detach();
+    old->kill();
+}
+
+// The copy scalar_copy makes, written into the slot's kept scalar record; false
+// when the slot or the literal does not allow it.
+bool reuse_scalar(any& slot, const any& literal) noexcept {
+    any::proxy* kept = slot.content;
+    if (!kept || kept->refcount != 1 || kept->protect_level != 0 || kept->is_rvalue || !holds_scalar(kept))
+        return false;
+    const any::proxy* p = literal.content;
+    if (!p || p->is_rvalue || p->protect_level > 2) return false;
+    const std::type_info& t = typeid(*p->data);
+    if (&t == &typeid(any::holder<numeric>)) {
+        put_copy<numeric>(kept, p);
+        return true;
+    }
+    if (&t == &typeid(any::holder<bool>)) {
+        put_copy<bool>(kept, p);
+        return true;
+    }
+    return false;
+}
+
 template <class T>
 any copy_of_scalar(const any& literal) {
     auto* fresh = static_cast<any::holder<T>*>(literal.content->data->duplicate());
@@ -79,7 +117,8 @@ std::unique_ptr<build_plan> build_plan::learn(const body_type& body, const domai
 }
 
 void build_plan::fill(runtime_type& rt, domain_type& members) const {
-    // A kept scope of this layout holds these names already, every value null.
+    // A kept scope of this layout holds these names already, every value null
+    // but for records only it held, which the steps below reuse or replace.
     if (!layout || members.identity() != layout) members.open_members(keys.data(), keys.size(), name_bits, layout);
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const step& st = steps[i];
@@ -88,7 +127,7 @@ void build_plan::fill(runtime_type& rt, domain_type& members) const {
                 any& slot = members.slot(i);
                 // A kept scope's own member callable, which nothing else holds:
                 // set to run this member, it is what member_callable makes.
-                if (slot.content) {
+                if (slot.content && &typeid(*slot.content->data) == &typeid(any::holder<callable>)) {
                     callable& c = static_cast<any::holder<callable>*>(slot.content->data)->held;
                     if (shared_function* s = c.func.target<shared_function>())
                         s->target = st.member;
@@ -102,7 +141,9 @@ void build_plan::fill(runtime_type& rt, domain_type& members) const {
             // A number or boolean literal copied: what the copy below makes (a new
             // record of the holder's copy), without a handle on the literal.
             if (!st.link) {
-                if (any copied = scalar_copy(static_cast<const token_value*>(st.token)->data); copied.content) {
+                const any& literal = static_cast<const token_value*>(st.token)->data;
+                if (reuse_scalar(members.slot(i), literal)) continue;
+                if (any copied = scalar_copy(literal); copied.content) {
                     members.slot(i) = std::move(copied);
                     continue;
                 }

@@ -75,7 +75,7 @@ any struct_builder::operator()() const {
     if (const build_plan* plan = mPlan->get(); plan && plan->usable()) [[likely]] {
         std::shared_ptr<domain_type> members = new_instance_scope(plan->layout_identity());
         plan->fill(rt, *members);
-        return any::make<structure>(mTypeId, mName, std::move(members));
+        return any::make<structure>(mTypeId, mInstanceName, std::move(members));
     }
     domain_manager& dm = rt.scopes;
     // A body definition may not silently replace an inherited member.
@@ -100,10 +100,10 @@ any struct_builder::operator()() const {
     // "initialize" runs while this scope is still on the stack, where lookups that
     // reach it must find the members: then the instance gets a copy. Otherwise
     // nothing runs before the scope goes, and the instance takes its members.
-    if (binds_initialize(members)) return any::make<structure>(mTypeId, mName, members);
+    if (binds_initialize(members)) return any::make<structure>(mTypeId, mInstanceName, members);
     // The instance takes the layout of its names at its first member access
     // (structure::get_var): one never read pays nothing for it.
-    any made = any::make<structure>(mTypeId, mName, std::move(members));
+    any made = any::make<structure>(mTypeId, mInstanceName, std::move(members));
     // The first instance made with no debugger watching shows whether the body
     // builds every instance alike (build_plan.h).
     if (mParent.empty() && !step_hook_watching() && !member_layouts_off() && mPlan->claim())

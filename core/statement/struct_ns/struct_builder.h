@@ -10,6 +10,7 @@
 #include "lexer/tree.h"
 #include "quenscript/any.h"
 #include "quenscript/hash_map.h"
+#include "runtime/structure.h"
 #include "runtime/type.h"
 #include "statement/struct_ns/build_plan.h"
 
@@ -42,6 +43,8 @@ public:
     std::shared_ptr<context_type> mContext;
     type_id mTypeId;
     std::string mName;
+    // The same, as its instances hold it.
+    struct_name mInstanceName{mName};
     tree mParent;
     body_type mBody;
     // Shared with every copy of this builder (each type value made from it).
