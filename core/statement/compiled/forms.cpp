@@ -320,10 +320,11 @@ template <numeric (*op)(const numeric&, const numeric&)>
 // or, for a record holding a shared holder, given the result's shared holder,
 // which is what assign_number leaves (unsafe_set: new_holder finds it, and the
 // old one, shared too, needs no kill). Anything else takes the whole step.
-template <numeric (*op)(const numeric&, const numeric&)>
+// Names: l and r are both names (found_of_line).
+template <numeric (*op)(const numeric&, const numeric&), bool Names = false>
 bool found_assign_leaves(const line& f, const found_records& at) {
-    const numeric* b = f.r.quick_number_at(at.r);
-    const numeric* a = b ? f.l.quick_number_at(at.l) : nullptr;
+    const numeric* b = f.r.quick_number_at<Names>(at.r);
+    const numeric* a = b ? f.l.quick_number_at<Names>(at.l) : nullptr;
     const any& l = *at.target;
     if (a && a->is_integer && b->is_integer && writable(l) && vtable_at(l) == holder_vtable<numeric>) [[likely]] {
         using shared = qx_impl::shared_scalars<numeric>;
@@ -344,7 +345,8 @@ bool found_assign_leaves(const line& f, const found_records& at) {
 }
 #define QX_LEAVES_WAYS(name, op)                                                      \
     void run_##name(const line& f, runtime_type& rt) { run_assign_leaves<op>(f, rt); } \
-    bool found_##name(const line& f, const found_records& at) { return found_assign_leaves<op>(f, at); }
+    bool found_##name(const line& f, const found_records& at) { return found_assign_leaves<op>(f, at); } \
+    bool found_##name##_of_names(const line& f, const found_records& at) { return found_assign_leaves<op, true>(f, at); }
 QX_LEAVES_WAYS(assign_sum, numeric_add)
 QX_LEAVES_WAYS(assign_difference, numeric_sub)
 QX_LEAVES_WAYS(assign_product, numeric_mul)
@@ -379,8 +381,10 @@ void run_assign_element_read(const line& f, runtime_type& rt) {
 // On found records, the two cases of unsafe_assign that write nothing but a
 // number taken apart, so that they run without a frame: the element's shared
 // holder held already, or two private holders. Anything else takes the whole step.
+// Name: the index is a name (found_of_line).
+template <bool Name>
 bool found_assign_element_read(const line& f, const found_records& at) {
-    const numeric* i = f.r.quick_number_at(at.r);
+    const numeric* i = f.r.quick_number_at<Name>(at.r);
     const any& a = *at.l;
     // element_at, its type test's first half alone: anything else takes the whole step.
     if (!i || !i->is_integer || i->value.i < 0 || !a.content ||
@@ -459,7 +463,7 @@ line::found_fn found_of(line::run_fn f) {
         {run_assign_sum, found_assign_sum},
         {run_assign_difference, found_assign_difference},
         {run_assign_product, found_assign_product},
-        {run_assign_element_read, found_assign_element_read},
+        {run_assign_element_read, found_assign_element_read<false>},
         {run_assign_named_element_name, found_assign_named_element_name},
         {run_assign_element_boolean, found_assign_element_boolean},
         {run_assign_element_number, found_assign_element_number},
@@ -472,6 +476,18 @@ line::found_fn found_of(line::run_fn f) {
     for (const auto& w : ways)
         if (w.run == f) return w.found;
     return nullptr;
+}
+
+// The same for the line f: the steps of operands that are all names skip the
+// test for a constant.
+line::found_fn found_of_line(const line& f, line::run_fn run) {
+    if (f.r.ref.at && run == run_assign_element_read) return found_assign_element_read<true>;
+    if (f.r.ref.at && f.l.ref.at) {
+        if (run == run_assign_sum) return found_assign_sum_of_names;
+        if (run == run_assign_difference) return found_assign_difference_of_names;
+        if (run == run_assign_product) return found_assign_product_of_names;
+    }
+    return found_of(run);
 }
 
 // A number or boolean constant at n, into out.
@@ -595,7 +611,7 @@ line::line(const node* n) : root(n), run(run_general) {
     }
     if (!fast) return;
     run.store(fast, std::memory_order_relaxed);
-    found = found_of(fast);
+    found = found_of_line(*this, fast);
 }
 
 }  // namespace qx::compiled

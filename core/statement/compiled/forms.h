@@ -87,8 +87,10 @@ struct leaf {
     }
     // number_at for a number in this core's holder (holds' first test alone):
     // nullptr also for one in another holder, which number_at then reads.
+    // Name: the leaf is known to be a name.
+    template <bool Name = false>
     [[gnu::always_inline]] const numeric* quick_number_at(const any* rec) const {
-        if (!ref.at) return &c;
+        if (!Name && !ref.at) return &c;
         if (rec->content && *reinterpret_cast<const void* const*>(rec->content->data) == holder_vtable<numeric>)
             [[likely]]
             return &in_place::read_number(*rec);

@@ -138,6 +138,15 @@ template <bool Checked>
     }
 }
 
+// quick_found of an entry that is a found line.
+[[gnu::always_inline]] inline bool quick_line(const body::entry& e, const found_entry& fe) {
+    try {
+        return fe.step(*fe.form, fe.line_at);
+    } catch (const std::exception& ex) {
+        e.src->rethrow_positioned(ex);
+    }
+}
+
 // A fused loop's records: its condition's, its step's and its body's entries'.
 class found_pass {
 public:
@@ -193,6 +202,14 @@ public:
                 return true;
             return line_missed(e, inst);
         }
+        if (two_lines) [[likely]] {
+            // Two found lines, one after the other.
+            if (!quick_line(e[0], entries[0])) [[unlikely]]
+                return quick_missed(e, e + 2, inst);
+            if (!quick_line(e[1], entries[1])) [[unlikely]]
+                return quick_missed(e + 1, e + 2, inst);
+            return true;
+        }
         if (all_found) [[likely]] {
             // Each entry a found line or an if of one: no entry runs as usual
             // unless its records turn it away.
@@ -246,6 +263,7 @@ private:
     // or ifs of one, after its entries were found.
     void take_shape() noexcept {
         one_line = count == 1 && entries[0].is == found_entry::way::line;
+        two_lines = count == 2 && entries[0].is == found_entry::way::line && entries[1].is == found_entry::way::line;
         all_found = count != 0;
         for (std::uint8_t k = 0; k < count; ++k) all_found &= entries[k].is >= found_entry::way::line;
     }
@@ -266,6 +284,8 @@ private:
     bool one_line = false;
     // Each entry is found: a line, or an if of one line.
     bool all_found = false;
+    // The body is two compiled lines, found.
+    bool two_lines = false;
     // The body's entries, once found.
     std::uint8_t count = 0;
     found_entry entries[max_entries];
