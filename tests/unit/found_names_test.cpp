@@ -463,7 +463,7 @@ TEST(FoundSteps, LeaveWhatTheLookupStepsLeave) {
 // then), for each pair of operand kinds: integers at the edges, floats, -0,
 // NaN, a whole float against an integer, booleans, texts, a number held in a
 // foreign shared holder.
-TEST(FoundSteps, ChecksAnswerAsTheConditionDoes) {
+TEST(FoundChecks, AnswerAsTheConditionDoes) {
     const char* const ops[] = {"<", "<=", ">", ">=", "==", "!="};
     const char* const values[] = {"3", "-3", "1024", "9223372036854775807", "-9223372036854775807 - 1", "2.5",
                                   "3.0", "-0.0", "0.0 / 0.0", "true", "\"x\"", "null"};
