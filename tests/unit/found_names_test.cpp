@@ -310,6 +310,48 @@ TEST(FoundNames, QuietPassesLeaveWhatTheTreeWalkLeaves) {
     }
 }
 
+// Loops whose body is several found lines and ifs of one line run quiet
+// passes over all of them: an entry that misses mid-pass (a type changed by an
+// earlier entry, an if's condition on another type), an if with each branch
+// kind (a line, a longer body, an else, a condition the form does not take),
+// names rebound or shadowed by an entry, and errors with their positions.
+const body_case several_entry_cases[] = {
+    {"two_lines",
+     "var w = 0\nvar x = 1020\nfor k = 0, k < 9, ++k\n w = 1\n x = x + 1\nend\nt = w + x\n"
+     "for k = 0, k < 4, ++k\n t = k * big\n u = t - k\nend\n"},
+    {"lines_and_ifs_of_one_line",
+     "var w = 0\nvar e = {3, 2000, -1, 4.5}\nfor k = 0, k < 8, ++k\n if k < 4\n  w = e[k]\n end\n t = t + w\n"
+     " if w != 2000\n  u = u + 1\n end\nend\n"},
+    {"an_entry_missing_after_another_changed_a_type",
+     "var w = 1\nfor k = 0, k < 6, ++k\n w = w + k\n if k == 3\n  w = s\n end\n t = k\nend\nu = 0\n"},
+    {"an_if_on_another_type",
+     "var w = 1\nfor k = 0, k < 6, ++k\n if w < 4\n  t = t + 1\n end\n w = w + 1\n if k == 2\n  w = 1.5\n end\nend\n"
+     "for k = 0, k < 3, ++k\n if flag\n  u = u + 1\n end\n t = k\nend\n"},
+    {"ifs_of_each_kind",
+     "for k = 0, k < 6, ++k\n if k < 2\n  t = t + 1\n  u = u + 2\n end\n if k > 3\n  t = t - 1\n else\n  u = u + 1\n end\n"
+     " if k == 1 || k == 4\n  u = u * 2\n end\n t = t + k\nend\n"},
+    {"names_rebound_in_the_pass",
+     "var w = 0\nfor k = 0, k < 6, ++k\n w = w + 1\n if k == 2\n  link w = t\n end\n t = t + 2\nend\n"
+     "for k = 0, k < 4, ++k\n var x = k\n u = u + x\n t = x\nend\n"},
+    {"an_error_in_the_second_entry",
+     "var w = 0\nfor k = 0, k < 6, ++k\n w = w + 1\n ci = w + 1\nend\n"},
+    {"an_error_in_an_ifs_line",
+     "var w = 0\nfor k = 0, k < 6, ++k\n w = w + 1\n if k == 3\n  t = w - s\n end\nend\n"},
+    {"an_error_in_an_ifs_condition",
+     "var w = 0\nfor k = 0, k < 6, ++k\n w = w + 1\n if w < s\n  t = 1\n end\nend\n"},
+};
+
+TEST(FoundNames, QuietPassesOfSeveralEntriesLeaveWhatTheTreeWalkLeaves) {
+    hook_off off;
+    for (const body_case& c : several_entry_cases) {
+        const std::string once = std::string(prelude) + c.body;
+        const std::string looped = std::string(prelude) + "for q = 0, q < 3, ++q\n" + c.body + "end\n";
+        for (const std::string& text : {once, looped}) {
+            EXPECT_EQ(outcome(text, false), outcome(text, true)) << c.name;
+        }
+    }
+}
+
 // --- found steps against the lookup steps ----------------------------------
 
 // What a line leaves in t, a, b and e, with whether each record holds a shared
@@ -414,6 +456,59 @@ TEST(FoundSteps, LeaveWhatTheLookupStepsLeave) {
                 }
     EXPECT_GT(found_writes, 300);
 
+}
+
+// The found checks of two names or a name and a constant compared answer
+// what the condition's general evaluation answers, or -1 (the general path's
+// then), for each pair of operand kinds: integers at the edges, floats, -0,
+// NaN, a whole float against an integer, booleans, texts, a number held in a
+// foreign shared holder.
+TEST(FoundChecks, AnswerAsTheConditionDoes) {
+    const char* const ops[] = {"<", "<=", ">", ">=", "==", "!="};
+    const char* const values[] = {"3", "-3", "1024", "9223372036854775807", "-9223372036854775807 - 1", "2.5",
+                                  "3.0", "-0.0", "0.0 / 0.0", "true", "\"x\"", "null"};
+    const char* const rights[] = {"b", "3", "2.5"};
+    int answered = 0;
+    for (const char* a : values)
+        for (const char* b : values)
+            for (bool foreign : {false, true}) {
+                std::shared_ptr<context_type> ctx = create_context({});
+                std::istringstream in(std::string("var a = ") + a + "\nvar b = " + b + "\n");
+                ctx->instance->compile(in);
+                ctx->instance->interpret();
+                domain_manager& scopes = ctx->instance->scopes;
+                if (foreign && scopes.get_var("a").is<numeric>()) {
+                    auto* h = any::holder<numeric>::allocator.alloc(scopes.get_var("a").const_val<numeric>());
+                    h->mark() = qx_impl::shared_mark_value;
+                    const any& v = scopes.get_var("a");
+                    v.content->data->kill();
+                    v.content->data = h;
+                }
+                for (const char* op : ops)
+                    for (const char* r : rights) {
+                        expr_tree tree;
+                        const std::string src = std::string("a ") + op + " " + r;
+                        compiler_of(ctx).build_expr(std::deque<char>(src.begin(), src.end()), tree, charset::utf8);
+                        compiled::test t(tree.root);
+                        ASSERT_TRUE(t.found) << src;
+                        compiled::found_records at;
+                        at.l = &scopes.get_var("a");
+                        if (t.r.ref.at) at.r = &scopes.get_var("b");
+                        const int got = t.found(t, at);
+                        std::string want;
+                        try {
+                            want = ctx->instance->eval_condition(tree.root) ? "1" : "0";
+                        } catch (const std::exception& e) {
+                            want = e.what();
+                        }
+                        if (got >= 0) {
+                            EXPECT_EQ(std::to_string(got), want) << src << " a = " << a << " b = " << b;
+                            ++answered;
+                        }
+                    }
+                collect_garbage(ctx);
+            }
+    EXPECT_GT(answered, 1000);
 }
 
 // --- the step hook and interrupts mid-loop -----------------------------------
@@ -541,6 +636,41 @@ end
 u = u + h(10)
 )";
 
+// Loops of several entries, quiet once found: two lines, and a line with an
+// if of one line.
+const char* const several_entry_loops = R"(var t = 0
+var u = 0
+function deep(n)
+    if n > 0
+        return deep(n - 1) + 1
+    end
+    return 0
+end
+function on_interrupt(x)
+    t = t + 100
+    arm()
+    return deep(300)
+end
+function h(n)
+    var s = 0
+    var a = 1
+    for k = 0, k < n, ++k
+        s = s + k
+        a = a + 2
+    end
+    interrupt()
+    var c = 0
+    while c < n
+        c = c + 1
+        if c < 5
+            s = s + c
+        end
+    end
+    return s + c + a
+end
+u = u + h(10)
+)";
+
 TEST(FoundNames, StopsAndInterruptsMidLoopAsTheTreeWalkHasThem) {
     struct row {
         const char* name;
@@ -572,6 +702,18 @@ TEST(FoundNames, StopsAndInterruptsMidLoopAsTheTreeWalkHasThem) {
     for (const row& r : one_line_rows) {
         const std::string compiled = run_with(one_line_loops, false, r.p);
         EXPECT_EQ(compiled, run_with(one_line_loops, true, r.p)) << r.name;
+        EXPECT_NE(compiled.find("step "), std::string::npos) << r.name << compiled;
+    }
+    const row several_entry_rows[] = {
+        {"armed_to_the_end", {{}, 0, {}, 0}},
+        {"disarmed_mid_loop", {{{3, "a = a + 10"}}, 5, {}, 0}},
+        {"disarmed_in_the_second_loop", {{{13, "c = c + 2"}, {14, "s = s * 2"}}, 15, {}, 0}},
+        {"interrupted_at_a_stop", {{{4, "interrupt()"}, {12, "interrupt()"}}, 12, {}, 0}},
+        {"binding_at_a_stop", {{{2, "bind y1"}, {3, "bind y2"}, {4, "k = k + 1"}}, 6, {}, 0}},
+    };
+    for (const row& r : several_entry_rows) {
+        const std::string compiled = run_with(several_entry_loops, false, r.p);
+        EXPECT_EQ(compiled, run_with(several_entry_loops, true, r.p)) << r.name;
         EXPECT_NE(compiled.find("step "), std::string::npos) << r.name << compiled;
     }
 }

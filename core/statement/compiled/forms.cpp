@@ -64,8 +64,18 @@ int check_leaves(const test& t, runtime_type& rt) {
 }
 
 template <class Test>
-int found_leaves(const test& t, const found_records& at) {
+[[gnu::noinline]] int found_leaves_whole(const test& t, const found_records& at) {
     return compare_found<Test>(t, at);
+}
+// Two integers in this core's holders (or constants) compared here, without
+// the frame of the whole comparison, which takes anything else.
+template <class Test>
+int found_leaves(const test& t, const found_records& at) {
+    const numeric* b = t.r.quick_number_at(at.r);
+    const numeric* a = b ? t.l.quick_number_at(at.l) : nullptr;
+    if (a && a->is_integer && b->is_integer) [[likely]]
+        return Test{}(*a, *b);
+    return found_leaves_whole<Test>(t, at);
 }
 
 test::found_fn leaves_found(signal_types s) {
@@ -157,6 +167,35 @@ bool test::missed(runtime_type& rt) const {
 namespace {
 
 void run_general(const line& f, runtime_type& rt) { rt.eval_discarded(f.root); }
+
+// An expression with no step of its own in eval_discarded (a call, a member
+// call, ...): evaluated as it evaluates it, its value dropped.
+void run_dropped(const line& f, runtime_type& rt) { rt.parse_expr(f.root); }
+
+// name = an expression no form takes, which its in-place step turns away
+// without reading anything: the operator's general path, the right side
+// first, then the name through its own node, then parse_asi; what it gives
+// dropped after both operands, as the operator's handler drops it.
+[[gnu::always_inline]] inline any assign_evaluated(runtime_type& rt, const node* n) {
+    any rv = rt.parse_expr(n->right);
+    any lv = rt.parse_expr(n->left);
+    return runtime_type::parse_asi(std::move(lv), rv);
+}
+void run_assign_evaluated(const line& f, runtime_type& rt) {
+    // What eval_discarded checks before the operator.
+    qx_impl::check_stack();
+    assign_evaluated(rt, f.root);
+}
+// Whether leaf::value gives nothing for n (so the in-place step reads no
+// operand): no name, constant, member read or empty node.
+bool no_leaf(const node* n) {
+    if (!n || !n->data) return false;
+    const token_types t = n->data->type();
+    if (t == token_types::id || t == token_types::value) return false;
+    if (t != token_types::signal) return true;
+    const signal_types s = signal_at(n);
+    return s != signal_types::dot && s != signal_types::arrow;
+}
 
 // name = value
 void run_assign(const line& f, runtime_type& rt) {
@@ -281,29 +320,33 @@ template <numeric (*op)(const numeric&, const numeric&)>
 // or, for a record holding a shared holder, given the result's shared holder,
 // which is what assign_number leaves (unsafe_set: new_holder finds it, and the
 // old one, shared too, needs no kill). Anything else takes the whole step.
-template <numeric (*op)(const numeric&, const numeric&)>
+// Names: l and r are both names (found_of_line).
+template <numeric (*op)(const numeric&, const numeric&), bool Names = false>
 bool found_assign_leaves(const line& f, const found_records& at) {
-    const numeric* b = f.r.number_at(at.r);
-    const numeric* a = b ? f.l.number_at(at.l) : nullptr;
+    const numeric* b = f.r.quick_number_at<Names>(at.r);
+    const numeric* a = b ? f.l.quick_number_at<Names>(at.l) : nullptr;
     const any& l = *at.target;
     if (a && a->is_integer && b->is_integer && writable(l) && vtable_at(l) == holder_vtable<numeric>) [[likely]] {
+        using shared = qx_impl::shared_scalars<numeric>;
         auto* h = static_cast<any::holder<numeric>*>(l.content->data);
-        const numeric v(integer_op<op>(a->value.i, b->value.i));
+        const std::int64_t v = integer_op<op>(a->value.i, b->value.i);
         if (!h->marked()) [[likely]] {
-            h->held = v;
+            h->held = numeric(v);
             return true;
         }
-        if (any::holder<numeric>* shared = qx_impl::shared_scalars<numeric>::find(v))
-            if (qx_impl::shared_scalars<numeric>::owns(h)) {
-                l.content->data = shared;
-                return true;
-            }
+        // shared::find of an integer.
+        const std::uint64_t k = static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(shared::lowest);
+        if (k < shared::count && shared::owns(h)) {
+            l.content->data = &shared::table.slots[k].h;
+            return true;
+        }
     }
     return assign_leaves_found<op>(f, at);
 }
 #define QX_LEAVES_WAYS(name, op)                                                      \
     void run_##name(const line& f, runtime_type& rt) { run_assign_leaves<op>(f, rt); } \
-    bool found_##name(const line& f, const found_records& at) { return found_assign_leaves<op>(f, at); }
+    bool found_##name(const line& f, const found_records& at) { return found_assign_leaves<op>(f, at); } \
+    bool found_##name##_of_names(const line& f, const found_records& at) { return found_assign_leaves<op, true>(f, at); }
 QX_LEAVES_WAYS(assign_sum, numeric_add)
 QX_LEAVES_WAYS(assign_difference, numeric_sub)
 QX_LEAVES_WAYS(assign_product, numeric_mul)
@@ -338,9 +381,16 @@ void run_assign_element_read(const line& f, runtime_type& rt) {
 // On found records, the two cases of unsafe_assign that write nothing but a
 // number taken apart, so that they run without a frame: the element's shared
 // holder held already, or two private holders. Anything else takes the whole step.
+// Name: the index is a name (found_of_line).
+template <bool Name>
 bool found_assign_element_read(const line& f, const found_records& at) {
-    const numeric* i = f.r.number_at(at.r);
-    if (const any* e = element_at(*at.l, i)) [[likely]] {
+    const numeric* i = f.r.quick_number_at<Name>(at.r);
+    const any& a = *at.l;
+    // element_at, its type test's first half alone: anything else takes the whole step.
+    if (!i || !i->is_integer || i->value.i < 0 || !a.content ||
+        &typeid(*a.content->data) != &typeid(any::holder<array_type>)) [[unlikely]]
+        return element_read_found(f, at);
+    if (const any* e = array_at(a.unsafe_cval<array_type>(), static_cast<std::uint64_t>(i->value.i))) [[likely]] {
         const any& l = *at.target;
         if (e->content && !e->content->is_rvalue && writable(l) && vtable_at(l) == holder_vtable<numeric> &&
             vtable_at(*e) == holder_vtable<numeric>) [[likely]] {
@@ -413,7 +463,7 @@ line::found_fn found_of(line::run_fn f) {
         {run_assign_sum, found_assign_sum},
         {run_assign_difference, found_assign_difference},
         {run_assign_product, found_assign_product},
-        {run_assign_element_read, found_assign_element_read},
+        {run_assign_element_read, found_assign_element_read<false>},
         {run_assign_named_element_name, found_assign_named_element_name},
         {run_assign_element_boolean, found_assign_element_boolean},
         {run_assign_element_number, found_assign_element_number},
@@ -426,6 +476,18 @@ line::found_fn found_of(line::run_fn f) {
     for (const auto& w : ways)
         if (w.run == f) return w.found;
     return nullptr;
+}
+
+// The same for the line f: the steps of operands that are all names skip the
+// test for a constant.
+line::found_fn found_of_line(const line& f, line::run_fn run) {
+    if (f.r.ref.at && run == run_assign_element_read) return found_assign_element_read<true>;
+    if (f.r.ref.at && f.l.ref.at) {
+        if (run == run_assign_sum) return found_assign_sum_of_names;
+        if (run == run_assign_difference) return found_assign_difference_of_names;
+        if (run == run_assign_product) return found_assign_product_of_names;
+    }
+    return found_of(run);
 }
 
 // A number or boolean constant at n, into out.
@@ -510,7 +572,11 @@ line::line(const node* n) : root(n), run(run_general) {
                 }
             }
             source = compile(n->right, nodes);
-            if (!source) return;
+            if (!source) {
+                if (s == signal_types::assign && is_name(n->left) && no_leaf(n->right))
+                    run.store(run_assign_evaluated, std::memory_order_relaxed);
+                return;
+            }
             if (is_name(n->left)) {
                 target = name_ref::of(n->left);
                 fast = s == signal_types::assign       ? run_assign
@@ -539,11 +605,13 @@ line::line(const node* n) : root(n), run(run_general) {
             break;
         }
         default:
+            // eval_discarded takes anything else to parse_expr.
+            run.store(run_dropped, std::memory_order_relaxed);
             return;
     }
     if (!fast) return;
     run.store(fast, std::memory_order_relaxed);
-    found = found_of(fast);
+    found = found_of_line(*this, fast);
 }
 
 }  // namespace qx::compiled

@@ -85,6 +85,17 @@ struct leaf {
         if (!ref.at) return &c;
         return holds<numeric>(*rec) ? &in_place::read_number(*rec) : nullptr;
     }
+    // number_at for a number in this core's holder (holds' first test alone):
+    // nullptr also for one in another holder, which number_at then reads.
+    // Name: the leaf is known to be a name.
+    template <bool Name = false>
+    [[gnu::always_inline]] const numeric* quick_number_at(const any* rec) const {
+        if (!Name && !ref.at) return &c;
+        if (rec->content && *reinterpret_cast<const void* const*>(rec->content->data) == holder_vtable<numeric>)
+            [[likely]]
+            return &in_place::read_number(*rec);
+        return nullptr;
+    }
 };
 
 // The records a form's names read, found once by a loop for many passes

@@ -73,11 +73,14 @@ void found_pass::find_entry(const body::entry& e, found_entry& fe, runtime_type&
     if (e.run == body::how::line) {
         f = find_line(*e.form, rt, fe.line_at);
         fe.step = e.form->found;
+        fe.form = e.form;
         fe.is = found_entry::way::line;
     } else if (e.run == body::how::if_ && e.single) {
         f = all_of({find_test(*e.cond, rt, fe.test_at), find_line(*e.single->form, rt, fe.line_at)});
         fe.check = e.cond->found;
         fe.step = e.single->form->found;
+        fe.form = e.single->form;
+        fe.cond = e.cond;
         fe.is = found_entry::way::if_line;
     }
     if (f != finding::found) fe.is = f == finding::never ? found_entry::way::usual : found_entry::way::retry;
@@ -99,7 +102,7 @@ bool found_pass::find(const test& t, const line* s, const body& b, runtime_type&
         any_found |= entries[k].is != found_entry::way::usual;
     }
     count = static_cast<std::uint8_t>(b.list().size());
-    take_one_line();
+    take_shape();
     stamp.take(rt);
     quiet = any_found;
     return true;
@@ -127,13 +130,20 @@ bool found_pass::line_missed(const body::entry* e, runtime_type& inst) {
     return checked_after(e, e + 1, entries, inst);
 }
 
+bool found_pass::quick_missed(const body::entry* e, const body::entry* end, runtime_type& inst) {
+    found_entry* fe = entries + (e - (end - count));
+    if (run_found<false>(*e, *fe, inst)) return run_from<false>(e + 1, end, fe + 1, inst);
+    quiet = false;
+    return checked_after(e, end, fe, inst);
+}
+
 bool found_pass::after_usual(const body::entry& e, found_entry& fe, runtime_type& rt) {
     if (!stamp.holds(rt)) {
         stamp.top = nullptr;
         return false;
     }
     find_entry(e, fe, rt);
-    take_one_line();
+    take_shape();
     return true;
 }
 

@@ -60,6 +60,10 @@ struct found_entry {
     found_records test_at;
     line::found_fn step = nullptr;
     test::found_fn check = nullptr;
+    // The line step runs on (the if's one line), and the if's condition: at
+    // hand, so that a quiet pass reads nothing of the body's entries.
+    const line* form = nullptr;
+    const test* cond = nullptr;
     way is = way::usual;
 };
 
@@ -109,6 +113,35 @@ template <bool Checked>
             one.src->rethrow_positioned(ex);
         }
         return false;
+    } catch (const std::exception& ex) {
+        e.src->rethrow_positioned(ex);
+    }
+}
+
+// run_found's cases that end on the records found (what a quiet pass meets
+// pass after pass): true when the entry was done so; false, having changed
+// nothing, for run_found to take it from the start. Errors are positioned as
+// run_found positions them.
+[[gnu::always_inline]] inline bool quick_found(const body::entry& e, const found_entry& fe) {
+    try {
+        if (fe.is == found_entry::way::line) [[likely]]
+            return fe.step(*fe.form, fe.line_at);
+        const int go = fe.check(*fe.cond, fe.test_at);
+        if (go <= 0) return go == 0;
+        try {
+            return fe.step(*fe.form, fe.line_at);
+        } catch (const std::exception& ex) {
+            e.single->src->rethrow_positioned(ex);
+        }
+    } catch (const std::exception& ex) {
+        e.src->rethrow_positioned(ex);
+    }
+}
+
+// quick_found of an entry that is a found line.
+[[gnu::always_inline]] inline bool quick_line(const body::entry& e, const found_entry& fe) {
+    try {
+        return fe.step(*fe.form, fe.line_at);
     } catch (const std::exception& ex) {
         e.src->rethrow_positioned(ex);
     }
@@ -169,6 +202,27 @@ public:
                 return true;
             return line_missed(e, inst);
         }
+        if (two_lines) [[likely]] {
+            // Two found lines, one after the other.
+            if (!quick_line(e[0], entries[0])) [[unlikely]]
+                return quick_missed(e, e + 2, inst);
+            if (!quick_line(e[1], entries[1])) [[unlikely]]
+                return quick_missed(e + 1, e + 2, inst);
+            return true;
+        }
+        if (all_found) [[likely]] {
+            // Each entry a found line or an if of one: no entry runs as usual
+            // unless its records turn it away.
+            const found_entry* fe = entries;
+            const found_entry* const last = entries + count;
+            do {
+                if (!quick_found(*e, *fe)) [[unlikely]]
+                    return quick_missed(e, e + (last - fe), inst);
+                ++e;
+                ++fe;
+            } while (fe != last);
+            return true;
+        }
         return run_from<false>(e, e + b.list().size(), entries, inst);
     }
 
@@ -202,8 +256,17 @@ private:
                                          runtime_type& inst);
     // A quiet pass of one line whose found step missed: the line as usual.
     [[gnu::noinline]] bool line_missed(const body::entry* e, runtime_type& inst);
-    // Whether the body is one found line, after its entries were found.
-    void take_one_line() noexcept { one_line = count == 1 && entries[0].is == found_entry::way::line; }
+    // A quiet pass whose entry e quick_found turned away: the rest of the pass
+    // from e as run_from runs it.
+    [[gnu::noinline]] bool quick_missed(const body::entry* e, const body::entry* end, runtime_type& inst);
+    // Whether the body is one found line, or all of its entries found lines
+    // or ifs of one, after its entries were found.
+    void take_shape() noexcept {
+        one_line = count == 1 && entries[0].is == found_entry::way::line;
+        two_lines = count == 2 && entries[0].is == found_entry::way::line && entries[1].is == found_entry::way::line;
+        all_found = count != 0;
+        for (std::uint8_t k = 0; k < count; ++k) all_found &= entries[k].is >= found_entry::way::line;
+    }
     // After an entry ran as usual: whether the records still hold, its own
     // found again then (its names may be found now).
     [[gnu::noinline]] bool after_usual(const body::entry& e, found_entry& fe, runtime_type& rt);
@@ -219,6 +282,10 @@ private:
     bool quiet = false;
     // The body is one compiled line, found.
     bool one_line = false;
+    // Each entry is found: a line, or an if of one line.
+    bool all_found = false;
+    // The body is two compiled lines, found.
+    bool two_lines = false;
     // The body's entries, once found.
     std::uint8_t count = 0;
     found_entry entries[max_entries];
