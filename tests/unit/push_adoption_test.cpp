@@ -89,8 +89,8 @@ const char* const cases[] = {
     "a.push_back(local_value())\na.push_back(kept())\nx += 1\n",
     "a.push_back(s.substr(1, 3))\na.push_back(s.size)\na.push_back(to_string(x))\na.push_back(s[1])\n",
     // empty, embedded NUL, multi-byte and long texts
-    "a.push_back(s.substr(0, 0))\na.push_back(\"a\" + char.from_ascii(0) + \"b\")\n"
-    "var t = \"\"\nfor i = 0, i < 300, ++i\n t += \"ü\"\nend\na.push_back(t + \"\")\na.push_back(t)\nt += \"z\"\n",
+    ("a.push_back(s.substr(0, 0))\na.push_back(\"a\" + char.from_ascii(0) + \"b\")\n"
+     "var t = \"\"\nfor i = 0, i < 300, ++i\n t += \"ü\"\nend\na.push_back(t + \"\")\na.push_back(t)\nt += \"z\"\n"),
     // names, constants, links and moved values are copied as before
     "a.push_back(x)\na.push_back(s)\na.push_back(c)\nx += 1\ns += \"x\"\n",
     "link l = x\na.push_back(l)\nl = 9\na.push_back(move(x))\na.push_back(move(x + 1))\n",

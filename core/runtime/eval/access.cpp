@@ -447,7 +447,7 @@ any runtime_type::parse_member_call(const any& a, token_base* member, token_base
     if (!ext) return;
     var_id& id = static_cast<token_id*>(member)->id;
     if (id.scope != ext->scope->identity() || &ext->scope->get_var(id) != &m) return;
-    member_site_of(member) = member_site{member, &typeid(*h), &ext, m.content->data, direct_method_of(m.content->data)};
+    member_site_of(member) = member_site{member, &typeid(*h), &ext, {m.content->data}, direct_method_of(m.content->data)};
 }
 
 any runtime_type::parse_arrow(const any& p, token_base* member) {
