@@ -3,6 +3,7 @@
 #pragma once
 #include <iosfwd>
 #include <string>
+#include <utility>
 
 #include "quenscript/any.h"
 #include "quenscript/numeric.h"
@@ -22,6 +23,11 @@ inline any rvalue(const any& v) noexcept { return move(v); }
 inline any lvalue(const any& v) noexcept {
     if (v.content) v.content->is_rvalue = false;
     return v;
+}
+// The same for a value nobody else has a handle of: it is handed on, not shared.
+inline any lvalue(any&& v) noexcept {
+    if (v.content) v.content->is_rvalue = false;
+    return std::move(v);
 }
 
 // A value held only by the caller becomes a plain temporary.

@@ -43,11 +43,14 @@ struct shared_scalars<qx::numeric> {
     static constinit inline shared_table<qx::numeric, shared_numbers, 2 * count> table{
         std::make_index_sequence<2 * count>{}};
     static bool owns(const void* p) noexcept { return table.owns(p); }
+    // find of an integer, for a caller that has it apart from a numeric.
+    static any::holder<qx::numeric>* find_integer(std::int64_t i) noexcept {
+        const std::uint64_t at = static_cast<std::uint64_t>(i) - static_cast<std::uint64_t>(lowest);
+        return at < count ? &table.slots[at].h : nullptr;
+    }
     static any::holder<qx::numeric>* find(const qx::numeric& n) noexcept {
-        if (n.is_integer) [[likely]] {
-            const std::uint64_t at = static_cast<std::uint64_t>(n.value.i) - static_cast<std::uint64_t>(lowest);
-            return at < count ? &table.slots[at].h : nullptr;
-        }
+        if (n.is_integer) [[likely]]
+            return find_integer(n.value.i);
         // Most float results lie outside the range: the exponent alone turns
         // them away here, before the call (only +0 passes below 1).
         std::uint16_t top;

@@ -172,16 +172,6 @@ bool reusable_callable(const any::proxy* p) noexcept {
     return c.kind == callable::member_function && c.pins.state == 0;
 }
 
-// A number or boolean record only the scope holds, as the build plan makes it
-// (no protection, not moved): the next instance's literal member takes the
-// record with a copy of its literal, and nothing can tell that from a new one.
-// Its release would run no script code either.
-bool reusable_scalar(const any::proxy* p) noexcept {
-    if (p->refcount != 1 || p->protect_level != 0 || p->is_rvalue) return false;
-    const std::type_info& t = typeid(*p->data);
-    return &t == &typeid(any::holder<numeric>) || &t == &typeid(any::holder<bool>);
-}
-
 void keep_callables(kept_scopes& k, domain_type& d) noexcept {
     for (std::size_t i = 0; i < d.size() && k.callable_n < kept_scopes::callable_limit; ++i) {
         any& v = d.slot(i);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 
 #include "quenscript/any.h"
@@ -99,6 +100,17 @@ private:
 // nothing else holds (protected, no call running) and number or boolean records
 // that nothing else holds (unprotected), left where they were.
 std::shared_ptr<domain_type> new_instance_scope(scope_identity layout = 0);
+
+// Whether p is a number or boolean record only its scope holds, as the build
+// plan makes it (no protection, not moved): a released instance's scope keeps
+// such records for the next instance of its layout, whose literal member takes
+// one with a copy of its literal (nothing can tell that from a new record, and
+// its release would run no script code either).
+[[gnu::always_inline]] inline bool reusable_scalar(const any::proxy* p) noexcept {
+    if (p->refcount != 1 || p->protect_level != 0 || p->is_rvalue) return false;
+    const std::type_info& t = typeid(*p->data);
+    return &t == &typeid(any::holder<numeric>) || &t == &typeid(any::holder<bool>);
+}
 
 // The record of a member function callable that a released instance alone held
 // (protected, of kind member_function, no call running), now the caller's; or

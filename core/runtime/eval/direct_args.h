@@ -37,12 +37,6 @@ struct direct_args {
         ::new (&v[n]) any(std::move(a));
         ++n;
     }
-    // A value evaluated for the call: it is the argument now, no longer a
-    // temporary (what lvalue() gives, without a second handle to it).
-    void push_evaluated(any&& a) noexcept {
-        if (a.content) a.content->is_rvalue = false;
-        push(std::move(a));
-    }
 };
 static_assert(sizeof(direct_args) == (direct_capacity + 1) * sizeof(void*));
 
@@ -64,7 +58,7 @@ static_assert(sizeof(direct_args) == (direct_capacity + 1) * sizeof(void*));
     if (!trees) return;
     for (const expr_tree& t : *trees) {
         if (!t.root) throw qv::error("E000E");
-        args.push_evaluated(rt.parse_expr(t.root));
+        args.push(qx::lvalue(rt.parse_expr(t.root)));
     }
 }
 

@@ -334,10 +334,8 @@ bool found_assign_leaves(const line& f, const found_records& at) {
             h->held = numeric(v);
             return true;
         }
-        // shared::find of an integer.
-        const std::uint64_t k = static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(shared::lowest);
-        if (k < shared::count && shared::owns(h)) {
-            l.content->data = &shared::table.slots[k].h;
+        if (any::holder<numeric>* s = shared::find_integer(v); s && shared::owns(h)) {
+            l.content->data = s;
             return true;
         }
     }

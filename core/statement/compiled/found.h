@@ -118,14 +118,23 @@ template <bool Checked>
     }
 }
 
+// quick_found of an entry that is a found line.
+[[gnu::always_inline]] inline bool quick_line(const body::entry& e, const found_entry& fe) {
+    try {
+        return fe.step(*fe.form, fe.line_at);
+    } catch (const std::exception& ex) {
+        e.src->rethrow_positioned(ex);
+    }
+}
+
 // run_found's cases that end on the records found (what a quiet pass meets
 // pass after pass): true when the entry was done so; false, having changed
 // nothing, for run_found to take it from the start. Errors are positioned as
 // run_found positions them.
 [[gnu::always_inline]] inline bool quick_found(const body::entry& e, const found_entry& fe) {
+    if (fe.is == found_entry::way::line) [[likely]]
+        return quick_line(e, fe);
     try {
-        if (fe.is == found_entry::way::line) [[likely]]
-            return fe.step(*fe.form, fe.line_at);
         const int go = fe.check(*fe.cond, fe.test_at);
         if (go <= 0) return go == 0;
         try {
@@ -133,15 +142,6 @@ template <bool Checked>
         } catch (const std::exception& ex) {
             e.single->src->rethrow_positioned(ex);
         }
-    } catch (const std::exception& ex) {
-        e.src->rethrow_positioned(ex);
-    }
-}
-
-// quick_found of an entry that is a found line.
-[[gnu::always_inline]] inline bool quick_line(const body::entry& e, const found_entry& fe) {
-    try {
-        return fe.step(*fe.form, fe.line_at);
     } catch (const std::exception& ex) {
         e.src->rethrow_positioned(ex);
     }

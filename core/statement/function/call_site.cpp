@@ -83,10 +83,7 @@ template <bool NoArguments>
     if constexpr (!NoArguments) {
         if (arguments) {
             for (const expr_tree& t : static_cast<token_arglist*>(arguments)->trees) {
-                // As qx::lvalue marks it, without a second handle made and dropped.
-                any a = site_operand(rt, t.root);
-                if (a.content) a.content->is_rvalue = false;
-                args.push(std::move(a));
+                args.push(qx::lvalue(site_operand(rt, t.root)));
             }
         }
         // An argument may have assigned another value to the callee's record.

@@ -7,6 +7,7 @@
 #include "quenscript/process.h"
 #include "runtime/layout.h"
 #include "runtime/runtime.h"
+#include "runtime/structure.h"
 #include "statement/definitions.h"
 #include "statement/function/definition.h"
 #include "statement/struct_ns/member_function.h"
@@ -16,11 +17,6 @@ namespace qx {
 using namespace token_tests;
 
 namespace {
-
-bool holds_scalar(const any::proxy* p) noexcept {
-    const std::type_info& t = typeid(*p->data);
-    return &t == &typeid(any::holder<numeric>) || &t == &typeid(any::holder<bool>);
-}
 
 // The literal's copy put into the record a kept scope left in the slot (one
 // only the scope held, unprotected, not moved: what new_record makes), and the
@@ -39,8 +35,7 @@ void put_copy(any::proxy* kept, const any::proxy* literal) noexcept {
 // when the slot or the literal does not allow it.
 bool reuse_scalar(any& slot, const any& literal) noexcept {
     any::proxy* kept = slot.content;
-    if (!kept || kept->refcount != 1 || kept->protect_level != 0 || kept->is_rvalue || !holds_scalar(kept))
-        return false;
+    if (!kept || !reusable_scalar(kept)) return false;
     const any::proxy* p = literal.content;
     if (!p || p->is_rvalue || p->protect_level > 2) return false;
     const std::type_info& t = typeid(*p->data);
