@@ -196,6 +196,58 @@ const body_case named[] = {
      "function inner(x)\n var y = x\n return pick(x, y, x, y)\nend\nu = inner(f)[1]\nt = p1(ci)\n"},
 };
 
+const body_case named_bare[] = {
+    // A site without arguments calls a named function straight from the
+    // record its name reads, pass after pass: whatever that record holds now,
+    // wherever the name is bound now, must be what is called.
+    {"rebound_between_calls",
+     "function one()\n return 1\nend\nfunction two()\n return 2\nend\nvar g = one\nfunction run(k)\n var r = 0\n"
+     " for j = 0, j < k, ++j\n  r += g()\n  if j == 1\n   g = two\n  end\n  if j == 3\n   g = one\n  end\n end\n return r\nend\n"
+     "t = run(6)\ng = [](...xs) -> 7\nu = run(2)\n"},
+    {"rebound_to_a_native",
+     "function one()\n return 1\nend\nvar g = one\nt = g()\ng = runtime.time\nflag = g() > 0\ng = one\nt += g()\n"
+     "g = to_string\ns = g()\n"},
+    {"rebound_to_a_number", "function one()\n return 1\nend\nvar g = one\nt = g()\ng = 5\nt = g()\n"},
+    {"rebound_to_null", "function one()\n return 1\nend\nvar g = one\nt = g()\ng = null\nt = g()\n"},
+    {"rebound_by_the_callee",
+     "var h = null\nfunction two()\n return 20\nend\nfunction me()\n h = two\n var x = 1\n return x\nend\n"
+     "function run()\n var r = 0\n for j = 0, j < 3, ++j\n  h = me\n  r += h() * 100 + h()\n end\n return r\nend\nt = run()\n"},
+    {"rebound_to_a_number_by_the_callee",
+     "var h = null\nfunction me()\n h = 5\n return 1\nend\nh = me\nt = h()\nu = h\nt = h()\n"},
+    {"callee_gone_while_it_runs",
+     "var h = null\nfunction me()\n h = null\n collect_garbage_here()\n return 3\nend\n"
+     "function collect_garbage_here()\n var junk = {1, 2}\n return junk\nend\nh = me\nt = h()\n"},
+    {"shadowed_in_a_block",
+     "function g()\n return 1\nend\nfunction use(k)\n var r = 0\n for j = 0, j < 4, ++j\n  if j % 2 == k\n"
+     "   var g = [](a) -> a * 100\n   r += g(j)\n  end\n  r += g()\n end\n return r\nend\nt = use(0) + use(1)\n"},
+    {"shadowed_by_a_callers_local",
+     "function g()\n return 1\nend\nfunction site()\n return g()\nend\nfunction plain()\n return site()\nend\n"
+     "function shadowing()\n var g = [](...xs) -> 50\n return site()\nend\nfunction shadowing_fn()\n"
+     " function g()\n  return 7\n end\n return site()\nend\n"
+     "t = plain() * 10000 + shadowing_fn() * 100 + plain()\nu = shadowing()\n"},
+    {"two_functions_reaching_one_site",
+     "function g()\n return 1\nend\nfunction site()\n return g() + g()\nend\nfunction fa()\n var q = 1\n return site()\nend\n"
+     "function fb(x, y)\n return site() * x + y\nend\nt = fa() + fb(10, 1) + site()\nfor j = 0, j < 3, ++j\n u += fa() + fb(j, 2)\nend\n"},
+    {"lambda_made_each_step",
+     "function run()\n var r = 0\n for j = 0, j < 5, ++j\n  var l = [](...xs) -> j\n  r += l()\n  l = null\n"
+     " end\n return r\nend\nt = run()\n"
+     "function named_each()\n var r = 0\n for j = 0, j < 4, ++j\n  function nm()\n   return j\n  end\n"
+     "  r += nm()\n end\n return r\nend\nu = named_each()\n"},
+    {"fiber_at_the_same_site",
+     "function one()\n return 1\nend\nfunction two()\n return 2\nend\nvar g = one\nfunction site()\n return g()\nend\n"
+     "function body(a)\n var r = site()\n fiber.yield()\n r = r * 10 + site()\n fiber.yield()\n return r * 10 + site()\nend\n"
+     "var fb = fiber.create(body, 0)\nfiber.resume(fb)\nt = site()\ng = two\nfiber.resume(fb)\nt = t * 10 + site()\ng = one\n"
+     "fiber.resume(fb)\nu = fiber.return_value(fb) + t\n"},
+    {"struct_and_namespace_members",
+     "struct pt\n var x = 1\n function get()\n  return x\n end\n function twice()\n  return get() + get()\n end\nend\n"
+     "var p = new pt\nt = p.twice()\np.x = 5\nt += p.twice()\n"
+     "namespace nsp\n function inner()\n  return 3\n end\nend\nvar keep = nsp.inner\nu = keep()\n"
+     "function through()\n return keep() * 2\nend\nt += through()\n"},
+    {"kinds_of_callees",
+     "function nm()\n return 1\nend\nvar e = []() -> 2\nvar v = [](...xs) -> xs.size\nfunction pk(...r)\n return r.size\nend\n"
+     "var ll0 = nm\nlink lk = ll0\nvar mvf = nm\nmove(mvf)\nt = nm() + e() + v() + pk() + lk() + mvf()\nll0 = e\nt += lk()\n"},
+};
+
 void compare_table(const body_case* first, const body_case* last) {
     for (; first != last; ++first) {
         SCOPED_TRACE(first->name);
@@ -209,6 +261,9 @@ TEST(CallSiteCallees, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(st
 TEST(CallSiteFrames, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(std::begin(frames), std::end(frames)); }
 TEST(CallSiteReturns, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(std::begin(returns), std::end(returns)); }
 TEST(CallSiteNames, EachBodyLeavesWhatTheGeneralCallLeaves) { compare_table(std::begin(named), std::end(named)); }
+TEST(CallSiteNamedBare, EachBodyLeavesWhatTheGeneralCallLeaves) {
+    compare_table(std::begin(named_bare), std::end(named_bare));
+}
 TEST(CallSiteKeptScopes, EachBodyLeavesWhatTheGeneralCallLeaves) {
     compare_table(std::begin(kept_scopes), std::end(kept_scopes));
 }
@@ -246,6 +301,38 @@ TEST_F(CallSiteKinds, OnlyScriptCalleesMakeScriptSites) {
     const auto general = site("lam(2)");
     compiled::force_tree_walk(false);
     EXPECT_EQ(general, std::make_pair(false, std::string("3 3")));
+}
+
+// A site reads the function straight from the callee's record; the general
+// checks (the holder's type, the wrapped object's type, its routine) must
+// give the same function, or none, for values of every kind and mark.
+TEST(CallSiteDirectCallee, EachValueGivesWhatTheChecksGive) {
+    std::shared_ptr<context_type> ctx = create_context({});
+    std::istringstream in(
+        "function nm()\n return 1\nend\nfunction two(a, b)\n return a\nend\nfunction pk(...r)\n return r\nend\n"
+        "var el = []() -> 2\nvar rl = [](a) -> a\nvar vl = [](...xs) -> xs\nvar native = to_string\n"
+        "var copied = nm\nlink linked = copied\nvar moved = nm\nmove(moved)\n"
+        "struct st\n var v = 0\n function m()\n  return v\n end\nend\nvar obj = new st\nvar bound = obj.m\n"
+        "namespace nsp\n function inner()\n  return 3\n end\nend\nvar in_ns = nsp.inner\n"
+        "var num = 5\nvar txt = \"nm\"\nvar nul = null\nvar fns = {nm}\nvar made = [](a) -> a\nmade = nm\n");
+    ctx->instance->compile(in);
+    ctx->instance->interpret();
+    const char* const values[] = {"nm",     "two",   "pk",     "el",     "rl",     "vl",     "native",
+                                  "copied", "linked", "moved",  "bound",  "in_ns",  "num",
+                                  "txt",   "nul", "fns", "made",   "obj"};
+    std::size_t direct = 0;
+    for (const char* name : values) {
+        SCOPED_TRACE(name);
+        const any& v = ctx->instance->scopes.get_var(name);
+        EXPECT_EQ(direct_callee_of(v), checked_callee_of(v));
+        direct += direct_callee_of(v) != nullptr;
+    }
+    // The named functions, their copies and marks (not a lambda, a packed list or a native).
+    EXPECT_EQ(direct, 7u);
+    const any element = ctx->instance->scopes.get_var("fns").const_val<array_type>()[0];
+    EXPECT_EQ(direct_callee_of(element), checked_callee_of(element));
+    EXPECT_NE(direct_callee_of(element), nullptr);
+    collect_garbage(ctx);
 }
 
 }  // namespace

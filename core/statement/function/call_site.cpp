@@ -1,6 +1,10 @@
 #include "statement/function/call_site.h"
 
+#include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <new>
+#include <typeinfo>
 #include <utility>
 
 #include "quenscript/stack_guard.h"
@@ -46,6 +50,48 @@ struct held_args {
     return callee.is<callable>() ? script_function(callee.unsafe_val<callable>()) : nullptr;
 }
 
+// A function object is larger than a std::function's own store, so the
+// std::function keeps it on the heap: the first word of its store points at
+// it, and its manager (one per held type) tells that it is a function. target()
+// reads the pointer through a call of the manager; a site reads the word. A
+// callable's holder is told by its first word (its vtable) as typeid tells it.
+// These words are learnt from probes (learn_held_words), trusted only if the
+// probe reads what target() gives; else no manager matches.
+using function_wrapper = decltype(callable::func);
+constexpr std::size_t manager_word = 2;
+static_assert(sizeof(function_wrapper) == 4 * sizeof(void*));
+// 1 while unknown: no manager, not even an empty wrapper's null, and no vtable has that value.
+constinit std::atomic<std::uintptr_t> function_manager{1};
+constinit std::atomic<std::uintptr_t> callable_vtable{1};
+
+template <class T>
+[[gnu::always_inline]] inline std::uintptr_t word_of(const T& object, std::size_t i) noexcept {
+    std::uintptr_t v;
+    std::memcpy(&v, reinterpret_cast<const char*>(&object) + i * sizeof v, sizeof v);
+    return v;
+}
+
+void learn_held_words() noexcept {
+    const any::holder<callable> probe{callable{function_wrapper{function{}}}};
+    const function_wrapper& w = probe.held.func;
+    if (word_of(w, 0) != reinterpret_cast<std::uintptr_t>(w.target<function>())) return;
+    function_manager.store(word_of(w, manager_word), std::memory_order_relaxed);
+    callable_vtable.store(word_of(probe, 0), std::memory_order_relaxed);
+}
+
+// script_callee(callee) when it is a named function of this core (its routine
+// call_rr), read without a call; else nullptr, and the caller asks script_callee.
+[[gnu::always_inline]] inline const function* named_callee(const any& callee) noexcept {
+    const any::proxy* p = callee.content;
+    if (!p || word_of(*p->data, 0) != callable_vtable.load(std::memory_order_relaxed)) [[unlikely]]
+        return nullptr;
+    const function_wrapper& w = static_cast<const any::holder<callable>*>(p->data)->held.func;
+    if (word_of(w, manager_word) != function_manager.load(std::memory_order_relaxed)) [[unlikely]]
+        return nullptr;
+    const auto* f = reinterpret_cast<const function*>(word_of(w, 0));
+    return f->mCall == function::call_rr ? f : nullptr;
+}
+
 // The site's argument trees when it passes at most held_capacity and expands no
 // array; trees is nullptr for a site without arguments.
 bool arguments_fit(const token_base* arguments, const expr_list*& trees) noexcept {
@@ -68,6 +114,20 @@ bool arguments_fit(const token_base* arguments, const expr_list*& trees) noexcep
     return rt.parse_expr(e);
 }
 
+// qx_impl::check_stack() for the site's own frame, its tests joined into one
+// compare so that the common case keeps nothing for later: a limit of 0 (not
+// known yet) wraps to the top and goes to the full check too.
+[[gnu::noinline, gnu::cold]] void check_site_stack(std::uintptr_t here) {
+    std::uintptr_t limit = qx_impl::stack_limit;
+    if (limit == 0) limit = qx_impl::stack_limit = qx_impl::compute_stack_limit();
+    if (here < limit) qx_impl::throw_stack_overflow();
+}
+[[gnu::always_inline]] inline void check_stack_here() {
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (qx_impl::stack_limit - 1 >= here) [[unlikely]]
+        check_site_stack(here);
+}
+
 // The call as parse_fcall makes it for a callable, with the arguments held in
 // place; a script callee is run without an argument vector or std::function.
 // Inlined into the script sites' handlers: a call of its own cost a frame and a
@@ -87,6 +147,10 @@ template <bool NoArguments>
             }
         }
         // An argument may have assigned another value to the callee's record.
+        if (const function* f = named_callee(callee)) [[likely]] {
+            const callable_pin pin{callee.unsafe_cval<callable>(), callee.content->data};
+            return function::call_taking(f, args.v, args.n);
+        }
         if (!callee.is<callable>()) throw runtime_error("Unsupported operator operations(Fcall).");
     }
     const callable& c = callee.unsafe_val<callable>();
@@ -105,16 +169,37 @@ template <bool NoArguments>
 // A site that met a script function.
 any on_script_site(runtime_type& rt, const node* n) {
     // What the general call checks before its operands.
-    qx_impl::check_stack();
+    check_stack_here();
     const any callee = site_operand(rt, n->left);
     return call_held<false>(rt, n, callee);
 }
 
-// The same for a site without arguments.
+// The rest of a site without arguments whose callee is no named function,
+// or no name: out of line, so that the common case saves no more registers
+// than it uses.
+[[gnu::noinline]] any bare_site_other(runtime_type& rt, const node* n, const any& callee) {
+    return call_held<true>(rt, n, any(callee));
+}
+[[gnu::noinline]] any bare_site_unnamed(runtime_type& rt, const node* n) {
+    return call_held<true>(rt, n, rt.parse_expr(n->left));
+}
+
+// The same for a site without arguments: nothing runs between the callee's
+// read and the call, so a named callee is called from its record where it is.
+// The pin alone keeps its holder for the call, as it keeps it for
+// run_callable (the record may go meanwhile; its release runs no script code).
 any on_script_site_bare(runtime_type& rt, const node* n) {
-    qx_impl::check_stack();
-    const any callee = site_operand(rt, n->left);
-    return call_held<true>(rt, n, callee);
+    check_stack_here();
+    const node* l = n->left;
+    const token_base* t = l ? l->data : nullptr;
+    if (!t || t->type() != token_types::id) [[unlikely]]
+        return bare_site_unnamed(rt, n);
+    const any& callee = rt.name_at(l);
+    const function* f = named_callee(callee);
+    if (!f) [[unlikely]]
+        return bare_site_other(rt, n, callee);
+    const callable_pin pin{callee.unsafe_cval<callable>(), callee.content->data};
+    return function::call_taking(f, nullptr, 0);
 }
 
 // The first evaluation of a call site: the general call for a member call, a
@@ -148,12 +233,22 @@ any learn_call_site(runtime_type& rt, const node* n) {
 
 }  // namespace
 
-void install_call_sites() noexcept { runtime_type::call_site_learner = learn_call_site; }
+void install_call_sites() noexcept {
+    learn_held_words();
+    runtime_type::call_site_learner = learn_call_site;
+}
 
 bool is_script_site(const expr_tree::node* n) noexcept {
     const auto handler = __atomic_load_n(&n->decoded, __ATOMIC_RELAXED);
     return handler == reinterpret_cast<void (*)()>(on_script_site) ||
            handler == reinterpret_cast<void (*)()>(on_script_site_bare);
+}
+
+const function* direct_callee_of(const any& callee) noexcept { return named_callee(callee); }
+
+const function* checked_callee_of(const any& callee) noexcept {
+    const function* f = script_callee(callee);
+    return f && f->mCall == function::call_rr ? f : nullptr;
 }
 
 }  // namespace qx
