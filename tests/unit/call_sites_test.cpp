@@ -327,8 +327,9 @@ TEST(CallSiteDirectCallee, EachValueGivesWhatTheChecksGive) {
         EXPECT_EQ(direct_callee_of(v), checked_callee_of(v));
         direct += direct_callee_of(v) != nullptr;
     }
-    // The named functions, their copies and marks (not a lambda, a packed list or a native).
-    EXPECT_EQ(direct, 7u);
+    // The functions and lambdas, their copies and marks; not a native, a
+    // bound method or any other value.
+    EXPECT_EQ(direct, 11u);
     const any element = ctx->instance->scopes.get_var("fns").const_val<array_type>()[0];
     EXPECT_EQ(direct_callee_of(element), checked_callee_of(element));
     EXPECT_NE(direct_callee_of(element), nullptr);

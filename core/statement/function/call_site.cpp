@@ -38,12 +38,12 @@ struct held_args {
 
 // The script function a callable value runs, when this core made it; else nullptr
 // (a native, a bound method, a non-callable, another deliverable's function).
+[[gnu::always_inline]] inline bool script_routine(function::call_routine r) noexcept {
+    return r == function::call_rr || r == function::call_rl || r == function::call_el || r == function::call_vv;
+}
 [[gnu::always_inline]] inline const function* script_function(const callable& c) {
     const function* f = c.func.target<function>();
-    if (!f) return nullptr;
-    const function::call_routine r = f->mCall;
-    return r == function::call_rr || r == function::call_rl || r == function::call_el || r == function::call_vv ? f
-                                                                                                               : nullptr;
+    return f && script_routine(f->mCall) ? f : nullptr;
 }
 
 [[gnu::always_inline]] inline const function* script_callee(const any& callee) {
@@ -79,8 +79,9 @@ void learn_held_words() noexcept {
     callable_vtable.store(word_of(probe, 0), std::memory_order_relaxed);
 }
 
-// script_callee(callee) when it is a named function of this core (its routine
-// call_rr), read without a call; else nullptr, and the caller asks script_callee.
+// script_callee(callee), read without a call when the callee's holder and
+// function object are this core's; else nullptr, and the caller asks
+// script_callee. A named function's routine is tested first.
 [[gnu::always_inline]] inline const function* named_callee(const any& callee) noexcept {
     const any::proxy* p = callee.content;
     if (!p || word_of(*p->data, 0) != callable_vtable.load(std::memory_order_relaxed)) [[unlikely]]
@@ -89,7 +90,8 @@ void learn_held_words() noexcept {
     if (word_of(w, manager_word) != function_manager.load(std::memory_order_relaxed)) [[unlikely]]
         return nullptr;
     const auto* f = reinterpret_cast<const function*>(word_of(w, 0));
-    return f->mCall == function::call_rr ? f : nullptr;
+    const function::call_routine r = f->mCall;
+    return r == function::call_rr || script_routine(r) ? f : nullptr;
 }
 
 // The site's argument trees when it passes at most held_capacity and expands no
@@ -174,7 +176,7 @@ any on_script_site(runtime_type& rt, const node* n) {
     return call_held<false>(rt, n, callee);
 }
 
-// The rest of a site without arguments whose callee is no named function,
+// The rest of a site without arguments whose callee is no script function,
 // or no name: out of line, so that the common case saves no more registers
 // than it uses.
 [[gnu::noinline]] any bare_site_other(runtime_type& rt, const node* n, const any& callee) {
@@ -246,9 +248,6 @@ bool is_script_site(const expr_tree::node* n) noexcept {
 
 const function* direct_callee_of(const any& callee) noexcept { return named_callee(callee); }
 
-const function* checked_callee_of(const any& callee) noexcept {
-    const function* f = script_callee(callee);
-    return f && f->mCall == function::call_rr ? f : nullptr;
-}
+const function* checked_callee_of(const any& callee) noexcept { return script_callee(callee); }
 
 }  // namespace qx

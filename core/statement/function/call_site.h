@@ -18,8 +18,7 @@ bool is_script_site(const expr_tree::node* n) noexcept;
 class function;
 // For tests: the function a script site calls straight from the callee's
 // record, without the general checks (nullptr: it takes them); and the one
-// those checks give it for such a call (a script function of this core whose
-// routine is a named function's), else nullptr.
+// those checks give (a script function of this core), else nullptr.
 const function* direct_callee_of(const qx_impl::any& callee) noexcept;
 const function* checked_callee_of(const qx_impl::any& callee) noexcept;
 
