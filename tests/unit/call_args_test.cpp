@@ -42,29 +42,28 @@ using qx_test::compiled_both_ways::prelude;
 const body_case plain[] = {
     // Each arity, past what a site holds in place too.
     {"arities",
-     QX_FUNCTIONS "t = a0() + a1(i)\narr = a2(f, s)\narr = a3(b, ci, cf)\narr = a4(li, ll, mv, carr)\n"
-                  "arr = a5(1, \"x\", z, nan, big)\narr = a6(i, f, s, b, ci, li)\narr = a7(i, f, s, b, ci, li, mv)\n"},
+     QX_FUNCTIONS "arr = {a0(), a1(i), a2(f, s), a3(b, ci, cf), a4(li, ll, mv, carr), a5(1, \"x\", z, nan, big), "
+                  "a6(i, f, s, b, ci, li), a7(i, f, s, b, ci, li, mv)}\n"},
     // A parameter shares a variable's record, of each kind and mark.
     {"names_of_each_kind",
      QX_FUNCTIONS "set_to(i, 8)\nset_to(f, 0.5)\nset_to(z, 1)\nset_to(nan, 2)\nset_to(big, 3)\nset_to(b, false)\n"
                   "set_to(s, \"x\")\nset_to(li, 6)\nset_to(ll, 9)\nset_to(mv, 7)\nset_to(arr, 1)\nset_to(marr, 2)\n"},
     {"constants_of_each_kind",
      QX_FUNCTIONS "set_to(ci, 5)\nset_to(cf, 5)\nset_to(carr, 5)\nt = set_to(3, 4)\ns = set_to(\"lit\", \"y\")\n"
-                  "u = set_to(2.5, 1)\nflag = set_to(true, false)\narr = a3(3, 3, 2.5)\n"},
+                  "u = set_to(2.5, 1)\nflag = set_to(true, false)\narr = {a3(3, 3, 2.5), a1(\"lit\"), a1(3)}\n"},
     // Temporaries of the shapes read in place, on numbers of each kind and on
     // other types, which take the general path with its errors.
     {"sums_and_differences",
-     QX_FUNCTIONS "arr = a6(i + 1, i - 1, f * 2, i % 3, 1 - i, ci * ci)\narr = a4(i + f, f - i, big + 1, z * -1)\n"
-                  "arr = a3(nan - 1, i % 0, f % 2)\nt = set_to(i + 1, 5)\nu = set_to(f * 2, 1)\n"
-                  "arr = a3(li + ll, mv - 1, ci % 3)\nt = a1(t + 1) + a1(t - 1)\n"},
+     QX_FUNCTIONS "arr = {a6(i + 1, i - 1, f * 2, i % 3, 1 - i, ci * ci), a4(i + f, f - i, big + 1, z * -1), "
+                  "a3(nan - 1, i % 0, f % 2), set_to(i + 1, 5), set_to(f * 2, 1), a3(li + ll, mv - 1, ci % 3), "
+                  "a1(t + 1), a1(t - 1), a7(i + 1, i - 1, f * 2, i % 3, 1 - i, ci * ci, 0)}\n"},
     {"shapes_on_other_types",
      QX_FUNCTIONS "s = a1(s + \"y\")\nt = a1(b + 1)\n"},
     {"shapes_on_an_array", QX_FUNCTIONS "arr = a1(arr - 1)\n"},
     {"shapes_on_an_unbound_name", QX_FUNCTIONS "t = a1(i + nowhere)\n"},
     {"shapes_on_an_unbound_left_name", QX_FUNCTIONS "t = a1(nowhere - 1)\n"},
     {"other_shapes",
-     QX_FUNCTIONS "arr = a6(-i, i / 2, i ^ 2, i < f, arr[0], s.size)\narr = a3((i), {i}, a1(i))\n"
-                  "arr = a2(i == 7, !b)\n"},
+     QX_FUNCTIONS "arr = {a6(-i, i / 2, i ^ 2, i < f, arr[0], s.size), a3((i), {i}, a1(i)), a2(i == 7, !b)}\n"},
     // What the callee does to its parameters reaches the caller's variables.
     {"callee_assigns_and_pushes",
      QX_FUNCTIONS "set_to(t, i)\ngrow(arr, i)\ngrow(empty, s)\ngrow(marr, f)\narr = a2(grow(arr, 1), arr)\n"
@@ -85,15 +84,16 @@ const body_case plain[] = {
 
 const body_case member[] = {
     {"arities",
-     QX_FUNCTIONS "t = o.m0() + o.m1(i)\narr = o.m2(f, s)\narr = o.m3(b, ci, cf)\n"
-                  "arr = o.m5(1, \"x\", z, nan, big)\narr = o.m6(i, f, s, b, ci, li)\n"},
+     QX_FUNCTIONS "arr = {o.m0(), o.m1(i), o.m2(f, s), o.m3(b, ci, cf), o.m5(1, \"x\", z, nan, big), "
+                  "o.m6(i, f, s, b, ci, li)}\n"},
     {"past_what_a_site_holds", QX_FUNCTIONS "arr = o.m6(i, f, s, b, ci, li, mv)\n"},
     {"names_and_constants",
      QX_FUNCTIONS "o.set_to(i, 8)\no.set_to(f, 0.5)\no.set_to(s, \"x\")\no.set_to(li, 6)\no.set_to(mv, 7)\n"
                   "o.set_to(marr, 2)\no.set_to(ci, 5)\nt = o.set_to(3, 4)\ns = o.set_to(\"lit\", \"y\")\n"},
     {"sums_and_differences",
-     QX_FUNCTIONS "arr = o.m6(i + 1, i - 1, f * 2, i % 3, 1 - i, ci * ci)\narr = o.m3(s + \"y\", nan - 1, i % 0)\n"
-                  "t = o.set_to(i + 1, 5)\narr = o.m2(o.k + 1, o.k - 1)\n"},
+     QX_FUNCTIONS "arr = {o.m5(i + 1, i - 1, f * 2, i % 3, 1 - i), o.m3(ci * ci, big + 1, z * -1), "
+                  "o.m3(s + \"y\", nan - 1, i % 0), o.m6(i + 1, i - 1, f * 2, i % 3, 1 - i, ci), "
+                  "o.set_to(i + 1, 5), o.m2(o.k + 1, o.k - 1)}\n"},
     {"callee_assigns_and_pushes",
      QX_FUNCTIONS "o.set_to(t, i)\no.grow(arr, i)\no.grow(marr, f)\narr = o.m2(o.grow(arr, 1), arr)\no.grow(carr, 1)\n"},
     {"order_of_effects",

@@ -80,6 +80,15 @@ template <numeric (*Op)(const numeric&, const numeric&), class Args>
     return true;
 }
 
+// The value at e as parse_expr gives it; a name is read as its handler reads
+// it, without the dispatch (a member call's receiver).
+[[gnu::always_inline]] inline any operand(runtime_type& rt, const node* e) {
+    const token_base* t = e ? e->data : nullptr;
+    if (t && t->type() == token_types::id) [[likely]]
+        return rt.name_at(e);
+    return rt.parse_expr(e);
+}
+
 // The general path for one argument: the value parse_expr gives.
 [[gnu::noinline]] any general(runtime_type& rt, const node* e);
 

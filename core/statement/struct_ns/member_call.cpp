@@ -98,7 +98,7 @@ any on_member_call_site(runtime_type& rt, const node* n) {
     if (!head || head->type() != token_types::signal ||
         static_cast<const token_signal*>(head)->signal != signal_types::dot) [[unlikely]]
         return runtime_type::general_call()(rt, n);
-    const any object = rt.parse_expr(l->left);
+    const any object = call_args::operand(rt, l->left);
     token_base* member = l->right ? l->right->data : nullptr;
     token_base* arguments = n->right ? n->right->data : nullptr;
     if (object.content && &typeid(*object.content->data) == &typeid(any::holder<structure>)) [[likely]] {
