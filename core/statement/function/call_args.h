@@ -93,31 +93,30 @@ template <numeric (*Op)(const numeric&, const numeric&), class Args>
 [[gnu::noinline]] any general(runtime_type& rt, const node* e);
 
 // One argument at e (a tree's root, never null: the site's arguments fit).
+// A name first: most arguments are.
 template <class Args>
 [[gnu::always_inline]] inline void push(runtime_type& rt, const node* e, Args& args) {
     const token_base* t = e->data;
-    if (t) [[likely]] {
-        switch (t->type()) {
-            case token_types::id: return take(args, rt.name_at(e));
-            case token_types::value: return take(args, static_cast<const token_value*>(t)->data);
-            case token_types::signal:
-                switch (static_cast<const token_signal*>(t)->signal) {
-                    case signal_types::add:
-                        if (leaf_arith<numeric_add>(rt, e, args)) return;
-                        break;
-                    case signal_types::sub:
-                        if (leaf_arith<numeric_sub>(rt, e, args)) return;
-                        break;
-                    case signal_types::mul:
-                        if (leaf_arith<numeric_mul>(rt, e, args)) return;
-                        break;
-                    case signal_types::mod:
-                        if (leaf_arith<numeric_mod>(rt, e, args)) return;
-                        break;
-                    default: break;
-                }
-                break;
-            default: break;
+    if (t && t->type() == token_types::id) [[likely]]
+        return take(args, rt.name_at(e));
+    if (t) {
+        if (t->type() == token_types::value) return take(args, static_cast<const token_value*>(t)->data);
+        if (t->type() == token_types::signal) {
+            switch (static_cast<const token_signal*>(t)->signal) {
+                case signal_types::add:
+                    if (leaf_arith<numeric_add>(rt, e, args)) return;
+                    break;
+                case signal_types::sub:
+                    if (leaf_arith<numeric_sub>(rt, e, args)) return;
+                    break;
+                case signal_types::mul:
+                    if (leaf_arith<numeric_mul>(rt, e, args)) return;
+                    break;
+                case signal_types::mod:
+                    if (leaf_arith<numeric_mod>(rt, e, args)) return;
+                    break;
+                default: break;
+            }
         }
     }
     take(args, general(rt, e));
