@@ -10,6 +10,7 @@
 #include "quenscript/stack_guard.h"
 #include "runtime/runtime.h"
 #include "statement/compiled/forms.h"
+#include "statement/function/call_args.h"
 #include "statement/function/function.h"
 #include "statement/resolve/names.h"
 
@@ -143,11 +144,7 @@ template <bool NoArguments>
         return rt.parse_fcall(callee, arguments);
     held_args args;
     if constexpr (!NoArguments) {
-        if (arguments) {
-            for (const expr_tree& t : static_cast<token_arglist*>(arguments)->trees) {
-                args.push(qx::lvalue(site_operand(rt, t.root)));
-            }
-        }
+        if (arguments) call_args::eval(rt, static_cast<token_arglist*>(arguments)->trees, args);
         // An argument may have assigned another value to the callee's record.
         if (const function* f = named_callee(callee)) [[likely]] {
             const callable_pin pin{callee.unsafe_cval<callable>(), callee.content->data};

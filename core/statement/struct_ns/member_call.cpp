@@ -9,6 +9,7 @@
 #include "runtime/eval/member_calls.h"
 #include "runtime/runtime.h"
 #include "statement/compiled/forms.h"
+#include "statement/function/call_args.h"
 #include "statement/function/function.h"
 #include "statement/resolve/names.h"
 #include "statement/struct_ns/member_function.h"
@@ -17,21 +18,7 @@ namespace qx {
 
 namespace {
 
-// Released first to last, as a call's argument vector releases them; only the
-// first n are made.
-struct held_member_args {
-    union {
-        any v[member_call_capacity];
-    };
-    std::size_t n = 0;
-    held_member_args() noexcept {}
-    ~held_member_args() {
-        for (std::size_t i = 0; i < n; ++i) v[i].~any();
-    }
-    held_member_args(const held_member_args&) = delete;
-    held_member_args& operator=(const held_member_args&) = delete;
-    void push(any a) noexcept { new (&v[n++]) any(std::move(a)); }
-};
+static_assert(call_args::capacity >= member_call_capacity);
 
 // The script function the callable runs when this core made it (its routine is
 // one of this core's), else nullptr.
@@ -77,9 +64,10 @@ struct held_member_args {
                                                    const expr_list* trees) {
     if (!trees || trees->empty()) return call_member_bare(object, found);
     const any method = found;
-    held_member_args args;
-    args.push(object);
-    for (const expr_tree& t : *trees) args.push(qx::lvalue(rt.parse_expr(t.root)));
+    call_args::held args;
+    ::new (&args.v[0]) any(object);
+    args.n = 1;
+    call_args::eval(rt, *trees, args);
     const callable& c = callable_in(method);
     const function* f = script_member(c);
     if (!f) [[unlikely]] {
@@ -110,7 +98,7 @@ any on_member_call_site(runtime_type& rt, const node* n) {
     if (!head || head->type() != token_types::signal ||
         static_cast<const token_signal*>(head)->signal != signal_types::dot) [[unlikely]]
         return runtime_type::general_call()(rt, n);
-    const any object = rt.parse_expr(l->left);
+    const any object = call_args::operand(rt, l->left);
     token_base* member = l->right ? l->right->data : nullptr;
     token_base* arguments = n->right ? n->right->data : nullptr;
     if (object.content && &typeid(*object.content->data) == &typeid(any::holder<structure>)) [[likely]] {

@@ -1,0 +1,131 @@
+// The arguments of a script call, evaluated at its site into an array held in
+// place, each as the general call's argument vector holds it: the value the
+// argument's tree gives, shared, its temporary mark cleared. Plain call sites
+// and member call sites use the same evaluator. The common shapes are read
+// without the evaluator's dispatch: a name by its resolved slot, a constant as
+// its shared record, and a sum, difference, product or remainder of two such
+// operands that are numbers. Anything else, and any such shape meeting another
+// type, takes parse_expr, which then gives the value, the error and the effects.
+#pragma once
+#include <cstddef>
+#include <new>
+#include <utility>
+
+#include "quenscript/integer_ops.h"
+#include "runtime/runtime.h"
+#include "statement/compiled/holds.h"
+
+namespace qx::call_args {
+
+using node = runtime_type::node;
+
+// At most this many arguments are held in place, a member call's object included.
+constexpr std::size_t capacity = 6;
+
+// Released first to last, as a call's argument vector releases them. Only the
+// first n are made: a site passes fewer than it could hold.
+struct held {
+    union {
+        any v[capacity];
+    };
+    std::size_t n = 0;
+
+    held() noexcept {}
+    held(const held&) = delete;
+    held& operator=(const held&) = delete;
+    ~held() {
+        for (std::size_t i = 0; i < n; ++i) v[i].~any();
+    }
+};
+
+// Appends a to args (an array of handles v made up to n, as held): the handle
+// is shared or handed on, and the record loses its temporary mark.
+template <class Args, class A>
+[[gnu::always_inline]] inline void take(Args& args, A&& a) noexcept {
+    any* p = ::new (&args.v[args.n]) any(std::forward<A>(a));
+    ++args.n;
+    if (p->content) p->content->is_rvalue = false;
+}
+
+// The number a leaf operand holds, for the arithmetic shapes: a name's record
+// (read by its slot; an unbound name throws what its handler throws) or a
+// constant's; nullptr for anything else, which then takes the general path.
+// A number is read through this core's holder only: one of another copy of the
+// core is left to the general path.
+[[gnu::always_inline]] inline const numeric* leaf_number(runtime_type& rt, const node* e) {
+    const token_base* t = e ? e->data : nullptr;
+    if (!t) return nullptr;
+    const any* rec;
+    if (t->type() == token_types::id)
+        rec = &rt.name_at(e);
+    else if (t->type() == token_types::value)
+        rec = &static_cast<const token_value*>(t)->data;
+    else
+        return nullptr;
+    if (!rec->content || *reinterpret_cast<const void* const*>(rec->content->data) != compiled::holder_vtable<numeric>)
+        return nullptr;
+    return &rec->unsafe_cval<numeric>();
+}
+
+// l op r for two leaves holding numbers, as the operator's handler computes
+// it: the right operand read first (its error, if any, comes first), then the
+// left, then the number step; false, nothing done, for any other operands.
+template <numeric (*Op)(const numeric&, const numeric&), class Args>
+[[gnu::always_inline]] inline bool leaf_arith(runtime_type& rt, const node* e, Args& args) {
+    const numeric* r = leaf_number(rt, e->right);
+    if (!r) return false;
+    const numeric* l = leaf_number(rt, e->left);
+    if (!l) return false;
+    take(args, any::make<numeric>(Op(*l, *r)));
+    return true;
+}
+
+// The value at e as parse_expr gives it; a name is read as its handler reads
+// it, without the dispatch (a member call's receiver).
+[[gnu::always_inline]] inline any operand(runtime_type& rt, const node* e) {
+    const token_base* t = e ? e->data : nullptr;
+    if (t && t->type() == token_types::id) [[likely]]
+        return rt.name_at(e);
+    return rt.parse_expr(e);
+}
+
+// The general path for one argument: the value parse_expr gives.
+[[gnu::noinline]] any general(runtime_type& rt, const node* e);
+
+// One argument at e (a tree's root, never null: the site's arguments fit).
+// A name first: most arguments are.
+template <class Args>
+[[gnu::always_inline]] inline void push(runtime_type& rt, const node* e, Args& args) {
+    const token_base* t = e->data;
+    if (t && t->type() == token_types::id) [[likely]]
+        return take(args, rt.name_at(e));
+    if (t) {
+        if (t->type() == token_types::value) return take(args, static_cast<const token_value*>(t)->data);
+        if (t->type() == token_types::signal) {
+            switch (static_cast<const token_signal*>(t)->signal) {
+                case signal_types::add:
+                    if (leaf_arith<numeric_add>(rt, e, args)) return;
+                    break;
+                case signal_types::sub:
+                    if (leaf_arith<numeric_sub>(rt, e, args)) return;
+                    break;
+                case signal_types::mul:
+                    if (leaf_arith<numeric_mul>(rt, e, args)) return;
+                    break;
+                case signal_types::mod:
+                    if (leaf_arith<numeric_mod>(rt, e, args)) return;
+                    break;
+                default: break;
+            }
+        }
+    }
+    take(args, general(rt, e));
+}
+
+// Every argument of a site, left to right.
+template <class Args>
+[[gnu::always_inline]] inline void eval(runtime_type& rt, const expr_list& trees, Args& args) {
+    for (const expr_tree& t : trees) push(rt, t.root, args);
+}
+
+}  // namespace qx::call_args
