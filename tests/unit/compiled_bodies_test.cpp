@@ -2,9 +2,11 @@
 // a name, constant or sum of calls, compound assignments fed by calls) must
 // leave what the tree walk leaves: the same values, marks, protection and
 // sharing of every variable of the prelude, and the same error at the same
-// line. Each body runs once and three times in a loop, both ways.
+// line. Each body runs once and three times in a loop, both ways; the
+// reference also leaves each operator to its own handler.
 #include <gtest/gtest.h>
 
+#include "runtime/layout.h"
 #include "support/compiled_both_ways.h"
 
 namespace compiled_bodies_test {
@@ -116,13 +118,22 @@ const body_case cases[] = {
     {"sum_of_a_call_and_a_boolean", "t = fib(3) + b\n"},
 };
 
+// The reference: the tree walk, with the operators' own handlers (names
+// looked up by name, as the reference runs of the scripts do).
+std::string reference(const std::string& text) {
+    set_member_layouts_off(true);
+    std::string r = outcome(text, true);
+    set_member_layouts_off(false);
+    return r;
+}
+
 // The definitions, then the body once and three times in a loop, both ways.
 void compare_after(const char* definitions, const body_case& c) {
     const std::string head = std::string(prelude) + definitions;
     const std::string once = head + c.body;
     const std::string looped = head + "for q = 0, q < 3, ++q\n" + c.body + "end\n";
-    EXPECT_EQ(outcome(once, false), outcome(once, true)) << c.name << " (once)";
-    EXPECT_EQ(outcome(looped, false), outcome(looped, true)) << c.name << " (in a loop)";
+    EXPECT_EQ(outcome(once, false), reference(once)) << c.name << " (once)";
+    EXPECT_EQ(outcome(looped, false), reference(looped)) << c.name << " (in a loop)";
 }
 
 TEST(CompiledFunctionBodies, FunctionBodiesLeaveWhatTheTreeWalkLeaves) {
@@ -164,6 +175,23 @@ const body_case member_cases[] = {
 
 TEST(CompiledFunctionBodies, MemberBodiesLeaveWhatTheTreeWalkLeaves) {
     for (const body_case& c : member_cases) compare_after(structs, c);
+}
+
+// "+", "-", "*" and "%" over operands of every kind (plain, linked, constant,
+// moved, a constant, a call's result and an inner sum, both temporaries),
+// evaluated where no compiled form takes them: as a call's argument and as a
+// returned value. Each pair runs once, both ways.
+TEST(CompiledFunctionBodies, OperatorsOverEveryOperandLeaveWhatTheTreeWalkLeaves) {
+    const char* const operands[] = {"i", "f", "z", "nan", "big", "b", "s", "ci", "ll", "mv", "3", "id(i)", "(i + 1)"};
+    const char* const ops[] = {"+", "-", "*", "%"};
+    for (const char* op : ops)
+        for (const char* a : operands)
+            for (const char* b : operands) {
+                const std::string e = std::string(a) + " " + op + " " + b;
+                const std::string text = std::string(prelude) + "function id(x)\n return x\nend\nfunction r()\n return " +
+                                         e + "\nend\nt = id(" + e + ")\nu = r()\nlink flag = r()\n";
+                EXPECT_EQ(outcome(text, false), reference(text)) << e;
+            }
 }
 
 }  // namespace
