@@ -203,6 +203,11 @@ private:
     template <std::size_t K>
     static any on_builtin_call(runtime_type& rt, const node* n);
     static any on_add_chain(runtime_type& rt, const node* n);
+    // "+" whose left operand is no sum (eval/sums.cpp), "-", "*" and "%" (eval/arith.cpp).
+    static any on_add_pair(runtime_type& rt, const node* n);
+    static any on_sub_pair(runtime_type& rt, const node* n);
+    static any on_mul_pair(runtime_type& rt, const node* n);
+    static any on_mod_pair(runtime_type& rt, const node* n);
     // Whether n holds an add.
     static bool is_sum(const node* n) noexcept {
         return n && n->data && n->data->type() == token_types::signal &&

@@ -4,6 +4,7 @@
 
 #include "quenscript/integer_ops.h"
 #include "quenscript/process.h"
+#include "runtime/eval/number_pair.h"
 #include "runtime/eval/text_calls.h"
 #include "runtime/runtime.h"
 
@@ -94,6 +95,18 @@ any runtime_type::parse_div(const any& l, const any& r) {
         if (a.value.i % b.value.i == 0) return any::make<numeric>(a.value.i / b.value.i);
     }
     return any::make<numeric>(a.as_float() / b.as_float());
+}
+
+any runtime_type::on_sub_pair(runtime_type& rt, const node* n) {
+    return number_pair::eval<numeric_sub, parse_sub>(rt, n);
+}
+
+any runtime_type::on_mul_pair(runtime_type& rt, const node* n) {
+    return number_pair::eval<numeric_mul, parse_mul>(rt, n);
+}
+
+any runtime_type::on_mod_pair(runtime_type& rt, const node* n) {
+    return number_pair::eval<numeric_mod, parse_mod>(rt, n);
 }
 
 any runtime_type::parse_mod(const any& l, const any& r) { return number_op<numeric_mod>(l, r, "Mod"); }

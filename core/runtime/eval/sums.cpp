@@ -5,6 +5,7 @@
 
 #include "quenscript/integer_ops.h"
 #include "quenscript/stack_guard.h"
+#include "runtime/eval/number_pair.h"
 #include "runtime/eval/sum_operands.h"
 #include "runtime/eval/text_calls.h"
 #include "runtime/layout.h"
@@ -108,6 +109,10 @@ any runtime_type::fold_adds(add_operands& ops) {
         acc = sum_operands::add_step(acc, rv);
     }
     return acc;
+}
+
+any runtime_type::on_add_pair(runtime_type& rt, const node* n) {
+    return number_pair::eval<numeric_add, parse_add>(rt, n);
 }
 
 any runtime_type::eval_add_chain(const node* n) {

@@ -4,9 +4,11 @@
 #include "runtime/context.h"
 #include "statement/compiled/forms.h"
 #include "statement/compiled/pass.h"
+#include "statement/compiled/result.h"
 #include "statement/control/block.h"
 #include "statement/control/runner.h"
 #include "statement/expression.h"
+#include "statement/function/definition.h"
 
 // Built once per core flavour: pass.h calls the step hook under QX_DEBUGGER_HOOKS.
 namespace qx::compiled {
@@ -14,7 +16,7 @@ namespace qx::compiled {
 body::body(const statement_list& list, const context_type* ctx) {
     entries.reserve(list.size());
     for (statement_base* s : list) {
-        entry e{s, nullptr, nullptr, nullptr, nullptr, nullptr, how::general, false};
+        entry e{s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, how::general, false};
         if (!tree_walk_only() && s->context.get() == ctx) {
             if (auto* x = dynamic_cast<statement_expression*>(s)) {
                 e.form = &x->form.get(x->tree.root);
@@ -32,6 +34,10 @@ body::body(const statement_list& list, const context_type* ctx) {
                 e.other = &z->else_body.get(z->else_part, ctx);
                 e.scoped = z->scoped;
                 e.run = how::ifelse;
+            } else if (auto* r = dynamic_cast<statement_return*>(s)) {
+                results.push_back(std::make_unique<result>(r->mTree.root));
+                e.value = results.back().get();
+                e.run = how::return_;
             }
         }
         entries.push_back(e);
@@ -59,6 +65,8 @@ void run_ifelse(const body::entry& e, runtime_type& inst) {
     qx_impl::scope_guard scope(inst.scopes);
     b.run_list(inst);
 }
+
+body::~body() = default;
 
 bool body::run_pass(runtime_type& inst) const { return run_pass_inline(*this, inst); }
 

@@ -6,6 +6,7 @@
 // list run does.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "runtime/runtime.h"
@@ -14,6 +15,7 @@
 namespace qx::compiled {
 
 class line;
+class result;
 class test;
 
 class body {
@@ -34,11 +36,13 @@ public:
     void run_list(runtime_type& inst) const;
 
     // How an entry runs: its own run_impl, or, for a line of the list's
-    // context, its compiled form or what an if (with or without else) does.
-    enum class how : std::uint8_t { general, line, if_, ifelse };
+    // context, its compiled form, what an if (with or without else) does, or
+    // what a return does.
+    enum class how : std::uint8_t { general, line, if_, ifelse, return_ };
     struct entry {
         statement_base* src;
         const line* form;      // how::line
+        const result* value;   // how::return_, made with this body
         const test* cond;      // how::if_, how::ifelse: the condition and the
         const body* then;      // bodies, made with this body
         const body* other;     // how::ifelse: the else part
@@ -53,8 +57,11 @@ public:
 
     const std::vector<entry>& list() const noexcept { return entries; }
 
+    ~body();
+
 private:
     std::vector<entry> entries;
+    std::vector<std::unique_ptr<result>> results;
 };
 
 }  // namespace qx::compiled

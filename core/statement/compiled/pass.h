@@ -5,6 +5,7 @@
 #include "quenscript/process.h"
 #include "statement/compiled/body.h"
 #include "statement/compiled/forms.h"
+#include "statement/compiled/result.h"
 #include "statement/control/runner.h"
 
 namespace qx::compiled {
@@ -30,6 +31,8 @@ namespace qx::compiled {
             (*e.form)(inst);
         else if (e.run == body::how::if_)
             run_if(e, inst);
+        else if (e.run == body::how::return_)
+            run_return(*e.value, inst);
         else
             run_ifelse(e, inst);
     } catch (const std::exception& ex) {

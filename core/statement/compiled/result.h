@@ -1,0 +1,33 @@
+// The value of a return inside a compiled body: a name or a number constant
+// read without a node, anything else through the evaluator. Either way the
+// record is the one the evaluator would hand back (the name's own, or the
+// constant's), so the caller sees the same value, mark and sharing.
+#pragma once
+#include "quenscript/any.h"
+#include "runtime/runtime.h"
+#include "statement/compiled/expr.h"
+
+namespace qx::compiled {
+
+class result {
+public:
+    explicit result(const node* root);
+    result(const result&) = delete;
+    result& operator=(const result&) = delete;
+
+    [[gnu::always_inline]] any operator()(runtime_type& rt) const {
+        if (name.at) return name.get(rt);
+        if (constant) return *constant;
+        return rt.parse_expr(root);
+    }
+
+    const node* root;
+    name_ref name;                  // the name returned, or none
+    const any* constant = nullptr;  // the constant returned, or nullptr
+};
+
+// What statement_return::run_impl does after its step hook, its value from f:
+// the value stored in the call's return slot and the return flag set.
+void run_return(const result& f, runtime_type& rt);
+
+}  // namespace qx::compiled

@@ -1,0 +1,199 @@
+// Function bodies whose statements run compiled (an if returning, a return of
+// a name, constant or sum of calls, compound assignments fed by calls) must
+// leave what the tree walk leaves: the same values, marks, protection and
+// sharing of every variable of the prelude, and the same error at the same
+// line. Each body runs once and three times in a loop, both ways; the
+// reference also leaves each operator to its own handler.
+#include <gtest/gtest.h>
+
+#include "runtime/layout.h"
+#include "support/compiled_both_ways.h"
+
+namespace compiled_bodies_test {
+
+namespace {
+
+using namespace qx_test::compiled_both_ways;
+
+// Functions defined before each body: recursive shapes, a callee that
+// rebinds the caller's variables, returns of every kind of record.
+const char* const functions = R"(function fib(n)
+ if n < 2
+  return n
+ end
+ return fib(n - 1) + fib(n - 2)
+end
+function down(n)
+ if n < 1
+  return 0
+ else
+  return n + down(n - 1)
+ end
+end
+function text(n)
+ if n < 1
+  return s
+ end
+ return text(n - 1) + "x"
+end
+function mixed(n)
+ if n < 1
+  return f
+ end
+ return mixed(n - 1) + n
+end
+function over(n)
+ if n < 1
+  return big
+ end
+ return over(n - 1) + over(n - 1)
+end
+function pick(k)
+ if k == 0
+  return li
+ end
+ if k == 1
+  return ll
+ end
+ if k == 2
+  return ci
+ end
+ if k == 3
+  return mv
+ end
+ if k == 4
+  return 5
+ end
+ if k == 5
+  return arr
+ end
+ if k == 6
+  return b
+ end
+ if k == 7
+  return z
+ end
+ return marr
+end
+function bump(k)
+ t = t + k
+ return t
+end
+function fails(n)
+ if n < 1
+  return n / 0
+ end
+ return fails(n - 1) + 1
+end
+function early(n)
+ var acc = 0
+ while true
+  acc += n
+  if acc > 10
+   return acc
+  end
+ end
+end
+)";
+
+const body_case cases[] = {
+    {"sum_of_calls", "t = fib(12)\nt = fib(1) + fib(0)\n"},
+    {"if_else_returning", "t = down(6)\nt = down(0)\n"},
+    {"text_concatenation", "s = text(3)\nt = text(0)\n"},
+    {"mixed_integer_and_float", "u = mixed(4)\nt = mixed(0)\n"},
+    {"integer_overflow_wraps", "t = over(2)\n"},
+    {"returned_records_plain_linked_constant_moved",
+     "t = pick(0)\nt = pick(1)\nt = pick(2)\nu = pick(7)\nflag = pick(6)\nt = pick(4)\n"},
+    {"returned_records_linked", "link li = pick(2)\nlink ll = pick(3)\nlink t = pick(4)\nlink u = pick(7)\n"},
+    {"returned_moved_array", "link empty = pick(8)\nlink arr = pick(5)\n"},
+    {"returned_records_as_operands", "t = pick(0) + pick(2)\nu = pick(7) + pick(2)\nt = pick(3) + pick(4)\n"},
+    {"callee_rebinds_caller_operand", "t = bump(1) + t\nt = t + bump(2)\nu = bump(3) + bump(4)\n"},
+    {"compound_of_calls", "t += fib(5)\nu += mixed(1)\ns += text(1)\narr[0] += fib(4)\nt -= bump(1)\nt *= fib(3)\n"},
+    {"compound_into_constant", "ci += fib(2)\n"},
+    {"compound_into_moved", "mv += fib(3)\n"},
+    {"error_in_a_returned_expression", "t = fib(3)\nt = fails(2)\n"},
+    {"return_inside_a_loop", "t = early(3)\nt = early(20)\n"},
+    {"return_outside_a_function", "if b\n return 1\nend\n"},
+    {"sum_of_calls_with_a_string", "s = text(1) + fib(3)\n"},
+    {"sum_of_a_call_and_a_boolean", "t = fib(3) + b\n"},
+};
+
+// The reference: the tree walk, with the operators' own handlers (names
+// looked up by name, as the reference runs of the scripts do).
+std::string reference(const std::string& text) {
+    set_member_layouts_off(true);
+    std::string r = outcome(text, true);
+    set_member_layouts_off(false);
+    return r;
+}
+
+// The definitions, then the body once and three times in a loop, both ways.
+void compare_after(const char* definitions, const body_case& c) {
+    const std::string head = std::string(prelude) + definitions;
+    const std::string once = head + c.body;
+    const std::string looped = head + "for q = 0, q < 3, ++q\n" + c.body + "end\n";
+    EXPECT_EQ(outcome(once, false), reference(once)) << c.name << " (once)";
+    EXPECT_EQ(outcome(looped, false), reference(looped)) << c.name << " (in a loop)";
+}
+
+TEST(CompiledFunctionBodies, FunctionBodiesLeaveWhatTheTreeWalkLeaves) {
+    for (const body_case& c : cases) compare_after(functions, c);
+}
+
+// Member functions: a compound assignment to a member, its value returned,
+// and an object made and called in a loop.
+const char* const structs = R"(struct counter
+ var value = 0
+ function step(k)
+  value += k
+  return value
+ end
+end
+struct tag
+ var value = "a"
+ function add(k)
+  value += k
+  return value
+ end
+end
+struct cell
+ var value = true
+ function add(k)
+  value += k
+  return value
+ end
+end
+)";
+
+const body_case member_cases[] = {
+    {"member_compound_and_return",
+     "for j = 0, j < 4, ++j\n var c = new counter\n t += c.step(j % 3)\n u += c.step(f)\nend\n"},
+    {"member_compound_of_a_string", "var g = new tag\ns = g.add(\"b\")\ns = g.add(s)\nt = g.add(1)\n"},
+    {"member_compound_wrong_type", "var g = new cell\nt = g.add(1)\n"},
+    {"member_compound_of_a_moved_value", "var c = new counter\nt = c.step(mv)\nu = c.step(cf) + c.step(ci)\n"},
+};
+
+TEST(CompiledFunctionBodies, MemberBodiesLeaveWhatTheTreeWalkLeaves) {
+    for (const body_case& c : member_cases) compare_after(structs, c);
+}
+
+// "+", "-", "*" and "%" over operands of every kind (plain, linked, constant,
+// moved, a constant, a call's result and an inner sum, both temporaries),
+// evaluated where no compiled form takes them: as a call's argument and as a
+// returned value. Each pair runs once, both ways.
+TEST(CompiledFunctionBodies, OperatorsOverEveryOperandLeaveWhatTheTreeWalkLeaves) {
+    const char* const operands[] = {"i", "f", "z", "nan", "big", "b", "s", "ci", "ll", "mv", "3", "id(i)", "(i + 1)"};
+    const char* const ops[] = {"+", "-", "*", "%"};
+    for (const char* op : ops)
+        for (const char* a : operands)
+            for (const char* b : operands) {
+                const std::string e = std::string(a) + " " + op + " " + b;
+                const std::string text = std::string(prelude) + "function id(x)\n return x\nend\nfunction r()\n return " +
+                                         e + "\nend\nt = id(" + e + ")\nu = r()\nlink flag = r()\n";
+                EXPECT_EQ(outcome(text, false), reference(text)) << e;
+            }
+}
+
+}  // namespace
+
+}  // namespace compiled_bodies_test
