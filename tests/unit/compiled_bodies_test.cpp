@@ -6,6 +6,10 @@
 // reference also leaves each operator to its own handler.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <iterator>
+#include <string>
+
 #include "runtime/layout.h"
 #include "support/compiled_both_ways.h"
 
@@ -97,7 +101,7 @@ end
 )";
 
 const body_case cases[] = {
-    {"sum_of_calls", "t = fib(12)\nt = fib(1) + fib(0)\n"},
+    {"sum_of_calls", "t = fib(7)\nt = fib(1) + fib(0)\n"},
     {"if_else_returning", "t = down(6)\nt = down(0)\n"},
     {"text_concatenation", "s = text(3)\nt = text(0)\n"},
     {"mixed_integer_and_float", "u = mixed(4)\nt = mixed(0)\n"},
@@ -136,8 +140,13 @@ void compare_after(const char* definitions, const body_case& c) {
     EXPECT_EQ(outcome(looped, false), reference(looped)) << c.name << " (in a loop)";
 }
 
+// Two halves, each a test entry of its own (the sanitized build is slow).
 TEST(CompiledFunctionBodies, FunctionBodiesLeaveWhatTheTreeWalkLeaves) {
-    for (const body_case& c : cases) compare_after(functions, c);
+    for (std::size_t k = 0; k < std::size(cases) / 2; ++k) compare_after(functions, cases[k]);
+}
+
+TEST(CompiledFunctionBodies, MoreFunctionBodiesLeaveWhatTheTreeWalkLeaves) {
+    for (std::size_t k = std::size(cases) / 2; k < std::size(cases); ++k) compare_after(functions, cases[k]);
 }
 
 // Member functions: a compound assignment to a member, its value returned,
@@ -180,19 +189,22 @@ TEST(CompiledFunctionBodies, MemberBodiesLeaveWhatTheTreeWalkLeaves) {
 // "+", "-", "*" and "%" over operands of every kind (plain, linked, constant,
 // moved, a constant, a call's result and an inner sum, both temporaries),
 // evaluated where no compiled form takes them: as a call's argument and as a
-// returned value. Each pair runs once, both ways.
-TEST(CompiledFunctionBodies, OperatorsOverEveryOperandLeaveWhatTheTreeWalkLeaves) {
+// returned value. Each pair runs once, both ways; one test entry per operator.
+void compare_operator(const char* op) {
     const char* const operands[] = {"i", "f", "z", "nan", "big", "b", "s", "ci", "ll", "mv", "3", "id(i)", "(i + 1)"};
-    const char* const ops[] = {"+", "-", "*", "%"};
-    for (const char* op : ops)
-        for (const char* a : operands)
-            for (const char* b : operands) {
-                const std::string e = std::string(a) + " " + op + " " + b;
-                const std::string text = std::string(prelude) + "function id(x)\n return x\nend\nfunction r()\n return " +
-                                         e + "\nend\nt = id(" + e + ")\nu = r()\nlink flag = r()\n";
-                EXPECT_EQ(outcome(text, false), reference(text)) << e;
-            }
+    for (const char* a : operands)
+        for (const char* b : operands) {
+            const std::string e = std::string(a) + " " + op + " " + b;
+            const std::string text = std::string(prelude) + "function id(x)\n return x\nend\nfunction r()\n return " + e +
+                                     "\nend\nt = id(" + e + ")\nu = r()\nlink flag = r()\n";
+            EXPECT_EQ(outcome(text, false), reference(text)) << e;
+        }
 }
+
+TEST(CompiledFunctionBodies, SumsOverEveryOperandLeaveWhatTheTreeWalkLeaves) { compare_operator("+"); }
+TEST(CompiledFunctionBodies, DifferencesOverEveryOperandLeaveWhatTheTreeWalkLeaves) { compare_operator("-"); }
+TEST(CompiledFunctionBodies, ProductsOverEveryOperandLeaveWhatTheTreeWalkLeaves) { compare_operator("*"); }
+TEST(CompiledFunctionBodies, RemaindersOverEveryOperandLeaveWhatTheTreeWalkLeaves) { compare_operator("%"); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "quenscript/stack_guard.h"
 #include "runtime/eval/assign_step.h"
 #include "runtime/eval/member_calls.h"
+#include "runtime/layout.h"
 #include "runtime/runtime.h"
 
 namespace qx {
@@ -229,10 +230,15 @@ any runtime_type::decode_and_eval(const node* n, bool refuse_parallel) {
         else if (member_call_site_for && is_member_call_head(n->left))
             if (const eval_handler m = member_call_site_for(n)) h = m;
     }
-    if (h == on_signal<signal_types::add>) h = is_sum(n->left) ? on_add_chain : on_add_pair;
-    if (h == on_signal<signal_types::sub>) h = on_sub_pair;
-    if (h == on_signal<signal_types::mul>) h = on_mul_pair;
-    if (h == on_signal<signal_types::mod>) h = on_mod_pair;
+    if (h == on_signal<signal_types::add> && is_sum(n->left)) h = on_add_chain;
+    // The reference runs (names looked up by name) keep the operators' own
+    // handlers, no frame deeper.
+    if (!member_layouts_off()) {
+        if (h == on_signal<signal_types::add>) h = on_add_pair;
+        if (h == on_signal<signal_types::sub>) h = on_sub_pair;
+        if (h == on_signal<signal_types::mul>) h = on_mul_pair;
+        if (h == on_signal<signal_types::mod>) h = on_mod_pair;
+    }
     __atomic_store_n(&n->decoded_for, tok, __ATOMIC_RELAXED);
     __atomic_store_n(&n->decoded, reinterpret_cast<void (*)()>(h), __ATOMIC_RELAXED);
     return h(*this, n);
