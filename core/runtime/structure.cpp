@@ -36,6 +36,9 @@ const hashed_member finalize_name{"finalize"};
 const hashed_member duplicate_name{"duplicate"};
 const hashed_member equal_name{"equal"};
 const hashed_member to_string_name{"to_string"};
+// The name bits of the two an instance asks about every time it is made or released.
+const std::uint64_t initialize_bit = domain_type::name_bit(initialize_name.hash);
+const std::uint64_t finalize_bit = domain_type::name_bit(finalize_name.hash);
 
 // The member's slot when the scope binds it to a value, else null; most
 // instances bind none of the special members, and then nothing is copied.
@@ -199,9 +202,16 @@ void keep_named_scope(std::shared_ptr<domain_type>& scope) noexcept {
     // What a scope emptied by clear() would have, beside its names.
     d.redefinable = false;
     d.refuse_redefinition = false;
+    kept_scopes* now = kept_list;
+    // Nothing to let go (every member was a record it keeps): no script code
+    // ran, so the list and the pools are as keep_scope found them.
+    if (m == 0) [[likely]] {
+        now->named[now->named_n++] = std::move(scope);
+        return;
+    }
     for (std::size_t i = 0; i < m; ++i) any::release(held[i]);
     // Finalizers may have changed the list, or started a worker.
-    kept_scopes* now = kept_list;
+    now = kept_list;
     if (!now || now->named_n == kept_scopes::limit || scope.use_count() != 1 || !qx_impl::pools_usable()) return;
     now->named[now->named_n++] = std::move(scope);
 }
@@ -244,7 +254,7 @@ struct_name::struct_name(const std::string& text) {
 std::ostream& operator<<(std::ostream& os, const struct_name& n) { return os << *n.kept; }
 
 bool binds_initialize(const domain_type& scope) {
-    return scope.may_hold(domain_type::name_bit(initialize_name.hash)) && bound_member(scope, initialize_name);
+    return scope.may_hold(initialize_bit) && bound_member(scope, initialize_name);
 }
 
 structure::structure(const type_id& type, struct_name n, const domain_type& prototype)
@@ -258,9 +268,6 @@ structure::structure(const type_id& type, struct_name n, domain_type&& members)
     // The builder's scope refuses redefinitions; an instance's scope, like a copy, does not.
     scope->refuse_redefinition = false;
 }
-
-structure::structure(const type_id& type, struct_name n, std::shared_ptr<domain_type> members)
-    : name(n), scope(std::move(members)), id(type) {}
 
 namespace {
 
@@ -344,7 +351,7 @@ structure::structure(const structure& other)
 structure::~structure() {
     if (shadow || !scope) return;
     // Most structs bind no "finalize": the scope's name bits tell without a search.
-    if (!finalized && scope->may_hold(domain_type::name_bit(finalize_name.hash))) finalize_now();
+    if (!finalized && scope->may_hold(finalize_bit)) finalize_now();
     if (scope.use_count() == 1) keep_scope(scope);
 }
 

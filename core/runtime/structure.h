@@ -48,7 +48,8 @@ public:
     // which it drops right after), instead of copying them.
     structure(const type_id& type, struct_name name, domain_type&& members);
     // Takes a member scope made by new_instance_scope and filled already.
-    structure(const type_id& type, struct_name name, std::shared_ptr<domain_type> members);
+    structure(const type_id& type, struct_name n, std::shared_ptr<domain_type> members) noexcept
+        : name(n), scope(std::move(members)), id(type) {}
     // The same, from the name's text.
     structure(const type_id& type, const std::string& name, const domain_type& prototype)
         : structure(type, struct_name(name), prototype) {}

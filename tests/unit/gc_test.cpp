@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "quenscript/cycles.h"
 #include "quenscript/process.h"
 #include "quenscript/value.h"
+#include "quenscript/value_types.h"
 #include "statement/statement.h"
 
 namespace gc_test {
@@ -127,6 +129,50 @@ TEST(GarbageCollection, ReleaseLooksAtEachValueOnceHoweverManyFilesWereImported)
     EXPECT_LE(qx_impl::visited_count() - before, held);
     qx::collect_garbage();
     std::filesystem::remove_all(root);
+}
+
+// While a worker runs the pools step aside, and payloads are listed and let go
+// under a lock instead of in place: the list stays whole whichever way each
+// payload came and went, and a cycle made either way is found and freed.
+TEST(GarbageCollection, PayloadsListedEitherWayStayListed) {
+    struct worker_running {
+        worker_running() { qx::global_thread_counter.fetch_add(1); }
+        ~worker_running() { qx::global_thread_counter.fetch_sub(1); }
+        worker_running(const worker_running&) = delete;
+        worker_running& operator=(const worker_running&) = delete;
+    };
+    struct way {
+        bool made_aside;
+        bool dropped_aside;
+    };
+    const way ways[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    qx_impl::collect_cycles();  // what earlier tests left
+    for (const way& w : ways) {
+        const std::size_t before = qx_impl::tracked_count();
+        any a, b, lone;
+        {
+            std::optional<worker_running> aside;
+            if (w.made_aside) aside.emplace();
+            a = any::make<qx::pointer>(qx::pointer{});
+            lone = any::make<qx::pointer>(qx::pointer{a});
+            b = any::make<qx::pointer>(qx::pointer{a});
+            a.val<qx::pointer>().target = b;
+        }
+        EXPECT_EQ(qx_impl::tracked_count(), before + 3);
+        {
+            std::optional<worker_running> aside;
+            if (w.dropped_aside) aside.emplace();
+            lone.recycle();
+            EXPECT_EQ(qx_impl::tracked_count(), before + 2);
+            a.recycle();
+            b.recycle();
+            // No collection while the pools step aside.
+            if (w.dropped_aside) EXPECT_EQ(qx_impl::collect_cycles(), 0u);
+        }
+        EXPECT_EQ(qx_impl::tracked_count(), before + 2);
+        EXPECT_EQ(qx_impl::collect_cycles(), 2u);
+        EXPECT_EQ(qx_impl::tracked_count(), before);
+    }
 }
 
 using ExitHandlerDeathTest = ::testing::Test;

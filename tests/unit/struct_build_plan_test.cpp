@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "instance/instance.h"
+#include "quenscript/shared_scalars.h"
 #include "quenscript/value.h"
 #include "runtime/context.h"
 #include "runtime/domain.h"
@@ -66,6 +67,11 @@ std::string members_of(const any& value, const any& other) {
                << v.const_val<callable>().kind;
         else
             os << v.to_string();
+        // Whole floats print as integers do: the kind and the holder tell them apart.
+        if (v.is<numeric>())
+            os << (v.const_val<numeric>().is_integer ? "i" : "f")
+               << (qx_impl::shared_scalars<numeric>::owns(v.content->data) ? "s" : "p");
+        if (v.is<bool>()) os << (qx_impl::shared_scalars<bool>::owns(v.content->data) ? "s" : "p");
         os << " " << marks(v);
         const std::uint64_t* j = o.find(name);
         os << (j && o.slot(*j).content == v.content ? " shared" : " own") << "; ";
@@ -374,13 +380,21 @@ TEST(StructBuildPlan, ReleasedScalarRecordsComeBackAsNew) {
         "w.big = new S",
         "w.n = w.m",
         "var u = new T\nu.n = 2",
+        // The body's own shared holder again, or another one of the same value.
+        "w.n = 6 - 1",
+        "w.n = 5.0",
+        "w.t = true",
+        "w.whole = 2",
+        "w.whole = 4 / 2",
+        "w.whole = -0.0",
+        "var u = new T\nu.whole = 2.0",
     };
     for (const char* change : changes)
         for (int warm : {1, 2, 5}) {
             std::string program =
                 "struct S\n var n = 5\n var big = 123456789\n var f = 0.5\n var t = true\n"
-                " function m()\n  return n\n end\nend\n"
-                "struct T\n var n = false\n var big = 1\n var f = 2\n var t = 0\n var m = 3\nend\n"
+                " function m()\n  return n\n end\n var whole = 2.0\nend\n"
+                "struct T\n var n = false\n var big = 1\n var f = 2\n var t = 0\n var m = 3\n var whole = 2\nend\n"
                 "for i = 0, i < " +
                 std::to_string(warm) + ", ++i\n var w = new S\n " + change + "\nend\nvar a = new S\nvar b = new S\n";
             outcome general;

@@ -5,6 +5,7 @@
 #include "compiler/token_tests.h"
 #include "quenscript/helpers.h"
 #include "quenscript/process.h"
+#include "quenscript/shared_scalars.h"
 #include "runtime/layout.h"
 #include "runtime/runtime.h"
 #include "runtime/structure.h"
@@ -31,6 +32,11 @@ void put_copy(any::proxy* kept, const any::proxy* literal) noexcept {
     old->kill();
 }
 
+// One of this deliverable's shared number or boolean holders, whose copy is itself.
+bool is_shared_scalar(const any::baseHolder* h) noexcept {
+    return qx_impl::shared_scalars<numeric>::owns(h) || qx_impl::shared_scalars<bool>::owns(h);
+}
+
 // The copy scalar_copy makes, written into the slot's kept scalar record; false
 // when the slot or the literal does not allow it.
 bool reuse_scalar(any& slot, const any& literal) noexcept {
@@ -38,6 +44,9 @@ bool reuse_scalar(any& slot, const any& literal) noexcept {
     if (!kept || !reusable_scalar(kept)) return false;
     const any::proxy* p = literal.content;
     if (!p || p->is_rvalue || p->protect_level > 2) return false;
+    // The kept record holds the literal's own shared holder already (the member
+    // kept the body's small number or boolean): the copy would give it that one.
+    if (kept->data == p->data && is_shared_scalar(p->data)) return true;
     const std::type_info& t = typeid(*p->data);
     if (&t == &typeid(any::holder<numeric>)) {
         put_copy<numeric>(kept, p);
