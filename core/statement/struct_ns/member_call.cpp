@@ -66,8 +66,7 @@ struct held_member_args {
         return run_callable(method, v);
     }
     const callable_pin pin{c, found.content->data};
-    any self = object;
-    return function::call_taking(f, &self, 1);
+    return function::call_member_taking(f, object, nullptr, 0);
 }
 
 // What parse_member_call gives for the member function found: the record held
