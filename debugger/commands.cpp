@@ -114,8 +114,8 @@ bool cmd_continue(const std::string&) {
 
 bool cmd_backtrace(const std::string&) {
     require_program();
-    const auto& names = qx::current_process->call_name_stack;
-    for (auto it = names.rbegin(); it != names.rend(); ++it) std::cout << **it << '\n';
+    const qx::frame_stack& frames = qx::current_process->frames;
+    for (const qx::call_record* r = frames.end(); r != frames.begin();) std::cout << *(--r)->name << '\n';
     std::cout << "function main()" << std::endl;
     return true;
 }

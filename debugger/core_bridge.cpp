@@ -92,7 +92,7 @@ bool display_position(const context_ptr& ctx, const qx::statement_base& s, posit
 
 const std::string& file_of(const qx::statement_base& s) { return s.get_file_path(); }
 
-std::uint64_t call_depth() { return qx::current_process->value_stack.size(); }
+std::uint64_t call_depth() { return qx::current_process->frames.size(); }
 
 bool set_function_breakpoint(const qx::callable& c, bool on) {
     qx::function* f = script_function(c);

@@ -48,15 +48,14 @@ std::uint32_t parse_stack_size(const std::string& text) {
 void resize_stacks(std::uint32_t size) {
     qx::process_context& pc = *qx::current_process;
     const std::uint64_t fibers = size < 1000 ? 64 : size / 10;
-    const std::uint64_t bytes = std::uint64_t(size) * (sizeof(pc.value_stack[0]) + sizeof(pc.call_name_stack[0])) +
+    const std::uint64_t bytes = std::uint64_t(size) * sizeof(qx::call_record) +
                                 fibers * sizeof(pc.fiber_stack[0]);
     const auto refuse = [size] {
         throw qx::fatal_error("stack size " + std::to_string(size) + " cannot be reserved.");
     };
     if (bytes > qx_impl::platform::physical_memory()) refuse();
     try {
-        pc.value_stack.reserve(size);
-        pc.call_name_stack.reserve(size);
+        pc.frames.reserve(size);
         pc.fiber_stack.reserve(fibers);
     } catch (const std::bad_alloc&) {
         refuse();

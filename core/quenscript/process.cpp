@@ -40,8 +40,7 @@ void process_context::init_common() {
     exit_code = 0;
     import_path = ".";
     stack_size = 64;
-    value_stack.reserve(64);
-    call_name_stack.reserve(64);
+    frames.reserve(64);
     fiber_stack.reserve(64);
     on_exit_handlers.push_front(on_process_exit_default_handler);
     sigint_handlers.push_front(on_process_exit_default_handler);
@@ -59,9 +58,8 @@ process_context::process_context() {
 process_context::process_context(std::uint64_t reserve) {
     init_common();
     stack_size = reserve;
-    value_stack.reserve(reserve);
+    frames.reserve(reserve);
     fiber_stack.reserve(reserve < 1000 ? 64 : reserve / 10);
-    call_name_stack.reserve(reserve);
     is_sigint_raised.exchange(false);
 }
 
@@ -128,8 +126,7 @@ bool process_context::on_process_exit_default_handler(void* code) {
 
 void process_context::cleanup_context() {
     process_context& p = *current_process;
-    while (!p.value_stack.empty()) p.value_stack.pop_back();
-    while (!p.call_name_stack.empty()) p.call_name_stack.pop_back();
+    p.frames.clear();
 }
 
 __attribute__((init_priority(110))) process_context this_process;

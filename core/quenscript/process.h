@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "quenscript/any.h"
+#include "quenscript/call_frames.h"
 #include "quenscript/numeric.h"
 
 namespace qx {
@@ -50,11 +51,9 @@ public:
     std::int32_t exit_code;
     std::string import_path;
     std::uint64_t stack_size;
-    std::vector<qx_impl::any> value_stack;
-    // Read only by the debugger build, declared in both so the layout agrees. Each
-    // entry is the declaration text of a function whose call is in progress; the
-    // function outlives its call, and the entry is popped when the call ends.
-    std::vector<const std::string*> call_name_stack;
+    // One record per script call in progress: its return slot, its declaration
+    // text (the debugger's backtrace) and what it restores at its end.
+    frame_stack frames;
     std::vector<std::shared_ptr<fiber_type>> fiber_stack;
     handler_chain on_exit_handlers;
     handler_chain sigint_handlers;
@@ -111,25 +110,23 @@ private:
 
 // Module code reads and writes the host's context through its own definition of
 // this class, so no field may move between the builds or with a change of the
-// class: every offset is pinned (x86-64, libstdc++), also those behind the
-// call-name stack, which only the debugger build reads.
+// class: every offset is pinned (x86-64, libstdc++).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 static_assert(offsetof(process_context, is_sigint_raised) == 0);
 #if defined(__x86_64__) && defined(__GLIBCXX__)
 static_assert(offsetof(process_context, output_precision) == 80);
-static_assert(offsetof(process_context, value_stack) == 128);
-static_assert(offsetof(process_context, call_name_stack) == 152);
-static_assert(offsetof(process_context, fiber_stack) == 176);
-static_assert(offsetof(process_context, on_exit_handlers) == 200);
-static_assert(offsetof(process_context, sigint_handlers) == 208);
-static_assert(offsetof(process_context, pending_exception) == 216);
-static_assert(offsetof(process_context, pending_exception_lock) == 224);
-static_assert(offsetof(process_context, std_exception_handler) == 264);
-static_assert(offsetof(process_context, lang_error_handler) == 272);
-static_assert(offsetof(process_context, deferred_request) == 280);
-static_assert(offsetof(process_context, list_changes) == 288);
-static_assert(sizeof(process_context) == 304);
+static_assert(offsetof(process_context, frames) == 128);
+static_assert(offsetof(process_context, fiber_stack) == 152);
+static_assert(offsetof(process_context, on_exit_handlers) == 176);
+static_assert(offsetof(process_context, sigint_handlers) == 184);
+static_assert(offsetof(process_context, pending_exception) == 192);
+static_assert(offsetof(process_context, pending_exception_lock) == 200);
+static_assert(offsetof(process_context, std_exception_handler) == 240);
+static_assert(offsetof(process_context, lang_error_handler) == 248);
+static_assert(offsetof(process_context, deferred_request) == 256);
+static_assert(offsetof(process_context, list_changes) == 264);
+static_assert(sizeof(process_context) == 272);
 #endif
 #pragma GCC diagnostic pop
 

@@ -286,6 +286,16 @@ public:
             count_binding(keys[i].hash);
         }
     }
+    // As rebind_taking for the n + 1 values first, values[0..n): first copied
+    // (a member function's "this"), the rest moved.
+    [[gnu::always_inline]] void rebind_taking(const any& first, any* values, std::size_t n) noexcept {
+        slots.push_back(first);
+        count_binding(keys[0].hash);
+        for (std::size_t i = 0; i < n; ++i) {
+            slots.push_back(std::move(values[i]));
+            count_binding(keys[i + 1].hash);
+        }
+    }
 
     // One bit per name bound here, chosen by its hash: a search up the stack
     // passes a scope on one test when the bit is clear (most scopes then).

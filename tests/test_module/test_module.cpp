@@ -66,7 +66,7 @@ std::string context_report() {
         std::lock_guard<std::mutex> lock(p.pending_exception_lock);
         pending = p.pending_exception != nullptr;
     }
-    return "values=" + std::to_string(p.value_stack.size()) + " fibers=" + std::to_string(p.fiber_stack.size()) +
+    return "values=" + std::to_string(p.frames.size()) + " fibers=" + std::to_string(p.fiber_stack.size()) +
            " exit=" + std::to_string(exit_answered) + " sigint=" + std::to_string(sigint_answered) +
            " pending=" + std::to_string(pending) + " precision=" + std::to_string(p.output_precision);
 }

@@ -104,7 +104,7 @@ TEST(AsyncWait, ScriptFunctionRunsOnItsOwnContextAndStackThenBothAreBack) {
         EXPECT_EQ(r.const_val<numeric>().as_integer(), 6) << w.name;
         EXPECT_EQ(current_process, &this_process) << w.name;
         EXPECT_EQ(*inst.external_stack_slot, nullptr) << w.name;
-        EXPECT_TRUE(this_process.value_stack.empty()) << w.name;
+        EXPECT_TRUE(this_process.frames.empty()) << w.name;
     }
     EXPECT_EQ(s.number("calls"), 2);
 }
@@ -182,7 +182,7 @@ TEST(AsyncWait, RunawayRecursionInATaskIsAnErrorOfTheTask) {
     const std::string error = error_of([&] { wait_for_impl(20000, as_callable(s.get("deep")), {any(numeric(0))}); });
     EXPECT_NE(error.find("Stack overflow."), std::string::npos) << error;
     EXPECT_EQ(current_process, &this_process);
-    EXPECT_TRUE(this_process.value_stack.empty());
+    EXPECT_TRUE(this_process.frames.empty());
 }
 
 TEST(AsyncWait, TaskStackIsInstalledOverAFibersAndThatOneRestored) {

@@ -31,7 +31,7 @@ struct sighting {
 // The declaration texts of the calls in progress, oldest first.
 std::vector<std::string> call_names() {
     std::vector<std::string> names;
-    for (const std::string* name : current_process->call_name_stack) names.push_back(*name);
+    for (const call_record& r : current_process->frames) names.push_back(*r.name);
     return names;
 }
 
@@ -41,7 +41,7 @@ public:
         instance_type& inst = *ctx->instance;
         inst.scopes.add_var_no_return("probe", any::make_protect<callable>(callable{
                                                    [this](args_type&) {
-                                                       seen.push_back({current_process->value_stack.size(),
+                                                       seen.push_back({current_process->frames.size(),
                                                                        call_names(),
                                                                        ctx->instance->scopes.active().size()});
                                                        return any();
@@ -71,8 +71,7 @@ public:
 
     // The stacks and flags as they are before the first call and after the last.
     void expect_at_rest() {
-        EXPECT_EQ(current_process->value_stack.size(), 0u);
-        EXPECT_EQ(current_process->call_name_stack.size(), 0u);
+        EXPECT_EQ(current_process->frames.size(), 0u);
         EXPECT_EQ(ctx->instance->scopes.active().size(), 1u);
         EXPECT_FALSE(ctx->instance->return_flag);
         EXPECT_FALSE(ctx->instance->break_flag);

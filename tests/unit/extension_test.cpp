@@ -238,9 +238,9 @@ TEST(ModuleContext, TheModuleReadsTheHostsChainsAndStacks) {
     }();
     ASSERT_TRUE(installed);
 
-    const std::size_t values = host.value_stack.size();
+    const std::size_t values = host.frames.size();
     const std::size_t fibers = host.fiber_stack.size();
-    host.value_stack.push_back(any::make<numeric>(1));
+    host.frames.push(nullptr, 0).result = any::make<numeric>(1);
     host.fiber_stack.push_back(nullptr);
     host.pending_exception = std::make_exception_ptr(std::runtime_error("pending"));
     chains_armed = true;
@@ -249,7 +249,7 @@ TEST(ModuleContext, TheModuleReadsTheHostsChainsAndStacks) {
     chains_armed = false;
     host.pending_exception = nullptr;
     host.fiber_stack.pop_back();
-    host.value_stack.pop_back();
+    host.frames.pop_back();
 
     EXPECT_EQ(report, "values=" + std::to_string(values + 1) + " fibers=" + std::to_string(fibers + 1) +
                           " exit=1 sigint=1 pending=1 precision=" + std::to_string(host.output_precision));

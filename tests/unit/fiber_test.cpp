@@ -128,31 +128,33 @@ TEST(Fiber, ErrorsReachTheResumerWithTheirType) {
     EXPECT_EQ(outer->get_state(), fiber_finished);
 }
 
-// Every fiber has its own return slots and call names: the resumer's stacks are
-// untouched by what the fiber pushes, and see none of it while it is suspended.
+// Every fiber has its own call frames (return slots and call names): the
+// resumer's frames are untouched by what the fiber pushes, and see none of it
+// while it is suspended.
 TEST(Fiber, OwnValueAndCallNameStacks) {
     process_context& p = *current_process;
-    const std::size_t values = p.value_stack.size();
-    const std::size_t names = p.call_name_stack.size();
+    const std::size_t values = p.frames.size();
+    static const std::string in_fiber = "in fiber";
+    static const std::string outside = "outside";
     std::vector<std::size_t> inside;
+    std::vector<std::string> names_inside;
     auto f = make([&] {
-        inside.push_back(p.value_stack.size());
-        p.value_stack.push_back(make_null_pointer());
-        static const std::string in_fiber = "in fiber";
-        p.call_name_stack.push_back(&in_fiber);
+        inside.push_back(p.frames.size());
+        p.frames.push(&in_fiber, 0).result = make_null_pointer();
         fiber::yield();
-        inside.push_back(p.value_stack.size());
-        p.value_stack.pop_back();
-        p.call_name_stack.pop_back();
+        inside.push_back(p.frames.size());
+        names_inside.push_back(*p.frames.back().name);
+        p.frames.pop_back();
         return any();
     });
     fiber::resume(f);
-    EXPECT_EQ(p.value_stack.size(), values);
-    EXPECT_EQ(p.call_name_stack.size(), names);
-    p.value_stack.push_back(make_null_pointer());
+    EXPECT_EQ(p.frames.size(), values);
+    p.frames.push(&outside, 0).result = make_null_pointer();
     fiber::resume(f);
-    p.value_stack.pop_back();
+    EXPECT_EQ(*p.frames.back().name, "outside");
+    p.frames.pop_back();
     EXPECT_EQ(inside, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(names_inside, (std::vector<std::string>{"in fiber"}));
 }
 
 struct counted {
@@ -168,11 +170,11 @@ TEST(Fiber, DroppingASuspendedFiberUnwindsIt) {
     int live = 0;
     bool after_yield = false;
     process_context& p = *current_process;
-    const std::size_t values = p.value_stack.size();
+    const std::size_t values = p.frames.size();
     auto f = make([&] {
         counted a(&live);
         std::vector<counted> more(3, counted(&live));
-        p.value_stack.push_back(make_null_pointer());
+        p.frames.push(nullptr, 0).result = make_null_pointer();
         fiber::yield();
         after_yield = true;
         return any();
@@ -182,7 +184,7 @@ TEST(Fiber, DroppingASuspendedFiberUnwindsIt) {
     f.reset();
     EXPECT_EQ(live, 0);
     EXPECT_FALSE(after_yield);
-    EXPECT_EQ(p.value_stack.size(), values);
+    EXPECT_EQ(p.frames.size(), values);
     EXPECT_TRUE(p.fiber_stack.empty());
 
     // Also when dropped from inside another fiber, which then goes on.
@@ -257,7 +259,7 @@ TEST(ScriptFiber, ScopesAndReturnSlotsStayWithTheFiber) {
         "probe", any::make_protect<callable>(callable{[&](args_type&) {
                                                           seen.push_back({*inst.external_stack_slot != nullptr,
                                                                           inst.scopes.active().size(),
-                                                                          current_process->value_stack.size()});
+                                                                          current_process->frames.size()});
                                                           return any();
                                                       },
                                                       callable::plain}));

@@ -76,14 +76,12 @@ TEST(GarbageCollection, ContextTeardownCutsEveryCycle) {
 }
 
 TEST(GarbageCollection, NullContextStillClearsTheCallStacks) {
-    qx::current_process->value_stack.push_back(any::make<qx::numeric>(qx::numeric(1)));
     static const std::string name = "function f()";
-    qx::current_process->call_name_stack.push_back(&name);
+    qx::current_process->frames.push(&name, 0).result = any::make<qx::numeric>(qx::numeric(1));
     std::shared_ptr<qx::context_type> none;
     auto ctx = compiled("var a = 1\n");
     qx::collect_garbage(none);
-    EXPECT_TRUE(qx::current_process->value_stack.empty());
-    EXPECT_TRUE(qx::current_process->call_name_stack.empty());
+    EXPECT_TRUE(qx::current_process->frames.empty());
     EXPECT_TRUE(registries_empty());
     qx::release_context(ctx);
 }

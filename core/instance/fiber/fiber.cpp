@@ -35,7 +35,7 @@ public:
         const std::uint64_t size = current_process->stack_size;
         const std::uint64_t reserve = size <= 999 ? 64 : size / 10;
         scopes.reserve(reserve);
-        values.reserve(reserve);
+        frames.reserve(reserve);
     }
     ucontext_fiber(const ucontext_fiber&) = delete;
     ucontext_fiber& operator=(const ucontext_fiber&) = delete;
@@ -71,10 +71,9 @@ private:
     std::exception_ptr pending;
     std::int32_t state = fiber_ready;
     any result;
-    // The fiber's own return slots and call names, swapped with the process's
-    // while it runs: frames of the fiber and of its resumers never interleave.
-    std::vector<any> values;
-    std::vector<const std::string*> call_names;
+    // The fiber's own call frames, swapped with the process's while it runs:
+    // frames of the fiber and of its resumers never interleave.
+    frame_stack frames;
     qx_impl::machine_fiber machine;
     bool unwinding = false;
 };
@@ -87,8 +86,7 @@ ucontext_fiber::~ucontext_fiber() {
     if (machine.made()) --mapped_stacks;
     if (state == fiber_suspended) unwind();
     // Values the body still held go before the scopes, as a return would.
-    values.clear();
-    call_names.clear();
+    frames.clear();
     domain_manager::drop_scopes(scopes);
 }
 
@@ -112,7 +110,7 @@ void ucontext_fiber::visit_values(qx_impl::value_visitor& v) const {
     if (held.visit) held.visit(v);
     for (const domain_type& scope : scopes)
         for (std::size_t i = 0; i < scope.size(); ++i) v.value(scope.slot(i));
-    for (const any& slot : values) v.value(slot);
+    for (const call_record& r : frames) v.value(r.result);
     v.value(result);
 }
 
@@ -123,7 +121,7 @@ void ucontext_fiber::release_values() noexcept {
     } catch (...) {
         // A finalizer's failure has no one to go to here.
     }
-    values.clear();
+    frames.clear();
     domain_manager::drop_scopes(scopes);
     result.recycle();
 }
@@ -146,16 +144,14 @@ void ucontext_fiber::switch_in() noexcept {
     scope_slot* slot = instance ? instance->external_stack_slot : nullptr;
     domain_manager::scope_stack* outer = slot ? slot->get() : nullptr;
     if (slot) *slot = &scopes;
-    process.value_stack.swap(values);
-    process.call_name_stack.swap(call_names);
+    process.frames.swap(frames);
     const std::uintptr_t outer_limit = qx_impl::stack_limit;
     qx_impl::stack_limit = qx_impl::stack_limit_above(machine.low());
 
     machine.switch_in();
 
     qx_impl::stack_limit = outer_limit;
-    process.call_name_stack.swap(call_names);
-    process.value_stack.swap(values);
+    process.frames.swap(frames);
     if (slot) *slot = outer;
 }
 

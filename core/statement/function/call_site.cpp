@@ -162,7 +162,7 @@ template <bool NoArguments>
     }
     // Held as run_callable holds it: the callee may rebind the name it was called through.
     const callable_pin pin{c, callee.content->data};
-    return function::call_taking(f, args.v, args.n);
+    return function::call_taking_checked(f, args.v, args.n);
 }
 
 // A site that met a script function.

@@ -45,12 +45,12 @@ void statement_function::dump(std::ostream& os) const {
 
 void statement_return::run_impl() {
     debugger_step();
-    std::vector<any>& slots = current_process->value_stack;
-    if (slots.empty()) throw runtime_error("Return outside function.");
+    frame_stack& frames = current_process->frames;
+    if (frames.empty()) throw runtime_error("Return outside function.");
     runtime_type& inst = runtime_of(context);
     any value = inst.parse_expr(mTree.root);
-    if (slots.empty()) throw runtime_error("Return outside function.");
-    slots.back() = std::move(value);
+    if (frames.empty()) throw runtime_error("Return outside function.");
+    frames.back().result = std::move(value);
     inst.return_flag = true;
 }
 

@@ -31,56 +31,51 @@ namespace qx {
 
 namespace {
 
-// One call frame. The constructor pushes the parameter scope (WithScope), the
-// return slot and, in the debugger build, the call name, and saves and clears the
-// caller's loop-control flags, so a break or continue can neither leave the
-// caller's loop from inside the callee nor leak out of it; if a push fails, what
-// was pushed before is taken back. The destructor undoes all of it on every way
-// out, returning each stack to its depth at entry.
+// One call frame: a record on the process's frame stack (the return slot, the
+// declaration text, the scope depth and the caller's loop-control flags) and,
+// WithScope, the parameter scope. The caller's flags are cleared, so a break or
+// continue can neither leave the caller's loop from inside the callee nor leak
+// out of it; if the scope cannot be pushed, the record is taken back. The
+// destructor undoes all of it on every way out, returning each stack to its
+// depth at entry.
 template <bool WithScope>
 class call_frame {
 public:
-    [[gnu::always_inline]] explicit call_frame(const function* f)
-        : process(*current_process),
-          instance(runtime_of(f->mContext)),
-          scopes(instance.scopes),
-          scope_depth(WithScope ? scopes.active().size() : 0),
-          kept_layout(f->mKeepsScope ? f->mLayout : 0),
-          value_depth(process.value_stack.size()),
-          name_depth(process.call_name_stack.size()),
-          saved_return(instance.return_flag),
-          saved_break(instance.break_flag),
-          saved_continue(instance.continue_flag) {
+    [[gnu::always_inline]] call_frame(const function* f, process_context& p, runtime_type& inst)
+        : process(p), instance(inst), scopes(inst.scopes), fn(f), depth(p.frames.size()) {
+        call_record& r = p.frames.push(&f->mDecl, WithScope ? scopes.active().size() : 0);
+        r.saved_return = inst.return_flag;
+        r.saved_break = inst.break_flag;
+        r.saved_continue = inst.continue_flag;
         if constexpr (WithScope) {
-            domain_type& scope = scopes.add_call_domain();
+            domain_type* scope;
+            try {
+                scope = &scopes.add_call_domain();
+            } catch (...) {
+                p.frames.pop_to(depth);
+                throw;
+            }
             // Names kept by the last call here serve a call of the same layout,
             // bound before anything runs; not one the debugger stops at first,
             // which must see the scope empty.
-            if (scope.has_kept_names() && (scope.identity() != f->mLayout || f->mBreakpoint)) [[unlikely]]
-                scope.forget_names();
+            if (scope->has_kept_names() && (scope->identity() != f->mLayout || f->mBreakpoint)) [[unlikely]]
+                scope->forget_names();
         }
-        try {
-            // Empty until a return fills it: most calls return a value, so the null
-            // pointer of a call that runs off its end is made only then.
-            process.value_stack.emplace_back();
-#ifdef QX_DEBUGGER_HOOKS
-            process.call_name_stack.push_back(&f->mDecl);
-#endif
-        } catch (...) {
-            pop_to(process.value_stack, value_depth);
-            if constexpr (WithScope) scopes.remove_domains_above(scope_depth);
-            throw;
-        }
-        instance.return_flag = instance.break_flag = instance.continue_flag = false;
+        inst.return_flag = inst.break_flag = inst.continue_flag = false;
     }
     call_frame(const call_frame&) = delete;
     call_frame& operator=(const call_frame&) = delete;
 
+    // The record goes first (its result, if a return left one, is released
+    // then), the scope next, the flags last.
     [[gnu::always_inline]] ~call_frame() {
-#ifdef QX_DEBUGGER_HOOKS
-        pop_to(process.call_name_stack, name_depth);
-#endif
-        pop_to(process.value_stack, value_depth);
+        const scope_identity kept_layout = fn->mKeepsScope ? fn->mLayout : 0;
+        const call_record& r = process.frames[depth];
+        const std::size_t scope_depth = r.scope_depth;
+        const bool saved_return = r.saved_return;
+        const bool saved_break = r.saved_break;
+        const bool saved_continue = r.saved_continue;
+        process.frames.pop_to(depth);
         // Normally exactly the call's own scope; more only if a callee failed to clean up.
         if constexpr (WithScope) scopes.pop_call_scope_to(scope_depth, kept_layout);
         instance.return_flag = saved_return;
@@ -98,30 +93,15 @@ public:
 
     // The value the return left in this call's slot, taken out: the slot is
     // popped right after, so the record changes hands without a count.
-    any take_result() { return std::move(process.value_stack[value_depth]); }
+    any take_result() { return std::move(process.frames[depth].result); }
 
     process_context& process;
     runtime_type& instance;
     domain_manager& scopes;
 
 private:
-    // Normally exactly one entry above depth: popped without a loop.
-    template <class Stack>
-    [[gnu::always_inline]] static void pop_to(Stack& stack, std::size_t depth) {
-        if (stack.size() == depth + 1) [[likely]] {
-            stack.pop_back();
-            return;
-        }
-        while (stack.size() > depth) stack.pop_back();
-    }
-
-    const std::size_t scope_depth;
-    const scope_identity kept_layout;
-    const std::size_t value_depth;
-    [[maybe_unused]] const std::size_t name_depth;
-    const bool saved_return;
-    const bool saved_break;
-    const bool saved_continue;
+    const function* const fn;
+    const std::size_t depth;
 };
 
 using scope_frame = call_frame<true>;
@@ -251,7 +231,7 @@ any function::call_el(const function* f, args_type& args) {
     if (!args.empty())
         throw runtime_error("Wrong size of arguments. Expected none, provided " + std::to_string(args.size()));
     qx_impl::check_stack();
-    bare_frame frame(f);
+    bare_frame frame(f, *current_process, runtime_of(f->mContext));
     bare_frame::announce(f);
     return eval_body(f, frame);
 }
@@ -259,14 +239,16 @@ any function::call_el(const function* f, args_type& args) {
 namespace {
 
 // A lambda with parameters and a named function differ only in how the body runs.
-// The arguments are taken from args[0..n).
-template <any (*body)(const function*, scope_frame&)>
+// The arguments are taken from args[0..n). CheckStack: false for a caller that
+// checked the machine stack right before (a call site).
+template <any (*body)(const function*, scope_frame&), bool CheckStack = true>
 [[gnu::always_inline]] inline any call_positional(const function* f, any* args, std::size_t n) {
     check_script_thread();
-    current_process->poll_event();
+    process_context& process = *current_process;
+    process.poll_event();
     if (n != f->mArgs.size()) wrong_count(f->mArgs.size(), n);
-    qx_impl::check_stack();
-    scope_frame frame(f);
+    if constexpr (CheckStack) qx_impl::check_stack();
+    scope_frame frame(f, process, runtime_of(f->mContext));
     scope_frame::announce(f);
     // A call without arguments leaves its scope empty.
     if (n != 0) bind_positional(f, frame, args, n);
@@ -292,6 +274,42 @@ any function::call_taking(const function* f, any* args, std::size_t n) {
     return f->mCall(f, v);
 }
 
+any function::call_taking_checked(const function* f, any* args, std::size_t n) {
+    if (f->mCall == call_rr) [[likely]]
+        return call_positional<run_body<scope_frame>, false>(f, args, n);
+    return call_taking(f, args, n);
+}
+
+any function::call_member_taking(const function* f, const any& self, any* args, std::size_t n) {
+    if (f->mCall != call_rr) [[unlikely]] {
+        args_type v;
+        v.reserve(n + 1);
+        v.push_back(self);
+        for (std::size_t i = 0; i < n; ++i) v.push_back(std::move(args[i]));
+        return call_taking(f, v.data(), v.size());
+    }
+    // call_positional<run_body<scope_frame>> for the arguments self, args[0..n).
+    check_script_thread();
+    process_context& process = *current_process;
+    process.poll_event();
+    if (n + 1 != f->mArgs.size()) wrong_count(f->mArgs.size(), n + 1);
+    qx_impl::check_stack();
+    scope_frame frame(f, process, runtime_of(f->mContext));
+    scope_frame::announce(f);
+    domain_type& scope = frame.scopes.active().back();
+    if (scope.identity() == f->mLayout) [[likely]] {
+        scope.rebind_taking(self, args, n);
+    } else {
+        // The first call at this place: the general binding, over one array.
+        args_type v;
+        v.reserve(n + 1);
+        v.push_back(self);
+        for (std::size_t i = 0; i < n; ++i) v.push_back(std::move(args[i]));
+        bind_positional(f, frame, v.data(), n + 1);
+    }
+    return run_body(f, frame);
+}
+
 any function::call_vv(const function* f, args_type& args) {
     check_script_thread();
     current_process->poll_event();
@@ -300,7 +318,7 @@ any function::call_vv(const function* f, args_type& args) {
     if (implicit && args.empty())
         throw runtime_error("Wrong size of arguments. Expected at least 1, provided 0");
     qx_impl::check_stack();
-    scope_frame frame(f);
+    scope_frame frame(f, *current_process, runtime_of(f->mContext));
     scope_frame::announce(f);
     std::size_t first = 0;
     if (implicit) {
@@ -344,9 +362,10 @@ int pair_call::operator()(const any& a, const any& b, any& out) {
     // call_positional<eval_body<scope_frame>>, the body tried through its form first.
     const function* f = f_;
     check_script_thread();
-    current_process->poll_event();
+    process_context& process = *current_process;
+    process.poll_event();
     qx_impl::check_stack();
-    scope_frame frame(f);
+    scope_frame frame(f, process, runtime_of(f->mContext));
     scope_frame::announce(f);
     bind_positional(f, frame, args, 2);
     const int r = form_->check.load(std::memory_order_relaxed)(*form_, frame.instance);

@@ -73,6 +73,12 @@ public:
     // vector (each handle moves into the parameter it binds): for callers that
     // hold the arguments in place, without a vector.
     static any call_taking(const function* f, any* args, std::size_t n);
+    // As call_taking, for a caller that checked the machine stack right before
+    // (a script call site checks it before its operands).
+    static any call_taking_checked(const function* f, any* args, std::size_t n);
+    // As call_taking with self before args[0..n): a member function's call,
+    // binding "this" (a copy of self) and the arguments without a vector.
+    static any call_member_taking(const function* f, const any& self, any* args, std::size_t n);
 
     // Turns the function into a member function: name becomes the first parameter
     // (a variadic function keeps its list) and the declaration text shows "this".

@@ -53,8 +53,7 @@ static_assert(call_args::capacity >= member_call_capacity);
         return run_callable(method, v);
     }
     const callable_pin pin{c, found.content->data};
-    any self = object;
-    return function::call_taking(f, &self, 1);
+    return function::call_member_taking(f, object, nullptr, 0);
 }
 
 // What parse_member_call gives for the member function found: the record held
