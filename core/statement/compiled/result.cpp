@@ -1,7 +1,5 @@
 #include "statement/compiled/result.h"
 
-#include <vector>
-
 #include "quenscript/process.h"
 #include "statement/compiled/forms.h"
 
@@ -18,12 +16,12 @@ result::result(const node* n) : root(n) {
 }
 
 void run_return(const result& f, runtime_type& rt) {
-    std::vector<any>& slots = current_process->value_stack;
-    if (slots.empty()) throw runtime_error("Return outside function.");
+    frame_stack& frames = current_process->frames;
+    if (frames.empty()) throw runtime_error("Return outside function.");
     any value = f(rt);
     // Checked again after the value, as the statement checks.
-    if (slots.empty()) throw runtime_error("Return outside function.");
-    slots.back() = std::move(value);
+    if (frames.empty()) throw runtime_error("Return outside function.");
+    frames.back().result = std::move(value);
     rt.return_flag = true;
 }
 
