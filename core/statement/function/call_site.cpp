@@ -148,7 +148,7 @@ template <bool NoArguments>
         // An argument may have assigned another value to the callee's record.
         if (const function* f = named_callee(callee)) [[likely]] {
             const callable_pin pin{callee.unsafe_cval<callable>(), callee.content->data};
-            return function::call_taking(f, args.v, args.n);
+            return function::call_taking_checked(f, args.v, args.n);
         }
         if (!callee.is<callable>()) throw runtime_error("Unsupported operator operations(Fcall).");
     }
@@ -198,7 +198,7 @@ any on_script_site_bare(runtime_type& rt, const node* n) {
     if (!f) [[unlikely]]
         return bare_site_other(rt, n, callee);
     const callable_pin pin{callee.unsafe_cval<callable>(), callee.content->data};
-    return function::call_taking(f, nullptr, 0);
+    return function::call_taking_checked(f, nullptr, 0);
 }
 
 // The first evaluation of a call site: the general call for a member call, a
