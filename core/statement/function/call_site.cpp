@@ -20,23 +20,6 @@ namespace {
 
 using node = runtime_type::node;
 
-// The arguments a script site holds in place: at most this many.
-constexpr std::size_t held_capacity = 6;
-
-// Released first to last, as a call's argument vector releases them. Only the
-// first n are made: a site passes fewer than it could hold.
-struct held_args {
-    union {
-        any v[held_capacity];
-    };
-    std::size_t n = 0;
-    held_args() noexcept {}
-    ~held_args() {
-        for (std::size_t i = 0; i < n; ++i) v[i].~any();
-    }
-    void push(any a) noexcept { new (&v[n++]) any(std::move(a)); }
-};
-
 // The script function a callable value runs, when this core made it; else nullptr
 // (a native, a bound method, a non-callable, another deliverable's function).
 [[gnu::always_inline]] inline bool script_routine(function::call_routine r) noexcept {
@@ -95,13 +78,13 @@ void learn_held_words() noexcept {
     return r == function::call_rr || script_routine(r) ? f : nullptr;
 }
 
-// The site's argument trees when it passes at most held_capacity and expands no
+// The site's argument trees when it passes at most call_args::capacity and expands no
 // array; trees is nullptr for a site without arguments.
 bool arguments_fit(const token_base* arguments, const expr_list*& trees) noexcept {
     trees = nullptr;
     if (!arguments || arguments->type() != token_types::arglist) return !arguments;
     trees = &static_cast<const token_arglist*>(arguments)->trees;
-    if (trees->size() > held_capacity) return false;
+    if (trees->size() > call_args::capacity) return false;
     for (const expr_tree& t : *trees)
         if (!t.root || (t.root->data && t.root->data->type() == token_types::expand)) return false;
     return true;
@@ -142,7 +125,7 @@ template <bool NoArguments>
     // A bound method or a non-callable: the general call, which also raises its errors.
     if (!callee.is<callable>()) [[unlikely]]
         return rt.parse_fcall(callee, arguments);
-    held_args args;
+    call_args::held args;
     if constexpr (!NoArguments) {
         if (arguments) call_args::eval(rt, static_cast<token_arglist*>(arguments)->trees, args);
         // An argument may have assigned another value to the callee's record.
