@@ -13,19 +13,21 @@ namespace qx {
 // At most this many, a method's object included.
 constexpr std::size_t direct_capacity = 4;
 
-// Released first to last, as a call's argument vector releases them. Only the
-// n handles made are ever touched: a call pays for the arguments it has, not
-// for the capacity.
-struct direct_args {
+// Up to N argument handles held in place, released first to last, as a call's
+// argument vector releases them. Only the n handles made are ever touched: a
+// call pays for the arguments it has, not for the capacity. Direct calls and
+// script call sites both hold their arguments so.
+template <std::size_t N>
+struct held_handles {
     union {
-        any v[direct_capacity];
+        any v[N];
     };
     std::size_t n = 0;
 
-    direct_args() noexcept {}
-    direct_args(const direct_args&) = delete;
-    direct_args& operator=(const direct_args&) = delete;
-    ~direct_args() {
+    held_handles() noexcept {}
+    held_handles(const held_handles&) = delete;
+    held_handles& operator=(const held_handles&) = delete;
+    ~held_handles() {
         for (std::size_t i = 0; i < n; ++i) std::destroy_at(&v[i]);
     }
 
@@ -38,6 +40,8 @@ struct direct_args {
         ++n;
     }
 };
+
+using direct_args = held_handles<direct_capacity>;
 static_assert(sizeof(direct_args) == (direct_capacity + 1) * sizeof(void*));
 
 // Whether a direct call can hold the site's arguments (not more than fit, no

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "quenscript/integer_ops.h"
+#include "runtime/eval/direct_args.h"
 #include "runtime/runtime.h"
 #include "statement/compiled/holds.h"
 
@@ -22,21 +23,7 @@ using node = runtime_type::node;
 // At most this many arguments are held in place, a member call's object included.
 constexpr std::size_t capacity = 6;
 
-// Released first to last, as a call's argument vector releases them. Only the
-// first n are made: a site passes fewer than it could hold.
-struct held {
-    union {
-        any v[capacity];
-    };
-    std::size_t n = 0;
-
-    held() noexcept {}
-    held(const held&) = delete;
-    held& operator=(const held&) = delete;
-    ~held() {
-        for (std::size_t i = 0; i < n; ++i) v[i].~any();
-    }
-};
+using held = held_handles<capacity>;
 
 // Appends a to args (an array of handles v made up to n, as held): the handle
 // is shared or handed on, and the record loses its temporary mark.
@@ -50,6 +37,8 @@ template <class Args, class A>
 // The number a leaf operand holds, for the arithmetic shapes: a name's record
 // (read by its slot; an unbound name throws what its handler throws) or a
 // constant's; nullptr for anything else, which then takes the general path.
+// Narrower than leaf::number_operands (no members) and told by the holder's
+// table alone: an argument such as n - 1 or i % 7 is the hot case.
 // A number is read through this core's holder only: one of another copy of the
 // core is left to the general path.
 [[gnu::always_inline]] inline const numeric* leaf_number(runtime_type& rt, const node* e) {

@@ -90,16 +90,6 @@ bool arguments_fit(const token_base* arguments, const expr_list*& trees) noexcep
     return true;
 }
 
-// A callee or an argument, as parse_expr gives it. A name is read as its
-// handler reads it (name_at, runtime.h): the dispatch through the handler cost
-// more than the read itself.
-[[gnu::always_inline]] inline any site_operand(runtime_type& rt, const node* e) {
-    const token_base* t = e ? e->data : nullptr;
-    if (t && t->type() == token_types::id) [[likely]]
-        return rt.name_at(e);
-    return rt.parse_expr(e);
-}
-
 // qx_impl::check_stack() for the site's own frame, its tests joined into one
 // compare so that the common case keeps nothing for later: a limit of 0 (not
 // known yet) wraps to the top and goes to the full check too.
@@ -152,7 +142,7 @@ template <bool NoArguments>
 any on_script_site(runtime_type& rt, const node* n) {
     // What the general call checks before its operands.
     check_stack_here();
-    const any callee = site_operand(rt, n->left);
+    const any callee = call_args::operand(rt, n->left);
     return call_held<false>(rt, n, callee);
 }
 
