@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "quenscript/chunk_memory.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define QX_POOL_ASAN 1
 #elif defined(__has_feature)
@@ -53,8 +55,10 @@ struct free_block {
 namespace qx {
 
 // Blocks of sizeof(T), last in first out. The first chunk holds N blocks and
-// each later one twice the last, up to about a mebibyte; a chunk is cut into
-// blocks only as they are asked for, so untouched pages stay unmapped.
+// each later one twice the last, up to a huge page's worth; a chunk is cut
+// into blocks only as they are asked for, so untouched pages stay unmapped
+// (chunk_memory.h: the larger chunks lie on huge pages where the system
+// offers them, a span of one holding exactly a chunk of the largest size).
 //
 // A block may be given back on any thread and at any time, and a heap block is as
 // good as a pooled one: while the pool steps aside, blocks given back go onto
@@ -134,7 +138,8 @@ public:
 
     static constexpr std::size_t first_chunk_blocks() noexcept { return N; }
     static constexpr std::size_t largest_chunk_blocks() noexcept {
-        return N * sizeof(T) >= (std::size_t{1} << 20) ? N : (std::size_t{1} << 20) / sizeof(T);
+        constexpr std::size_t huge = (qx_impl::platform::huge_chunk_bytes - chunk::header()) / sizeof(T);
+        return N >= huge ? N : huge;
     }
 
 private:
@@ -183,9 +188,18 @@ private:
         return b;
     }
 
+    // A chunk of count blocks with its header, cut from a huge page's span when
+    // it is big enough.
+    static chunk* allocate_chunk(std::size_t count) {
+        const std::size_t bytes = chunk::header() + count * sizeof(T);
+        if constexpr (alignof(T) <= qx_impl::platform::chunk_alignment)
+            if (void* m = qx_impl::platform::take_chunk_memory(bytes)) return static_cast<chunk*>(m);
+        return static_cast<chunk*>(raw_allocate(bytes));
+    }
+
     void grow() {
         std::size_t count = next_count;
-        auto* c = static_cast<chunk*>(raw_allocate(chunk::header() + count * sizeof(T)));
+        auto* c = allocate_chunk(count);
         c->prev = chunks;
         c->count = count;
         chunks = c;

@@ -219,6 +219,29 @@ TEST(ValuePool, PoolTemplate) {
     static_assert(std::is_trivially_destructible_v<qx::allocator_type<std::int64_t, 4>>);
 }
 
+// Once a pool has filled its smaller chunks, each chunk of the largest size
+// is one huge page's span: its first block right after the chunk's header at
+// a huge page boundary, its last block inside the same span.
+TEST(ValuePool, LargestChunksFillOneHugePage) {
+    using pool_type = qx::allocator_type<std::int64_t, 4>;
+    static pool_type pool;
+    constexpr std::size_t huge = qx_impl::platform::huge_chunk_bytes;
+    std::size_t smaller = 0;
+    for (std::size_t c = pool_type::first_chunk_blocks(); c < pool_type::largest_chunk_blocks(); c *= 2) smaller += c;
+    for (std::size_t i = 0; i < smaller; ++i) pool.alloc(0);
+    const std::size_t chunks = pool.chunk_count();
+    std::int64_t* first = pool.alloc(1);
+    EXPECT_EQ(pool.chunk_count(), chunks + 1);
+    const auto at = reinterpret_cast<std::uintptr_t>(first);
+    EXPECT_LT(at % huge, 64u);
+    std::int64_t* last = first;
+    for (std::size_t i = 1; i < pool_type::largest_chunk_blocks(); ++i) last = pool.alloc(2);
+    EXPECT_EQ(pool.chunk_count(), chunks + 1);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(last) / huge, at / huge);
+    EXPECT_EQ(*first, 1);
+    EXPECT_EQ(*last, 2);
+}
+
 }  // namespace
 
 }  // namespace value_pool_test
