@@ -5,6 +5,17 @@
 #include <cstdint>
 #include <mutex>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QX_SPAN_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define QX_SPAN_LEAK_CHECK 1
+#endif
+#endif
+#ifdef QX_SPAN_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace qx_impl::platform {
 
 namespace {
@@ -29,6 +40,11 @@ char* map_span() noexcept {
 #ifdef MADV_HUGEPAGE
     // Only advice: without huge pages the span is ordinary memory.
     ::madvise(span, huge_chunk_bytes, MADV_HUGEPAGE);
+#endif
+#ifdef QX_SPAN_LEAK_CHECK
+    // The leak checker scans globals and heap blocks, not mappings: the chunk
+    // links and the blocks' values in a span are reachable through it.
+    __lsan_register_root_region(span, huge_chunk_bytes);
 #endif
     return span;
 }
