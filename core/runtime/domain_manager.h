@@ -121,6 +121,11 @@ public:
                 any::release(second);
                 return;
             }
+            // A call without parameters that bound nothing: as pop_back leaves it.
+            if (n == 0) [[likely]] {
+                s.pop_back_empty();
+                return;
+            }
             s.pop_back();
         } else {
             remove_domains_above(depth);
