@@ -65,6 +65,13 @@ const body_case callees[] = {
      "function one(a)\n return a + 1\nend\nvar g = one\nt = g(1)\ng = [](a) -> a * 3\nt += g(2)\ng = to_string\n"
      "s = g(i)\ng = one\nt += g(t)\n"},
     {"callee_replaced_by_a_non_callable", "function one(a)\n return a\nend\nvar g = one\nt = g(1)\ng = 5\nt = g(2)\n"},
+    // Whether the arguments run before the error for a non-callable callee.
+    {"callee_replaced_by_a_non_callable_before_effects",
+     "function two(a, b)\n return a + b\nend\nfunction bump()\n u += 1\n return 2\nend\nvar g = two\n"
+     "function call_g(v)\n return g(bump(), v) + g(v + 1, v)\nend\nt = call_g(1)\ng = 5\n"
+     "try\n t = call_g(2)\ncatch e\n s = e.what\nend\ng = two\nt += call_g(i)\n"
+     "struct cnt\n var n = 0\n function add(x, y)\n  n += x + y\n  return n\n end\nend\nvar c = new cnt\n"
+     "g = c.add\nt += call_g(4)\ng = \"text\"\nt = call_g(3)\n"},
     {"callee_replaced_by_an_argument",
      "function one(a)\n return a\nend\nfunction two(a, b)\n return a * b\nend\nvar g = one\n"
      "function to_two()\n g = two\n return 3\nend\nt = g(to_two(), 5)\ng = one\n"
