@@ -34,9 +34,11 @@ public:
 
 // A context still being built, or already taken down (a finalizer may run after
 // that), has neither an evaluator nor a compiler: that is an internal error.
-inline runtime_type& runtime_of(const context_type* ctx) {
+[[noreturn, gnu::cold, gnu::noinline]] inline void throw_no_runtime() { throw internal_error("Null pointer accessed."); }
+// Inline in every call: the error's construction is out of line.
+[[gnu::always_inline]] inline runtime_type& runtime_of(const context_type* ctx) {
     if (!ctx || !ctx->runtime) [[unlikely]]
-        throw internal_error("Null pointer accessed.");
+        throw_no_runtime();
     return *ctx->runtime;
 }
 

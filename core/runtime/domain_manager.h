@@ -121,6 +121,11 @@ public:
                 any::release(second);
                 return;
             }
+            // A call without parameters that bound nothing: as pop_back leaves it.
+            if (n == 0) [[likely]] {
+                s.pop_back_empty();
+                return;
+            }
             s.pop_back();
         } else {
             remove_domains_above(depth);
@@ -165,7 +170,10 @@ public:
     // and two indexed reads. Else a name cached in the innermost scope that this
     // innermost scope binds at the same slot (a new call of the same function) is
     // the innermost binding too, whatever scope the identifier saw last.
-    any& get_var(var_id& id) {
+    any& get_var(var_id& id) { return get_var_inline(id); }
+    // get_var inlined where it is: for the few hot callers (a call site's
+    // callee), a call of its own cost a third of the read.
+    [[gnu::always_inline]] any& get_var_inline(var_id& id) {
         if (act != &own) [[unlikely]]
             return get_var_external(id);
         const std::uint64_t n = own.size();

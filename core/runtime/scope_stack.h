@@ -101,6 +101,14 @@ public:
         renew_last();
     }
 
+    // pop_back for an innermost element that is empty already: nothing to
+    // empty, so nothing runs before it goes. Inline: most calls without
+    // parameters end so.
+    [[gnu::always_inline]] void pop_back_empty() noexcept {
+        --live;
+        --last;
+    }
+
     // Pops the innermost element as it is: one whose owner left in it only
     // what the next push at this place checks for (domain_manager's kept call
     // scopes).

@@ -65,12 +65,30 @@ const body_case callees[] = {
      "function one(a)\n return a + 1\nend\nvar g = one\nt = g(1)\ng = [](a) -> a * 3\nt += g(2)\ng = to_string\n"
      "s = g(i)\ng = one\nt += g(t)\n"},
     {"callee_replaced_by_a_non_callable", "function one(a)\n return a\nend\nvar g = one\nt = g(1)\ng = 5\nt = g(2)\n"},
+    // Whether the arguments run before the error for a non-callable callee.
+    {"callee_replaced_by_a_non_callable_before_effects",
+     "function two(a, b)\n return a + b\nend\nfunction bump()\n u += 1\n return 2\nend\nvar g = two\n"
+     "function call_g(v)\n return g(bump(), v) + g(v + 1, v)\nend\nt = call_g(1)\ng = 5\n"
+     "try\n t = call_g(2)\ncatch e\n s = e.what\nend\ng = two\nt += call_g(i)\n"
+     "struct cnt\n var n = 0\n function add(x, y)\n  n += x + y\n  return n\n end\nend\nvar c = new cnt\n"
+     "g = c.add\nt += call_g(4)\ng = \"text\"\nt = call_g(3)\n"},
     {"callee_replaced_by_an_argument",
      "function one(a)\n return a\nend\nfunction two(a, b)\n return a * b\nend\nvar g = one\n"
      "function to_two()\n g = two\n return 3\nend\nt = g(to_two(), 5)\ng = one\n"
      "function to_native()\n g = to_string\n return 4\nend\ns = g(to_native())\ng = one\n"
      "function to_number()\n g = 1\n return 5\nend\nt = g(to_number())\n"},
     {"callee_replacing_itself", "var h = null\nfunction me(a)\n h = to_string\n return a\nend\nh = me\nt = h(1)\ns = h(2)\n"},
+    // Arguments read in place first, then one that rebinds the callee, of a
+    // global and of a local name, the local's scope moved by a deep recursion
+    // in between.
+    {"callee_replaced_after_arguments_read_in_place",
+     "function one(a, b, c)\n return a + b + c\nend\nfunction two(a, b, c)\n return a * b * c\nend\nvar g = one\n"
+     "function to_two()\n g = two\n return 3\nend\nt = g(i, i + 1, to_two())\ng = one\nu = g(1, to_two(), i - 1)\n"
+     "g = one\nfunction to_null()\n g = null\n return 1\nend\nt += g(ci, 2, to_null())\n"},
+    {"local_callee_moved_by_an_argument",
+     "function deep(n)\n if n == 0\n  return 0\n end\n return deep(n - 1) + 1\nend\n"
+     "function run(k)\n var lg = [](a, b, c) -> a - b + c\n var r = lg(k, k + 1, deep(300))\n"
+     " var lh = lg\n r += lh(i, deep(k), 2) + lg(k, 1, 1)\n return r\nend\nt = run(5) + run(7)\n"},
     {"bound_method_at_a_site",
      "struct cnt\n var n = 0\n function add(x)\n  n += x\n  return n\n end\nend\nvar c = new cnt\nvar m = c.add\n"
      "t = m(2)\nt = m(i)\n"},
@@ -161,6 +179,11 @@ const body_case kept_scopes[] = {
      "function mid(p, y)\n if y\n  fiber.yield()\n end\n return p - 1\nend\nfunction outer(a)\n return mid(a, true) * 2\nend\n"
      "var fb = fiber.create(outer, i)\nfiber.resume(fb)\nt = mid(5, false)\nfiber.resume(fb)\nu = mid(t, false)\n"
      "t += fiber.return_value(fb) + mid(t, false)\n"},
+    // A scope that ends empty, one that bound a local and one a loop used.
+    {"calls_without_parameters",
+     "function none()\n return t\nend\nfunction zl()\n var x = i\n return x\nend\n"
+     "function zn()\n for j = 0, j < 2, ++j\n  var y = j\n  t += y\n end\n return t\nend\n"
+     "t = none() + zl() + zn() + none() + zl()\nu = zl() + zn() + none()\n"},
     {"argument_count_and_sort",
      "function two(p, q)\n return p < q\nend\nt = runtime.argument_count(two)\narr = {3, 1, 2}\n"
      "arr.sort(two)\nflag = two(1, 2)\nt += runtime.argument_count([](p) -> p)\n"},

@@ -81,10 +81,17 @@ template <numeric (*Op)(const numeric&, const numeric&), class Args>
 // The general path for one argument: the value parse_expr gives.
 [[gnu::noinline]] any general(runtime_type& rt, const node* e);
 
+// What runs before an argument takes the general path, the only one that may
+// run script code: nothing by default.
+struct no_hook {
+    void operator()() const noexcept {}
+};
+
 // One argument at e (a tree's root, never null: the site's arguments fit).
-// A name first: most arguments are.
-template <class Args>
-[[gnu::always_inline]] inline void push(runtime_type& rt, const node* e, Args& args) {
+// A name first: most arguments are. before_general runs right before the
+// general path, if the argument takes it.
+template <class Args, class Hook = no_hook>
+[[gnu::always_inline]] inline void push(runtime_type& rt, const node* e, Args& args, Hook&& before_general = {}) {
     const token_base* t = e->data;
     if (t && t->type() == token_types::id) [[likely]]
         return take(args, rt.name_at(e));
@@ -108,13 +115,15 @@ template <class Args>
             }
         }
     }
+    before_general();
     take(args, general(rt, e));
 }
 
 // Every argument of a site, left to right.
-template <class Args>
-[[gnu::always_inline]] inline void eval(runtime_type& rt, const expr_list& trees, Args& args) {
-    for (const expr_tree& t : trees) push(rt, t.root, args);
+template <class Args, class Hook = no_hook>
+[[gnu::always_inline]] inline void eval(runtime_type& rt, const expr_list& trees, Args& args,
+                                        Hook&& before_general = {}) {
+    for (const expr_tree& t : trees) push(rt, t.root, args, before_general);
 }
 
 }  // namespace qx::call_args

@@ -104,6 +104,24 @@ bool arguments_fit(const token_base* arguments, const expr_list*& trees) noexcep
         check_site_stack(here);
 }
 
+// The call of a callee that holds a callable after the arguments are held,
+// when it is not a script function read from its record (named_callee).
+[[gnu::always_inline]] inline any site_rest(const node* n, const any& callee,
+                                            call_args::held& args) {
+    if (!callee.is<callable>()) throw runtime_error("Unsupported operator operations(Fcall).");
+    const callable& c = callee.unsafe_val<callable>();
+    const function* f = script_function(c);
+    if (!f) [[unlikely]] {
+        // A native met here: from now on the site runs the general call.
+        runtime_type::redecode(n, runtime_type::general_call());
+        args_type v(std::make_move_iterator(args.v), std::make_move_iterator(args.v + args.n));
+        return run_callable(callee, v);
+    }
+    // Held as run_callable holds it: the callee may rebind the name it was called through.
+    const callable_pin pin{c, callee.content->data};
+    return function::call_taking_checked(f, args.v, args.n);
+}
+
 // The call as parse_fcall makes it for a callable, with the arguments held in
 // place; a script callee is run without an argument vector or std::function.
 // Inlined into the script sites' handlers: a call of its own cost a frame and a
@@ -123,27 +141,70 @@ template <bool NoArguments>
             const callable_pin pin{callee.unsafe_cval<callable>(), callee.content->data};
             return function::call_taking_checked(f, args.v, args.n);
         }
-        if (!callee.is<callable>()) throw runtime_error("Unsupported operator operations(Fcall).");
     }
-    const callable& c = callee.unsafe_val<callable>();
-    const function* f = script_function(c);
-    if (!f) [[unlikely]] {
-        // A native met here: from now on the site runs the general call.
-        runtime_type::redecode(n, runtime_type::general_call());
-        args_type v(std::make_move_iterator(args.v), std::make_move_iterator(args.v + args.n));
-        return run_callable(callee, v);
-    }
-    // Held as run_callable holds it: the callee may rebind the name it was called through.
-    const callable_pin pin{c, callee.content->data};
-    return function::call_taking_checked(f, args.v, args.n);
+    return site_rest(n, callee, args);
 }
 
-// A site that met a script function.
+// rt.name_at(l), with a name read by its name inlined too: a callee is most
+// often a global function read from inside another.
+[[gnu::always_inline]] inline any& callee_at(runtime_type& rt, const node* l) {
+    const std::size_t depth = l->fixed_depth;
+    if (depth < fixed_depth_limit) [[likely]]
+        return rt.name_at(l);
+    return rt.scopes.get_var_inline(static_cast<token_id*>(l->data)->id);
+}
+
+// Whether callee holds a callable: this core's holder told by its first word,
+// any other by the general test.
+[[gnu::always_inline]] inline bool holds_callable(const any& callee) noexcept {
+    const any::proxy* p = callee.content;
+    if (p && word_of(*p->data, 0) == callable_vtable.load(std::memory_order_relaxed)) [[likely]]
+        return true;
+    return callee.is<callable>();
+}
+
+// The rest of a site whose callee is no name or no callable, with the callee
+// held: out of line, so that the common case keeps fewer registers.
+[[gnu::noinline]] any script_site_other(runtime_type& rt, const node* n, const any& callee) {
+    return call_held<false>(rt, n, any(callee));
+}
+[[gnu::noinline]] any script_site_unnamed(runtime_type& rt, const node* n) {
+    return call_held<false>(rt, n, call_args::operand(rt, n->left));
+}
+
+// A site that met a script function. A named callable callee is read where
+// its name binds it, without a handle of its own, while the arguments take
+// only the shapes read in place: those run no script code and bind nothing,
+// so the binding stays where it is. An argument that takes the general path
+// may rebind the name: the handle is copied right before it, as the general
+// call holds the callee it read before its arguments.
 any on_script_site(runtime_type& rt, const node* n) {
     // What the general call checks before its operands.
     check_stack_here();
-    const any callee = call_args::operand(rt, n->left);
-    return call_held<false>(rt, n, callee);
+    const node* l = n->left;
+    const token_base* t = l ? l->data : nullptr;
+    if (!t || t->type() != token_types::id) [[unlikely]]
+        return script_site_unnamed(rt, n);
+    const any* callee = &callee_at(rt, l);
+    // The site has arguments (learn_call_site gives the bare ones their own handler).
+    const token_base* arguments = n->right ? n->right->data : nullptr;
+    if (!arguments || !holds_callable(*callee)) [[unlikely]]
+        return script_site_other(rt, n, *callee);
+    const expr_list& trees = static_cast<const token_arglist*>(arguments)->trees;
+    any kept;
+    call_args::held args;
+    call_args::eval(rt, trees, args, [&]() noexcept {
+        if (callee != &kept) {
+            kept = *callee;
+            callee = &kept;
+        }
+    });
+    // An argument may have assigned another value to the callee's record.
+    if (const function* f = named_callee(*callee)) [[likely]] {
+        const callable_pin pin{callee->unsafe_cval<callable>(), callee->content->data};
+        return function::call_taking_checked(f, args.v, args.n);
+    }
+    return site_rest(n, *callee, args);
 }
 
 // The rest of a site without arguments whose callee is no script function,
@@ -166,7 +227,7 @@ any on_script_site_bare(runtime_type& rt, const node* n) {
     const token_base* t = l ? l->data : nullptr;
     if (!t || t->type() != token_types::id) [[unlikely]]
         return bare_site_unnamed(rt, n);
-    const any& callee = rt.name_at(l);
+    const any& callee = callee_at(rt, l);
     const function* f = named_callee(callee);
     if (!f) [[unlikely]]
         return bare_site_other(rt, n, callee);

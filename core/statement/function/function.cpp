@@ -50,7 +50,8 @@ public:
         if constexpr (WithScope) {
             domain_type* scope;
             try {
-                scope = &scopes.add_call_domain();
+                // scopes.add_call_domain(), inlined here in every call routine.
+                scope = &scopes.active().emplace_back_keeping();
             } catch (...) {
                 p.frames.pop_to(depth);
                 throw;
@@ -280,14 +281,36 @@ any function::call_taking_checked(const function* f, any* args, std::size_t n) {
     return call_taking(f, args, n);
 }
 
+namespace {
+
+// self, then args[0..n) moved, in one vector.
+args_type member_vector(const any& self, any* args, std::size_t n) {
+    args_type v;
+    v.reserve(n + 1);
+    v.push_back(self);
+    for (std::size_t i = 0; i < n; ++i) v.push_back(std::move(args[i]));
+    return v;
+}
+
+// A member call of any other routine: out of line, so that the common one
+// keeps its registers.
+[[gnu::noinline]] any call_member_other(const function* f, const any& self, any* args, std::size_t n) {
+    args_type v = member_vector(self, args, n);
+    return function::call_taking(f, v.data(), v.size());
+}
+
+// The first call at a place: the general binding, over one array.
+[[gnu::noinline]] void bind_member_first(const function* f, scope_frame& frame, const any& self, any* args,
+                                         std::size_t n) {
+    args_type v = member_vector(self, args, n);
+    bind_positional(f, frame, v.data(), n + 1);
+}
+
+}  // namespace
+
 any function::call_member_taking(const function* f, const any& self, any* args, std::size_t n) {
-    if (f->mCall != call_rr) [[unlikely]] {
-        args_type v;
-        v.reserve(n + 1);
-        v.push_back(self);
-        for (std::size_t i = 0; i < n; ++i) v.push_back(std::move(args[i]));
-        return call_taking(f, v.data(), v.size());
-    }
+    if (f->mCall != call_rr) [[unlikely]]
+        return call_member_other(f, self, args, n);
     // call_positional<run_body<scope_frame>> for the arguments self, args[0..n).
     check_script_thread();
     process_context& process = *current_process;
@@ -297,16 +320,10 @@ any function::call_member_taking(const function* f, const any& self, any* args, 
     scope_frame frame(f, process, runtime_of(f->mContext));
     scope_frame::announce(f);
     domain_type& scope = frame.scopes.active().back();
-    if (scope.identity() == f->mLayout) [[likely]] {
+    if (scope.identity() == f->mLayout) [[likely]]
         scope.rebind_taking(self, args, n);
-    } else {
-        // The first call at this place: the general binding, over one array.
-        args_type v;
-        v.reserve(n + 1);
-        v.push_back(self);
-        for (std::size_t i = 0; i < n; ++i) v.push_back(std::move(args[i]));
-        bind_positional(f, frame, v.data(), n + 1);
-    }
+    else
+        bind_member_first(f, frame, self, args, n);
     return run_body(f, frame);
 }
 
