@@ -6,6 +6,8 @@
 #include "compiler/compiler.h"
 #include "runtime/context.h"
 #include "runtime/runtime.h"
+#include "statement/compiled/returning.h"
+#include "statement/resolve/names.h"
 #include "statement/struct_ns/member_function.h"
 
 namespace qx {
@@ -20,7 +22,10 @@ statement_function::statement_function(std::shared_ptr<context_type> ctx, std::u
       mOverride(override_),
       mDecl(std::move(decl)),
       mArgs(std::move(args)),
-      mBody(std::move(body)) {}
+      mBody(std::move(body)),
+      mReturning(!names_fixed_off() && !compiled::tree_walk_only()) {}
+
+statement_function::~statement_function() = default;
 
 void statement_function::run_impl() {
     debugger_step();

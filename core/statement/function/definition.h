@@ -4,10 +4,15 @@
 #include <vector>
 
 #include "lexer/tokens.h"
+#include "statement/compiled/forms.h"
 #include "statement/function/function.h"
 #include "statement/statement.h"
 
 namespace qx {
+
+namespace compiled {
+class returning;
+}
 
 // Puts a new protected callable holding a copy of the function into the innermost scope.
 class statement_function final : public statement_base {
@@ -23,9 +28,15 @@ public:
     // The parameters and body as written, for the dump.
     std::vector<std::string> mArgs;
     statement_list mBody;
+    // The body as a call runs it, its returns handing their value back
+    // (compiled/returning.h), made on the first call; unused where every call
+    // takes the general path (then mReturning is false).
+    compiled::lazy<compiled::returning> mReturns;
+    bool mReturning = false;
 
     statement_function(std::shared_ptr<context_type> ctx, std::uint64_t line, std::string name, std::string decl,
                        std::vector<std::string> args, statement_list body, bool override_, bool vargs);
+    ~statement_function() override;
 
     statement_types get_type() const noexcept override { return statement_types::function; }
     void bindings(binding_walk& walk) const override;

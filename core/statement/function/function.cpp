@@ -10,6 +10,7 @@
 #include "quenscript/script_thread.h"
 #include "quenscript/stack_guard.h"
 #include "statement/compiled/forms.h"
+#include "statement/compiled/returning.h"
 #include "statement/function/call_site.h"
 #include "statement/function/definition.h"
 #include "statement/function/pair_call.h"
@@ -160,6 +161,20 @@ template <class Frame>
 // statement hands its value back directly.
 template <class Frame>
 [[gnu::always_inline]] inline any run_body(const function* f, Frame& frame) {
+    // A named function's body runs compiled, its returns handing their value
+    // back (a lambda's statement is its return).
+    if (!f->mIsLambda && f->mStmt) [[likely]] {
+        auto* def = static_cast<statement_function*>(f->mStmt);
+        if (def->mReturning) [[likely]] {
+            any out;
+            if (def->mReturns.get(def->mBody, def->context.get()).run(frame.instance, out)) return out;
+            if (frame.instance.return_flag) {
+                frame.instance.return_flag = false;
+                return frame.take_result();
+            }
+            return make_null_pointer();
+        }
+    }
     if (f->mSoleReturn) return static_cast<statement_return*>(f->mBody.front())->run_for_value();
     runtime_type& inst = frame.instance;
     auto it = f->mBody.begin();
