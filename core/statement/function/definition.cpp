@@ -6,6 +6,7 @@
 #include "compiler/compiler.h"
 #include "runtime/context.h"
 #include "runtime/runtime.h"
+#include "statement/compiled/result.h"
 #include "statement/compiled/returning.h"
 #include "statement/resolve/names.h"
 #include "statement/struct_ns/member_function.h"
@@ -47,6 +48,8 @@ void statement_function::dump(std::ostream& os) const {
     for (const statement_base* s : mBody) s->dump(os);
     os << "< EndFunction >\n";
 }
+
+statement_return::~statement_return() = default;
 
 void statement_return::run_impl() {
     debugger_step();

@@ -11,6 +11,7 @@
 namespace qx {
 
 namespace compiled {
+class result;
 class returning;
 }
 
@@ -48,9 +49,12 @@ public:
 class statement_return final : public statement_base {
 public:
     expr_tree mTree;
+    // The value's compiled form, made on the first run_for_value.
+    compiled::lazy<compiled::result> mValue;
 
     statement_return(std::shared_ptr<context_type> ctx, std::uint64_t line, expr_tree tree)
         : statement_base(std::move(ctx), line), mTree(std::move(tree)) {}
+    ~statement_return() override;
 
     statement_types get_type() const noexcept override { return statement_types::return_; }
     void bindings(binding_walk& walk) const override;
