@@ -49,6 +49,9 @@ void statement_function::dump(std::ostream& os) const {
     os << "< EndFunction >\n";
 }
 
+statement_return::statement_return(std::shared_ptr<context_type> ctx, std::uint64_t line, expr_tree tree)
+    : statement_base(std::move(ctx), line), mTree(std::move(tree)) {}
+
 statement_return::~statement_return() = default;
 
 void statement_return::run_impl() {

@@ -52,8 +52,8 @@ public:
     // The value's compiled form, made on the first run_for_value.
     compiled::lazy<compiled::result> mValue;
 
-    statement_return(std::shared_ptr<context_type> ctx, std::uint64_t line, expr_tree tree)
-        : statement_base(std::move(ctx), line), mTree(std::move(tree)) {}
+    // Out of line, as the destructor: both need the compiled value's type.
+    statement_return(std::shared_ptr<context_type> ctx, std::uint64_t line, expr_tree tree);
     ~statement_return() override;
 
     statement_types get_type() const noexcept override { return statement_types::return_; }
