@@ -186,6 +186,140 @@ TEST(CompiledFunctionBodies, MemberBodiesLeaveWhatTheTreeWalkLeaves) {
     for (const body_case& c : member_cases) compare_after(structs, c);
 }
 
+// Bodies whose returns hand their value straight back: returns in nested ifs
+// and elses (a record of every kind: plain, linked, constant, moved, a
+// temporary, an element), a return inside a loop inside an if, returns whose
+// value throws, an if part that pushes a scope (it holds a call), a stray
+// break and continue at the body's level, a body that runs off its end, and
+// recursion through early returns.
+const char* const returning = R"(function which(k)
+ if k < 4
+  if k < 2
+   if k == 0
+    return li
+   else
+    return ll
+   end
+  else
+   if k == 2
+    return ci
+   end
+   return mv
+  end
+ else
+  if k == 4
+   return s + "!"
+  end
+  if k == 5
+   return arr
+  end
+  if k == 6
+   return carr[1]
+  end
+  if k == 7
+   return cf
+  end
+ end
+ return marr
+end
+function sign(x)
+ if x < 0
+  return -1
+ else
+  if x == 0
+   return z
+  end
+ end
+ return b
+end
+function scan(n)
+ if n > 0
+  for j = 0, j < 10, ++j
+   if j == n
+    return j * f
+   end
+  end
+  while true
+   return nan
+  end
+ end
+ return -1
+end
+function guard(x)
+ if x == 1
+  return x / 0
+ end
+ if x == 2
+  if b
+   return s - 1
+  end
+ end
+ return x
+end
+function stray(n)
+ if n > 0
+  break
+ end
+ if n > 1
+  continue
+ end
+ t = t + 1
+ return n
+end
+function nested(n)
+ if n > 0
+  var k = n - 1
+  return nested(k) + 1
+ end
+ return 0
+end
+function fall(n)
+ if n > 0
+  t = t + n
+ end
+end
+function ackermann(m, n)
+ if m == 0
+  return n + 1
+ end
+ if n == 0
+  return ackermann(m - 1, 1)
+ end
+ return ackermann(m - 1, ackermann(m, n - 1))
+end
+function either(k)
+ if k > 2
+  return i
+ else
+  t = t + 1
+ end
+ if k > 1
+  return f
+ else
+  if k > 0
+   return big
+  end
+ end
+end
+)";
+
+const body_case returning_cases[] = {
+    {"nested_ifs_hand_every_kind",
+     "t = which(0)\nu = which(1)\nlink flag = which(2)\nt = which(3)\ns = which(4)\nlink empty = which(5)\n"
+     "u = which(6)\nu = which(7)\nlink empty = which(8)\n"},
+    {"operands_of_early_returns", "t = which(0) + which(2)\nu = sign(-2) + sign(0)\nflag = sign(3)\nu = sign(0)\n"},
+    {"return_inside_a_loop_inside_an_if", "u = scan(3)\nu = scan(20)\nt = scan(0)\n"},
+    {"returned_value_throws_in_an_if", "t = guard(3)\nt = guard(1)\n"},
+    {"returned_value_throws_in_a_nested_if", "t = guard(2)\n"},
+    {"stray_flags_at_the_body_level", "t = stray(0)\nt = stray(1) + stray(2)\nfor j = 0, j < 2, ++j\n u = stray(j)\nend\n"},
+    {"scoped_if_part_and_recursion", "t = nested(5)\nt = ackermann(2, 3)\n"},
+    {"running_off_the_end", "fall(2)\nu = fall(0)\nt = either(0)\nu = either(1)\nu = either(2)\nt = either(3)\n"},
+};
+
+TEST(CompiledFunctionBodies, EarlyReturnsLeaveWhatTheTreeWalkLeaves) {
+    for (const body_case& c : returning_cases) compare_after(returning, c);
+}
+
 // "+", "-", "*" and "%" over operands of every kind (plain, linked, constant,
 // moved, a constant, a call's result and an inner sum, both temporaries),
 // evaluated where no compiled form takes them: as a call's argument and as a

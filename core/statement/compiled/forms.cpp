@@ -63,6 +63,40 @@ int check_leaves(const test& t, runtime_type& rt) {
     return compare_leaves<Test, Names>(t, rt);
 }
 
+// The comparison of two integers, as Test answers it for two integer numbers.
+template <class Test>
+struct integer_test;
+template <class Cmp>
+struct integer_test<ordered<Cmp>> {
+    static bool of(std::int64_t a, std::int64_t b) noexcept { return Cmp{}(a, b); }
+};
+template <bool Want>
+struct integer_test<equals<Want>> {
+    static bool of(std::int64_t a, std::int64_t b) noexcept { return (a == b) == Want; }
+};
+
+// A name compared with an integer constant (n < 2): an integer in this core's
+// holder, in the scope its name was fixed to, compared here, without saving a
+// register; anything else (another type or holder, a name not where it was)
+// as check_leaves takes it, which reads the constant first, as this does.
+template <class Test>
+int check_name_integer(const test& t, runtime_type& rt) {
+    const name_ref& n = t.l.ref;
+    if (n.depth < fixed_depth_limit) [[likely]] {
+        const domain_type& d = rt.scopes.fixed_scope(n.depth);
+        if (d.identity() == n.id->scope) [[likely]] {
+            const any& v = d.slot(n.id->slot);
+            if (v.content && *reinterpret_cast<const void* const*>(v.content->data) == holder_vtable<numeric>)
+                [[likely]] {
+                const numeric& a = in_place::read_number(v);
+                if (a.is_integer) [[likely]]
+                    return integer_test<Test>::of(a.value.i, t.r.c.value.i);
+            }
+        }
+    }
+    return check_leaves<Test, false>(t, rt);
+}
+
 template <class Test>
 [[gnu::noinline]] int found_leaves_whole(const test& t, const found_records& at) {
     return compare_found<Test>(t, at);
@@ -99,6 +133,18 @@ test::check_fn leaves_check(signal_types s) {
         case signal_types::greater_equal: return check_leaves<ordered<std::greater_equal<>>, Names>;
         case signal_types::equal: return check_leaves<equals<true>, Names>;
         case signal_types::not_equal: return check_leaves<equals<false>, Names>;
+        default: return nullptr;
+    }
+}
+
+test::check_fn name_integer_check(signal_types s) {
+    switch (s) {
+        case signal_types::less: return check_name_integer<ordered<std::less<>>>;
+        case signal_types::greater: return check_name_integer<ordered<std::greater<>>>;
+        case signal_types::less_equal: return check_name_integer<ordered<std::less_equal<>>>;
+        case signal_types::greater_equal: return check_name_integer<ordered<std::greater_equal<>>>;
+        case signal_types::equal: return check_name_integer<equals<true>>;
+        case signal_types::not_equal: return check_name_integer<equals<false>>;
         default: return nullptr;
     }
 }
@@ -141,7 +187,9 @@ test::test(const node* n) : root(n), check(check_general) {
     if (leaves_check<false>(signal_at(top)) && leaf::of(top->right, r) && leaf::of(top->left, l)) {
         const bool names = r.ref.at && l.ref.at;
         compares = signal_at(top);
-        check.store(names ? leaves_check<true>(signal_at(top)) : leaves_check<false>(signal_at(top)),
+        check.store(names                                ? leaves_check<true>(signal_at(top))
+                    : l.ref.at && !r.ref.at && r.c.is_integer ? name_integer_check(signal_at(top))
+                                                           : leaves_check<false>(signal_at(top)),
                     std::memory_order_relaxed);
         found = leaves_found(signal_at(top));
         return;

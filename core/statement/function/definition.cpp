@@ -6,6 +6,9 @@
 #include "compiler/compiler.h"
 #include "runtime/context.h"
 #include "runtime/runtime.h"
+#include "statement/compiled/result.h"
+#include "statement/compiled/returning.h"
+#include "statement/resolve/names.h"
 #include "statement/struct_ns/member_function.h"
 
 namespace qx {
@@ -20,7 +23,10 @@ statement_function::statement_function(std::shared_ptr<context_type> ctx, std::u
       mOverride(override_),
       mDecl(std::move(decl)),
       mArgs(std::move(args)),
-      mBody(std::move(body)) {}
+      mBody(std::move(body)),
+      mReturning(!names_fixed_off() && !compiled::tree_walk_only()) {}
+
+statement_function::~statement_function() = default;
 
 void statement_function::run_impl() {
     debugger_step();
@@ -42,6 +48,11 @@ void statement_function::dump(std::ostream& os) const {
     for (const statement_base* s : mBody) s->dump(os);
     os << "< EndFunction >\n";
 }
+
+statement_return::statement_return(std::shared_ptr<context_type> ctx, std::uint64_t line, expr_tree tree)
+    : statement_base(std::move(ctx), line), mTree(std::move(tree)) {}
+
+statement_return::~statement_return() = default;
 
 void statement_return::run_impl() {
     debugger_step();

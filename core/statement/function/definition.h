@@ -4,10 +4,16 @@
 #include <vector>
 
 #include "lexer/tokens.h"
+#include "statement/compiled/forms.h"
 #include "statement/function/function.h"
 #include "statement/statement.h"
 
 namespace qx {
+
+namespace compiled {
+class result;
+class returning;
+}
 
 // Puts a new protected callable holding a copy of the function into the innermost scope.
 class statement_function final : public statement_base {
@@ -23,9 +29,15 @@ public:
     // The parameters and body as written, for the dump.
     std::vector<std::string> mArgs;
     statement_list mBody;
+    // The body as a call runs it, its returns handing their value back
+    // (compiled/returning.h), made on the first call; unused where every call
+    // takes the general path (then mReturning is false).
+    compiled::lazy<compiled::returning> mReturns;
+    bool mReturning = false;
 
     statement_function(std::shared_ptr<context_type> ctx, std::uint64_t line, std::string name, std::string decl,
                        std::vector<std::string> args, statement_list body, bool override_, bool vargs);
+    ~statement_function() override;
 
     statement_types get_type() const noexcept override { return statement_types::function; }
     void bindings(binding_walk& walk) const override;
@@ -37,9 +49,12 @@ public:
 class statement_return final : public statement_base {
 public:
     expr_tree mTree;
+    // The value's compiled form, made on the first run_for_value.
+    compiled::lazy<compiled::result> mValue;
 
-    statement_return(std::shared_ptr<context_type> ctx, std::uint64_t line, expr_tree tree)
-        : statement_base(std::move(ctx), line), mTree(std::move(tree)) {}
+    // Out of line, as the destructor: both need the compiled value's type.
+    statement_return(std::shared_ptr<context_type> ctx, std::uint64_t line, expr_tree tree);
+    ~statement_return() override;
 
     statement_types get_type() const noexcept override { return statement_types::return_; }
     void bindings(binding_walk& walk) const override;

@@ -10,6 +10,8 @@
 #include "quenscript/script_thread.h"
 #include "quenscript/stack_guard.h"
 #include "statement/compiled/forms.h"
+#include "statement/compiled/result.h"
+#include "statement/compiled/returning.h"
 #include "statement/function/call_site.h"
 #include "statement/function/definition.h"
 #include "statement/function/pair_call.h"
@@ -23,7 +25,7 @@ namespace qx {
     try {
         current_process->poll_event();
         debugger_step();
-        return runtime_of(context).parse_expr(mTree.root);
+        return mValue.get(mTree.root)(runtime_of(context));
     } catch (const std::exception& e) {
         rethrow_positioned(e);
     }
@@ -156,12 +158,30 @@ template <class Frame>
     }
 }
 
+// A body's last return, where the compiled body is not run: out of line, so
+// that the call routines' registers go to the paths that run.
+[[gnu::noinline]] any tail_value(statement_return* s) { return s->run_for_value(); }
+
 // The body statements; a return ends the call with the value in the return slot,
 // running off the end with a new null pointer. A return that is the last
 // statement hands its value back directly.
 template <class Frame>
 [[gnu::always_inline]] inline any run_body(const function* f, Frame& frame) {
     if (f->mSoleReturn) return static_cast<statement_return*>(f->mBody.front())->run_for_value();
+    // A named function's body runs compiled, its returns handing their value
+    // back (a lambda's statement is its return).
+    if (!f->mIsLambda && f->mStmt) [[likely]] {
+        auto* def = static_cast<statement_function*>(f->mStmt);
+        if (def->mReturning) [[likely]] {
+            any out;
+            if (def->mReturns.get(def->mBody, def->context.get()).run(frame.instance, out)) return out;
+            if (frame.instance.return_flag) {
+                frame.instance.return_flag = false;
+                return frame.take_result();
+            }
+            return make_null_pointer();
+        }
+    }
     runtime_type& inst = frame.instance;
     auto it = f->mBody.begin();
     const auto end = f->mBody.end();
@@ -173,7 +193,7 @@ template <class Frame>
             return frame.take_result();
         }
     }
-    if (it != end) return static_cast<statement_return*>(*it)->run_for_value();
+    if (it != end) return tail_value(static_cast<statement_return*>(*it));
     // Only a return fills the slot, and a return ends the loop above.
     return make_null_pointer();
 }
