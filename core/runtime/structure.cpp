@@ -412,7 +412,9 @@ bool park_instance(structure& s) noexcept {
     // The list exists only on a thread the pools serve. Nothing parked is shared
     // with another thread, so a worker running meanwhile changes nothing here.
     kept_scopes* k = kept_list;
-    if (!k || k->parked_n >= k->parked_room || !parkable(s)) return false;
+    if (!k && (!qx_impl::pools_usable() || !(k = make_kept_list()))) [[unlikely]]
+        return false;
+    if (k->parked_n >= k->parked_room || !parkable(s)) return false;
     park_checked(*k, s);
     return true;
 }
