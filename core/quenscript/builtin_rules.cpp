@@ -30,7 +30,10 @@ qx_impl::any::holder<pointer>* const void_result_holder = new (void_result_stora
 }  // namespace qx
 
 bool qx_impl::value_rules<qx::pointer>::keep_alive(qx::pointer& p) noexcept {
-    return &p == &qx::void_result_holder->held;
+    if (&p == &qx::void_result_holder->held) return true;
+    // Or one kept for reuse (cycles.h).
+    const pointer_keeper keep = keep_released_pointer;
+    return keep && keep(p);
 }
 
 namespace qx_impl {

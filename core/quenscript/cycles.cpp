@@ -8,10 +8,15 @@
 
 namespace qx_impl {
 
+thread_local constinit pointer_keeper keep_released_pointer = nullptr;
+
 namespace {
 
 tracked_holder* head = nullptr;
 std::size_t count = 0;
+// Kept payloads are kept by the thread that collects (the pools' thread).
+using kept_release_fn = void (*)() noexcept;
+thread_local constinit kept_release_fn kept_release = nullptr;
 std::size_t visited = 0;
 // Taken only while worker threads run, as the pools step aside then.
 std::mutex list_lock;
@@ -175,7 +180,12 @@ tracked_holder::~tracked_holder() {
     });
 }
 
-std::size_t tracked_count() noexcept { return count; }
+void set_kept_release(void (*release)() noexcept) noexcept { kept_release = release; }
+
+std::size_t tracked_count() noexcept {
+    if (kept_release) kept_release();
+    return count;
+}
 
 std::size_t visited_count() noexcept { return visited; }
 
@@ -224,6 +234,7 @@ std::size_t collect_cycles() {
         in_collection() { collecting = true; }
         ~in_collection() { collecting = false; }
     } guard;
+    if (kept_release) kept_release();
     return collect_once();
 }
 

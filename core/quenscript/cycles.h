@@ -14,6 +14,10 @@
 
 #include "quenscript/any.h"
 
+namespace qx {
+struct pointer;
+}
+
 namespace qx_impl {
 
 class value_visitor {
@@ -36,6 +40,18 @@ protected:
 // Frees the payloads that only cycles reach; answers how many were found. Does
 // nothing while worker threads run (the list is then in use by them too).
 std::size_t collect_cycles();
+
+// Payloads their owner keeps for reuse instead of freeing them (instances of
+// script structs) stay listed meanwhile: release lets every such one go, as
+// freeing it would have (no script code runs). Each collection and count calls
+// it first, and so sees what it would see had they been freed. Set once per thread.
+void set_kept_release(void (*release)() noexcept) noexcept;
+
+// The same for pointers: set (per thread, where the pools serve) by the owner
+// that keeps them, the release of a pointer's holder asks it first; true when it
+// kept the holder (which it then frees itself, through set_kept_release).
+using pointer_keeper = bool (*)(qx::pointer& p) noexcept;
+extern thread_local constinit pointer_keeper keep_released_pointer;
 
 // How many payloads that hold values exist (for tests).
 std::size_t tracked_count() noexcept;

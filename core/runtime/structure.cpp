@@ -1,5 +1,6 @@
 #include "runtime/structure.h"
 
+#include <cstddef>
 #include <iostream>
 #include <mutex>
 #include <unordered_set>
@@ -133,16 +134,42 @@ struct kept_scopes {
     static constexpr std::size_t callable_limit = 64;
     any::proxy* callables[callable_limit];
     std::size_t callable_n = 0;
+    // Whole instances (park_instance), each still listed as a payload (cycles.h).
+    static constexpr std::size_t parked_limit = 32;
+    any::holder<structure>* parked[parked_limit];
+    std::size_t parked_n = 0;
+    // parked_limit, or 0 while the parked instances are let go (none is parked again).
+    std::size_t parked_room = parked_limit;
+    // Pointers' holders, every target null (park_pointer), each listed as well.
+    any::holder<pointer>* pointers[parked_limit];
+    std::size_t pointers_n = 0;
     kept_scopes() = default;
     kept_scopes(const kept_scopes&) = delete;
     kept_scopes& operator=(const kept_scopes&) = delete;
     ~kept_scopes() {
+        release_parked();
         while (callable_n) any::release(callables[--callable_n]);
+    }
+    // Frees every parked instance as its release would have: no script code runs.
+    void release_parked() noexcept {
+        const std::size_t room = parked_room;
+        parked_room = 0;
+        while (parked_n) parked[--parked_n]->kill();
+        while (pointers_n) pointers[--pointers_n]->kill();
+        parked_room = room;
     }
 };
 
 thread_local constinit kept_scopes* kept_list = nullptr;
 thread_local constinit bool kept_list_gone = false;
+
+// A collection (or a count) of listed payloads sees what it would see had the
+// parked instances been freed.
+void release_parked_instances() noexcept {
+    if (kept_scopes* k = kept_list) k->release_parked();
+}
+
+bool park_pointer(pointer& p) noexcept;
 
 [[gnu::noinline, gnu::cold]] kept_scopes* make_kept_list() noexcept {
     if (kept_list_gone) return nullptr;
@@ -154,9 +181,12 @@ thread_local constinit bool kept_list_gone = false;
             } catch (...) {
             }
             kept_list = list.get();
+            qx_impl::set_kept_release(release_parked_instances);
+            qx_impl::keep_released_pointer = park_pointer;
         }
         // What is released after this goes is not kept; the kept scopes go now.
         ~owner() {
+            qx_impl::keep_released_pointer = nullptr;
             kept_list = nullptr;
             kept_list_gone = true;
         }
@@ -171,6 +201,17 @@ thread_local constinit bool kept_list_gone = false;
 bool reusable_callable(const any::proxy* p) noexcept {
     if (!p || p->refcount != 1 || p->protect_level != 1 || p->is_rvalue) return false;
     if (&typeid(*p->data) != &typeid(any::holder<callable>)) return false;
+    const callable& c = static_cast<const any::holder<callable>*>(p->data)->held;
+    return c.kind == callable::member_function && c.pins.state == 0;
+}
+
+// Whether the record p is one a kept scope keeps in its slot: reusable_scalar
+// or reusable_callable, with one type test.
+[[gnu::always_inline]] inline bool reusable_member(const any::proxy* p) noexcept {
+    if (p->refcount != 1 || p->is_rvalue) return false;
+    const std::type_info& t = typeid(*p->data);
+    if (&t == &typeid(any::holder<numeric>) || &t == &typeid(any::holder<bool>)) return p->protect_level == 0;
+    if (&t != &typeid(any::holder<callable>) || p->protect_level != 1) return false;
     const callable& c = static_cast<const any::holder<callable>*>(p->data)->held;
     return c.kind == callable::member_function && c.pins.state == 0;
 }
@@ -197,7 +238,7 @@ void keep_named_scope(std::shared_ptr<domain_type>& scope) noexcept {
     std::size_t m = 0;
     for (std::size_t i = 0; i < n; ++i) {
         any::proxy*& p = d.slot(i).content;
-        if (p && !reusable_scalar(p) && !reusable_callable(p)) held[m++] = std::exchange(p, nullptr);
+        if (p && !reusable_member(p)) held[m++] = std::exchange(p, nullptr);
     }
     // What a scope emptied by clear() would have, beside its names.
     d.redefinable = false;
@@ -305,6 +346,98 @@ std::shared_ptr<domain_type> new_instance_scope(scope_identity layout) {
         }
     }
     return instance_scope_searched(k, layout);
+}
+
+namespace {
+
+// The holder whose payload held is (its member "held").
+template <class T>
+any::holder<T>* holder_of(T& held) noexcept {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr std::size_t at = offsetof(any::holder<T>, held);
+#pragma GCC diagnostic pop
+    return reinterpret_cast<any::holder<T>*>(reinterpret_cast<char*>(&held) - at);
+}
+
+// Whether letting s go runs nothing and leaves its scope as a plan fills it:
+// no finalizer (that runs under the general release), the names of a layout
+// (not one with a member added later), every member null or reusable_member.
+bool parkable(const structure& s) noexcept {
+    if (s.shadow || !s.scope) return false;
+    const domain_type& d = *s.scope;
+    if (d.may_hold(finalize_bit) || !d.shares_identity() || d.has_index() || s.scope.use_count() != 1) return false;
+    const std::size_t n = d.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const any::proxy* p = d.slot(i).content;
+        if (p && !reusable_member(p)) return false;
+    }
+    return true;
+}
+
+// Parks s, which is parkable, where k has room.
+void park_checked(kept_scopes& k, structure& s) noexcept {
+    // What a scope emptied by clear() would have, beside its names.
+    domain_type& d = *s.scope;
+    d.redefinable = false;
+    d.refuse_redefinition = false;
+    k.parked[k.parked_n++] = holder_of(s);
+}
+
+// A pointer let go, kept when what its release lets go runs nothing: its target
+// shared with another holder, or a parkable instance, or none.
+bool park_pointer(pointer& p) noexcept {
+    kept_scopes* k = kept_list;
+    if (!k || k->pointers_n >= k->parked_room) return false;
+    any::proxy* t = p.target.content;
+    if (t && t->refcount == 1) {
+        if (&typeid(*t->data) != &typeid(any::holder<structure>)) return false;
+        auto* instance = static_cast<any::holder<structure>*>(t->data);
+        if (!parkable(instance->held)) return false;
+        // The instance is parked as its own release would park it, and its
+        // record goes empty: nothing asks again.
+        if (k->parked_n < k->parked_room) {
+            park_checked(*k, instance->held);
+            t->data = nullptr;
+        }
+    }
+    k->pointers[k->pointers_n++] = holder_of(p);
+    p.target.recycle();
+    return true;
+}
+
+}  // namespace
+
+bool park_instance(structure& s) noexcept {
+    // The list exists only on a thread the pools serve. Nothing parked is shared
+    // with another thread, so a worker running meanwhile changes nothing here.
+    kept_scopes* k = kept_list;
+    if (!k && (!qx_impl::pools_usable() || !(k = make_kept_list()))) [[unlikely]]
+        return false;
+    if (k->parked_n >= k->parked_room || !parkable(s)) return false;
+    park_checked(*k, s);
+    return true;
+}
+
+any::holder<pointer>* take_parked_pointer() noexcept {
+    kept_scopes* k = kept_list;
+    if (!k || !k->pointers_n) return nullptr;
+    return k->pointers[--k->pointers_n];
+}
+
+any::holder<structure>* take_parked_instance(scope_identity layout) noexcept {
+    kept_scopes* k = kept_list;
+    if (!k || !k->parked_n || !layout) return nullptr;
+    // Most often the instance released last was of the same layout.
+    any::holder<structure>* h = k->parked[k->parked_n - 1];
+    if (h->held.scope->identity() != layout) return nullptr;
+    --k->parked_n;
+    return h;
+}
+
+void drop_parked_instance(any::holder<structure>* h) noexcept {
+    h->held.finalized = true;
+    h->kill();
 }
 
 any::proxy* take_kept_callable() noexcept {

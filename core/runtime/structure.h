@@ -16,6 +16,8 @@
 
 namespace qx {
 
+struct pointer;
+
 // A struct's name, kept once for the life of the process (struct definitions
 // name few distinct structs): instances, made by the thousand, hold it by
 // pointer instead of a copy each.
@@ -121,6 +123,24 @@ any::proxy* take_kept_callable() noexcept;
 // True when the scope binds "initialize" to a value (a null one runs nothing).
 bool binds_initialize(const domain_type& scope);
 
+// An instance that nothing holds any more, whose release would run nothing (no
+// "finalize", every member null or a record that the scope alone holds and a
+// build plan reuses: reusable_scalar, a member function callable): kept whole,
+// holder and member scope, for the next instance of its layout instead of being
+// freed. False when it does not qualify: the caller frees it.
+bool park_instance(structure& s) noexcept;
+// A kept instance whose scope has the layout identity asked for (its names, each
+// value null or kept as park_instance found it), now the caller's to fill and
+// wrap in a record; or null. Its name, identity and flags are the released one's.
+any::holder<structure>* take_parked_instance(scope_identity layout) noexcept;
+// Frees a holder take_parked_instance gave, without finalizing it (a build that failed).
+void drop_parked_instance(any::holder<structure>* h) noexcept;
+
+// A pointer's holder kept when it was let go (its target then let go as well,
+// which ran nothing), its target null: the caller's to set and wrap in a record;
+// or null.
+any::holder<pointer>* take_parked_pointer() noexcept;
+
 }  // namespace qx
 
 namespace qx_impl {
@@ -134,6 +154,7 @@ struct value_rules<qx::structure> {
     static void visit(const qx::structure& s, value_visitor& v);
     static void drop(qx::structure&) noexcept {}
     static bool finalize_early(qx::structure& s) { return s.finalize_now(); }
+    static bool keep_alive(qx::structure& s) noexcept { return qx::park_instance(s); }
 };
 
 }  // namespace qx_impl

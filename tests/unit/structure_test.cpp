@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "codegen/method.h"
+#include "quenscript/cycles.h"
 #include "quenscript/invoke.h"
 #include "quenscript/value.h"
 #include "runtime/context.h"
@@ -127,6 +128,110 @@ TEST(Structure, FinalizeErrorsAreReportedNotThrown) {
     testing::internal::CaptureStderr();
     EXPECT_NO_THROW(p.recycle());
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Invoke non-callable object."), std::string::npos);
+}
+
+// A released instance whose release runs nothing (no finalizer, every member a
+// number, boolean or member function record only it holds) is kept whole for
+// the next instance of its layout, and stays listed only until the payloads are
+// counted; any other goes as ever, its finalizer run once.
+TEST(Structure, ReleasedInstanceKeptWholeOnlyWhenItsReleaseRunsNothing) {
+    int finalized = 0;
+    const auto member_fn = [](std::function<any(args_type&)> f) {
+        return any::make_protect<qx::callable>(qx::callable{std::move(f), qx::callable::member_function});
+    };
+    const any outside = num(7);
+    struct row {
+        const char* name;
+        std::function<void(domain_type&)> add;
+        bool kept;
+        int finalizers;
+    };
+    const row rows[] = {
+        {"numbers, booleans, member functions",
+         [&](domain_type& d) {
+             d.domain_add_var_local("x", num(1));
+             d.domain_add_var_local("b", any::make<bool>(true));
+             d.domain_add_var_local("m", member_fn([](args_type&) { return any(); }));
+         },
+         true, 0},
+        {"a null member", [](domain_type& d) { d.domain_add_var_local("x", any()); }, true, 0},
+        {"a text", [](domain_type& d) { d.domain_add_var_local("t", any::make<std::string>("t")); }, false, 0},
+        {"a number held elsewhere too", [&](domain_type& d) { d.domain_add_var_local("x", outside); }, false, 0},
+        {"a plain callable", [&](domain_type& d) { d.domain_add_var_local("f", fn([](args_type&) { return any(); })); },
+         false, 0},
+        {"a finalizer",
+         [&](domain_type& d) {
+             d.domain_add_var_local("x", num(1));
+             d.domain_add_var_local("finalize", member_fn([&](args_type&) {
+                                         ++finalized;
+                                         return any();
+                                     }));
+         },
+         false, 1},
+    };
+    for (const row& r : rows) {
+        finalized = 0;
+        domain_type members;
+        r.add(members);
+        any x = any::make<structure>(point_id, "point", std::move(members));
+        // As the first member access does.
+        x.val<structure>().scope->take_layout();
+        const qx::scope_identity layout = st(x).scope->identity();
+        ASSERT_NE(layout, qx::scope_identity(0)) << r.name;
+        const std::size_t listed = qx_impl::tracked_count();
+        x.recycle();
+        any::holder<structure>* h = qx::take_parked_instance(layout);
+        EXPECT_EQ(h != nullptr, r.kept) << r.name;
+        if (h) {
+            EXPECT_EQ(h->held.scope->identity(), layout) << r.name;
+            EXPECT_FALSE(h->held.shadow || h->held.finalized) << r.name;
+            qx::drop_parked_instance(h);
+        }
+        EXPECT_EQ(finalized, r.finalizers) << r.name;
+        EXPECT_EQ(qx_impl::tracked_count(), listed - 1) << r.name;
+    }
+}
+
+// A pointer let go is kept (its target null) only when letting its target go
+// runs nothing: a target another handle holds, or an instance kept whole.
+TEST(Structure, ReleasedPointerKeptOnlyWhenItsTargetGoesQuietly) {
+    // The first instance released on this thread makes the kept lists.
+    {
+        domain_type d;
+        d.domain_add_var_local("x", num(1));
+        any first = any::make<structure>(point_id, "point", std::move(d));
+        first.val<structure>().scope->take_layout();
+    }
+    const auto kept_after_release = [](any target) {
+        any p = any::make<qx::pointer>(qx::pointer{std::move(target)});
+        p.recycle();
+        any::holder<qx::pointer>* h = qx::take_parked_pointer();
+        if (!h) return false;
+        EXPECT_FALSE(h->held.target.has_value());
+        // Back in a record: its release keeps it again, the count lets it go.
+        any(any::new_record(h, 0)).recycle();
+        qx_impl::tracked_count();
+        return true;
+    };
+    const any held = any::make<std::string>("held");
+    EXPECT_TRUE(kept_after_release(held));
+    EXPECT_EQ(held.content->refcount, 1);
+    EXPECT_TRUE(kept_after_release(any()));
+    EXPECT_FALSE(kept_after_release(any::make<std::string>("alone")));
+    domain_type plain;
+    plain.domain_add_var_local("x", num(2));
+    any instance = any::make<structure>(point_id, "point", std::move(plain));
+    instance.val<structure>().scope->take_layout();
+    const qx::scope_identity layout = st(instance).scope->identity();
+    any p = any::make<qx::pointer>(qx::pointer{std::move(instance)});
+    p.recycle();
+    any::holder<qx::pointer>* kept_pointer = qx::take_parked_pointer();
+    any::holder<structure>* kept_instance = qx::take_parked_instance(layout);
+    EXPECT_NE(kept_pointer, nullptr);
+    EXPECT_NE(kept_instance, nullptr);
+    if (kept_instance) qx::drop_parked_instance(kept_instance);
+    if (kept_pointer) any(any::new_record(kept_pointer, 0)).recycle();
+    qx_impl::tracked_count();
 }
 
 TEST(Structure, CopyIsDeepAndCallsDuplicate) {

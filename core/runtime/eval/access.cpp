@@ -520,7 +520,13 @@ any runtime_type::parse_new(const any& t) {
 
 any runtime_type::parse_gcnew(const any& t) {
     if (!t.is<type_t>()) unsupported("GcNew");
-    return any::make<pointer>(pointer{t.unsafe_val<type_t>().constructor()});
+    any made = t.unsafe_val<type_t>().constructor();
+    // A pointer's holder let go earlier, kept for this: what a new one would be.
+    if (any::holder<pointer>* h = take_parked_pointer()) [[likely]] {
+        h->held.target = std::move(made);
+        return any(any::new_record(h, 0));
+    }
+    return any::make<pointer>(pointer{std::move(made)});
 }
 
 any runtime_type::parse_addr(const any& a) { return any::make<pointer>(pointer{a}); }

@@ -120,45 +120,62 @@ std::unique_ptr<build_plan> build_plan::learn(const body_type& body, const domai
     return plan;
 }
 
+// The member function callable the slot of a kept scope holds (nothing else
+// holds it): set to run f, it is what member_callable makes.
+[[gnu::always_inline]] inline bool reuse_callable(any& slot, const function* f) noexcept {
+    if (!slot.content || &typeid(*slot.content->data) != &typeid(any::holder<callable>)) return false;
+    callable& c = static_cast<any::holder<callable>*>(slot.content->data)->held;
+    if (shared_function* s = c.func.target<shared_function>())
+        s->target = f;
+    else
+        c.func = shared_function{f};
+    return true;
+}
+
+void build_plan::fill_step(runtime_type& rt, const step& st, any& slot) {
+    try {
+        if (st.member) {
+            slot = member_callable(*st.member);
+            return;
+        }
+        // A number or boolean literal copied: what the copy below makes (a new
+        // record of the holder's copy), without a handle on the literal.
+        if (!st.link) {
+            const any& literal = static_cast<const token_value*>(st.token)->data;
+            if (reuse_scalar(slot, literal)) return;
+            if (any copied = scalar_copy(literal); copied.content) {
+                slot = std::move(copied);
+                return;
+            }
+        }
+        // What the var statement binds.
+        any value = rt.parse_expr(st.value);
+        settle_defined(value, st.link);
+        slot = std::move(value);
+    } catch (const std::exception& e) {
+        st.statement->rethrow_positioned(e);
+    }
+}
+
 void build_plan::fill(runtime_type& rt, domain_type& members) const {
     // A kept scope of this layout holds these names already, every value null
     // but for records only it held, which the steps below reuse or replace.
     if (!layout || members.identity() != layout) members.open_members(keys.data(), keys.size(), name_bits, layout);
-    for (std::size_t i = 0; i < steps.size(); ++i) {
+    const std::size_t n = steps.size();
+    for (std::size_t i = 0; i < n; ++i) {
         const step& st = steps[i];
-        try {
-            if (st.member) {
-                any& slot = members.slot(i);
-                // A kept scope's own member callable, which nothing else holds:
-                // set to run this member, it is what member_callable makes.
-                if (slot.content && &typeid(*slot.content->data) == &typeid(any::holder<callable>)) {
-                    callable& c = static_cast<any::holder<callable>*>(slot.content->data)->held;
-                    if (shared_function* s = c.func.target<shared_function>())
-                        s->target = st.member;
-                    else
-                        c.func = shared_function{st.member};
-                    continue;
-                }
-                slot = member_callable(*st.member);
+        any& slot = members.slot(i);
+        if (st.member) {
+            if (reuse_callable(slot, st.member)) continue;
+        } else if (!st.link && slot.content) {
+            // The kept record holds the literal's own shared number or boolean
+            // holder already: the copy would give it that very holder.
+            const any::proxy* p = static_cast<const token_value*>(st.token)->data.content;
+            if (p && slot.content->data == p->data && !p->is_rvalue && p->protect_level <= 2 &&
+                is_shared_scalar(p->data) && reusable_scalar(slot.content))
                 continue;
-            }
-            // A number or boolean literal copied: what the copy below makes (a new
-            // record of the holder's copy), without a handle on the literal.
-            if (!st.link) {
-                const any& literal = static_cast<const token_value*>(st.token)->data;
-                if (reuse_scalar(members.slot(i), literal)) continue;
-                if (any copied = scalar_copy(literal); copied.content) {
-                    members.slot(i) = std::move(copied);
-                    continue;
-                }
-            }
-            // What the var statement binds.
-            any value = rt.parse_expr(st.value);
-            settle_defined(value, st.link);
-            members.slot(i) = std::move(value);
-        } catch (const std::exception& e) {
-            st.statement->rethrow_positioned(e);
         }
+        fill_step(rt, st, slot);
     }
 }
 

@@ -83,6 +83,10 @@ private:
         bool link;
     };
     std::vector<step> steps;
+    // One step the general way (the member_callable or copy its statement makes),
+    // its errors positioned at its statement.
+    [[gnu::noinline]] static void fill_step(runtime_type& rt, const step& st, any& slot);
+
     // The var steps, whose trees usable() checks.
     std::vector<const step*> literal_steps;
     std::vector<scope_key> keys;

@@ -73,6 +73,21 @@ any struct_builder::operator()() const {
     qx_impl::check_stack();
     runtime_type& rt = runtime();
     if (const build_plan* plan = mPlan->get(); plan && plan->usable()) [[likely]] {
+        // A released instance of this layout, kept whole: filled in place, it is
+        // what a new holder and scope would be.
+        if (any::holder<structure>* h = take_parked_instance(plan->layout_identity())) [[likely]] {
+            structure& s = h->held;
+            s.name = mInstanceName;
+            s.id = mTypeId;
+            s.finalized = false;
+            try {
+                plan->fill(rt, *s.scope);
+            } catch (...) {
+                drop_parked_instance(h);
+                throw;
+            }
+            return any(any::new_record(h, 0));
+        }
         std::shared_ptr<domain_type> members = new_instance_scope(plan->layout_identity());
         plan->fill(rt, *members);
         return any::make<structure>(mTypeId, mInstanceName, std::move(members));
