@@ -10,6 +10,8 @@
 
 #include "runtime/scope_stack.h"
 
+namespace kept_stack_test {
+
 namespace {
 
 struct element {
@@ -85,3 +87,5 @@ TEST(KeptStack, GrowingPastKeptElementsKeepsThem) {
 }
 
 }  // namespace
+
+}  // namespace kept_stack_test
