@@ -165,7 +165,9 @@ TEST(GarbageCollection, PayloadsListedEitherWayStayListed) {
             a.recycle();
             b.recycle();
             // No collection while the pools step aside.
-            if (w.dropped_aside) EXPECT_EQ(qx_impl::collect_cycles(), 0u);
+            if (w.dropped_aside) {
+                EXPECT_EQ(qx_impl::collect_cycles(), 0u);
+            }
         }
         EXPECT_EQ(qx_impl::tracked_count(), before + 2);
         EXPECT_EQ(qx_impl::collect_cycles(), 2u);
