@@ -52,6 +52,9 @@ public:
     // scope and slot the compiler fixed for it (tree.h), else by name.
     // Inline only as far as a fixed name's scope still carries the identity its
     // identifier cached: a few instructions in each evaluator function it is in.
+    // InlineLookup: a name read by its name is inlined too (a call site's callee,
+    // most often a global function read from inside another).
+    template <bool InlineLookup = false>
     [[gnu::always_inline]] any& name_at(const node* n) {
         var_id& id = static_cast<token_id*>(n->data)->id;
         const std::size_t depth = n->fixed_depth;
@@ -61,7 +64,10 @@ public:
                 return d.slot(id.slot);
             return fixed_name_missed(n);
         }
-        return scopes.get_var(id);
+        if constexpr (InlineLookup)
+            return scopes.get_var_inline(id);
+        else
+            return scopes.get_var(id);
     }
     // The rest of name_at for a fixed name (scopes.get_fixed), out of line.
     [[gnu::noinline]] any& fixed_name_missed(const node* n);

@@ -145,15 +145,6 @@ template <bool NoArguments>
     return site_rest(n, callee, args);
 }
 
-// rt.name_at(l), with a name read by its name inlined too: a callee is most
-// often a global function read from inside another.
-[[gnu::always_inline]] inline any& callee_at(runtime_type& rt, const node* l) {
-    const std::size_t depth = l->fixed_depth;
-    if (depth < fixed_depth_limit) [[likely]]
-        return rt.name_at(l);
-    return rt.scopes.get_var_inline(static_cast<token_id*>(l->data)->id);
-}
-
 // Whether callee holds a callable: this core's holder told by its first word,
 // any other by the general test.
 [[gnu::always_inline]] inline bool holds_callable(const any& callee) noexcept {
@@ -185,7 +176,7 @@ any on_script_site(runtime_type& rt, const node* n) {
     const token_base* t = l ? l->data : nullptr;
     if (!t || t->type() != token_types::id) [[unlikely]]
         return script_site_unnamed(rt, n);
-    const any* callee = &callee_at(rt, l);
+    const any* callee = &rt.name_at<true>(l);
     // The site has arguments (learn_call_site gives the bare ones their own handler).
     const token_base* arguments = n->right ? n->right->data : nullptr;
     if (!arguments || !holds_callable(*callee)) [[unlikely]]
@@ -227,7 +218,7 @@ any on_script_site_bare(runtime_type& rt, const node* n) {
     const token_base* t = l ? l->data : nullptr;
     if (!t || t->type() != token_types::id) [[unlikely]]
         return bare_site_unnamed(rt, n);
-    const any& callee = callee_at(rt, l);
+    const any& callee = rt.name_at<true>(l);
     const function* f = named_callee(callee);
     if (!f) [[unlikely]]
         return bare_site_other(rt, n, callee);
