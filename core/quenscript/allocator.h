@@ -176,11 +176,14 @@ private:
 
     __attribute__((noinline)) void* take_slow() {
         // Blocks handed back while the pool stepped aside come first.
-        if (qx_impl::free_block* b = handed_back.exchange(nullptr, std::memory_order_acquire)) {
-            unpoison(b);
-            free_list = b->next;
-            return b;
-        }
+        // A plain read first: the exchange is a locked instruction, and a growing
+        // program comes here for every block it cuts.
+        if (handed_back.load(std::memory_order_relaxed))
+            if (qx_impl::free_block* b = handed_back.exchange(nullptr, std::memory_order_acquire)) {
+                unpoison(b);
+                free_list = b->next;
+                return b;
+            }
         if (uncut == uncut_end) grow();
         void* b = uncut;
         uncut += sizeof(T);
