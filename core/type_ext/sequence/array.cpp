@@ -91,10 +91,23 @@ array_iterator erase(any& a, any& it) {
 // the record holds at the end (replacing what it holds then). When the
 // comparator fails the array is left as it was.
 void sort(any& a, const any& f) {
-    std::vector<any> items = snapshot(container_arg<array_type>(a));
-    if (items.size() < 2) return;
+    array_type& arr = container_arg<array_type>(a);
+    if (arr.size() < 2) return;
     comparator less(f);
-    less.sort(items.begin(), items.end());
+    std::vector<any> items;
+    if (!less.sort_numbers(arr, items)) {
+        items = snapshot(arr);
+        less.sort(items.begin(), items.end());
+        // With no call made no script code ran, so the array holds what the
+        // snapshot took, record for record: each place takes its sorted
+        // record, and no record is released but for a count.
+        if (!less.called()) {
+            std::move(items.begin(), items.end(), arr.begin());
+            return;
+        }
+    } else if (items.empty()) {
+        return;  // sorted where it was
+    }
     // A comparator that replaced the array by another value leaves no array to
     // put them in.
     if (!a.is<array_type>()) return;

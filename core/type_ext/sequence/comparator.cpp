@@ -33,6 +33,7 @@ void comparator::resolve() {
 }
 
 bool comparator::call(const any& x, const any& y) {
+    called_ = true;
     if (!resolved_) [[unlikely]]
         resolve();
     if (pair_) {

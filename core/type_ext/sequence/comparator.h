@@ -58,6 +58,29 @@ public:
         }
     }
 
+    // Whether a comparison so far was a call, one that may have run script code.
+    bool called() const noexcept { return called_; }
+
+    // A sequence of numbers, at least two, sorted where it is by a comparator
+    // of a shape compared inline, without a snapshot: the keys hold handles
+    // of their own. False, nothing done, for any other comparator or elements.
+    // When a comparison had to call (an interrupt, a form no longer settled),
+    // the sorted handles are left in sorted instead, as the general sort
+    // leaves them.
+    template <class Seq>
+    bool sort_numbers(Seq& s, std::vector<any>& sorted) {
+        using shape = qx::pair_form::shape;
+        if (!resolved_) resolve();
+        settle();
+        switch (bare_ ? bare_->form_shape() : shape::other) {
+            case shape::less: return sort_numbers_as<shape::less>(s, sorted);
+            case shape::less_swapped: return sort_numbers_as<shape::less_swapped>(s, sorted);
+            case shape::less_equal: return sort_numbers_as<shape::less_equal>(s, sorted);
+            case shape::less_equal_swapped: return sort_numbers_as<shape::less_equal_swapped>(s, sorted);
+            default: return false;
+        }
+    }
+
 private:
     // operator() for a comparator of shape S, the form's answer inline.
     template <qx::pair_form::shape S>
@@ -124,47 +147,92 @@ private:
             return c.call(x.item, y.item);
         }
     };
-    // The same steps as over the records themselves (the sort moves keyed
-    // elements as it would move the records), then the records put back in
-    // their new order.
+    // The elements of [first, last) sorted with their keys, by the same steps
+    // as over the records themselves (the sort moves keyed elements as it
+    // would move the records). Take moves the handles out of the range (the
+    // sort's own; numbers run nothing when released), else they are copied.
     template <qx::pair_form::shape S, class K, class It>
-    void sort_keyed(It first, It last, std::size_t count) {
+    std::vector<keyed<K>> keyed_sorted(It first, It last, std::size_t count, bool take) {
         std::vector<keyed<K>> items;
         items.reserve(count);
         for (It i = first; i != last; ++i) {
             const qx::numeric& n = i->template unsafe_cval<qx::numeric>();
-            if constexpr (std::is_same_v<K, std::int64_t>) {
-                std::int64_t w;
-                whole_key(n, w);
-                items.push_back(keyed<K>{w, *i});
-            } else {
-                items.push_back(keyed<K>{n.value.f, *i});
-            }
+            K key;
+            if constexpr (std::is_same_v<K, std::int64_t>)
+                whole_key(n, key);
+            else
+                key = n.value.f;
+            items.push_back(keyed<K>{key, take ? std::move(*i) : any(*i)});
         }
         shaped_keys<S, K> less{*this};
         sequence_sort::sort(items.begin(), items.end(), less);
-        It out = first;
-        for (keyed<K>& k : items) *out++ = std::move(k.item);
+        return items;
     }
-    template <qx::pair_form::shape S, class It>
-    void sort_as(It first, It last) {
-        bool numbers = bare_on_;
+    // The records put back in their new order.
+    template <qx::pair_form::shape S, class K, class It>
+    void sort_keyed(It first, It last, std::size_t count) {
+        It out = first;
+        for (keyed<K>& k : keyed_sorted<S, K>(first, last, count, true)) *out++ = std::move(k.item);
+    }
+    // An array of numbers sorted by keys that hold handles of their own. With
+    // no call made no script code ran, so the array is as it was and each
+    // place takes its sorted record; else the handles go to sorted, for the
+    // caller to put wherever the array is at the end.
+    template <qx::pair_form::shape S, class K, class Seq>
+    void sort_keyed_into(Seq& s, std::vector<any>& sorted) {
+        std::vector<keyed<K>> items = keyed_sorted<S, K>(s.begin(), s.end(), s.size(), false);
+        if (!called_) {
+            auto out = s.begin();
+            for (keyed<K>& k : items) *out++ = std::move(k.item);
+            return;
+        }
+        sorted.reserve(items.size());
+        for (keyed<K>& k : items) sorted.push_back(std::move(k.item));
+    }
+    template <qx::pair_form::shape S, class Seq>
+    bool sort_numbers_as(Seq& s, std::vector<any>& sorted) {
+        bool numbers;
+        switch (keys_of(s.begin(), s.end(), numbers)) {
+            case key_kind::whole: sort_keyed_into<S, std::int64_t>(s, sorted); return true;
+            case key_kind::floats: sort_keyed_into<S, long double>(s, sorted); return true;
+            case key_kind::none: break;
+        }
+        return false;
+    }
+    // What keys the elements of [first, last) take: whole numbers when every
+    // one is a number of a whole value, floats when every one is a float.
+    // Floats that are all whole (what % gives, for one) are keyed by their
+    // exact values too: the same answers from half the bytes, compared as
+    // integers. numbers tells whether every element is a number.
+    enum class key_kind { none, whole, floats };
+    template <class It>
+    key_kind keys_of(It first, It last, bool& numbers) const {
+        numbers = bare_on_;
         std::size_t floats = 0, count = 0;
         for (It i = first; numbers && i != last; ++i, ++count) {
             numbers = qx::compiled::holds<qx::numeric>(*i);
             if (numbers && !i->template unsafe_cval<qx::numeric>().is_integer) ++floats;
         }
-        if (numbers && floats == 0) return sort_keyed<S, std::int64_t>(first, last, count);
-        // Floats that are all whole (what % gives, for one) are keyed by their
-        // exact values too: the same answers from half the bytes, compared as
-        // integers. The scan stops at the first number that is not whole.
+        if (numbers && floats == 0) return key_kind::whole;
+        // The scan stops at the first number that is not whole.
         bool whole = numbers;
         for (It i = first; whole && i != last; ++i) {
             std::int64_t w;
             whole = whole_key(i->template unsafe_cval<qx::numeric>(), w);
         }
-        if (whole) return sort_keyed<S, std::int64_t>(first, last, count);
-        if (numbers && floats == count) return sort_keyed<S, long double>(first, last, count);
+        if (whole) return key_kind::whole;
+        if (numbers && floats == count) return key_kind::floats;
+        return key_kind::none;
+    }
+    template <qx::pair_form::shape S, class It>
+    void sort_as(It first, It last) {
+        bool numbers;
+        const std::size_t count = static_cast<std::size_t>(last - first);
+        switch (keys_of(first, last, numbers)) {
+            case key_kind::whole: return sort_keyed<S, std::int64_t>(first, last, count);
+            case key_kind::floats: return sort_keyed<S, long double>(first, last, count);
+            case key_kind::none: break;
+        }
         if (numbers) {
             shaped_numbers<S> less{*this};
             return sequence_sort::sort(first, last, less);
@@ -209,6 +277,8 @@ private:
     // In a shaped sort: bare_->settled() when the sort started or after the
     // last call.
     bool bare_on_ = false;
+    // Whether a comparison was a call, one that may have run script code.
+    bool called_ = false;
     const std::atomic<bool>* interrupt_ = nullptr;
     qx::args_type args_;
 };
