@@ -45,17 +45,12 @@ public:
     // comparator of a shape pair_form knows compares inline.
     template <class It>
     void sort(It first, It last) {
-        using shape = qx::pair_form::shape;
-        // The first comparison would find it out first thing.
-        if (!resolved_) resolve();
-        settle();
-        switch (bare_ ? bare_->form_shape() : shape::other) {
-            case shape::less: return sort_as<shape::less>(first, last);
-            case shape::less_swapped: return sort_as<shape::less_swapped>(first, last);
-            case shape::less_equal: return sort_as<shape::less_equal>(first, last);
-            case shape::less_equal_swapped: return sort_as<shape::less_equal_swapped>(first, last);
-            default: return sequence_sort::sort(first, last, *this);
-        }
+        return by_shape([&]<qx::pair_form::shape S>() {
+            if constexpr (S == qx::pair_form::shape::other)
+                sequence_sort::sort(first, last, *this);
+            else
+                sort_as<S>(first, last);
+        });
     }
 
     // Whether a comparison so far was a call, one that may have run script code.
@@ -69,19 +64,32 @@ public:
     // leaves them.
     template <class Seq>
     bool sort_numbers(Seq& s, std::vector<any>& sorted) {
-        using shape = qx::pair_form::shape;
-        if (!resolved_) resolve();
-        settle();
-        switch (bare_ ? bare_->form_shape() : shape::other) {
-            case shape::less: return sort_numbers_as<shape::less>(s, sorted);
-            case shape::less_swapped: return sort_numbers_as<shape::less_swapped>(s, sorted);
-            case shape::less_equal: return sort_numbers_as<shape::less_equal>(s, sorted);
-            case shape::less_equal_swapped: return sort_numbers_as<shape::less_equal_swapped>(s, sorted);
-            default: return false;
-        }
+        return by_shape([&]<qx::pair_form::shape S>() {
+            if constexpr (S == qx::pair_form::shape::other)
+                return false;
+            else
+                return sort_numbers_as<S>(s, sorted);
+        });
     }
 
 private:
+    // f<S>() for the shape of the comparator (shape::other for one compared by
+    // calls), found when the sort begins.
+    template <class F>
+    decltype(auto) by_shape(F&& f) {
+        using shape = qx::pair_form::shape;
+        // The first comparison would find it out first thing.
+        if (!resolved_) resolve();
+        settle();
+        switch (bare_ ? bare_->form_shape() : shape::other) {
+            case shape::less: return f.template operator()<shape::less>();
+            case shape::less_swapped: return f.template operator()<shape::less_swapped>();
+            case shape::less_equal: return f.template operator()<shape::less_equal>();
+            case shape::less_equal_swapped: return f.template operator()<shape::less_equal_swapped>();
+            default: return f.template operator()<shape::other>();
+        }
+    }
+
     // operator() for a comparator of shape S, the form's answer inline.
     template <qx::pair_form::shape S>
     struct shaped {
