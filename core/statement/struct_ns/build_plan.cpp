@@ -1,6 +1,7 @@
 #include "statement/struct_ns/build_plan.h"
 
 #include <string>
+#include <utility>
 
 #include "compiler/token_tests.h"
 #include "quenscript/helpers.h"
@@ -254,12 +255,15 @@ template <bool Own>
         if (st.member) {
             if (reuse_callable(slot, st.member)) continue;
         } else if (!st.link && slot.content) {
-            // The kept record holds the literal's own shared number or boolean
-            // holder already: the copy would give it that very holder.
+            // A literal held by one of the shared number or boolean holders, whose
+            // copy is that very holder: the kept record takes it (or holds it
+            // already), and the holder it had goes, as put_copy would do.
             const any::proxy* p = static_cast<const token_value*>(st.token)->data.content;
-            if (p && slot.content->data == p->data && !p->is_rvalue && p->protect_level <= 2 &&
-                is_shared_scalar(p->data) && reusable_scalar(slot.content))
+            if (p && !p->is_rvalue && p->protect_level <= 2 && is_shared_scalar(p->data) &&
+                reusable_scalar(slot.content)) {
+                if (slot.content->data != p->data) std::exchange(slot.content->data, p->data)->kill();
                 continue;
+            }
         }
         fill_step(rt, st, slot);
     }
