@@ -156,6 +156,118 @@ TEST(StructBuildPlan, BodiesBuildTheSameBothWays) {
         }
 }
 
+// Which members of an instance are the records its parent instance holds under
+// the same name (the builder shares them), and what "parent" is.
+std::string inherited_of(const any& value) {
+    if (!value.is<structure>()) return "";
+    const domain_type& d = *value.const_val<structure>().scope;
+    const std::uint64_t* at = d.find("parent");
+    if (!at || !d.slot(*at).is<structure>()) return "no parent";
+    const any& parent = d.slot(*at);
+    const domain_type& p = *parent.const_val<structure>().scope;
+    std::ostringstream os;
+    os << "parent " << parent.const_val<structure>().name << " " << marks(parent) << ":";
+    for (const auto& [name, index] : d.entries()) {
+        const std::uint64_t* j = p.find(name);
+        if (j && p.slot(*j).content == d.slot(index).content) os << " " << name;
+    }
+    return os.str();
+}
+
+struct derived_row {
+    const char* parent_body;
+    const char* body;
+    bool three_levels;  // the parent has a parent of its own
+    bool alike;
+};
+
+const derived_row derived_rows[] = {
+    {"var x = 1\nfunction f()\n return 1\nend", "var y = 2\nfunction f() override\n return 2\nend", false, true},
+    {"var x = 1\nfunction f()\n return 1\nend", "var y = 2\nfunction f() override\n return 2\nend", true, true},
+    {"var x = \"s\"\nvar t = true", "", true, true},
+    {"var x = 1", "function g()\n return 3\nend\nvar z = 0.5\nlink w = {1}", false, true},
+    // The parent built by the general builder every time.
+    {"var x = global_value", "var y = 2", true, true},
+    // Not alike: an initialiser reads a name, an inherited initialize.
+    {"var x = 1", "var y = x + 1", false, false},
+    {"var x = 1\nfunction initialize()\n x = 2\nend", "var y = 2", false, false},
+};
+
+std::string derived_program(const derived_row& r, int warm) {
+    std::string p = "var global_value = 7\nstruct G\n var g = 0\n function gf()\n  return 0\n end\nend\nstruct P";
+    if (r.three_levels) p += " extends G";
+    p += "\n";
+    p += r.parent_body;
+    p += "\nend\nstruct S extends P\n";
+    p += r.body;
+    p += "\nend\nfor i = 0, i < " + std::to_string(warm) + ", ++i\n var w = new S\nend\nvar a = new S\nvar b = new S\n";
+    return p;
+}
+
+outcome run_derived(const std::string& program) {
+    outcome out = run(program);
+    std::shared_ptr<context_type> ctx = create_context({});
+    try {
+        std::istringstream in(program);
+        ctx->instance->compile(in);
+        ctx->instance->interpret();
+        out.text += " | " + inherited_of(ctx->instance->scopes.get_var("a")) + " | " +
+                    inherited_of(ctx->instance->scopes.get_var("b"));
+    } catch (const std::exception& e) {
+        out.text += std::string(" error: ") + e.what();
+    }
+    return out;
+}
+
+// Structs with a parent: the parent's members first, shared with the parent
+// instance, "parent" protected, members of the same name overridden; built by
+// a plan when the body allows, the same as the general builder builds them.
+TEST(StructBuildPlan, DerivedBodiesBuildTheSameBothWays) {
+    hook_off hook;
+    for (const derived_row& r : derived_rows)
+        for (int warm : {0, 1, 3}) {
+            const std::string program = derived_program(r, warm);
+            outcome general;
+            {
+                layouts_mode off(true);
+                general = run_derived(program);
+            }
+            const outcome planned = run_derived(program);
+            EXPECT_EQ(planned.text, general.text) << program;
+            EXPECT_FALSE(general.built_alike) << program;
+            EXPECT_EQ(planned.built_alike, r.alike) << program;
+            EXPECT_EQ(general.text.find("error"), std::string::npos) << program << general.text;
+        }
+}
+
+// A name added to one derived instance, or to its parent instance, is seen by
+// no instance made after.
+TEST(StructBuildPlan, NameAddedToOneDerivedInstance) {
+    hook_off hook;
+    std::shared_ptr<context_type> ctx = create_context({});
+    std::istringstream in(
+        "struct P\n var x = 1\nend\nstruct S extends P\n var y = 2\nend\nvar w = new S\nvar a = new S\n");
+    ctx->instance->compile(in);
+    ctx->instance->interpret();
+    const type_t& type = ctx->instance->scopes.get_var("S").const_val<type_t>();
+    const any a = ctx->instance->scopes.get_var("a");
+    domain_type& da = *a.const_val<structure>().scope;
+    da.domain_add_var_local("z", any::make<std::string>("added"));
+    da.get_var("parent").const_val<structure>().scope->domain_add_var_local("q", any::make<numeric>(1));
+    for (int i = 0; i < 3; ++i) {
+        const any b = type.constructor();
+        const domain_type& db = *b.const_val<structure>().scope;
+        EXPECT_EQ(db.size(), 3u);
+        EXPECT_FALSE(db.contains("z"));
+        EXPECT_FALSE(db.get_var("parent").const_val<structure>().scope->contains("q"));
+        EXPECT_TRUE(db.shares_identity());
+        EXPECT_EQ(db.get_var("x").content, db.get_var("parent").const_val<structure>().scope->get_var("x").content);
+    }
+    const auto* builder = type.constructor.target<struct_builder>();
+    ASSERT_NE(builder, nullptr);
+    EXPECT_NE(builder->mPlan->get(), nullptr);
+}
+
 // Instances built alike share their layout until one gets a name of its own.
 TEST(StructBuildPlan, NameAddedToOneInstance) {
     hook_off hook;

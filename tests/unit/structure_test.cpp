@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "codegen/method.h"
 #include "quenscript/cycles.h"
@@ -13,6 +14,7 @@
 #include "runtime/context.h"
 #include "runtime/domain_manager.h"
 #include "runtime/name_space.h"
+#include "runtime/runtime.h"
 #include "runtime/structure.h"
 #include "runtime/type.h"
 #include "statement/statement.h"
@@ -232,6 +234,83 @@ TEST(Structure, ReleasedPointerKeptOnlyWhenItsTargetGoesQuietly) {
     if (kept_instance) qx::drop_parked_instance(kept_instance);
     if (kept_pointer) any(any::new_record(kept_pointer, 0)).recycle();
     qx_impl::tracked_count();
+}
+
+// "=" of a temporary (a new object, a call's result) adopts its record's
+// content: the same as the general copy and swap, for left and right records
+// of every kind (plain, protected, constant, temporary, null; the right one
+// shared with another handle, or the left one itself), with the same error, the
+// same marks left, and the old content finalized at the same moment.
+TEST(Structure, AssignmentOfATemporaryAsTheGeneralPath) {
+    enum left_kind { l_instance, l_number, l_protected, l_constant, l_temporary, l_null };
+    enum right_kind { r_new, r_shared, r_protected, r_constant, r_named, r_number, r_text, r_itself, r_null };
+    const auto trace = [](bool general, left_kind lk, right_kind rk) {
+        std::vector<std::string> log;
+        const auto instance = [&log](const char* name) {
+            domain_type proto;
+            proto.domain_add_var_local("name", any::make<std::string>(name));
+            proto.domain_add_var_local("finalize", fn([&log, name](args_type&) {
+                                           log.push_back(std::string("finalize ") + name);
+                                           return any();
+                                       }));
+            return make_point(proto);
+        };
+        const auto text = [](const any& v) -> std::string {
+            if (!v.content) return "none";
+            std::string marks = std::to_string(v.content->is_rvalue) + std::to_string(v.content->protect_level) + " ";
+            if (!v.content->data) return marks + "empty";
+            if (v.is<structure>()) return marks + member(v, "name").to_string();
+            return marks + v.to_string();
+        };
+        std::string out;
+        {
+            any l;
+            switch (lk) {
+                case l_instance: l = instance("old"); break;
+                case l_number: l = num(5); break;
+                case l_protected: l = instance("old"); l.protect(); break;
+                case l_constant: l = instance("old"); l.constant(); break;
+                case l_temporary: l = qx::move(instance("old")); break;
+                case l_null: break;
+            }
+            any r, kept;
+            switch (rk) {
+                case r_new: r = qx::move(instance("new")); break;
+                case r_shared: r = qx::move(instance("new")); kept = r; break;
+                case r_protected: r = instance("new"); r.protect(); r.content->is_rvalue = true; break;
+                case r_constant: r = instance("new"); r.constant(); r.content->is_rvalue = true; break;
+                case r_named: r = instance("new"); break;
+                case r_number: r = qx::move(num(7)); break;
+                case r_text: r = qx::move(any::make<std::string>("t")); break;
+                case r_itself: r = qx::move(l); break;
+                case r_null: break;
+            }
+            const any::proxy* left_record = l.content;
+            any result;
+            try {
+                result = general ? qx::runtime_type::assign_general(l, r) : qx::runtime_type::parse_asi(l, r);
+                log.push_back("returned");
+            } catch (const std::exception& e) {
+                log.push_back(std::string("threw ") + e.what());
+            }
+            out += std::string(result.content == left_record ? "l" : "other") + "; l " + text(l) + "; r " + text(r) +
+                   "; kept " + text(kept) + "; ";
+            result.recycle();
+            r.recycle();
+            log.push_back("right dropped");
+            l.recycle();
+            log.push_back("left dropped");
+            kept.recycle();
+        }
+        for (const std::string& e : log) out += e + ", ";
+        return out;
+    };
+    for (left_kind lk : {l_instance, l_number, l_protected, l_constant, l_temporary, l_null})
+        for (right_kind rk : {r_new, r_shared, r_protected, r_constant, r_named, r_number, r_text, r_itself, r_null})
+            EXPECT_EQ(trace(false, lk, rk), trace(true, lk, rk)) << lk << " " << rk;
+    // The case the adoption is for: the old content goes with the temporary's record.
+    EXPECT_EQ(trace(false, l_instance, r_new),
+              "l; l 00 new; r 00 old; kept none; returned, finalize old, right dropped, finalize new, left dropped, ");
 }
 
 TEST(Structure, CopyIsDeepAndCallsDuplicate) {

@@ -62,6 +62,18 @@ any runtime_type::assign_general(any l, const any& r) {
 
 any runtime_type::parse_asi(any l, const any& r) {
     if (in_place::assign(l, r)) return l;
+    // A temporary on the right (a new object, a call's result) is adopted, not
+    // copied: what assign_general does, without the handle it takes on it. The
+    // old content goes with the temporary's record, when its last handle does.
+    any::proxy* const rp = r.content;
+    any::proxy* const lp = l.content;
+    if (rp && lp && rp->is_rvalue) [[likely]] {
+        rp->is_rvalue = false;
+        if (lp->is_rvalue || lp->protect_level > 0 || rp->protect_level > 0) [[unlikely]]
+            throw qv::error("E000J");
+        std::swap(lp->data, rp->data);
+        return l;
+    }
     return assign_general(std::move(l), r);
 }
 

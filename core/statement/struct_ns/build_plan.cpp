@@ -1,6 +1,7 @@
 #include "statement/struct_ns/build_plan.h"
 
 #include <string>
+#include <utility>
 
 #include "compiler/token_tests.h"
 #include "quenscript/helpers.h"
@@ -80,6 +81,48 @@ any scalar_copy(const any& literal) {
 
 }  // namespace
 
+namespace {
+
+// The step that binds statement s to slot, when s binds that member from a
+// literal (a var) or is a member function definition of that name.
+template <class Step>
+bool step_of(statement_base* s, const std::string& name, std::uint32_t slot, Step& st) {
+    st = Step{s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false, slot};
+    if (auto* v = dynamic_cast<statement_var*>(s)) {
+        const auto* root = v->tree.root;
+        if (!root || !is_signal(root->data, signal_types::assign) || !root->left || !root->right) return false;
+        token_base* left = root->left->data;
+        if (!has_kind(left, token_types::id) || static_cast<token_id*>(left)->id.name != name) return false;
+        if (!has_kind(root->right->data, token_types::value)) return false;
+        st.tree = &v->tree;
+        st.root = root;
+        st.value = root->right;
+        st.root_token = root->data;
+        st.token = root->right->data;
+        st.link = v->link;
+        return true;
+    }
+    if (auto* f = dynamic_cast<statement_function*>(s)) {
+        if (!f->mIsMember || f->mName != name) return false;
+        st.member = &f->mFunc;
+        return true;
+    }
+    return false;
+}
+
+// The name a body statement binds (a var's or a function's), or null.
+const std::string* name_bound_by(statement_base* s) {
+    if (auto* v = dynamic_cast<statement_var*>(s)) {
+        const auto* root = v->tree.root;
+        if (!root || !root->left || !has_kind(root->left->data, token_types::id)) return nullptr;
+        return &static_cast<token_id*>(root->left->data)->id.name;
+    }
+    if (auto* f = dynamic_cast<statement_function*>(s)) return &f->mName;
+    return nullptr;
+}
+
+}  // namespace
+
 std::unique_ptr<build_plan> build_plan::learn(const body_type& body, const domain_type& members) {
     const std::size_t n = body.size();
     if (n == 0 || members.size() != n) return nullptr;
@@ -88,26 +131,8 @@ std::unique_ptr<build_plan> build_plan::learn(const body_type& body, const domai
     std::size_t k = 0;
     for (const auto& [name, index] : members.entries()) {
         if (index != k) return nullptr;
-        statement_base* s = body[k];
-        step st{s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false};
-        if (auto* v = dynamic_cast<statement_var*>(s)) {
-            const auto* root = v->tree.root;
-            if (!root || !is_signal(root->data, signal_types::assign) || !root->left || !root->right) return nullptr;
-            token_base* left = root->left->data;
-            if (!has_kind(left, token_types::id) || static_cast<token_id*>(left)->id.name != name) return nullptr;
-            if (!has_kind(root->right->data, token_types::value)) return nullptr;
-            st.tree = &v->tree;
-            st.root = root;
-            st.value = root->right;
-            st.root_token = root->data;
-            st.token = root->right->data;
-            st.link = v->link;
-        } else if (auto* f = dynamic_cast<statement_function*>(s)) {
-            if (!f->mIsMember || f->mName != name) return nullptr;
-            st.member = &f->mFunc;
-        } else {
-            return nullptr;
-        }
+        step st;
+        if (!step_of(body[k], name, std::uint32_t(k), st)) return nullptr;
         plan->steps.push_back(st);
         ++k;
     }
@@ -117,6 +142,69 @@ std::unique_ptr<build_plan> build_plan::learn(const body_type& body, const domai
     for (std::size_t i = 0; i < n; ++i) plan->keys.push_back(members.key(i));
     plan->name_bits = members.bits();
     plan->layout = layout_of(plan->keys.data(), n);
+    return plan;
+}
+
+std::unique_ptr<build_plan> build_plan::learn_derived(const body_type& body, const domain_type& members,
+                                                      std::uint64_t parent_type) {
+    const std::uint64_t* at = members.find("parent");
+    if (!at || !members.slot(*at).is<structure>()) return nullptr;
+    const structure& held = members.slot(*at).unsafe_cval<structure>();
+    if (held.shadow || !held.scope) return nullptr;
+    domain_type& parent = *held.scope;
+    const std::size_t m = parent.size();
+    const std::size_t n = members.size();
+    if (parent_type == 0 || n < m || n > domain_type::small_limit || members.has_index()) return nullptr;
+    // An inherited "initialize" may be bound to a function by a later parent.
+    if (members.find("initialize")) return nullptr;
+    // The parent's names first, in its order.
+    for (std::size_t i = 0; i < m; ++i)
+        if (members.key(i).name != parent.key(i).name) return nullptr;
+    const std::uint64_t* parent_at = parent.find("parent");
+    // "parent" rebinds the parent's own, or comes right after its names.
+    if (parent_at ? *at != *parent_at : *at != m) return nullptr;
+    const std::size_t base = parent_at ? m : m + 1;
+    auto plan = std::make_unique<build_plan>();
+    plan->parent_slot = std::uint32_t(*at);
+    std::vector<bool> overridden(m, false);
+    if (parent_at) overridden[*parent_at] = true;
+    // Each body statement binds the next new name, or a function overrides an
+    // inherited member or one the body bound before.
+    std::size_t next = base;
+    for (statement_base* s : body) {
+        const std::string* name = name_bound_by(s);
+        if (!name) return nullptr;
+        const std::uint64_t* i = members.find(*name);
+        if (!i || *i == plan->parent_slot) return nullptr;
+        step st;
+        if (!step_of(s, *name, std::uint32_t(*i), st)) return nullptr;
+        if (*i == next) {
+            ++next;
+        } else if (!st.member || *i >= next) {
+            return nullptr;
+        } else if (*i < m) {
+            overridden[*i] = true;
+        }
+        plan->steps.push_back(st);
+    }
+    if (next != n) return nullptr;
+    if (!parent.shares_identity()) parent.take_layout();
+    if (!parent.shares_identity()) return nullptr;
+    for (std::size_t i = 0; i < m; ++i) {
+        if (overridden[i]) continue;
+        // What the builder binds: the parent's records themselves.
+        if (members.slot(i).content != parent.slot(i).content) return nullptr;
+        plan->inherited.push_back(std::uint32_t(i));
+    }
+    for (const step& st : plan->steps)
+        if (!st.member) plan->literal_steps.push_back(&st);
+    plan->keys.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) plan->keys.push_back(members.key(i));
+    plan->name_bits = members.bits();
+    plan->layout = layout_of(plan->keys.data(), n);
+    if (!plan->layout) return nullptr;
+    plan->parent_type_id = parent_type;
+    plan->parent_layout = parent.identity();
     return plan;
 }
 
@@ -157,26 +245,43 @@ void build_plan::fill_step(runtime_type& rt, const step& st, any& slot) {
     }
 }
 
+// The body's steps into their slots: slot i for step i (Own), or each step's own slot.
+template <bool Own>
+[[gnu::always_inline]] inline void build_plan::fill_steps(runtime_type& rt, domain_type& members) const {
+    const std::size_t n = steps.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const step& st = steps[i];
+        any& slot = members.slot(Own ? i : st.slot);
+        if (st.member) {
+            if (reuse_callable(slot, st.member)) continue;
+        } else if (!st.link && slot.content) {
+            // A literal held by one of the shared number or boolean holders, whose
+            // copy is that very holder: the kept record takes it (or holds it
+            // already), and the holder it had goes, as put_copy would do.
+            const any::proxy* p = static_cast<const token_value*>(st.token)->data.content;
+            if (p && !p->is_rvalue && p->protect_level <= 2 && is_shared_scalar(p->data) &&
+                reusable_scalar(slot.content)) {
+                if (slot.content->data != p->data) std::exchange(slot.content->data, p->data)->kill();
+                continue;
+            }
+        }
+        fill_step(rt, st, slot);
+    }
+}
+
 void build_plan::fill(runtime_type& rt, domain_type& members) const {
     // A kept scope of this layout holds these names already, every value null
     // but for records only it held, which the steps below reuse or replace.
     if (!layout || members.identity() != layout) members.open_members(keys.data(), keys.size(), name_bits, layout);
-    const std::size_t n = steps.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const step& st = steps[i];
-        any& slot = members.slot(i);
-        if (st.member) {
-            if (reuse_callable(slot, st.member)) continue;
-        } else if (!st.link && slot.content) {
-            // The kept record holds the literal's own shared number or boolean
-            // holder already: the copy would give it that very holder.
-            const any::proxy* p = static_cast<const token_value*>(st.token)->data.content;
-            if (p && slot.content->data == p->data && !p->is_rvalue && p->protect_level <= 2 &&
-                is_shared_scalar(p->data) && reusable_scalar(slot.content))
-                continue;
-        }
-        fill_step(rt, st, slot);
-    }
+    fill_steps<true>(rt, members);
+}
+
+void build_plan::fill_derived(runtime_type& rt, domain_type& members, const any& parent) const {
+    if (members.identity() != layout) members.open_members(keys.data(), keys.size(), name_bits, layout);
+    const domain_type& from = *parent.unsafe_cval<structure>().scope;
+    for (const std::uint32_t i : inherited) members.slot(i) = from.slot(i);
+    members.slot(parent_slot) = parent;
+    fill_steps<false>(rt, members);
 }
 
 }  // namespace qx

@@ -42,6 +42,11 @@ public:
     // The plan for body, given the members the general builder made from it (no
     // parent, no "initialize"); null when the body does not qualify.
     static std::unique_ptr<build_plan> learn(const body_type& body, const domain_type& members);
+    // The same for a struct with a parent (of struct identity parent_type): the
+    // parent instance is the one members hold as "parent", whose scope takes its
+    // layout here if it has none yet (as its first member access would give it).
+    static std::unique_ptr<build_plan> learn_derived(const body_type& body, const domain_type& members,
+                                                     std::uint64_t parent_type);
 
     // Whether an instance may be built by this plan now: nothing may observe the
     // missing scope (no debugger hook armed, no interrupt waiting, member layouts
@@ -55,6 +60,21 @@ public:
     void fill(runtime_type& rt, domain_type& members) const;
     // The layout identity the plan's instances take (0: none).
     scope_identity layout_identity() const noexcept { return layout; }
+
+    // Whether instances have a parent instance (learn_derived).
+    bool derived() const noexcept { return parent_type_id != 0; }
+    // The struct identity of the parent type the plan was learned with.
+    std::uint64_t parent_type() const noexcept { return parent_type_id; }
+    // Whether a new parent instance holds the names the plan was learned with,
+    // in the same slots (a scope built without a plan takes its layout here, as
+    // its first member access would).
+    bool parent_fits(domain_type& parent) const noexcept {
+        if (!parent.shares_identity()) parent.take_layout();
+        return parent.identity() == parent_layout;
+    }
+    // As fill, for a derived plan: the parent's members first, shared with the
+    // parent instance (parent, protected already), then "parent", then the body's.
+    void fill_derived(runtime_type& rt, domain_type& members, const any& parent) const;
 
 private:
     static bool interrupt_waiting() noexcept {
@@ -81,8 +101,12 @@ private:
         const token_base* token;
         const function* member;
         bool link;
+        // The member's slot: the statement's own place, or an inherited one it overrides.
+        std::uint32_t slot;
     };
     std::vector<step> steps;
+    template <bool Own>
+    void fill_steps(runtime_type& rt, domain_type& members) const;
     // One step the general way (the member_callable or copy its statement makes),
     // its errors positioned at its statement.
     [[gnu::noinline]] static void fill_step(runtime_type& rt, const step& st, any& slot);
@@ -92,6 +116,13 @@ private:
     std::vector<scope_key> keys;
     std::uint64_t name_bits = 0;
     scope_identity layout = 0;
+
+    // Derived plans: the parent's struct identity and layout, the parent's slots
+    // the instance shares (those no body member overrides) and the slot of "parent".
+    std::uint64_t parent_type_id = 0;
+    scope_identity parent_layout = 0;
+    std::vector<std::uint32_t> inherited;
+    std::uint32_t parent_slot = 0;
 };
 
 // The plan of one struct definition, shared by every copy of its builder:

@@ -73,6 +73,7 @@ any struct_builder::operator()() const {
     qx_impl::check_stack();
     runtime_type& rt = runtime();
     if (const build_plan* plan = mPlan->get(); plan && plan->usable()) [[likely]] {
+        if (plan->derived()) return build_derived(rt, *plan);
         // A released instance of this layout, kept whole: filled in place, it is
         // what a new holder and scope would be.
         if (any::holder<structure>* h = take_parked_instance(plan->layout_identity())) [[likely]] {
@@ -92,14 +93,35 @@ any struct_builder::operator()() const {
         plan->fill(rt, *members);
         return any::make<structure>(mTypeId, mInstanceName, std::move(members));
     }
+    return build_general(rt, nullptr, nullptr);
+}
+
+any struct_builder::build_derived(runtime_type& rt, const build_plan& plan) const {
+    // The parent is evaluated and made as the general builder does; nothing it
+    // runs can see the builder's scope, empty until the parent's members come.
+    any t = parent_type();
+    const type_t& type = t.unsafe_val<type_t>();
+    if (type.id.id != plan.parent_type()) return build_general(rt, &t, nullptr);
+    any parent = type.constructor();
+    if (!parent.is<structure>() || !plan.parent_fits(*parent.unsafe_val<structure>().scope))
+        return build_general(rt, &t, &parent);
+    parent.protect();
+    std::shared_ptr<domain_type> members = new_instance_scope(plan.layout_identity());
+    plan.fill_derived(rt, *members, parent);
+    return any::make<structure>(mTypeId, mInstanceName, std::move(members));
+}
+
+any struct_builder::build_general(runtime_type& rt, any* type, any* made_parent) const {
     domain_manager& dm = rt.scopes;
     // A body definition may not silently replace an inherited member.
     scope_guard guard(dm);
 
+    std::uint64_t parent_id = 0;
     if (!mParent.empty()) {
-        const any t = parent_type();
-        const type_t& type = t.unsafe_val<type_t>();
-        any parent = type.constructor();
+        const any t = type ? std::move(*type) : parent_type();
+        const type_t& type_value = t.unsafe_val<type_t>();
+        parent_id = type_value.id.id;
+        any parent = made_parent ? std::move(*made_parent) : type_value.constructor();
         if (!parent.is<structure>()) throw runtime_error("Target is not a struct.");
         parent.protect();
         const domain_type& members = *parent.unsafe_val<structure>().scope;
@@ -121,8 +143,12 @@ any struct_builder::operator()() const {
     any made = any::make<structure>(mTypeId, mInstanceName, std::move(members));
     // The first instance made with no debugger watching shows whether the body
     // builds every instance alike (build_plan.h).
-    if (mParent.empty() && !step_hook_watching() && !member_layouts_off() && mPlan->claim())
-        if (auto plan = build_plan::learn(mBody, *made.unsafe_val<structure>().scope)) mPlan->publish(std::move(plan));
+    if (!step_hook_watching() && !member_layouts_off() && mPlan->claim()) {
+        const domain_type& mine = *made.unsafe_val<structure>().scope;
+        std::unique_ptr<build_plan> plan =
+            mParent.empty() ? build_plan::learn(mBody, mine) : build_plan::learn_derived(mBody, mine, parent_id);
+        if (plan) mPlan->publish(std::move(plan));
+    }
     return made;
 }
 

@@ -55,6 +55,12 @@ private:
     runtime_type& runtime() const;
     // The parent's type identity and value; "Target is not a type." / "Can not inherit itself.".
     any parent_type() const;
+    // An instance of a struct with a parent, by the plan when the parent is the
+    // one it was learned with.
+    any build_derived(runtime_type& rt, const build_plan& plan) const;
+    // The general builder. A struct with a parent may come with its type
+    // evaluated already (type), and its instance made (parent).
+    any build_general(runtime_type& rt, any* type, any* parent) const;
 };
 
 }  // namespace qx
