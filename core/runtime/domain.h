@@ -267,34 +267,61 @@ public:
 
     // --- a call scope kept for the next call at its place ---------------------
     // A call scope that holds exactly the parameters whose layout is its
-    // identity may be popped with its names (domain_manager::pop_call_scope_to):
-    // only the values go. Pushed again, it still has them and no slots; a call
-    // of that layout binds only the values (rebind_taking), any other push
-    // forgets the names first.
+    // identity may be popped with its names and its slots
+    // (domain_manager::pop_call_scope_to): only the values go, each slot left
+    // empty. Pushed again, it still has them; a call of that layout moves the
+    // values into the slots that are there (rebind_taking), any other push
+    // forgets the names and the slots first.
     bool has_kept_names() const noexcept { return !keys.empty(); }
     void forget_names() noexcept {
+        // The slots are empty already: dropping them releases nothing.
+        slots.clear();
         keys.clear();
         name_bits = 0;
         serial = new_scope_identity();
     }
     // The values of the n names a kept scope has (identity() is their layout,
     // so n is their count), moved in as bind_new_taking moves them, each
-    // binding counted as a new one. The slots held them before: no growth.
+    // binding counted as a new one. Each slot is there and empty: no growth,
+    // nothing released.
     [[gnu::always_inline]] void rebind_taking(any* values, std::size_t n) noexcept {
+        any* to = slots.data();
         for (std::size_t i = 0; i < n; ++i) {
-            slots.push_back(std::move(values[i]));
+            to[i].content = std::exchange(values[i].content, nullptr);
             count_binding(keys[i].hash);
         }
     }
     // As rebind_taking for the n + 1 values first, values[0..n): first copied
     // (a member function's "this"), the rest moved.
     [[gnu::always_inline]] void rebind_taking(const any& first, any* values, std::size_t n) noexcept {
-        slots.push_back(first);
+        any* to = slots.data();
+        if ((to[0].content = first.content)) ++first.content->refcount;
         count_binding(keys[0].hash);
         for (std::size_t i = 0; i < n; ++i) {
-            slots.push_back(std::move(values[i]));
+            to[i + 1].content = std::exchange(values[i].content, nullptr);
             count_binding(keys[i + 1].hash);
         }
+    }
+    // The values of a kept scope's n slots (at most Limit), taken out into
+    // held[0..n), leaving each slot empty: pop_call_scope_to releases them once
+    // the scope is off the stack. Tested one by one: a loop became a copy and a
+    // fill of n bytes, each with its own tests of the length.
+    template <std::size_t Limit>
+    [[gnu::always_inline]] void empty_slots_into(any::proxy** held, std::size_t n) noexcept {
+        static_assert(Limit == 6, "one test per slot below");
+        any* from = slots.data();
+        held[0] = std::exchange(from[0].content, nullptr);
+        if (n == 1) [[likely]]
+            return;
+        held[1] = std::exchange(from[1].content, nullptr);
+        if (n == 2) return;
+        held[2] = std::exchange(from[2].content, nullptr);
+        if (n == 3) return;
+        held[3] = std::exchange(from[3].content, nullptr);
+        if (n == 4) return;
+        held[4] = std::exchange(from[4].content, nullptr);
+        if (n == 5) return;
+        held[5] = std::exchange(from[5].content, nullptr);
     }
 
     // One bit per name bound here, chosen by its hash: a search up the stack

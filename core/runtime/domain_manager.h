@@ -92,33 +92,29 @@ public:
         else
             remove_domains_above(depth);
     }
+    // At most this many parameters are kept with their slots by a call's scope.
+    static constexpr std::size_t kept_slots = 6;
     // As pop_scopes_to, for a call's scope: when it holds exactly the
-    // parameters of layout (its identity; 0: none), one or two of them, only
-    // their values go and the names stay for the next call at this place. The
-    // values are released once the scope is off the stack. Inline in every
-    // call frame: a call of its own cost more than the names save.
+    // parameters of layout (its identity; 0: none), at most kept_slots of
+    // them, only their values go and the names and slots stay for the next
+    // call at this place. The values are released once the scope is off the
+    // stack, first to last. Inline in every call frame: a call of its own
+    // cost more than the names save.
     [[gnu::always_inline]] void pop_call_scope_to(std::size_t depth, scope_identity layout) noexcept {
         scope_stack& s = active();
         if (s.size() == depth + 1 && depth != 0) [[likely]] {
             domain_type& d = s.back();
             // The layout as identity: no name bound since, so no index either.
             const std::size_t n = d.slots.size();
-            if (d.serial == layout && n <= 2) [[likely]] {
-                any::proxy* first = nullptr;
-                any::proxy* second = nullptr;
-                if (n == 2) {
-                    second = std::exchange(d.slots[1].content, nullptr);
-                    d.slots.pop_back();
-                }
-                if (n != 0) {
-                    first = std::exchange(d.slots[0].content, nullptr);
-                    d.slots.pop_back();
-                }
+            // A layout names at least one parameter.
+            if (d.serial == layout && n <= kept_slots) [[likely]] {
+                any::proxy* held[kept_slots];
+                d.empty_slots_into<kept_slots>(held, n);
                 d.redefinable = false;
                 d.refuse_redefinition = false;
                 s.pop_back_as_is();
-                any::release(first);
-                any::release(second);
+                any::release(held[0]);
+                for (std::size_t i = 1; i < n; ++i) any::release(held[i]);
                 return;
             }
             // A call without parameters that bound nothing: as pop_back leaves it.

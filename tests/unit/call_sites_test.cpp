@@ -184,6 +184,33 @@ const body_case kept_scopes[] = {
      "function none()\n return t\nend\nfunction zl()\n var x = i\n return x\nend\n"
      "function zn()\n for j = 0, j < 2, ++j\n  var y = j\n  t += y\n end\n return t\nend\n"
      "t = none() + zl() + zn() + none() + zl()\nu = zl() + zn() + none()\n"},
+    // The scope keeps its slots too, up to six parameters: the values move
+    // into them and out again, of every kind and mark, at every arity, past
+    // six, and with other layouts called at the same place in between.
+    {"kept_slots_every_arity",
+     "function p3(a, b, c)\n c = a\n return b\nend\nfunction p5(a, b, c, d, e)\n e += 1\n return a\nend\n"
+     "function p6(a, b, c, d, e, g)\n g = e\n return d\nend\n"
+     "function p7(a, b, c, d, e, g, h)\n h = a\n return g\nend\n"
+     "for k = 0, k < 3, ++k\n t = p3(i, k, s) + p5(f, li, ll, ci, i + k) + p6(1, 2, 3, mv, k, cf)\n"
+     " arr = p3(s, arr, marr)\n u = p7(i, f, s, b, ll, carr, z).size + p6(z, nan, big, ci, cf, k)\nend\n"},
+    {"kept_slots_other_layouts_between",
+     "function q1(a)\n return a\nend\nfunction q4(a, b, c, d)\n return a + d\nend\n"
+     "function q4b(d, c, b, a)\n return a - d\nend\nfunction q6(a, b, c, d, e, g)\n return a * g\nend\n"
+     "var gs = {q1, q4, q6, q4b, q4}\nfor k = 0, k < 10, ++k\n var g = gs[k % 5]\n"
+     " var n = runtime.argument_count(g)\n if n == 1\n  t += g(k)\n else\n  if n == 4\n   t += g(k, i, f, li)\n"
+     "  else\n   t += g(k, 1, 2, 3, 4, i)\n  end\n end\nend\n"},
+    {"kept_slots_in_recursion",
+     "function walk(n, a, b, c, d, e)\n if n == 0\n  return a + b + c + d + e\n end\n"
+     " return walk(n - 1, b, c, d, e, a + 1) + walk(n - 1, e, d, c, b, a)\nend\nt = walk(5, i, li, ci, mv, 1)\n"
+     "u = walk(3, f, z, cf, 1, 2)\n"},
+    {"kept_slots_member_and_lambda",
+     "struct bx\n var v = 1\n function s5(a, b, c, d, e)\n  v += a\n  return v + b + c + d + e\n end\nend\n"
+     "var o = new bx\nvar l4 = [](a, b, c, d) -> a * b + c * d\n"
+     "for k = 0, k < 3, ++k\n t += o.s5(k, i, li, ci, mv) + l4(k, f, i, ll)\nend\nu = o.s5(f, 1, 2, 3, 4)\n"},
+    {"kept_slots_error_between_arguments",
+     "function boom(k)\n throw runtime.exception(\"boom\")\nend\nfunction three(p, q, r)\n return p + q + r\nend\n"
+     "for k = 0, k < 3, ++k\n try\n  t += three(k, boom(k), i)\n catch e\n  s = e.what\n end\n"
+     " t += three(k, li, ci)\nend\nt += three(i, f, boom(1))\n"},
     {"argument_count_and_sort",
      "function two(p, q)\n return p < q\nend\nt = runtime.argument_count(two)\narr = {3, 1, 2}\n"
      "arr.sort(two)\nflag = two(1, 2)\nt += runtime.argument_count([](p) -> p)\n"},
