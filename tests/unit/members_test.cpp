@@ -177,6 +177,20 @@ TEST(MemberReads, AssignedReadsLeaveWhatTheReferenceLeaves) {
     for (const char* c : cases) compare(c);
 }
 
+// Member reads inside compiled expressions: arithmetic, conditions, compound
+// steps and elements.
+TEST(MemberExprs, CompiledReadsLeaveWhatTheReferenceLeaves) {
+    const char* cases[] = {
+        "t = o.v + 1", "t = this.v * this.f", "t = p->f - pc->w", "t = o.s + 1", "t = -o.v", "t = o.v / 0",
+        "t += o.v", "t -= this.f", "t *= q.v", "u += o.s", "t = (p->v < k) && this.flag", "t = !o.flag",
+        "if this.flag\nt = 1\nend", "if o.v < k\nt = 2\nend", "if o.s\nt = 3\nend", "if !pc->flag || o.v\nt = 4\nend",
+        "while t < this.w + 5\n++t\nend", "var a = {1, 2, 3}\nt = a[o.v]", "var a = {1, 2, 3}\na[this.v] = p->f\nt = a[1]",
+        "t = o.v + o.m", "t = o.none + 1", "t = t.v + 1", "t = p.v + 1", "t = o.v + o.missing",
+        "foreach x in objs\nt += x.w\nend", "t = o.v + 1\no.v = [](x) -> x\nt = o.v + 1",
+    };
+    for (const char* c : cases) compare(c);
+}
+
 // A member bound later in one instance only: the other instances keep their
 // layout, the changed one is read by name.
 TEST(MemberReads, AMemberAddedToOneInstance) {
