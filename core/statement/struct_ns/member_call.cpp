@@ -27,13 +27,13 @@ static_assert(call_args::capacity >= member_call_capacity);
 // is a shared_function. target() asks the manager through a call; a member
 // call site reads the words. Learnt from a probe at start-up, trusted only if
 // the probe reads what target() gives; else no manager matches.
-using function_wrapper = decltype(callable::func);
-constexpr std::size_t manager_word = 2;
-static_assert(sizeof(function_wrapper) == 4 * sizeof(void*));
+using member_wrapper = decltype(callable::func);
+constexpr std::size_t member_manager_word = 2;
+static_assert(sizeof(member_wrapper) == 4 * sizeof(void*));
 // 1 while unknown: no manager has that value, not even an empty wrapper's null.
 constinit std::uintptr_t shared_manager = 1;
 
-[[gnu::always_inline]] inline std::uintptr_t word_of(const function_wrapper& w, std::size_t i) noexcept {
+[[gnu::always_inline]] inline std::uintptr_t wrapper_word(const member_wrapper& w, std::size_t i) noexcept {
     std::uintptr_t v;
     std::memcpy(&v, reinterpret_cast<const char*>(&w) + i * sizeof v, sizeof v);
     return v;
@@ -41,12 +41,12 @@ constinit std::uintptr_t shared_manager = 1;
 
 void learn_shared_words() noexcept {
     const function probe_target;
-    const function_wrapper probe{shared_function{&probe_target}};
+    const member_wrapper probe{shared_function{&probe_target}};
     const shared_function* held = probe.target<shared_function>();
     if (!held || held->target != &probe_target ||
-        word_of(probe, 0) != reinterpret_cast<std::uintptr_t>(&probe_target))
+        wrapper_word(probe, 0) != reinterpret_cast<std::uintptr_t>(&probe_target))
         return;
-    shared_manager = word_of(probe, manager_word);
+    shared_manager = wrapper_word(probe, member_manager_word);
 }
 
 // The script function the callable runs when this core made it (its routine is
@@ -55,8 +55,8 @@ void learn_shared_words() noexcept {
     // Most member callables run the definition's function object: told by the
     // wrapper's words, without a call of its manager.
     const function* f;
-    if (word_of(c.func, manager_word) == shared_manager) [[likely]] {
-        f = reinterpret_cast<const function*>(word_of(c.func, 0));
+    if (wrapper_word(c.func, member_manager_word) == shared_manager) [[likely]] {
+        f = reinterpret_cast<const function*>(wrapper_word(c.func, 0));
     } else {
         const shared_function* shared = c.func.target<shared_function>();
         f = shared ? shared->target : script_function_of(c);
