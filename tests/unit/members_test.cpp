@@ -152,8 +152,7 @@ void compare(const std::string& body, void (*change)(domain_manager&) = nullptr)
             EXPECT_EQ(outcome(b, call, false, change), outcome(b, call, true, change)) << body << " by " << call;
 }
 
-// Reads of every kind of member value into every kind of target, through
-// every kind of object.
+// Reads of every kind of member value, through this, names and pointers.
 TEST(MemberReads, AssignedReadsLeaveWhatTheReferenceLeaves) {
     const char* cases[] = {
         // the value kinds of a member, and a member function (read as a bound method)
@@ -161,7 +160,14 @@ TEST(MemberReads, AssignedReadsLeaveWhatTheReferenceLeaves) {
         // through this, a pointer, an inherited member, another structure
         "t = this.v", "t = this.w", "t = this.m", "t = p->v", "t = pc->w", "t = pc->v", "t = c.v", "t = q.v",
         "t = q.w",
-        // linked, constant, moved and temporary objects
+    };
+    for (const char* c : cases) compare(c);
+}
+
+// The same for objects and targets of each kind, and members rebound meanwhile.
+TEST(MemberReadKinds, AssignedReadsLeaveWhatTheReferenceLeaves) {
+    const char* cases[] = {
+        // linked, moved and temporary objects
         "t = lo.v", "t = mo.v", "t = (o).v", "t = (new plain).v",
         // targets of each kind: linked, constant, a text, a local
         "lt = o.v", "ct = o.v", "u = o.v", "u = o.s", "var x = 0\nx = this.f\nt = x", "t = o.flag\nt = o.v",
