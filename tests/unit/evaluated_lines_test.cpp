@@ -106,7 +106,7 @@ const line_case cases[] = {
     {"t = (mark(3))", "done", true},
     {"t = to_string(mark(12))", "done", true},
     {"t = o", "done", true},
-    {"t = o.v", "done", false},
+    {"t = o.v", "done", true},
     // the right side rebinds or refuses the target, or fails
     {"t = rebind(5)", "done", true},
     {"i = rebind(6)", "done", true},

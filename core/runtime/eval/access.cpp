@@ -118,17 +118,7 @@ const any* leaf::member(runtime_type& rt, const runtime_type::node* n) {
         if (!o->is<pointer>()) return nullptr;
         o = &o->unsafe_val<pointer>().target;
     }
-    // This copy's structures only, told by the holder's type alone (any other
-    // holder, a module's structures included, takes the general path).
-    if (!o->content || &typeid(*o->content->data) != &typeid(any::holder<structure>) ||
-        o->content->protect_level > 1)
-        return nullptr;
-    const domain_type& members = *o->unsafe_val<structure>().scope;
-    const var_id& id = static_cast<token_id*>(m)->id;
-    if (id.scope != members.identity()) return nullptr;
-    const any& v = members.slot(id.slot);
-    if (v.is<callable>() && v.unsafe_val<callable>().kind == callable::member_function) return nullptr;
-    return &v;
+    return instance_member(*o, static_cast<token_id*>(m)->id);
 }
 
 namespace {

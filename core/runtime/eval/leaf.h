@@ -5,9 +5,38 @@
 // on that way: an operator on anything else may run script code (an `equal`
 // member, a finalizer) that rebinds the name, so it gets its own handles.
 #pragma once
+#include <typeinfo>
+
 #include "runtime/runtime.h"
+#include "runtime/structure.h"
 
 namespace qx::leaf {
+
+// The slot of the member id in the instance o, one of this copy's structures
+// (told by the holder's type alone: any other holder, a module's structures
+// included, gets nullptr), readable and carrying the layout (or, layouts
+// apart, the scope) the identifier cached; else nullptr. The slot may hold a
+// member function, which instance_member turns away.
+[[gnu::always_inline]] inline const any* instance_slot(const any& o, const var_id& id) noexcept {
+    if (!o.content || &typeid(*o.content->data) != &typeid(any::holder<structure>) || o.content->protect_level > 1)
+        return nullptr;
+    const domain_type& members = *o.unsafe_val<structure>().scope;
+    if (id.scope != members.identity()) return nullptr;
+    return &members.slot(id.slot);
+}
+
+// Whether v holds a member function, which a member read binds to its object.
+[[gnu::always_inline]] inline bool holds_member_function(const any& v) noexcept {
+    return v.is<callable>() && v.unsafe_val<callable>().kind == callable::member_function;
+}
+
+// What the general member read of id in o reaches, read in place: the slot
+// instance_slot gives, unless it holds a member function; else nullptr,
+// having changed nothing.
+[[gnu::always_inline]] inline const any* instance_member(const any& o, const var_id& id) noexcept {
+    const any* v = instance_slot(o, id);
+    return v && !holds_member_function(*v) ? v : nullptr;
+}
 
 // o.m or p->m at n, a signal node (any other signal gives nullptr), where o
 // (or p) is such a leaf holding a structure (or a pointer to one) whose layout

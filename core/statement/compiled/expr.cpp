@@ -4,6 +4,8 @@
 
 #include "quenscript/integer_ops.h"
 #include "quenscript/value_types.h"
+#include "runtime/eval/leaf.h"
+#include "runtime/layout.h"
 
 namespace qx::compiled {
 
@@ -183,6 +185,38 @@ bool eval_not(const expr& e, runtime_type& rt, value& out) {
     return true;
 }
 
+// o.m and p->m, m an identifier: the member's slot, read in place where
+// leaf::member reads it (an instance of this copy whose layout the identifier
+// cached, no member function); anything else, and a pointer that is none,
+// the general path's.
+struct member_read final : expr {
+    const expr* object;
+    const var_id* id;
+    member_read(eval_fn f, const expr* object, const var_id* id) : expr(f), object(object), id(id) {}
+};
+
+template <bool Arrow>
+bool eval_member(const expr& e, runtime_type& rt, value& out) {
+    const auto& m = static_cast<const member_read&>(e);
+    value ov;
+    if (!(*m.object)(rt, ov) || ov.k != kind::record) return false;
+    const any* o = ov.rec;
+    if constexpr (Arrow) {
+        if (!o->is<pointer>()) return false;
+        o = &o->unsafe_val<pointer>().target;
+    }
+    const any* v = qx::leaf::instance_member(*o, *m.id);
+    if (!v) return false;
+    out.rec = v;
+    out.k = kind::record;
+    return true;
+}
+
+// The member read at n, a dot or arrow; nullptr when its member is no
+// identifier, its object is not compiled, or members are read by name (the
+// reference for tests).
+const expr* build_member(const node* n, signal_types s, arena& a, int depth);
+
 const expr* build(const node* n, arena& a, int depth) {
     if (depth > max_depth) return nullptr;
     n = unwrap(n);
@@ -217,6 +251,8 @@ const expr* build(const node* n, arena& a, int depth) {
         case signal_types::access: f = eval_element; break;
         case signal_types::minus: f = eval_minus, is_unary = true; break;
         case signal_types::logic_not: f = eval_not, is_unary = true; break;
+        case signal_types::dot:
+        case signal_types::arrow: return build_member(n, s, a, depth);
         default: return nullptr;
     }
     if (is_unary) {
@@ -233,6 +269,14 @@ const expr* build(const node* n, arena& a, int depth) {
     const expr* l = build(n->left, a, depth + 1);
     if (!l) return nullptr;
     return a.make<binary>(f, l, r);
+}
+
+const expr* build_member(const node* n, signal_types s, arena& a, int depth) {
+    if (!is_name(n->right) || member_layouts_off()) return nullptr;
+    const expr* object = build(n->left, a, depth + 1);
+    if (!object) return nullptr;
+    return a.make<member_read>(s == signal_types::dot ? eval_member<false> : eval_member<true>, object,
+                               &static_cast<token_id*>(n->right->data)->id);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "quenscript/integer_ops.h"
 #include "quenscript/value_types.h"
 #include "runtime/eval/in_place.h"
+#include "runtime/eval/leaf.h"
+#include "runtime/layout.h"
 #include "statement/compiled/append.h"
 #include "statement/compiled/element_steps.h"
 #include "statement/compiled/element_store.h"
@@ -454,6 +456,35 @@ bool found_assign_element_read(const line& f, const found_records& at) {
     return element_read_found(f, at);
 }
 
+// name = o.m and name = p->m, o (or p, a pointer to it) a name holding an
+// instance whose layout the member's identifier cached: the member's slot
+// assigned from in place, as the general step's member read reaches it
+// (leaf::member) and "=" takes it; anything else the general path's. Two
+// numbers of this core's holder (no member function, then) are told by their
+// vtables, which is the test in_place::assign makes by their types.
+template <bool Arrow, class Names>
+[[gnu::always_inline]] inline bool assign_member(const line& f, const Names& names) {
+    const any* o = &names.l(f);
+    if constexpr (Arrow) {
+        if (!o->is<pointer>()) return false;
+        o = &o->unsafe_val<pointer>().target;
+    }
+    const any* v = qx::leaf::instance_slot(*o, *f.member);
+    if (!v || !v->content) [[unlikely]]
+        return false;
+    const any& l = names.target(f);
+    if (!writable(l)) [[unlikely]]
+        return false;
+    if (vtable_at(l) == holder_vtable<numeric> && vtable_at(*v) == holder_vtable<numeric> && !v->content->is_rvalue)
+        [[likely]] {
+        l.unsafe_assign<numeric>(*v);
+        return true;
+    }
+    return !qx::leaf::holds_member_function(*v) && in_place::assign(l, *v);
+}
+QX_FORM_WAYS(assign_dot_member, (assign_member<false>))
+QX_FORM_WAYS(assign_arrow_member, (assign_member<true>))
+
 // name[r] = value, r a name or number constant: the same with the element
 // reached without nodes.
 void run_assign_named_element(const line& f, runtime_type& rt) {
@@ -517,6 +548,8 @@ line::found_fn found_of(line::run_fn f) {
         {run_add_leaf, found_add_leaf},
         {run_sub_leaf, found_sub_leaf},
         {run_mul_leaf, found_mul_leaf},
+        {run_assign_dot_member, found_assign_dot_member},
+        {run_assign_arrow_member, found_assign_arrow_member},
         {run_increment, found_increment},
         {run_decrement, found_decrement},
     };
@@ -607,6 +640,15 @@ line::line(const node* n) : root(n), run(run_general) {
                     l.ref = name_ref::of(unwrap(v->left));
                     target = name_ref::of(n->left);
                     fast = run_assign_element_read;
+                    break;
+                }
+                // The reference for tests reads members by name.
+                if ((op == signal_types::dot || op == signal_types::arrow) && is_name(unwrap(v->left)) &&
+                    is_name(v->right) && !member_layouts_off()) {
+                    l.ref = name_ref::of(unwrap(v->left));
+                    member = &static_cast<token_id*>(v->right->data)->id;
+                    target = name_ref::of(n->left);
+                    fast = op == signal_types::dot ? run_assign_dot_member : run_assign_arrow_member;
                     break;
                 }
                 if ((op == signal_types::add || op == signal_types::sub || op == signal_types::mul) &&

@@ -171,6 +171,7 @@ public:
     const expr* index = nullptr;      // the element assigned: a[index]
     const expr* object = nullptr;
     leaf l, r;                        // name = l op r, name = r
+    const var_id* member = nullptr;   // name = l.member, name = l->member
     value fixed{};                    // name[r] = a number or boolean constant
     shape is = shape::other;
     mutable std::atomic<run_fn> run;

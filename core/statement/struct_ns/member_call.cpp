@@ -1,5 +1,7 @@
 #include "statement/struct_ns/member_call.h"
 
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <typeinfo>
@@ -20,12 +22,45 @@ namespace {
 
 static_assert(call_args::capacity >= member_call_capacity);
 
+// A shared_function fits a std::function's own store: the store's first word
+// is its target, and the wrapper's manager (one per held type) tells that it
+// is a shared_function. target() asks the manager through a call; a member
+// call site reads the words. Learnt from a probe at start-up, trusted only if
+// the probe reads what target() gives; else no manager matches.
+using member_wrapper = decltype(callable::func);
+constexpr std::size_t member_manager_word = 2;
+static_assert(sizeof(member_wrapper) == 4 * sizeof(void*));
+// 1 while unknown: no manager has that value, not even an empty wrapper's null.
+constinit std::uintptr_t shared_manager = 1;
+
+[[gnu::always_inline]] inline std::uintptr_t wrapper_word(const member_wrapper& w, std::size_t i) noexcept {
+    std::uintptr_t v;
+    std::memcpy(&v, reinterpret_cast<const char*>(&w) + i * sizeof v, sizeof v);
+    return v;
+}
+
+void learn_shared_words() noexcept {
+    const function probe_target;
+    const member_wrapper probe{shared_function{&probe_target}};
+    const shared_function* held = probe.target<shared_function>();
+    if (!held || held->target != &probe_target ||
+        wrapper_word(probe, 0) != reinterpret_cast<std::uintptr_t>(&probe_target))
+        return;
+    shared_manager = wrapper_word(probe, member_manager_word);
+}
+
 // The script function the callable runs when this core made it (its routine is
 // one of this core's), else nullptr.
 [[gnu::always_inline]] inline const function* script_member(const callable& c) noexcept {
-    // Most member callables run the definition's function object.
-    const shared_function* shared = c.func.target<shared_function>();
-    const function* f = shared ? shared->target : script_function_of(c);
+    // Most member callables run the definition's function object: told by the
+    // wrapper's words, without a call of its manager.
+    const function* f;
+    if (wrapper_word(c.func, member_manager_word) == shared_manager) [[likely]] {
+        f = reinterpret_cast<const function*>(wrapper_word(c.func, 0));
+    } else {
+        const shared_function* shared = c.func.target<shared_function>();
+        f = shared ? shared->target : script_function_of(c);
+    }
     if (!f) return nullptr;
     const function::call_routine r = f->mCall;
     return r == function::call_rr || r == function::call_vv || r == function::call_rl || r == function::call_el
@@ -126,6 +161,7 @@ runtime_type::eval_handler member_site_handler(const node*) noexcept {
 }  // namespace
 
 void install_member_calls() noexcept {
+    learn_shared_words();
     script_member_call = call_found_member;
     member_call_site_for = member_site_handler;
 }
