@@ -1,5 +1,7 @@
 #include "instance/assemble.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdlib>
 
 #include "codegen/translator.h"
@@ -31,13 +33,24 @@ void install_hooks() {
     std::atexit([] { collect_garbage(); });
 }
 
+std::atomic<std::size_t> live{0};
+
+// A context that counts itself in and out; the shared pointer's control block
+// destroys it as this type.
+struct counted_context final : context_type {
+    counted_context() { live.fetch_add(1, std::memory_order_relaxed); }
+    ~counted_context() { live.fetch_sub(1, std::memory_order_relaxed); }
+};
+
 std::shared_ptr<context_type> new_context() {
     qx_impl::make_member_tables();
     install_hooks();
-    return std::make_shared<context_type>();
+    return std::make_shared<counted_context>();
 }
 
 }  // namespace
+
+std::size_t live_contexts() noexcept { return live.load(std::memory_order_relaxed); }
 
 assembly_guard::~assembly_guard() {
     if (!done) release_context(ctx);

@@ -1,6 +1,7 @@
 // Putting a context together: compiler, grammar, instance. The library's names
 // come on top of this (type_ext/create_context.h).
 #pragma once
+#include <cstddef>
 #include <deque>
 #include <memory>
 
@@ -17,6 +18,11 @@ std::shared_ptr<context_type> assemble_context(const std::deque<qx_impl::any>& a
 // A package or imported script: the parent's compiler, grammar and arguments, an
 // instance of its own bound to the parent instance's external scope-stack field.
 std::shared_ptr<context_type> assemble_subcontext(const std::shared_ptr<context_type>& parent);
+
+// How many contexts made by the two above exist now, on any thread. A context
+// holds itself through its compiler and instance until its program is released
+// (instance/gc.h): a host that drops one without that grows with every run.
+std::size_t live_contexts() noexcept;
 
 // A partly built context holds itself through its compiler and instance: unless
 // dismissed, the guard releases it.
