@@ -1,8 +1,9 @@
 #include "instance/assemble.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <mutex>
+#include <unordered_set>
 
 #include "codegen/translator.h"
 #include "compiler/compiler.h"
@@ -33,13 +34,21 @@ void install_hooks() {
     std::atexit([] { collect_garbage(); });
 }
 
-std::atomic<std::size_t> live{0};
+// The contexts made here whose programs are not released yet. Never destroyed:
+// a context may go during static destruction.
+constinit std::mutex unreleased_lock;
+std::unordered_set<const context_type*>& unreleased() {
+    static auto* const set = new std::unordered_set<const context_type*>;
+    return *set;
+}
 
-// A context that counts itself in and out; the shared pointer's control block
-// destroys it as this type.
+// One that goes without a release leaves the set as it goes.
 struct counted_context final : context_type {
-    counted_context() { live.fetch_add(1, std::memory_order_relaxed); }
-    ~counted_context() { live.fetch_sub(1, std::memory_order_relaxed); }
+    counted_context() {
+        const std::lock_guard<std::mutex> guard(unreleased_lock);
+        unreleased().insert(this);
+    }
+    ~counted_context() { released_context(this); }
 };
 
 std::shared_ptr<context_type> new_context() {
@@ -50,7 +59,15 @@ std::shared_ptr<context_type> new_context() {
 
 }  // namespace
 
-std::size_t live_contexts() noexcept { return live.load(std::memory_order_relaxed); }
+std::size_t unreleased_contexts() noexcept {
+    const std::lock_guard<std::mutex> guard(unreleased_lock);
+    return unreleased().size();
+}
+
+void released_context(const context_type* ctx) noexcept {
+    const std::lock_guard<std::mutex> guard(unreleased_lock);
+    unreleased().erase(ctx);
+}
 
 assembly_guard::~assembly_guard() {
     if (!done) release_context(ctx);

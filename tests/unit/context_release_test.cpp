@@ -14,7 +14,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "compiler/compiler.h"
 #include "instance/assemble.h"
@@ -32,13 +31,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Names the tests after which more contexts lived than before them; the end of
-// the program fails if any is still alive then.
+// Names the tests after which more programs were left unreleased than before
+// them; the end of the test program fails if any is left then.
 class program_count : public ::testing::EmptyTestEventListener {
 public:
-    void OnTestStart(const ::testing::TestInfo&) override { before = qx::live_contexts(); }
+    void OnTestStart(const ::testing::TestInfo&) override { before = qx::unreleased_contexts(); }
     void OnTestEnd(const ::testing::TestInfo& test) override {
-        if (qx::live_contexts() > before) grown += std::string(" ") + test.test_suite_name() + "." + test.name();
+        if (qx::unreleased_contexts() > before) grown += std::string(" ") + test.test_suite_name() + "." + test.name();
     }
     std::size_t before = 0;
     std::string grown;
@@ -53,7 +52,7 @@ program_count* const counting = [] {
 class no_program_left : public ::testing::Environment {
 public:
     void TearDown() override {
-        EXPECT_EQ(qx::live_contexts(), 0u) << "programs dropped without collect_garbage, after:" << counting->grown;
+        EXPECT_EQ(qx::unreleased_contexts(), 0u) << "programs dropped without collect_garbage, after:" << counting->grown;
     }
 };
 
@@ -66,7 +65,7 @@ class interrupt_during_import {
 public:
     explicit interrupt_during_import(std::size_t program_and_import) {
         raiser = std::thread([this, program_and_import] {
-            while (!done.load() && qx::live_contexts() < program_and_import) std::this_thread::sleep_for(1ms);
+            while (!done.load() && qx::unreleased_contexts() < program_and_import) std::this_thread::sleep_for(1ms);
             if (!done.load()) qx::current_process->is_sigint_raised.store(true);
         });
     }
@@ -109,14 +108,14 @@ protected:
     std::string dir() const { return "\"" + root.string() + "\""; }
 
     // Runs text as a program and releases it: "ran", "interrupt" or the error
-    // that ended the run; the files it imported, and the contexts left after.
+    // that ended the run; the files it imported, and the programs left unreleased.
     struct ending {
         std::string how;
         std::size_t imported = 0;
         std::size_t left = 0;
     };
     ending run(const std::string& text, bool interrupt) {
-        const std::size_t before = qx::live_contexts();
+        const std::size_t before = qx::unreleased_contexts();
         std::shared_ptr<qx::context_type> ctx = qx::create_context({});
         ending e;
         {
@@ -136,7 +135,7 @@ protected:
         local.is_sigint_raised.store(false);
         e.imported = ctx->compiler->imported_contexts.size();
         qx::collect_garbage(ctx);
-        e.left = qx::live_contexts() - before;
+        e.left = qx::unreleased_contexts() - before;
         return e;
     }
 };
