@@ -1,6 +1,9 @@
 #include "instance/assemble.h"
 
+#include <cstddef>
 #include <cstdlib>
+#include <mutex>
+#include <unordered_set>
 
 #include "codegen/translator.h"
 #include "compiler/compiler.h"
@@ -31,13 +34,40 @@ void install_hooks() {
     std::atexit([] { collect_garbage(); });
 }
 
+// The contexts made here whose programs are not released yet. Never destroyed:
+// a context may go during static destruction.
+constinit std::mutex unreleased_lock;
+std::unordered_set<const context_type*>& unreleased() {
+    static auto* const set = new std::unordered_set<const context_type*>;
+    return *set;
+}
+
+// One that goes without a release leaves the set as it goes.
+struct counted_context final : context_type {
+    counted_context() {
+        const std::lock_guard<std::mutex> guard(unreleased_lock);
+        unreleased().insert(this);
+    }
+    ~counted_context() { released_context(this); }
+};
+
 std::shared_ptr<context_type> new_context() {
     qx_impl::make_member_tables();
     install_hooks();
-    return std::make_shared<context_type>();
+    return std::make_shared<counted_context>();
 }
 
 }  // namespace
+
+std::size_t unreleased_contexts() noexcept {
+    const std::lock_guard<std::mutex> guard(unreleased_lock);
+    return unreleased().size();
+}
+
+void released_context(const context_type* ctx) noexcept {
+    const std::lock_guard<std::mutex> guard(unreleased_lock);
+    unreleased().erase(ctx);
+}
 
 assembly_guard::~assembly_guard() {
     if (!done) release_context(ctx);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "codegen/method.h"
+#include "instance/assemble.h"
 #include "compiler/compiler.h"
 #include "runtime/context.h"
 #include "instance/extension.h"
@@ -37,6 +38,7 @@ void cut_links(std::shared_ptr<context_type>& ctx, bool own_compiler) noexcept {
         compiler->keywords.reset();
         compiler->context.reset();
     }
+    released_context(ctx.get());
     if (ctx->instance) ctx->instance->context.reset();
     ctx->compiler.reset();
     ctx->runtime = nullptr;

@@ -63,6 +63,7 @@ TEST_F(DefinitionsTest, Bindings) {
         {"var r = range(2)", "r", "qx::range => {0, 1}"},
     };
     for (const auto& r : rows) {
+        qx::collect_garbage(ctx);
         ctx = qx::create_context({});
         EXPECT_EQ(outcome(r.text, r.expr), r.expected) << r.text;
         qx::collect_garbage(ctx);
@@ -95,6 +96,7 @@ TEST_F(DefinitionsTest, Errors) {
          ">\tconstant c = clone(1)\n"},
     };
     for (auto [text, expected] : rows) {
+        qx::collect_garbage(ctx);
         ctx = qx::create_context({});
         EXPECT_EQ(outcome(text, "0"), expected) << text;
         qx::collect_garbage(ctx);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "instance/gc.h"
 #include "instance/instance.h"
 #include "quenscript/shared_scalars.h"
 #include "quenscript/value.h"
@@ -36,6 +37,16 @@ struct hook_off {
     hook_off(const hook_off&) = delete;
     hook_off& operator=(const hook_off&) = delete;
     bool was;
+};
+
+// A program for one run, released at the end of the scope (after the values the
+// test took from it, declared later, are gone).
+struct released_program {
+    std::shared_ptr<context_type> ctx = create_context({});
+    released_program() = default;
+    released_program(const released_program&) = delete;
+    released_program& operator=(const released_program&) = delete;
+    ~released_program() { collect_garbage(ctx); }
 };
 
 struct layouts_mode {
@@ -89,7 +100,8 @@ struct outcome {
 // S learned a plan, which builds every instance after the first.
 outcome run(const std::string& program) {
     outcome out;
-    std::shared_ptr<context_type> ctx = create_context({});
+    released_program p;
+    std::shared_ptr<context_type>& ctx = p.ctx;
     try {
         std::istringstream in(program);
         ctx->instance->compile(in);
@@ -271,7 +283,8 @@ TEST(StructBuildPlan, NameAddedToOneDerivedInstance) {
 // Instances built alike share their layout until one gets a name of its own.
 TEST(StructBuildPlan, NameAddedToOneInstance) {
     hook_off hook;
-    std::shared_ptr<context_type> ctx = create_context({});
+    released_program p;
+    std::shared_ptr<context_type>& ctx = p.ctx;
     std::istringstream in("struct S\n var x = 1\n var y = 2\nend\nvar w = new S\nvar a = new S\nvar b = new S\n");
     ctx->instance->compile(in);
     ctx->instance->interpret();
@@ -300,7 +313,8 @@ TEST(StructBuildPlan, NameAddedToOneInstance) {
 // still shared (a shadow kept alive) is never taken.
 TEST(StructBuildPlan, ReleasedScopesServeNewInstances) {
     hook_off hook;
-    std::shared_ptr<context_type> ctx = create_context({});
+    released_program p;
+    std::shared_ptr<context_type>& ctx = p.ctx;
     std::istringstream in("struct S\n var x = 1\n var s = \"t\"\nend\nvar first = new S\n");
     ctx->instance->compile(in);
     ctx->instance->interpret();
@@ -343,7 +357,8 @@ TEST(StructBuildPlan, ReleasedScopesServeNewInstances) {
 // elsewhere.
 TEST(StructBuildPlan, ReleasedMemberCallablesComeBackAsNew) {
     hook_off hook;
-    std::shared_ptr<context_type> ctx = create_context({});
+    released_program p;
+    std::shared_ptr<context_type>& ctx = p.ctx;
     std::istringstream in("struct S\n var x = 1\n function f()\n  return x\n end\nend\nvar first = new S\n");
     ctx->instance->compile(in);
     ctx->instance->interpret();
@@ -397,7 +412,8 @@ TEST(StructBuildPlan, ReleasedMemberCallablesComeBackAsNew) {
 // held elsewhere, nor a flag the released scope had.
 TEST(StructBuildPlan, ReleasedScopesKeepTheirNames) {
     hook_off hook;
-    std::shared_ptr<context_type> ctx = create_context({});
+    released_program p;
+    std::shared_ptr<context_type>& ctx = p.ctx;
     std::istringstream in(
         "struct S\n var x = 1\n function f()\n  return x\n end\nend\n"
         "struct T\n var x = \"t\"\n var f = 2\nend\n"
