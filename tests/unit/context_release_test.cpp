@@ -152,7 +152,7 @@ TEST_F(ContextRelease, EveryWayARunEndsReleasesTheProgramAndItsImports) {
         {"import in a waited task", task_importing + "var ns = runtime.wait_for(10000, task, {\"pkg\"})\n", false,
          "ran"},
         {"waited task timed out while importing",
-         task_importing + "try\n    runtime.wait_for(500, task, {\"spin\"})\ncatch e\nend\n", false, "ran"},
+         task_importing + "try\n    runtime.wait_for(2000, task, {\"spin\"})\ncatch e\nend\n", false, "ran"},
         {"waited task interrupted while importing", task_importing + "runtime.wait_for(30000, task, {\"spin\"})\n",
          true, "interrupt"},
         {"import run in place by a wait, interrupted",
