@@ -218,7 +218,8 @@ std::string derived_program(const derived_row& r, int warm) {
 
 outcome run_derived(const std::string& program) {
     outcome out = run(program);
-    std::shared_ptr<context_type> ctx = create_context({});
+    released_program p;
+    std::shared_ptr<context_type>& ctx = p.ctx;
     try {
         std::istringstream in(program);
         ctx->instance->compile(in);
@@ -256,7 +257,8 @@ TEST(StructBuildPlan, DerivedBodiesBuildTheSameBothWays) {
 // no instance made after.
 TEST(StructBuildPlan, NameAddedToOneDerivedInstance) {
     hook_off hook;
-    std::shared_ptr<context_type> ctx = create_context({});
+    released_program p;
+    std::shared_ptr<context_type>& ctx = p.ctx;
     std::istringstream in(
         "struct P\n var x = 1\nend\nstruct S extends P\n var y = 2\nend\nvar w = new S\nvar a = new S\n");
     ctx->instance->compile(in);
