@@ -47,6 +47,11 @@ struct released_program {
     released_program(const released_program&) = delete;
     released_program& operator=(const released_program&) = delete;
     ~released_program() { collect_garbage(ctx); }
+    void compile_and_run(const std::string& program) {
+        std::istringstream in(program);
+        ctx->instance->compile(in);
+        ctx->instance->interpret();
+    }
 };
 
 struct layouts_mode {
@@ -103,9 +108,7 @@ outcome run(const std::string& program) {
     released_program p;
     std::shared_ptr<context_type>& ctx = p.ctx;
     try {
-        std::istringstream in(program);
-        ctx->instance->compile(in);
-        ctx->instance->interpret();
+        p.compile_and_run(program);
         const any a = ctx->instance->scopes.get_var("a");
         const any b = ctx->instance->scopes.get_var("b");
         out.text = members_of(a, b) + "| " + members_of(b, a);
@@ -150,23 +153,28 @@ std::string program_for(const row& r, int warm) {
     return p;
 }
 
-TEST(StructBuildPlan, BodiesBuildTheSameBothWays) {
+// Each row's program run by the general builder (layouts off) and with plans:
+// the same instances, built alike by a plan where the row says so.
+template <class Rows, class Program, class Run>
+void check_both_ways(const Rows& rows, Program program_of, Run run_program) {
     hook_off hook;
-    for (const row& r : rows)
+    for (const auto& r : rows)
         for (int warm : {0, 1, 3}) {
-            const std::string program = program_for(r, warm);
+            const std::string program = program_of(r, warm);
             outcome general;
             {
                 layouts_mode off(true);
-                general = run(program);
+                general = run_program(program);
             }
-            const outcome planned = run(program);
+            const outcome planned = run_program(program);
             EXPECT_EQ(planned.text, general.text) << program;
             EXPECT_FALSE(general.built_alike) << program;
             EXPECT_EQ(planned.built_alike, r.alike) << program;
             EXPECT_EQ(general.text.find("error"), std::string::npos) << program << general.text;
         }
 }
+
+TEST(StructBuildPlan, BodiesBuildTheSameBothWays) { check_both_ways(rows, program_for, run); }
 
 // Which members of an instance are the records its parent instance holds under
 // the same name (the builder shares them), and what "parent" is.
@@ -221,9 +229,7 @@ outcome run_derived(const std::string& program) {
     released_program p;
     std::shared_ptr<context_type>& ctx = p.ctx;
     try {
-        std::istringstream in(program);
-        ctx->instance->compile(in);
-        ctx->instance->interpret();
+        p.compile_and_run(program);
         out.text += " | " + inherited_of(ctx->instance->scopes.get_var("a")) + " | " +
                     inherited_of(ctx->instance->scopes.get_var("b"));
     } catch (const std::exception& e) {
@@ -236,21 +242,7 @@ outcome run_derived(const std::string& program) {
 // instance, "parent" protected, members of the same name overridden; built by
 // a plan when the body allows, the same as the general builder builds them.
 TEST(StructBuildPlan, DerivedBodiesBuildTheSameBothWays) {
-    hook_off hook;
-    for (const derived_row& r : derived_rows)
-        for (int warm : {0, 1, 3}) {
-            const std::string program = derived_program(r, warm);
-            outcome general;
-            {
-                layouts_mode off(true);
-                general = run_derived(program);
-            }
-            const outcome planned = run_derived(program);
-            EXPECT_EQ(planned.text, general.text) << program;
-            EXPECT_FALSE(general.built_alike) << program;
-            EXPECT_EQ(planned.built_alike, r.alike) << program;
-            EXPECT_EQ(general.text.find("error"), std::string::npos) << program << general.text;
-        }
+    check_both_ways(derived_rows, derived_program, run_derived);
 }
 
 // A name added to one derived instance, or to its parent instance, is seen by

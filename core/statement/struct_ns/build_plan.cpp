@@ -123,6 +123,17 @@ const std::string* name_bound_by(statement_base* s) {
 
 }  // namespace
 
+// What a learned plan keeps beside its steps: the literal steps apart, and
+// the names of the n members with their layout.
+void build_plan::index_steps(const domain_type& members, std::size_t n) {
+    for (const step& st : steps)
+        if (!st.member) literal_steps.push_back(&st);
+    keys.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) keys.push_back(members.key(i));
+    name_bits = members.bits();
+    layout = layout_of(keys.data(), n);
+}
+
 std::unique_ptr<build_plan> build_plan::learn(const body_type& body, const domain_type& members) {
     const std::size_t n = body.size();
     if (n == 0 || members.size() != n) return nullptr;
@@ -136,12 +147,7 @@ std::unique_ptr<build_plan> build_plan::learn(const body_type& body, const domai
         plan->steps.push_back(st);
         ++k;
     }
-    for (const step& st : plan->steps)
-        if (!st.member) plan->literal_steps.push_back(&st);
-    plan->keys.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) plan->keys.push_back(members.key(i));
-    plan->name_bits = members.bits();
-    plan->layout = layout_of(plan->keys.data(), n);
+    plan->index_steps(members, n);
     return plan;
 }
 
@@ -196,12 +202,7 @@ std::unique_ptr<build_plan> build_plan::learn_derived(const body_type& body, con
         if (members.slot(i).content != parent.slot(i).content) return nullptr;
         plan->inherited.push_back(std::uint32_t(i));
     }
-    for (const step& st : plan->steps)
-        if (!st.member) plan->literal_steps.push_back(&st);
-    plan->keys.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) plan->keys.push_back(members.key(i));
-    plan->name_bits = members.bits();
-    plan->layout = layout_of(plan->keys.data(), n);
+    plan->index_steps(members, n);
     if (!plan->layout) return nullptr;
     plan->parent_type_id = parent_type;
     plan->parent_layout = parent.identity();

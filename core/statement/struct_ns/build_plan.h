@@ -116,6 +116,8 @@ private:
     std::vector<scope_key> keys;
     std::uint64_t name_bits = 0;
     scope_identity layout = 0;
+    // Fills the four above from the steps and the learned members.
+    void index_steps(const domain_type& members, std::size_t n);
 
     // Derived plans: the parent's struct identity and layout, the parent's slots
     // the instance shares (those no body member overrides) and the slot of "parent".
