@@ -113,12 +113,8 @@ const any* leaf::member(runtime_type& rt, const runtime_type::node* n) {
     token_base* m = r ? r->data : nullptr;
     if (!m || m->type() != token_types::id || member_layouts_off()) return nullptr;
     const any* o = leaf::value(rt, n->left);
-    if (!o) return nullptr;
-    if (s == signal_types::arrow) {
-        if (!o->is<pointer>()) return nullptr;
-        o = &o->unsafe_val<pointer>().target;
-    }
-    return instance_member(*o, static_cast<token_id*>(m)->id);
+    if (o) o = member_object(*o, s == signal_types::arrow);
+    return o ? instance_member(*o, static_cast<token_id*>(m)->id) : nullptr;
 }
 
 namespace {

@@ -12,6 +12,13 @@
 
 namespace qx::leaf {
 
+// The object a member read reaches: o itself through a dot, the target of the
+// pointer o through an arrow (nullptr when o holds no pointer).
+[[gnu::always_inline]] inline const any* member_object(const any& o, bool arrow) noexcept {
+    if (!arrow) return &o;
+    return o.is<pointer>() ? &o.unsafe_val<pointer>().target : nullptr;
+}
+
 // The slot of the member id in the instance o, one of this copy's structures
 // (told by the holder's type alone: any other holder, a module's structures
 // included, gets nullptr), readable and carrying the layout (or, layouts

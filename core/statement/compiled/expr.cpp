@@ -201,10 +201,8 @@ bool eval_member(const expr& e, runtime_type& rt, value& out) {
     value ov;
     if (!(*m.object)(rt, ov) || ov.k != kind::record) return false;
     const any* o = ov.rec;
-    if constexpr (Arrow) {
-        if (!o->is<pointer>()) return false;
-        o = &o->unsafe_val<pointer>().target;
-    }
+    if constexpr (Arrow)
+        if (!(o = qx::leaf::member_object(*o, true))) return false;
     const any* v = qx::leaf::instance_member(*o, *m.id);
     if (!v) return false;
     out.rec = v;

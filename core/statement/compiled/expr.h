@@ -2,10 +2,11 @@
 // or a boolean without a record, or the record a name or an element holds, read
 // in place. Only what can run no script code and change nothing is compiled:
 // constants, names, + - * / % ^, comparisons, unary minus, "!", "&&" and "||",
-// elements of arrays and members of structures read in place. So a node that meets what it was not made for (another type, a
-// division by zero, an index out of range) answers false, having changed
-// nothing, and its statement evaluates the whole tree the general way, which
-// gives the same values, errors and effects.
+// elements of arrays and members of structures read in place. So a node that
+// meets what it was not made for (another type, a division by zero, an index
+// out of range) answers false, having changed nothing, and its statement
+// evaluates the whole tree the general way, which gives the same values,
+// errors and effects.
 #pragma once
 #include <cmath>
 #include <cstdint>

@@ -465,10 +465,8 @@ bool found_assign_element_read(const line& f, const found_records& at) {
 template <bool Arrow, class Names>
 [[gnu::always_inline]] inline bool assign_member(const line& f, const Names& names) {
     const any* o = &names.l(f);
-    if constexpr (Arrow) {
-        if (!o->is<pointer>()) return false;
-        o = &o->unsafe_val<pointer>().target;
-    }
+    if constexpr (Arrow)
+        if (!(o = qx::leaf::member_object(*o, true))) return false;
     const any* v = qx::leaf::instance_slot(*o, *f.member);
     if (!v || !v->content) [[unlikely]]
         return false;
