@@ -57,6 +57,17 @@ const body_case arguments[] = {
     {"returned_marks", QX_SAME "t = same(ci)\nt += 1\nu = same(mv)\narr = same(carr)\nempty = same(marr)\ns = same(s)\n"},
     {"returned_aliases", QX_SAME "link la = same(li)\nla = 40\nflag = same(b)\n"},
     {"steps_through_parameters", "function bump(p)\n p += 1\n ++p\n return p\nend\nbump(i)\nbump(f)\nbump(li)\nt = bump(ci)\n"},
+    // A site of one argument holds it alone: each shape it reads in place,
+    // the arithmetic of every kind of number, and what takes the general path.
+    {"one_argument_shapes",
+     QX_SAME "t = same(i) + same(ci) + same(3) + same(i - 1) + same(ci * i) + same(i % 3) + same(mv + 1)\n"
+     "u = same(f - 1) + same(cf * f) + same(i + f)\nflag = same(b)\ns = same(s + \"y\")\narr = same(carr)\n"
+     "empty = same(marr)\nlink la = same(li)\nla = 40\nt += same(ll * 2) + same(arr.size)\n"},
+    {"one_argument_special_numbers", QX_SAME "u = same(z * 2)\nflag = same(nan - 1) == same(nan)\nbig = same(big + 1)\n"},
+    {"one_argument_arithmetic_failing", QX_SAME "t = same(i)\nt = same(s - 1)\n"},
+    {"one_argument_operand_unbound", QX_SAME "t = same(i + 1)\nt = same(i + nowhere)\n"},
+    {"one_argument_in_a_loop",
+     QX_SAME "for k = 0, k < 4, ++k\n t += same(k) + same(k * 2) + same(s).size\n u = same(f + k)\nend\n"},
 };
 
 const body_case callees[] = {
@@ -77,6 +88,14 @@ const body_case callees[] = {
      "function to_two()\n g = two\n return 3\nend\nt = g(to_two(), 5)\ng = one\n"
      "function to_native()\n g = to_string\n return 4\nend\ns = g(to_native())\ng = one\n"
      "function to_number()\n g = 1\n return 5\nend\nt = g(to_number())\n"},
+    // The same at a site of one argument: the function called is the one the
+    // record holds once the argument has run.
+    {"callee_replaced_by_the_only_argument",
+     "function one(a)\n return a + 1\nend\nvar g = one\nfunction to_ten()\n g = [](a) -> a * 10\n return 3\nend\n"
+     "t = g(to_ten())\ng = one\nu = g(f)\n"},
+    {"callee_replaced_by_the_only_argument_with_two_parameters",
+     "function one(a)\n return a + 1\nend\nvar g = one\nfunction to_pair()\n g = [](a, b) -> a\n return 2\nend\n"
+     "t = g(i)\nt += g(to_pair())\n"},
     {"callee_replacing_itself", "var h = null\nfunction me(a)\n h = to_string\n return a\nend\nh = me\nt = h(1)\ns = h(2)\n"},
     // Arguments read in place first, then one that rebinds the callee, of a
     // global and of a local name, the local's scope moved by a deep recursion

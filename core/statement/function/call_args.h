@@ -56,6 +56,24 @@ template <class Args, class A>
     return &rec->unsafe_cval<numeric>();
 }
 
+// any::make<numeric>(v), the record's allocation inlined too: out of line, a
+// site paid a call for it.
+[[gnu::always_inline]] inline any new_number(const numeric& v) {
+    any::baseHolder* data = any::new_holder<numeric>(v);
+    any::proxy* p;
+    try {
+        p = static_cast<any::proxy*>(any::allocator.take());
+    } catch (...) {
+        data->kill();
+        throw;
+    }
+    p->is_rvalue = false;
+    p->protect_level = 0;
+    p->refcount = 1;
+    p->data = data;
+    return any(p);
+}
+
 // l op r for two leaves holding numbers, as the operator's handler computes
 // it: the right operand read first (its error, if any, comes first), then the
 // left, then the number step; false, nothing done, for any other operands.
@@ -65,7 +83,7 @@ template <numeric (*Op)(const numeric&, const numeric&), class Args>
     if (!r) return false;
     const numeric* l = leaf_number(rt, e->left);
     if (!l) return false;
-    take(args, any::make<numeric>(Op(*l, *r)));
+    take(args, new_number(Op(*l, *r)));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -106,8 +107,8 @@ bool arguments_fit(const token_base* arguments, const expr_list*& trees) noexcep
 
 // The call of a callee that holds a callable after the arguments are held,
 // when it is not a script function read from its record (named_callee).
-[[gnu::always_inline]] inline any site_rest(const node* n, const any& callee,
-                                            call_args::held& args) {
+template <class Args>
+[[gnu::always_inline]] inline any site_rest(const node* n, const any& callee, Args& args) {
     if (!callee.is<callable>()) throw runtime_error("Unsupported operator operations(Fcall).");
     const callable& c = callee.unsafe_val<callable>();
     const function* f = script_function(c);
@@ -169,7 +170,10 @@ template <bool NoArguments>
 // so the binding stays where it is. An argument that takes the general path
 // may rebind the name: the handle is copied right before it, as the general
 // call holds the callee it read before its arguments.
-any on_script_site(runtime_type& rt, const node* n) {
+// One: the site passes exactly one argument, evaluated without the loop over
+// the trees and held in an array of one.
+template <bool One>
+[[gnu::always_inline]] inline any script_site(runtime_type& rt, const node* n) {
     // What the general call checks before its operands.
     check_stack_here();
     const node* l = n->left;
@@ -183,13 +187,17 @@ any on_script_site(runtime_type& rt, const node* n) {
         return script_site_other(rt, n, *callee);
     const expr_list& trees = static_cast<const token_arglist*>(arguments)->trees;
     any kept;
-    call_args::held args;
-    call_args::eval(rt, trees, args, [&]() noexcept {
+    std::conditional_t<One, held_handles<1>, call_args::held> args;
+    const auto before_general = [&]() noexcept {
         if (callee != &kept) {
             kept = *callee;
             callee = &kept;
         }
-    });
+    };
+    if constexpr (One)
+        call_args::push(rt, trees.front().root, args, before_general);
+    else
+        call_args::eval(rt, trees, args, before_general);
     // An argument may have assigned another value to the callee's record.
     if (const function* f = named_callee(*callee)) [[likely]] {
         const callable_pin pin{callee->unsafe_cval<callable>(), callee->content->data};
@@ -197,6 +205,9 @@ any on_script_site(runtime_type& rt, const node* n) {
     }
     return site_rest(n, *callee, args);
 }
+
+any on_script_site(runtime_type& rt, const node* n) { return script_site<false>(rt, n); }
+any on_script_site_one(runtime_type& rt, const node* n) { return script_site<true>(rt, n); }
 
 // The rest of a site without arguments whose callee is no script function,
 // or no name: out of line, so that the common case saves no more registers
@@ -251,7 +262,7 @@ any learn_call_site(runtime_type& rt, const node* n) {
         runtime_type::redecode(n, on_script_site_bare);
         return call_held<true>(rt, n, callee);
     }
-    runtime_type::redecode(n, on_script_site);
+    runtime_type::redecode(n, trees->size() == 1 ? on_script_site_one : on_script_site);
     return call_held<false>(rt, n, callee);
 }
 
@@ -265,6 +276,7 @@ void install_call_sites() noexcept {
 bool is_script_site(const expr_tree::node* n) noexcept {
     const auto handler = __atomic_load_n(&n->decoded, __ATOMIC_RELAXED);
     return handler == reinterpret_cast<void (*)()>(on_script_site) ||
+           handler == reinterpret_cast<void (*)()>(on_script_site_one) ||
            handler == reinterpret_cast<void (*)()>(on_script_site_bare);
 }
 
