@@ -55,7 +55,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the interrupt flag is set
 void ctrlhandler(int) {
     const int saved_errno = errno;
     write_all(STDOUT_FILENO, notice, sizeof notice - 1);
-    qx::current_process->is_sigint_raised.exchange(true);
+    qx::current_process->raise_interrupt();
     if (wake_pipe[1] >= 0) {
         const char byte = 0;
         // The pipe is non-blocking: when it is full a wake-up is pending anyway.

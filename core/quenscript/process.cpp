@@ -34,6 +34,7 @@ bool handler_chain::run(void* arg) const {
 
 void process_context::init_common() {
     is_sigint_raised.store(false);
+    interrupts_raised.store(0);
     version = "3.4.5 Tarrow lemmet(Stable) Build 1";
     std_version = numeric(251001);
     output_precision = 8;
@@ -74,7 +75,11 @@ void process_context::dispatch_interrupt() {
         on_exit_handlers.run(&code);
         return;
     }
+    // Read after the flag was taken: every real interrupt that raised it is counted.
+    const std::uint8_t real = interrupts_raised.load(std::memory_order_relaxed);
     sigint_handlers.run(nullptr);
+    // A handler took them and the run goes on; one raised meanwhile stays counted.
+    if (real != 0) interrupts_raised.fetch_sub(real, std::memory_order_relaxed);
 }
 
 std::unique_ptr<process_context> process_context::fork() const {

@@ -45,6 +45,11 @@ private:
 class process_context {
 public:
     std::atomic<bool> is_sigint_raised;
+    // Real interrupts (Ctrl+C) raised and not yet taken. A task's cancel raises
+    // the same flag without counting here, so the handlers that run once the flag
+    // is seen tell the two apart and let a real one win. One that ends the run
+    // stays counted: a finalizer may defer it and raise it again.
+    std::atomic<std::uint8_t> interrupts_raised;
     std::string version;
     numeric std_version;
     std::int32_t output_precision;
@@ -83,6 +88,13 @@ public:
 
     std::unique_ptr<process_context> fork() const;
 
+    // What Ctrl+C does; safe in a signal handler (lock-free atomics only). The
+    // count is stored before the flag, so whoever sees the flag sees it.
+    void raise_interrupt() noexcept {
+        interrupts_raised.fetch_add(1, std::memory_order_relaxed);
+        is_sigint_raised.exchange(true);
+    }
+
     // Raises again at the next poll an interrupt or exit request that code which
     // cannot throw caught; an exit runs the exit chain with exit_code, which the
     // request stored. An exit outranks an interrupt.
@@ -114,7 +126,11 @@ private:
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 static_assert(offsetof(process_context, is_sigint_raised) == 0);
+static_assert(std::atomic<std::uint8_t>::is_always_lock_free, "counted from a signal handler");
 #if defined(__x86_64__) && defined(__GLIBCXX__)
+// In the padding before version: no other field moves.
+static_assert(offsetof(process_context, interrupts_raised) == 1);
+static_assert(offsetof(process_context, version) == 8);
 static_assert(offsetof(process_context, output_precision) == 80);
 static_assert(offsetof(process_context, frames) == 128);
 static_assert(offsetof(process_context, fiber_stack) == 152);

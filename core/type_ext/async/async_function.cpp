@@ -19,9 +19,12 @@ async_function::async_function(const qx::function* f, qx::args_type args, bool s
     // Cancelling raises the forked context's interrupt flag, so the worker's next
     // statement polls this handler. It ends the task with the cancel marker,
     // which script try blocks never catch and which a finalizer that meets it
-    // raises again at the next poll. Installed before the worker starts.
+    // raises again at the next poll. A real interrupt raises the same flag: when
+    // one is pending too, it wins, and the parent's handlers take it. Installed
+    // before the worker starts.
     forked_process->sigint_handlers.push_front([this](void*) -> bool {
         if (!cancelled.load(std::memory_order_acquire)) return false;
+        if (forked_process->interrupts_raised.load(std::memory_order_relaxed) != 0) return false;
         throw task_cancel();
     });
 }
@@ -73,6 +76,10 @@ task_result async_function::call() {
         r.error = std::current_exception();
     }
     return r;
+}
+
+void async_function::pass_on_interrupt() noexcept {
+    if (forked_process->interrupts_raised.load(std::memory_order_acquire) != 0) parent_process->raise_interrupt();
 }
 
 void async_function::cancel() noexcept {

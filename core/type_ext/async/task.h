@@ -62,6 +62,10 @@ public:
     // Asks a task that is still running to stop at its next statement (from
     // another thread). A native call cannot be stopped and runs to its end.
     virtual void cancel() noexcept {}
+    // Once the task has ended without the run ending: raises on the waiting
+    // context a real interrupt that reached the task and was not taken (it came
+    // after the task's last poll, or beside its cancel).
+    virtual void pass_on_interrupt() noexcept {}
 };
 
 // A native call with private copies of its arguments.
@@ -89,6 +93,7 @@ public:
     void context_cleanup() override;
     task_result call() override;
     void cancel() noexcept override;
+    void pass_on_interrupt() noexcept override;
 
 private:
     using scope_stack = qx::instance_type::scope_stack;

@@ -47,7 +47,8 @@ constexpr std::uint64_t longest_wait_ms = 1'000'000'000'000;  // about 31 years
 // thread, and its result and error are dropped. While the worker runs, this
 // thread does nothing but wait, so the script values it shares with the task
 // are used by one thread at a time. An interrupt or exit request that ended the
-// task ends the run, never turning into the timeout.
+// task ends the run, never turning into the timeout; a real interrupt that the
+// task did not take is the waiting context's.
 template <class Wait>
 any run_waited(std::unique_ptr<async_base> task, Wait wait) {
     async_base* t = task.get();
@@ -61,6 +62,9 @@ any run_waited(std::unique_ptr<async_base> task, Wait wait) {
     t->context_swap_out();
     if (!in_time || r.error) t->context_cleanup();
     if (ends_run(r.error)) std::rethrow_exception(r.error);
+    // Taken at the waiting context's next poll, before anything that catches
+    // the timeout runs.
+    t->pass_on_interrupt();
     if (!in_time) throw qx::lang_error("Target function deferred or timeout.");
     if (r.error) std::rethrow_exception(r.error);
     return r.value;
