@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "quenscript/allocator.h"
+#include "quenscript/element_blocks.h"
 #include "quenscript/errors.h"
 #include "quenscript/numeric.h"
 #include "quenscript/type_identity.h"

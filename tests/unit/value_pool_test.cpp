@@ -1,4 +1,4 @@
-// Block pools of records and holders: last in first out, grown by chunks cut on
+// Block pools of records, holders and array blocks: last in first out, grown by chunks cut on
 // demand, and stepped around whenever another thread could be using values, with
 // blocks given back there waiting on the hand-back list.
 #include <gtest/gtest.h>
@@ -240,6 +240,70 @@ TEST(ValuePool, LargestChunksFillOneHugePage) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(last) / huge, at / huge);
     EXPECT_EQ(*first, 1);
     EXPECT_EQ(*last, 2);
+}
+
+// The blocks an array's deque holds, from its first to its last (which may
+// hold no element yet).
+std::set<const void*> blocks_of(const qx::array_type& a) {
+    std::set<const void*> blocks;
+    for (auto node = a.begin()._M_node; node <= a.end()._M_node; ++node) blocks.insert(*node);
+    return blocks;
+}
+
+// An array filled at both ends, its block count, and its number at i.
+std::size_t fill(qx::array_type& a) {
+    for (int i = 0; i < 1000; ++i) a.push_back(any::make<qx::numeric>(i));
+    for (int i = 1; i <= 100; ++i) a.push_front(any::make<qx::numeric>(-i));
+    return blocks_of(a).size();
+}
+
+std::int64_t number_at(const qx::array_type& a, std::size_t i) {
+    return a[i].unsafe_cval<qx::numeric>().value.i;
+}
+
+// An array's blocks go back to their pool with it, and the next array of the
+// same shape takes those very blocks.
+TEST(ValuePool, ArrayBlocksComeBackToTheirPool) {
+    auto& pool = qx_impl::element_blocks;
+    any arr = any::make<qx::array_type>();
+    const std::size_t count = fill(arr.val<qx::array_type>());
+    const std::set<const void*> blocks = blocks_of(arr.val<qx::array_type>());
+    EXPECT_GE(count, 1100u / 64);
+    for (const void* b : blocks) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % 64, 0u);
+    const std::size_t free_before = pool.free_blocks();
+    arr.recycle();
+    EXPECT_EQ(pool.free_blocks(), free_before + count);
+
+    any again = any::make<qx::array_type>();
+    qx::array_type& a = again.val<qx::array_type>();
+    EXPECT_EQ(fill(a), count);
+    EXPECT_EQ(blocks_of(a), blocks);
+    EXPECT_EQ(pool.free_blocks(), free_before);
+    EXPECT_EQ(number_at(a, 0), -100);
+    EXPECT_EQ(number_at(a, 99), -1);
+    EXPECT_EQ(number_at(a, 1099), 999);
+}
+
+// An array built on another thread takes heap blocks; released on this one,
+// they join the free list and serve the next array here.
+TEST(ValuePool, ArrayBlocksFromAnotherThreadJoinThePool) {
+    auto& pool = qx_impl::element_blocks;
+    any arr;
+    std::size_t count = 0;
+    std::thread worker([&] {
+        any made = any::make<qx::array_type>();
+        count = fill(made.val<qx::array_type>());
+        arr = made;
+    });
+    worker.join();
+    const std::set<const void*> blocks = blocks_of(arr.val<qx::array_type>());
+    for (const void* b : blocks) EXPECT_FALSE(pool.owns(b));
+    const std::size_t free_before = pool.free_blocks();
+    arr.recycle();
+    EXPECT_EQ(pool.free_blocks(), free_before + count);
+    any again = any::make<qx::array_type>();
+    fill(again.val<qx::array_type>());
+    EXPECT_EQ(blocks_of(again.val<qx::array_type>()), blocks);
 }
 
 }  // namespace
