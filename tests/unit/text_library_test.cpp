@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -279,6 +280,23 @@ TEST(CharMembers, EveryByteIsClassifiedAsUnsigned) {
     // trim keeps the high bytes: they are neither space nor control.
     const std::string high = "\x01 \xe9x\xff\t";
     EXPECT_EQ(call(qx_impl::string_ext, "trim", {str(high)}).const_val<std::string>(), "\xe9x\xff");
+}
+
+// trim reads ASCII bytes from its own rule and asks the C library only for the
+// high ones: every byte, at either end and inside, against the library's classes.
+TEST(TextMembers, TrimDropsWhatTheLibraryClassesAsSpaceOrControl) {
+    for (int code = 0; code < 256; ++code) {
+        const char c = static_cast<char>(code);
+        const auto u = static_cast<unsigned char>(code);
+        const bool dropped = std::isspace(u) || std::iscntrl(u);
+        const std::string inner = std::string("a") + c + "b";
+        const std::string framed = std::string(2, c) + inner + c;
+        const std::string kept = dropped ? inner : framed;
+        EXPECT_EQ(call(qx_impl::string_ext, "trim", {str(framed)}).const_val<std::string>(), kept) << code;
+        EXPECT_EQ(call(qx_impl::string_ext, "trim", {str(std::string(3, c))}).const_val<std::string>(),
+                  dropped ? "" : std::string(3, c))
+            << code;
+    }
 }
 
 // --- math ---------------------------------------------------------------------------

@@ -31,6 +31,15 @@ bool is_text_constant(const node* n) noexcept {
     return true;
 }
 
+// Room for a text that keeps growing: past a megabyte it takes four times what
+// it needs, so a long build copies itself and touches fresh pages less often
+// (pages reserved but not yet written cost nothing).
+void reserve_growing(std::string& s, std::size_t room) {
+    if (room <= s.capacity()) return;
+    constexpr std::size_t large = std::size_t(1) << 20;
+    s.reserve(room >= large && room <= s.max_size() / 4 ? room * 4 : room);
+}
+
 bool append_in_place(const any& l, const operands& ops) {
     if (!writable(l) || !l.is<std::string>()) return false;
     std::string& s = l.unsafe_val<std::string>();
@@ -42,7 +51,7 @@ bool append_in_place(const any& l, const operands& ops) {
         if (&t == &s) return false;
         room += t.size();
     }
-    s.reserve(room);
+    reserve_growing(s, room);
     s += first;
     for (std::size_t i = ops.k; i > 0; --i) s += ops.right[i - 1].unsafe_cval<std::string>();
     return true;

@@ -153,9 +153,8 @@ numeric to_number(const std::string& s) { return qx::parse_number(s); }
 // The pieces between runs of delimiter bytes; never an empty piece. Built in
 // the constant record a native result becomes: a moved array would allocate.
 any split(const std::string& s, const qx::array_type& delimiters) {
-    std::array<bool, 256> is_delimiter{};
     // Every element is checked before any piece is made.
-    for (const any& d : delimiters) is_delimiter[byte(d.const_val<char>())] = true;
+    for (const any& d : delimiters) static_cast<void>(d.const_val<char>());
     any result = any::make_constant<qx::array_type>();
     qx::array_type& pieces = result.unsafe_val<qx::array_type>();
     const std::size_t n = s.size();
@@ -174,6 +173,8 @@ any split(const std::string& s, const qx::array_type& delimiters) {
         }
         return result;
     }
+    std::array<bool, 256> is_delimiter{};
+    for (const any& d : delimiters) is_delimiter[byte(d.unsafe_cval<char>())] = true;
     std::size_t i = 0;
     while (i < n) {
         while (i < n && is_delimiter[byte(s[i])]) ++i;
@@ -184,7 +185,14 @@ any split(const std::string& s, const qx::array_type& delimiters) {
     return result;
 }
 
-bool kept_by_trim(char c) { return !std::isspace(byte(c)) && !std::iscntrl(byte(c)); }
+// The C library's classes; an ASCII byte is classed the same in every locale,
+// so only the high bytes ask the library (the locale may class them).
+bool kept_by_trim(char c) {
+    const unsigned char b = byte(c);
+    if (b < 0x80) [[likely]]
+        return b > ' ' && b != 0x7f;
+    return !std::isspace(b) && !std::iscntrl(b);
+}
 
 std::string trim(const std::string& s) {
     std::size_t first = 0;
