@@ -59,6 +59,12 @@ struct plain
     function in_method(k)
         BODY
     end
+    function down(n)
+        return this.down(n + 1)
+    end
+    function spin()
+        return this.spin()
+    end
 end
 struct child extends plain
     var w = 3
@@ -183,6 +189,27 @@ TEST(MemberReadKinds, AssignedReadsLeaveWhatTheReferenceLeaves) {
     for (const char* c : cases) compare(c);
 }
 
+// Member reads the dispatcher makes (returned, passed on, an operand of a
+// call): each kind of member and object, and members rebound meanwhile.
+TEST(MemberReads, DispatchedReadsGiveWhatTheReferenceGives) {
+    const char* cases[] = {
+        // each kind of member value; a member function (a bound method), a missing one
+        "return o.v", "return o.f", "return o.s", "return o.flag", "return o.none", "return o.fn", "return o.m",
+        "return o.missing",
+        // through this, pointers, linked, moved and temporary objects, another structure
+        "return this.v", "return this.w", "return p->s", "return pc->w", "return lo.v", "return mo.v",
+        "return (new child).w", "return q.v", "return c.m",
+        // no instances
+        "return t.v", "return u.size", "return p.v", "return ct.v",
+        // passed on, and rebound between two reads
+        "t = to_string(o.v) + o.s", "log += to_string(this.f)\nt = this.v", "t = to_string(o.rebind()) + o.v",
+        "foreach x in objs\nlog += to_string(x.v)\nend", "o.v = o.m\nreturn o.v", "o = q\nreturn o.v",
+        // gathered, then used: member functions come bound to their object
+        "var a = {o.v, p->s, this.f}\nreturn a", "var a = {o.m, this.m, pc->m}\nt = a[0]() + a[1]() + a[2]()",
+    };
+    for (const char* c : cases) compare(c);
+}
+
 // Member reads inside compiled expressions: arithmetic, conditions, compound
 // steps and elements.
 TEST(MemberExprs, CompiledReadsLeaveWhatTheReferenceLeaves) {
@@ -219,6 +246,19 @@ TEST(MemberCalls, CallsLeaveWhatTheReferenceLeaves) {
         "t = this.rebind()\nt = this.m()",
     };
     for (const char* c : cases) compare(c);
+}
+
+// A method calling itself until the stack runs out, with arguments through
+// this and without through a pointer: the same error at the same statement.
+// Each run unwinds thousands of frames: one run a case, each way.
+TEST(MemberCalls, RecursionPastTheStack) {
+    const char* cases[][2] = {{"t = this.down(k)\nreturn t", "c.in_method(2)"},
+                              {"t = p->spin()\nreturn t", "in_function(2)"}};
+    for (const auto& [body, call] : cases) {
+        const std::string fast = outcome(body, call, false);
+        EXPECT_NE(fast.find("Stack overflow."), std::string::npos) << fast;
+        EXPECT_EQ(fast, outcome(body, call, true)) << body << " by " << call;
+    }
 }
 
 // A member function replaced on one instance by a value: the other instances
