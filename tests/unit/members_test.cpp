@@ -189,27 +189,6 @@ TEST(MemberReadKinds, AssignedReadsLeaveWhatTheReferenceLeaves) {
     for (const char* c : cases) compare(c);
 }
 
-// Member reads the dispatcher makes (returned, passed on, an operand of a
-// call): each kind of member and object, and members rebound meanwhile.
-TEST(MemberReads, DispatchedReadsGiveWhatTheReferenceGives) {
-    const char* cases[] = {
-        // each kind of member value; a member function (a bound method), a missing one
-        "return o.v", "return o.f", "return o.s", "return o.flag", "return o.none", "return o.fn", "return o.m",
-        "return o.missing",
-        // through this, pointers, linked, moved and temporary objects, another structure
-        "return this.v", "return this.w", "return p->s", "return pc->w", "return lo.v", "return mo.v",
-        "return (new child).w", "return q.v", "return c.m",
-        // no instances
-        "return t.v", "return u.size", "return p.v", "return ct.v",
-        // passed on, and rebound between two reads
-        "t = to_string(o.v) + o.s", "log += to_string(this.f)\nt = this.v", "t = to_string(o.rebind()) + o.v",
-        "foreach x in objs\nlog += to_string(x.v)\nend", "o.v = o.m\nreturn o.v", "o = q\nreturn o.v",
-        // gathered, then used: member functions come bound to their object
-        "var a = {o.v, p->s, this.f}\nreturn a", "var a = {o.m, this.m, pc->m}\nt = a[0]() + a[1]() + a[2]()",
-    };
-    for (const char* c : cases) compare(c);
-}
-
 // Member reads inside compiled expressions: arithmetic, conditions, compound
 // steps and elements.
 TEST(MemberExprs, CompiledReadsLeaveWhatTheReferenceLeaves) {

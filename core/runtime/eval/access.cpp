@@ -286,14 +286,7 @@ template <bool Lhs>
     return const_cast<any&>(it->second);
 }
 
-// An instance's member at the slot its identifier cached is read there first:
-// what member_of gives for it, without telling the receiver's kind.
-any runtime_type::parse_dot(const any& a, token_base* member) {
-    if (member && member->type() == token_types::id && !member_layouts_off()) [[likely]]
-        if (const any* v = leaf::instance_member(a, static_cast<token_id*>(member)->id)) [[likely]]
-            return *v;
-    return member_of<false>(a, member, nullptr);
-}
+any runtime_type::parse_dot(const any& a, token_base* member) { return member_of<false>(a, member, nullptr); }
 
 any& runtime_type::parse_dot_lhs(const any& a, token_base* member) { return member_of<true>(a, member, nullptr); }
 
