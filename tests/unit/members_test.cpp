@@ -59,6 +59,12 @@ struct plain
     function in_method(k)
         BODY
     end
+    function down(n)
+        return this.down(n + 1)
+    end
+    function spin()
+        return this.spin()
+    end
 end
 struct child extends plain
     var w = 3
@@ -219,6 +225,19 @@ TEST(MemberCalls, CallsLeaveWhatTheReferenceLeaves) {
         "t = this.rebind()\nt = this.m()",
     };
     for (const char* c : cases) compare(c);
+}
+
+// A method calling itself until the stack runs out, with arguments through
+// this and without through a pointer: the same error at the same statement.
+// Each run unwinds thousands of frames: one run a case, each way.
+TEST(MemberCalls, RecursionPastTheStack) {
+    const char* cases[][2] = {{"t = this.down(k)\nreturn t", "c.in_method(2)"},
+                              {"t = p->spin()\nreturn t", "in_function(2)"}};
+    for (const auto& [body, call] : cases) {
+        const std::string fast = outcome(body, call, false);
+        EXPECT_NE(fast.find("Stack overflow."), std::string::npos) << fast;
+        EXPECT_EQ(fast, outcome(body, call, true)) << body << " by " << call;
+    }
 }
 
 // A member function replaced on one instance by a value: the other instances

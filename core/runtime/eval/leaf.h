@@ -33,8 +33,14 @@ namespace qx::leaf {
 }
 
 // Whether v holds a member function, which a member read binds to its object.
+// This copy's callables and numbers are told by the holder's type alone; any
+// other holder takes the general test.
 [[gnu::always_inline]] inline bool holds_member_function(const any& v) noexcept {
-    return v.is<callable>() && v.unsafe_val<callable>().kind == callable::member_function;
+    if (!v.content) return false;
+    const std::type_info& t = typeid(*v.content->data);
+    if (&t != &typeid(any::holder<callable>) && (&t == &typeid(any::holder<numeric>) || !v.is<callable>()))
+        return false;
+    return v.unsafe_val<callable>().kind == callable::member_function;
 }
 
 // What the general member read of id in o reaches, read in place: the slot

@@ -437,3 +437,26 @@ void function::add_reserve_var(const std::string& name, bool member) {
 }
 
 }  // namespace qx
+
+namespace qx {
+
+// call_member_taking without its stack check, which the member call site made
+// before its operands (as call_taking_checked for a plain call site).
+any function::call_member_taking_checked(const function* f, const any& self, any* args, std::size_t n) {
+    if (f->mCall != call_rr) [[unlikely]]
+        return call_member_other(f, self, args, n);
+    check_script_thread();
+    process_context& process = *current_process;
+    process.poll_event();
+    if (n + 1 != f->mArgs.size()) wrong_count(f->mArgs.size(), n + 1);
+    scope_frame frame(f, process, runtime_of(f->mContext));
+    scope_frame::announce(f);
+    domain_type& scope = frame.scopes.active().back();
+    if (scope.identity() == f->mLayout) [[likely]]
+        scope.rebind_taking(self, args, n);
+    else
+        bind_member_first(f, frame, self, args, n);
+    return run_body(f, frame);
+}
+
+}  // namespace qx

@@ -87,6 +87,10 @@ public:
     // The routine that the flags and the parameter list call for.
     static call_routine choose(bool vargs, bool lambda, bool no_args) noexcept;
 
+    // As call_member_taking, for a member call site that checked the machine
+    // stack before its operands.
+    static any call_member_taking_checked(const function* f, const any& self, any* args, std::size_t n);
+
 private:
     void hash_args();
 };

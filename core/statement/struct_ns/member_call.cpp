@@ -63,9 +63,9 @@ void learn_shared_words() noexcept {
     }
     if (!f) return nullptr;
     const function::call_routine r = f->mCall;
-    return r == function::call_rr || r == function::call_vv || r == function::call_rl || r == function::call_el
-               ? f
-               : nullptr;
+    if (r == function::call_rr) [[likely]]
+        return f;
+    return r == function::call_vv || r == function::call_rl || r == function::call_el ? f : nullptr;
 }
 
 // The record the member function was found in gives this callable: the
@@ -78,7 +78,9 @@ void learn_shared_words() noexcept {
 
 // A call without arguments: nothing runs between the lookup and the call, so
 // the record found is the one called, and the pin alone keeps its callable
-// for the call (a record's release runs no script code).
+// for the call (a record's release runs no script code). Checked: the caller
+// checked the machine stack before its operands, as the call would check it.
+template <bool Checked>
 [[gnu::always_inline]] inline any call_member_bare(const any& object, const any& found) {
     const callable& c = callable_in(found);
     const function* f = script_member(c);
@@ -88,15 +90,17 @@ void learn_shared_words() noexcept {
         return run_callable(method, v);
     }
     const callable_pin pin{c, found.content->data};
+    if constexpr (Checked) return function::call_member_taking_checked(f, object, nullptr, 0);
     return function::call_member_taking(f, object, nullptr, 0);
 }
 
 // What parse_member_call gives for the member function found: the record held
 // for the whole call, the object and then the arguments evaluated in order, the
 // record checked to be a callable still, then the call, pinned as run_callable pins it.
+template <bool Checked>
 [[gnu::always_inline]] inline any call_held_member(runtime_type& rt, const any& object, const any& found,
                                                    const expr_list* trees) {
-    if (!trees || trees->empty()) return call_member_bare(object, found);
+    if (!trees || trees->empty()) return call_member_bare<Checked>(object, found);
     const any method = found;
     call_args::held args;
     ::new (&args.v[0]) any(object);
@@ -109,12 +113,13 @@ void learn_shared_words() noexcept {
         return run_callable(method, v);
     }
     const callable_pin pin{c, method.content->data};
+    if constexpr (Checked) return function::call_taking_checked(f, args.v, args.n);
     return function::call_taking(f, args.v, args.n);
 }
 
-// The routine the runtime's member call sites call.
+// The routine the runtime's member call sites call (which do not check the stack).
 any call_found_member(runtime_type& rt, const any& object, const any& found, const expr_list* trees) {
-    return call_held_member(rt, object, found, trees);
+    return call_held_member<false>(rt, object, found, trees);
 }
 
 using node = runtime_type::node;
@@ -140,7 +145,7 @@ any on_member_call_site(runtime_type& rt, const node* n) {
             if (const any* f = layout_member_function(object, static_cast<token_id*>(member)->id)) [[likely]] {
                 const expr_list* trees;
                 if (member_arguments_fit(arguments, trees)) [[likely]]
-                    return call_held_member(rt, object, *f, trees);
+                    return call_held_member<true>(rt, object, *f, trees);
             }
         }
     } else {
