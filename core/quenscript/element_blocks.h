@@ -33,6 +33,11 @@ struct alignas(64) element_block {
 // 8 blocks (4 KiB) in the first chunk: every array has one block even empty.
 inline constinit qx::allocator_type<element_block, 8> element_blocks{};
 
+// Out of line: inlined into every container of values that allocates, the
+// pool's code tipped the compiler's inlining elsewhere in hot functions.
+[[gnu::noinline]] inline void* take_element_block() { return element_blocks.take(); }
+[[gnu::noinline]] inline void give_element_block(void* p) noexcept { element_blocks.give(p); }
+
 }  // namespace qx_impl
 
 namespace std {
@@ -56,12 +61,12 @@ public:
     // the core is as good, the pool never frees one); the rest as
     // std::allocator gives it.
     [[nodiscard]] qx_impl::any* allocate(std::size_t n) {
-        if (n == qx_impl::elements_per_block) return static_cast<qx_impl::any*>(qx_impl::element_blocks.take());
+        if (n == qx_impl::elements_per_block) return static_cast<qx_impl::any*>(qx_impl::take_element_block());
         if (n > std::size_t(-1) / qx_impl::element_bytes) throw std::bad_array_new_length();
         return static_cast<qx_impl::any*>(::operator new(n * qx_impl::element_bytes));
     }
     void deallocate(qx_impl::any* p, std::size_t n) noexcept {
-        if (n == qx_impl::elements_per_block) return qx_impl::element_blocks.give(p);
+        if (n == qx_impl::elements_per_block) return qx_impl::give_element_block(p);
         ::operator delete(p);
     }
 

@@ -326,17 +326,18 @@ args_type member_vector(const any& self, any* args, std::size_t n) {
     bind_positional(f, frame, v.data(), n + 1);
 }
 
-}  // namespace
-
-any function::call_member_taking(const function* f, const any& self, any* args, std::size_t n) {
-    if (f->mCall != call_rr) [[unlikely]]
+// call_positional<run_body<scope_frame>> for the arguments self, args[0..n).
+// A member call site checks the stack before its operands, so it calls
+// without the check here.
+template <bool CheckStack>
+any call_member(const function* f, const any& self, any* args, std::size_t n) {
+    if (f->mCall != &function::call_rr) [[unlikely]]
         return call_member_other(f, self, args, n);
-    // call_positional<run_body<scope_frame>> for the arguments self, args[0..n).
     check_script_thread();
     process_context& process = *current_process;
     process.poll_event();
     if (n + 1 != f->mArgs.size()) wrong_count(f->mArgs.size(), n + 1);
-    qx_impl::check_stack();
+    if constexpr (CheckStack) qx_impl::check_stack();
     scope_frame frame(f, process, runtime_of(f->mContext));
     scope_frame::announce(f);
     domain_type& scope = frame.scopes.active().back();
@@ -345,6 +346,16 @@ any function::call_member_taking(const function* f, const any& self, any* args, 
     else
         bind_member_first(f, frame, self, args, n);
     return run_body(f, frame);
+}
+
+}  // namespace
+
+any function::call_member_taking(const function* f, const any& self, any* args, std::size_t n) {
+    return call_member<true>(f, self, args, n);
+}
+
+any function::call_member_taking_checked(const function* f, const any& self, any* args, std::size_t n) {
+    return call_member<false>(f, self, args, n);
 }
 
 any function::call_vv(const function* f, args_type& args) {
@@ -434,29 +445,6 @@ void function::add_reserve_var(const std::string& name, bool member) {
         mDecl = head + "this" + tail;
     else
         mDecl = head + "this" + (mIsVargs ? ", ..." : ", ") + mDecl.substr(p + 1, q - p - 1) + tail;
-}
-
-}  // namespace qx
-
-namespace qx {
-
-// call_member_taking without its stack check, which the member call site made
-// before its operands (as call_taking_checked for a plain call site).
-any function::call_member_taking_checked(const function* f, const any& self, any* args, std::size_t n) {
-    if (f->mCall != call_rr) [[unlikely]]
-        return call_member_other(f, self, args, n);
-    check_script_thread();
-    process_context& process = *current_process;
-    process.poll_event();
-    if (n + 1 != f->mArgs.size()) wrong_count(f->mArgs.size(), n + 1);
-    scope_frame frame(f, process, runtime_of(f->mContext));
-    scope_frame::announce(f);
-    domain_type& scope = frame.scopes.active().back();
-    if (scope.identity() == f->mLayout) [[likely]]
-        scope.rebind_taking(self, args, n);
-    else
-        bind_member_first(f, frame, self, args, n);
-    return run_body(f, frame);
 }
 
 }  // namespace qx
