@@ -47,8 +47,8 @@ private:
             // Raised again while the input runs on, in case a finaliser deferred it.
             // As Ctrl+C does, on the context that runs now (a wait's script task
             // has its own), and on the one that runs the input, which a wait polls.
-            qx::current_process->is_sigint_raised.store(true);
-            input_process->is_sigint_raised.store(true);
+            qx::current_process->raise_interrupt();
+            input_process->raise_interrupt();
             wake.wait_for(lock, std::chrono::milliseconds(50), [&] { return !running || generation != watched; });
         }
     }
