@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <type_traits>
 #include <typeinfo>
@@ -13,6 +12,7 @@
 #include "statement/compiled/forms.h"
 #include "statement/function/call_args.h"
 #include "statement/function/function.h"
+#include "statement/function/held_words.h"
 #include "statement/resolve/names.h"
 
 namespace qx {
@@ -21,11 +21,13 @@ namespace {
 
 using node = runtime_type::node;
 
+using held_words::function_wrapper;
+using held_words::manager_word;
+using held_words::script_routine;
+using held_words::word_of;
+
 // The script function a callable value runs, when this core made it; else nullptr
 // (a native, a bound method, a non-callable, another deliverable's function).
-[[gnu::always_inline]] inline bool script_routine(function::call_routine r) noexcept {
-    return r == function::call_rr || r == function::call_rl || r == function::call_el || r == function::call_vv;
-}
 [[gnu::always_inline]] inline const function* script_function(const callable& c) {
     const function* f = c.func.target<function>();
     return f && script_routine(f->mCall) ? f : nullptr;
@@ -37,30 +39,17 @@ using node = runtime_type::node;
 
 // A function object is larger than a std::function's own store, so the
 // std::function keeps it on the heap: the first word of its store points at
-// it, and its manager (one per held type) tells that it is a function. target()
-// reads the pointer through a call of the manager; a site reads the word. A
-// callable's holder is told by its first word (its vtable) as typeid tells it.
-// These words are learnt from probes (learn_held_words), trusted only if the
-// probe reads what target() gives; else no manager matches.
-using function_wrapper = decltype(callable::func);
-constexpr std::size_t manager_word = 2;
-static_assert(sizeof(function_wrapper) == 4 * sizeof(void*));
-// 1 while unknown: no manager, not even an empty wrapper's null, and no vtable has that value.
-constinit std::atomic<std::uintptr_t> function_manager{1};
-constinit std::atomic<std::uintptr_t> callable_vtable{1};
-
-template <class T>
-[[gnu::always_inline]] inline std::uintptr_t word_of(const T& object, std::size_t i) noexcept {
-    std::uintptr_t v;
-    std::memcpy(&v, reinterpret_cast<const char*>(&object) + i * sizeof v, sizeof v);
-    return v;
-}
+// it (held_words.h). A callable's holder is told by its first word (its
+// vtable) as typeid tells it. Both are learnt from a probe (learn_held_words).
+constinit std::atomic<std::uintptr_t> function_manager{held_words::unknown};
+constinit std::atomic<std::uintptr_t> callable_vtable{held_words::unknown};
 
 void learn_held_words() noexcept {
     const any::holder<callable> probe{callable{function_wrapper{function{}}}};
     const function_wrapper& w = probe.held.func;
-    if (word_of(w, 0) != reinterpret_cast<std::uintptr_t>(w.target<function>())) return;
-    function_manager.store(word_of(w, manager_word), std::memory_order_relaxed);
+    const std::uintptr_t manager = held_words::manager_if_first(w, w.target<function>());
+    if (manager == held_words::unknown) return;
+    function_manager.store(manager, std::memory_order_relaxed);
     callable_vtable.store(word_of(probe, 0), std::memory_order_relaxed);
 }
 

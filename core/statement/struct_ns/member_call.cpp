@@ -1,7 +1,6 @@
 #include "statement/struct_ns/member_call.h"
 
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <new>
 #include <typeinfo>
@@ -13,6 +12,7 @@
 #include "statement/compiled/forms.h"
 #include "statement/function/call_args.h"
 #include "statement/function/function.h"
+#include "statement/function/held_words.h"
 #include "statement/resolve/names.h"
 #include "statement/struct_ns/member_function.h"
 
@@ -22,31 +22,19 @@ namespace {
 
 static_assert(call_args::capacity >= member_call_capacity);
 
-// A shared_function fits a std::function's own store: the store's first word
-// is its target, and the wrapper's manager (one per held type) tells that it
-// is a shared_function. target() asks the manager through a call; a member
-// call site reads the words. Learnt from a probe at start-up, trusted only if
-// the probe reads what target() gives; else no manager matches.
-using member_wrapper = decltype(callable::func);
-constexpr std::size_t member_manager_word = 2;
-static_assert(sizeof(member_wrapper) == 4 * sizeof(void*));
-// 1 while unknown: no manager has that value, not even an empty wrapper's null.
-constinit std::uintptr_t shared_manager = 1;
+using held_words::manager_word;
+using held_words::word_of;
 
-[[gnu::always_inline]] inline std::uintptr_t wrapper_word(const member_wrapper& w, std::size_t i) noexcept {
-    std::uintptr_t v;
-    std::memcpy(&v, reinterpret_cast<const char*>(&w) + i * sizeof v, sizeof v);
-    return v;
-}
+// A shared_function fits a std::function's own store: the store's first word
+// is its target (held_words.h). Learnt from a probe at start-up.
+constinit std::uintptr_t shared_manager = held_words::unknown;
 
 void learn_shared_words() noexcept {
     const function probe_target;
-    const member_wrapper probe{shared_function{&probe_target}};
+    const held_words::function_wrapper probe{shared_function{&probe_target}};
     const shared_function* held = probe.target<shared_function>();
-    if (!held || held->target != &probe_target ||
-        wrapper_word(probe, 0) != reinterpret_cast<std::uintptr_t>(&probe_target))
-        return;
-    shared_manager = wrapper_word(probe, member_manager_word);
+    if (!held || held->target != &probe_target) return;
+    shared_manager = held_words::manager_if_first(probe, &probe_target);
 }
 
 // The script function the callable runs when this core made it (its routine is
@@ -55,8 +43,8 @@ void learn_shared_words() noexcept {
     // Most member callables run the definition's function object: told by the
     // wrapper's words, without a call of its manager.
     const function* f;
-    if (wrapper_word(c.func, member_manager_word) == shared_manager) [[likely]] {
-        f = reinterpret_cast<const function*>(wrapper_word(c.func, 0));
+    if (word_of(c.func, manager_word) == shared_manager) [[likely]] {
+        f = reinterpret_cast<const function*>(word_of(c.func, 0));
     } else {
         const shared_function* shared = c.func.target<shared_function>();
         f = shared ? shared->target : script_function_of(c);
@@ -65,7 +53,7 @@ void learn_shared_words() noexcept {
     const function::call_routine r = f->mCall;
     if (r == function::call_rr) [[likely]]
         return f;
-    return r == function::call_vv || r == function::call_rl || r == function::call_el ? f : nullptr;
+    return held_words::script_routine(r) ? f : nullptr;
 }
 
 // The record the member function was found in gives this callable: the
