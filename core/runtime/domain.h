@@ -286,9 +286,11 @@ public:
     // nothing released.
     [[gnu::always_inline]] void rebind_taking(any* values, std::size_t n) noexcept {
         any* to = slots.data();
+        // Read once: the stores below could otherwise be the keys' storage.
+        const scope_key* k = keys.data();
         for (std::size_t i = 0; i < n; ++i) {
             to[i].content = std::exchange(values[i].content, nullptr);
-            count_binding(keys[i].hash);
+            count_binding(k[i].hash);
         }
     }
     // As rebind_taking for the n + 1 values first, values[0..n): first copied

@@ -112,11 +112,12 @@ public:
     // Pops the innermost element as it is: one whose owner left in it only
     // what the next push at this place checks for (domain_manager's kept call
     // scopes).
+    // Nothing runs here that could relocate the stack: the innermost pointer
+    // steps down without being recomputed.
     void pop_back_as_is() noexcept {
         --live;
-        renew_last();
+        limit = last--;
         ++kept;
-        limit = last + 1;
     }
 
 private:

@@ -96,6 +96,13 @@ const body_case callees[] = {
     {"callee_replaced_by_the_only_argument_with_two_parameters",
      "function one(a)\n return a + 1\nend\nvar g = one\nfunction to_pair()\n g = [](a, b) -> a\n return 2\nend\n"
      "t = g(i)\nt += g(to_pair())\n"},
+    // The name rebound by the callee held the function's only record: the
+    // call keeps it to the end, at sites of one and of more arguments.
+    {"only_record_dropped_by_the_callee",
+     "var h = null\nfunction make()\n function in1(a)\n  h = null\n  var junk = {a, a}\n  return a\n end\n"
+     " function in2(a, b)\n  h = 0\n  var junk = {a, b}\n  return a + b\n end\n return {in1, in2}\nend\n"
+     "h = make()[0]\nt = h(i)\nh = make()[0]\nt += h(2)\nh = make()[1]\nt += h(i, 3)\nu = h\n"
+     "h = make()[1]\nt += h(4, i + 1)\n"},
     {"callee_replacing_itself", "var h = null\nfunction me(a)\n h = to_string\n return a\nend\nh = me\nt = h(1)\ns = h(2)\n"},
     // Arguments read in place first, then one that rebinds the callee, of a
     // global and of a local name, the local's scope moved by a deep recursion
@@ -283,6 +290,9 @@ const body_case named_bare[] = {
      "function run()\n var r = 0\n for j = 0, j < 3, ++j\n  h = me\n  r += h() * 100 + h()\n end\n return r\nend\nt = run()\n"},
     {"rebound_to_a_number_by_the_callee",
      "var h = null\nfunction me()\n h = 5\n return 1\nend\nh = me\nt = h()\nu = h\nt = h()\n"},
+    {"only_record_dropped_while_it_runs",
+     "var h = null\nfunction make()\n function in0()\n  h = null\n  var junk = {1, 2}\n  return 4\n end\n"
+     " return in0\nend\nh = make()\nt = h()\nh = make()\nt += h()\n"},
     {"callee_gone_while_it_runs",
      "var h = null\nfunction me()\n h = null\n collect_garbage_here()\n return 3\nend\n"
      "function collect_garbage_here()\n var junk = {1, 2}\n return junk\nend\nh = me\nt = h()\n"},

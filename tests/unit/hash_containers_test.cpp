@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -183,6 +184,129 @@ TEST(HashMapMembers, InsertOrAssignAsTheArrayConversionsUseIt) {
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m.begin()->second.to_string(), "y");
     EXPECT_EQ(v.to_string(), "x");
+}
+
+// exist then at of one key, with the map, the key or its text changed between
+// the two: at answers what a full probe of the map finds at that moment.
+TEST(HashMapMembers, AtAfterExistAnswersAsAFullProbe) {
+    const ns_ptr& M = qx_impl::hash_map_ext;
+    const char* const missing = "phmap at(): lookup non-existent key";
+    struct probe_case {
+        const char* name;
+        std::function<any()> key;                             // the key exist is given
+        std::function<any(any& m, any& key)> between;         // returns the map at probes
+        std::function<any(const any& key)> at_key = nullptr;  // another key for at
+    };
+    auto same_map = [](any& m, any&) { return m; };
+    const std::vector<probe_case> cases = {
+        {"text present", [] { return str("w1"); }, same_map},
+        {"text absent", [] { return str("nope"); }, same_map},
+        {"long text", [] { return str("a longer key than any short text"); }, same_map},
+        {"number", [] { return num(7); }, same_map},
+        {"float", [] { return any::make<numeric>(2.5L); }, same_map},
+        {"float equal to a whole number", [] { return any::make<numeric>(7.0L); }, same_map},
+        {"boolean", [] { return any::make<bool>(true); }, same_map},
+        {"empty value", [] { return any(); }, same_map},
+        {"constant text", [] { return any::make_constant<std::string>("w2"); }, same_map},
+        {"temporary text", [] { return qx::move(str("w2")); }, same_map},
+        {"equal text in another record", [] { return str("w1"); }, same_map,
+         [](const any&) { return str("w1"); }},
+        {"other key for at", [] { return str("w1"); }, same_map, [](const any&) { return str("w2"); }},
+        {"text shared by a second handle", [] { return str("w1"); }, same_map,
+         [](const any& k) { return k; }},
+        {"text changed in place to a present one",
+         [] { return str("w1"); },
+         [](any& m, any& k) {
+             k.val<std::string>() = "w2";
+             return m;
+         }},
+        {"text changed in place to an absent one",
+         [] { return str("w1"); },
+         [](any& m, any& k) {
+             k.val<std::string>() = "gone";
+             return m;
+         }},
+        {"key rebound to another text",
+         [] { return str("w1"); },
+         [](any& m, any& k) {
+             k = str("w2");
+             return m;
+         }},
+        {"key erased",
+         [] { return str("w1"); },
+         [M](any& m, any& k) {
+             call(M, "erase", {m, k});
+             return m;
+         }},
+        {"key erased and stored again",
+         [] { return str("w1"); },
+         [M](any& m, any& k) {
+             call(M, "erase", {m, k});
+             call(M, "insert", {m, str("w1"), num(42)});
+             return m;
+         }},
+        {"absent key stored",
+         [] { return str("nope"); },
+         [M](any& m, any& k) {
+             call(M, "insert", {m, k, num(5)});
+             return m;
+         }},
+        {"table grown and moved",
+         [] { return str("w1"); },
+         [M](any& m, any&) {
+             for (std::int64_t i = 0; i < 300; ++i) call(M, "insert", {m, str(("n" + std::to_string(i)).c_str()), num(i)});
+             return m;
+         }},
+        {"table cleared",
+         [] { return str("w1"); },
+         [M](any& m, any&) {
+             call(M, "clear", {m});
+             return m;
+         }},
+        {"at on a copy",
+         [] { return str("w1"); },
+         [](any& m, any&) { return qx::copy(m); }},
+        {"at on a copy without the key",
+         [] { return str("w1"); },
+         [M](any& m, any& k) {
+             any c = qx::copy(m);
+             call(M, "erase", {c, k});
+             return c;
+         }},
+        {"at on a linked map", [] { return str("w1"); }, [](any& m, any&) { return any(m); }},
+        {"at on another map holding the key elsewhere",
+         [] { return str("w1"); },
+         [M](any&, any& k) {
+             any other = new_map();
+             for (std::int64_t i = 0; i < 40; ++i) call(M, "insert", {other, num(i), num(i)});
+             call(M, "insert", {other, k, num(99)});
+             return other;
+         }},
+    };
+    for (const probe_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        any m = map_of({{str("w1"), num(1)},
+                        {str("w2"), num(2)},
+                        {str("a longer key than any short text"), num(3)},
+                        {num(7), num(4)},
+                        {any::make<numeric>(2.5L), num(5)},
+                        {any::make<bool>(true), num(6)},
+                        {any(), num(7)}});
+        any key = c.key();
+        const bool present = call(M, "exist", {m, key}).const_val<bool>();
+        EXPECT_EQ(present, m.const_val<hash_map_type>().contains(key));
+        const any target = c.between(m, key);
+        const any at_key = c.at_key ? c.at_key(key) : key;
+        // The reference: the map's own full probe.
+        const hash_map_type& table = target.const_val<hash_map_type>();
+        const auto it = table.find(at_key);
+        if (it == table.end()) {
+            EXPECT_EQ(error_of(M, "at", {target, at_key}), missing);
+        } else {
+            ASSERT_EQ(error_of(M, "at", {target, at_key}), "no error");
+            EXPECT_EQ(call(M, "at", {target, at_key}).content, it->second.content);
+        }
+    }
 }
 
 // --- errors --------------------------------------------------------------------

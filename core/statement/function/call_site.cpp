@@ -11,6 +11,9 @@
 #include "runtime/runtime.h"
 #include "statement/compiled/forms.h"
 #include "statement/function/call_args.h"
+// The call body runs debugger_step() and the function breakpoint hook inline
+// here: this file is built in both flavours, with and without the hooks.
+#include "statement/function/call_body.h"
 #include "statement/function/function.h"
 #include "statement/function/held_words.h"
 #include "statement/resolve/names.h"
@@ -92,6 +95,19 @@ bool arguments_fit(const token_base* arguments, const expr_list*& trees) noexcep
     const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     if (qx_impl::stack_limit - 1 >= here) [[unlikely]]
         check_site_stack(here);
+}
+
+// The whole call of the script function f read from the callable c, which
+// the holder h holds, for a site that checked the stack: h kept for the call,
+// as run_callable keeps it (the callee may rebind the name it was called
+// through, dropping the record), and a named function's routine inlined, so
+// that the site's frame is the call's, its registers saved once for both.
+[[gnu::always_inline]] inline any call_pinned(const function* f, const callable& c, any::baseHolder* h, any* args,
+                                              std::size_t n) {
+    const callable_pin pin{c, h};
+    if (f->mCall == function::call_rr) [[likely]]
+        return call_body::call_positional<call_body::run_body<call_body::scope_frame>, false>(f, args, n);
+    return function::call_taking_checked(f, args, n);
 }
 
 // The call of a callee that holds a callable after the arguments are held,
@@ -188,10 +204,8 @@ template <bool One>
     else
         call_args::eval(rt, trees, args, before_general);
     // An argument may have assigned another value to the callee's record.
-    if (const function* f = named_callee(*callee)) [[likely]] {
-        const callable_pin pin{callee->unsafe_cval<callable>(), callee->content->data};
-        return function::call_taking_checked(f, args.v, args.n);
-    }
+    if (const function* f = named_callee(*callee)) [[likely]]
+        return call_pinned(f, callee->unsafe_cval<callable>(), callee->content->data, args.v, args.n);
     return site_rest(n, *callee, args);
 }
 
@@ -222,8 +236,7 @@ any on_script_site_bare(runtime_type& rt, const node* n) {
     const function* f = named_callee(callee);
     if (!f) [[unlikely]]
         return bare_site_other(rt, n, callee);
-    const callable_pin pin{callee.unsafe_cval<callable>(), callee.content->data};
-    return function::call_taking_checked(f, nullptr, 0);
+    return call_pinned(f, callee.unsafe_cval<callable>(), callee.content->data, nullptr, 0);
 }
 
 // The first evaluation of a call site: the general call for a member call, a

@@ -27,6 +27,18 @@ namespace hash_map_qx_ext {
 
 namespace {
 
+// The hash of the key that exist probed last, by the key's holder: a script asks
+// at for the same key next (if m.exist(k) ... m.at(k)), and at then probes a
+// text key with it before hashing the text again. Only a found entry is taken
+// from that probe (its key compared equal, which for texts runs no script); a
+// miss, which a text changed in place or a holder reused by another value may
+// cause, is probed again in full, so at answers as m.find(key) does.
+struct last_probe {
+    const any::baseHolder* holder = nullptr;
+    std::size_t hash = 0;
+};
+thread_local constinit last_probe last_key;
+
 bool empty(const qx::hash_map_type& m) { return m.empty(); }
 qx::numeric size(const qx::hash_map_type& m) { return qx::numeric(m.size()); }
 
@@ -45,13 +57,20 @@ void erase(qx::hash_map_type& m, const any& key) {
 }
 
 any at(qx::hash_map_type& m, const any& key) {
-    auto it = m.find(key);
+    auto it = m.end();
+    if (key.content && key.content->data == last_key.holder && key.is<std::string>()) [[likely]]
+        it = m.find(key, last_key.hash);
+    if (it == m.end()) it = m.find(key);
     // The text scripts have always seen for a missing key.
     if (it == m.end()) throw std::out_of_range("phmap at(): lookup non-existent key");
     return it->second;
 }
 
-bool exist(qx::hash_map_type& m, const any& key) { return m.contains(key); }
+bool exist(qx::hash_map_type& m, const any& key) {
+    const std::size_t hash = qx_impl::any_hasher{}(key);
+    last_key = {key.content ? key.content->data : nullptr, hash};
+    return m.find(key, hash) != m.end();
+}
 
 qx::array_type keys(const qx::hash_map_type& m) {
     qx::array_type out;

@@ -1,0 +1,214 @@
+// The body of a script function's call: its frame, the binding of its
+// parameters and the run of its statements. Inline, so that a call site can
+// hold the whole call in its own frame, one set of saved registers for both.
+#pragma once
+#include <cstddef>
+#include <exception>
+#include <utility>
+
+#include "quenscript/process.h"
+#include "quenscript/script_thread.h"
+#include "quenscript/stack_guard.h"
+#include "runtime/context.h"
+#include "runtime/runtime.h"
+#include "statement/compiled/result.h"
+#include "statement/compiled/returning.h"
+#include "statement/function/definition.h"
+#include "statement/function/function.h"
+#include "statement/statement.h"
+
+namespace qx {
+
+// run() of a return, with the value handed back (definition.h).
+[[gnu::always_inline]] inline any statement_return::run_for_value() {
+    try {
+        current_process->poll_event();
+        debugger_step();
+        return mValue.get(mTree.root)(runtime_of(context));
+    } catch (const std::exception& e) {
+        rethrow_positioned(e);
+    }
+}
+
+namespace call_body {
+
+// One call frame: a record on the process's frame stack (the return slot, the
+// declaration text, the scope depth and the caller's loop-control flags) and,
+// WithScope, the parameter scope. The caller's flags are cleared, so a break or
+// continue can neither leave the caller's loop from inside the callee nor leak
+// out of it; if the scope cannot be pushed, the record is taken back. The
+// destructor undoes all of it on every way out, returning each stack to its
+// depth at entry.
+template <bool WithScope>
+class call_frame {
+public:
+    [[gnu::always_inline]] call_frame(const function* f, process_context& p, runtime_type& inst)
+        : process(p), instance(inst), scopes(inst.scopes), fn(f), depth(p.frames.size()) {
+        call_record& r = p.frames.push(&f->mDecl, WithScope ? scopes.active().size() : 0);
+        r.saved_return = inst.return_flag;
+        r.saved_break = inst.break_flag;
+        r.saved_continue = inst.continue_flag;
+        if constexpr (WithScope) {
+            domain_type* scope;
+            try {
+                // scopes.add_call_domain(), inlined here in every call routine.
+                scope = &scopes.active().emplace_back_keeping();
+            } catch (...) {
+                p.frames.pop_to(depth);
+                throw;
+            }
+            // Names kept by the last call here serve a call of the same layout,
+            // bound before anything runs; not one the debugger stops at first,
+            // which must see the scope empty.
+            if (scope->has_kept_names() && (scope->identity() != f->mLayout || f->mBreakpoint)) [[unlikely]]
+                scope->forget_names();
+        }
+        inst.return_flag = inst.break_flag = inst.continue_flag = false;
+    }
+    call_frame(const call_frame&) = delete;
+    call_frame& operator=(const call_frame&) = delete;
+
+    // The record goes first (its result, if a return left one, is released
+    // then), the scope next, the flags last.
+    [[gnu::always_inline]] ~call_frame() {
+        const scope_identity kept_layout = fn->mKeepsScope ? fn->mLayout : 0;
+        const call_record& r = process.frames[depth];
+        const std::size_t scope_depth = r.scope_depth;
+        const bool saved_return = r.saved_return;
+        const bool saved_break = r.saved_break;
+        const bool saved_continue = r.saved_continue;
+        process.frames.pop_to(depth);
+        // Normally exactly the call's own scope; more only if a callee failed to clean up.
+        if constexpr (WithScope) scopes.pop_call_scope_to(scope_depth, kept_layout);
+        instance.return_flag = saved_return;
+        instance.break_flag = saved_break;
+        instance.continue_flag = saved_continue;
+    }
+
+    // Stops at a breakpoint on the function; the frame is complete by then.
+    static void announce([[maybe_unused]] const function* f) {
+#ifdef QX_DEBUGGER_HOOKS
+        if (f->mBreakpoint) [[unlikely]]
+            qx_debugger_func_callback(f->mDecl, f->mStmt);
+#endif
+    }
+
+    // The value the return left in this call's slot, taken out: the slot is
+    // popped right after, so the record changes hands without a count.
+    any take_result() { return std::move(process.frames[depth].result); }
+
+    process_context& process;
+    runtime_type& instance;
+    domain_manager& scopes;
+
+private:
+    const function* const fn;
+    const std::size_t depth;
+};
+
+using scope_frame = call_frame<true>;
+using bare_frame = call_frame<false>;
+
+[[noreturn, gnu::noinline, gnu::cold]] void throw_barred();
+
+// A worker that runs beside the interpreting thread (await inside a fiber) may
+// not run script code; checked before the call touches the process or the scopes.
+// Inline: every call pays for it, a call of its own cost more than the test.
+[[gnu::always_inline]] inline void check_script_thread() {
+    if (qx_impl::script_barred) [[unlikely]]
+        throw_barred();
+}
+
+[[noreturn]] void wrong_count(std::size_t expected, std::size_t provided);
+
+// Inlined into the call routines: a call of its own saved and restored six registers.
+[[gnu::always_inline]] inline void bind_positional(const function* f, scope_frame& frame, any* args, std::size_t n) {
+    // The frame pushed it, and nothing ran since that could have popped it.
+    domain_type& scope = frame.scopes.active().back();
+    // The names of the last call here, kept: only the values move in.
+    if (scope.identity() == f->mLayout) [[likely]] {
+        scope.rebind_taking(args, n);
+        return;
+    }
+    if (f->mArgKeys.size() == n && scope.size() == 0) [[likely]] {
+        scope.bind_new_taking(f->mArgKeys.data(), args, n, f->mLayout);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) frame.scopes.add_var_no_return(f->mArgs[i], args[i]);
+}
+
+// The expression body of a lambda; errors come out positioned at its statement.
+template <class Frame>
+[[gnu::always_inline]] inline any eval_body(const function* f, Frame& frame) {
+    statement_base* s = f->mStmt;
+    if (!s) [[unlikely]]
+        return make_null_pointer();
+    try {
+        return frame.instance.parse_expr(lambda_body_tree(s));
+    } catch (const exception&) {
+        throw;
+    } catch (const std::exception& e) {
+        s->rethrow_positioned(e);
+    }
+}
+
+// A body's last return, where the compiled body is not run: out of line, so
+// that the call routines' registers go to the paths that run.
+[[gnu::noinline]] any tail_value(statement_return* s);
+
+// The body statements; a return ends the call with the value in the return slot,
+// running off the end with a new null pointer. A return that is the last
+// statement hands its value back directly.
+template <class Frame>
+[[gnu::always_inline]] inline any run_body(const function* f, Frame& frame) {
+    if (f->mSoleReturn) return static_cast<statement_return*>(f->mBody.front())->run_for_value();
+    // A named function's body runs compiled, its returns handing their value
+    // back (a lambda's statement is its return).
+    if (!f->mIsLambda && f->mStmt) [[likely]] {
+        auto* def = static_cast<statement_function*>(f->mStmt);
+        if (def->mReturning) [[likely]] {
+            any out;
+            if (def->mReturns.get(def->mBody, def->context.get()).run(frame.instance, out)) return out;
+            if (frame.instance.return_flag) {
+                frame.instance.return_flag = false;
+                return frame.take_result();
+            }
+            return make_null_pointer();
+        }
+    }
+    runtime_type& inst = frame.instance;
+    auto it = f->mBody.begin();
+    const auto end = f->mBody.end();
+    const auto last = f->mTailReturn ? end - 1 : end;
+    for (; it != last; ++it) {
+        (*it)->run();
+        if (inst.return_flag) {
+            inst.return_flag = false;
+            return frame.take_result();
+        }
+    }
+    if (it != end) return tail_value(static_cast<statement_return*>(*it));
+    // Only a return fills the slot, and a return ends the loop above.
+    return make_null_pointer();
+}
+
+// A lambda with parameters and a named function differ only in how the body runs.
+// The arguments are taken from args[0..n). CheckStack: false for a caller that
+// checked the machine stack right before (a call site).
+template <any (*body)(const function*, scope_frame&), bool CheckStack = true>
+[[gnu::always_inline]] inline any call_positional(const function* f, any* args, std::size_t n) {
+    check_script_thread();
+    process_context& process = *current_process;
+    process.poll_event();
+    if (n != f->mArgs.size()) wrong_count(f->mArgs.size(), n);
+    if constexpr (CheckStack) qx_impl::check_stack();
+    scope_frame frame(f, process, runtime_of(f->mContext));
+    scope_frame::announce(f);
+    // A call without arguments leaves its scope empty.
+    if (n != 0) bind_positional(f, frame, args, n);
+    return body(f, frame);
+}
+
+}  // namespace call_body
+
+}  // namespace qx
