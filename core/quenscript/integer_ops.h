@@ -25,15 +25,15 @@ constexpr std::int64_t wrapping_mul(std::int64_t a, std::int64_t b) noexcept {
 // The negation of the smallest integer is itself.
 constexpr std::int64_t wrapping_neg(std::int64_t a) noexcept { return wrapping_sub(0, a); }
 
-[[gnu::always_inline]] constexpr numeric numeric_add(const numeric& a, const numeric& b) noexcept {
+constexpr numeric numeric_add(const numeric& a, const numeric& b) noexcept {
     if (a.is_integer && b.is_integer) return numeric(wrapping_add(a.value.i, b.value.i));
     return numeric(a.as_float() + b.as_float());
 }
-[[gnu::always_inline]] constexpr numeric numeric_sub(const numeric& a, const numeric& b) noexcept {
+constexpr numeric numeric_sub(const numeric& a, const numeric& b) noexcept {
     if (a.is_integer && b.is_integer) return numeric(wrapping_sub(a.value.i, b.value.i));
     return numeric(a.as_float() - b.as_float());
 }
-[[gnu::always_inline]] constexpr numeric numeric_mul(const numeric& a, const numeric& b) noexcept {
+constexpr numeric numeric_mul(const numeric& a, const numeric& b) noexcept {
     if (a.is_integer && b.is_integer) return numeric(wrapping_mul(a.value.i, b.value.i));
     return numeric(a.as_float() * b.as_float());
 }

@@ -48,17 +48,11 @@ struct shared_scalars<qx::numeric> {
         const std::uint64_t at = static_cast<std::uint64_t>(i) - static_cast<std::uint64_t>(lowest);
         return at < count ? &table.slots[at].h : nullptr;
     }
-    // Inline wherever a number record is made: the integer test and the range
-    // test are all most finds take.
+    // Inline wherever a number record is made: most finds take the integer
+    // test and the range test, or a float's exponent test, alone.
     [[gnu::always_inline]] static any::holder<qx::numeric>* find(const qx::numeric& n) noexcept {
         if (n.is_integer) [[likely]]
             return find_integer(n.value.i);
-        return find_other(n);
-    }
-
-private:
-    // find of a float.
-    [[gnu::noinline]] static any::holder<qx::numeric>* find_other(const qx::numeric& n) noexcept {
         // Most float results lie outside the range: the exponent alone turns
         // them away here, before the call (only +0 passes below 1).
         std::uint16_t top;
@@ -67,6 +61,7 @@ private:
         return find_float(n);
     }
 
+private:
     // A whole float in range, but not -0 (it prints apart from 0). Read from the
     // x87 format's bits, which costs an out-of-range float (the common miss) a
     // few integer steps; out of line, so that the inlined integer test stays small.

@@ -338,8 +338,8 @@ void compare_operator(const char* op) {
 // A returned "+", "-" or "*" whose operands are not both names or constants,
 // after an if that returns (the shape of a recursive body) and as a body's
 // only statement: temporaries of every kind, a name that the other operand's
-// call rebinds, the order of the operands' effects, overflow, and the
-// operator's errors.
+// call rebinds, the order of the operands' effects, overflow, the operator's
+// errors, and last an error in the if's condition.
 TEST(CompiledFunctionBodies, ReturnedOperatorsOfTemporariesLeaveWhatTheTreeWalkLeaves) {
     const char* const helpers = "function id(x)\n return x\nend\nfunction bump(k)\n t = t + k\n return t\nend\n"
                                 "function note(x)\n s = s + to_string(x)\n return x\nend\n";
@@ -355,7 +355,7 @@ TEST(CompiledFunctionBodies, ReturnedOperatorsOfTemporariesLeaveWhatTheTreeWalkL
         const std::string bodies = std::string(helpers) + "function r(k)\n if k < 0\n  return 0\n end\n return " + e +
                                    "\nend\nfunction q(k)\n return " + e + "\nend\n";
         const std::string text = std::string(prelude) + bodies +
-                                 "t = r(1)\nu = r(2)\nlink flag = r(3)\nt = q(1)\nlink u = q(2)\n";
+                                 "t = r(1)\nu = r(2)\nlink flag = r(3)\nt = q(1)\nlink u = q(2)\nt = r(s)\n";
         EXPECT_EQ(outcome(text, false), reference(text)) << e;
     }
 }
