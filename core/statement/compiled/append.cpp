@@ -1,7 +1,10 @@
 #include "statement/compiled/append.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
+
+#include <sys/mman.h>
 
 #include "runtime/eval/sum_operands.h"
 #include "runtime/layout.h"
@@ -31,13 +34,45 @@ bool is_text_constant(const node* n) noexcept {
     return true;
 }
 
+// New room for a long text, made ready before anything is written to it: the
+// whole huge pages inside [p, p + n) are offered as such, and the ordinary
+// pages in front of them (which the copy of the text and the next appends
+// fill) are mapped in one call. Either way the writes then fault once per
+// huge page instead of once per page. Only advice: where the system takes
+// neither, the memory stays as it was.
+void prepare_room(char* p, std::size_t n) noexcept {
+#if defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+    constexpr std::uintptr_t page = 4096;
+    constexpr std::uintptr_t huge = std::uintptr_t(1) << 21;
+    const auto first = reinterpret_cast<std::uintptr_t>(p);
+    const auto start = (first + huge - 1) & ~(huge - 1);
+    const auto stop = (first + n) & ~(huge - 1);
+    if (stop <= start) return;
+    ::madvise(reinterpret_cast<void*>(start), stop - start, MADV_HUGEPAGE);
+    const auto head = first & ~(page - 1);
+    if (start > head) ::madvise(reinterpret_cast<void*>(head), start - head, MADV_POPULATE_WRITE);
+#else
+    static_cast<void>(p);
+    static_cast<void>(n);
+#endif
+}
+
 // Room for a text that keeps growing: past a megabyte it takes four times what
 // it needs, so a long build copies itself and touches fresh pages less often
-// (pages reserved but not yet written cost nothing).
+// (pages reserved but not yet written cost nothing), its new room made
+// ready before the text is copied in.
 void reserve_growing(std::string& s, std::size_t room) {
     if (room <= s.capacity()) return;
     constexpr std::size_t large = std::size_t(1) << 20;
-    s.reserve(room >= large && room <= s.max_size() / 4 ? room * 4 : room);
+    if (room < large || room > s.max_size() / 4) {
+        s.reserve(room);
+        return;
+    }
+    std::string grown;
+    grown.reserve(room * 4);
+    prepare_room(grown.data(), grown.capacity());
+    grown.append(s);
+    s.swap(grown);
 }
 
 bool append_in_place(const any& l, const operands& ops) {
