@@ -335,6 +335,31 @@ void compare_operator(const char* op) {
         }
 }
 
+// A returned "+", "-" or "*" whose operands are not both names or constants,
+// after an if that returns (the shape of a recursive body) and as a body's
+// only statement: temporaries of every kind, a name that the other operand's
+// call rebinds, the order of the operands' effects, overflow, the operator's
+// errors, and last an error in the if's condition.
+TEST(CompiledFunctionBodies, ReturnedOperatorsOfTemporariesLeaveWhatTheTreeWalkLeaves) {
+    const char* const helpers = "function id(x)\n return x\nend\nfunction bump(k)\n t = t + k\n return t\nend\n"
+                                "function note(x)\n s = s + to_string(x)\n return x\nend\n";
+    const char* const returned[] = {
+        "bump(k) + t",        "t + bump(k)",          "t - bump(k)",       "bump(k) * bump(k)",  "id(i) + id(f)",
+        "id(f) - id(z)",      "id(z) * id(i)",        "id(big) + id(1)",   "id(big) * id(big)",  "id(s) + id(s)",
+        "id(s) + id(i)",      "id(i) - id(s)",        "id(b) + id(1)",     "id(nan) - id(nan)",  "id(mv) + id(ci)",
+        "id(ll) - k",         "k * id(cf)",           "id(arr) + id(1)",   "(k + 1) - id(i)",    "id(i) + id(i) + k",
+        "id(k) - 1000",       "id(1023) + id(k)",     "id(-129) + k",      "id(u) * id(k)",      "id(marr) * id(2)",
+        "note(k) - note(2)",  "note(f) * note(k)",    "note(s) + note(k)",
+    };
+    for (const char* e : returned) {
+        const std::string bodies = std::string(helpers) + "function r(k)\n if k < 0\n  return 0\n end\n return " + e +
+                                   "\nend\nfunction q(k)\n return " + e + "\nend\n";
+        const std::string text = std::string(prelude) + bodies +
+                                 "t = r(1)\nu = r(2)\nlink flag = r(3)\nt = q(1)\nlink u = q(2)\nt = r(s)\n";
+        EXPECT_EQ(outcome(text, false), reference(text)) << e;
+    }
+}
+
 TEST(CompiledFunctionBodies, SumsOverEveryOperandLeaveWhatTheTreeWalkLeaves) { compare_operator("+"); }
 TEST(CompiledFunctionBodies, DifferencesOverEveryOperandLeaveWhatTheTreeWalkLeaves) { compare_operator("-"); }
 TEST(CompiledFunctionBodies, ProductsOverEveryOperandLeaveWhatTheTreeWalkLeaves) { compare_operator("*"); }

@@ -37,7 +37,10 @@ namespace qx::number_pair {
     if (&typeid(*old) == &typeid(any::holder<numeric>) && !h->marked()) {
         h->held = s;
     } else {
-        p->data = any::new_holder<numeric>(s);
+        // An integer's shared holder is found inline: most sums of small
+        // numbers are small, and one of this core's shared holders needs no kill.
+        any::holder<numeric>* fresh = s.is_integer ? shared::find_integer(s.value.i) : nullptr;
+        p->data = fresh ? fresh : any::new_holder<numeric>(s);
         if (!shared::owns(old)) old->kill();
     }
     p->is_rvalue = true;
@@ -45,19 +48,46 @@ namespace qx::number_pair {
     return std::move(t);
 }
 
+// Whether v holds a number: this core's holder told inline, any other by is.
+[[gnu::always_inline]] inline bool holds_number(const any& v) noexcept {
+    if (v.content && &typeid(*v.content->data) == &typeid(any::holder<numeric>)) [[likely]]
+        return true;
+    return v.is<numeric>();
+}
+
+// Whether leaf::value may give a record for the node n: a name, a constant
+// or a member read; for any other node it gives nothing without reading.
+inline bool may_be_leaf(const runtime_type::node* n) noexcept {
+    const token_base* t = n ? n->data : nullptr;
+    if (!t) return false;
+    if (t->type() == token_types::id || t->type() == token_types::value) return true;
+    if (t->type() != token_types::signal) return false;
+    const signal_types s = static_cast<const token_signal*>(t)->signal;
+    return s == signal_types::dot || s == signal_types::arrow;
+}
+
+// eval after the reference's switch: the operands and the step. Leaves: the
+// right operand may be a leaf (may_be_leaf); when not, number_operands would
+// give nothing without reading either, so it is not asked.
+template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&), bool Leaves = true>
+[[gnu::always_inline]] inline any eval_operands(runtime_type& rt, const runtime_type::node* n) {
+    // What the dispatcher checks before any operand.
+    qx_impl::check_stack();
+    if constexpr (Leaves)
+        if (const leaf::pair in = leaf::number_operands(rt, n)) return made(num(in.ln(), in.rn()));
+    any rv = rt.parse_expr(n->right);
+    any lv = rt.parse_expr(n->left);
+    if (holds_number(lv) && holds_number(rv)) [[likely]]
+        return into(lv.content->refcount == 1 ? lv : rv, num(lv.unsafe_cval<numeric>(), rv.unsafe_cval<numeric>()));
+    return qx::rvalue(op(lv, rv));
+}
+
 template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&)>
 [[gnu::always_inline]] inline any eval(runtime_type& rt, const runtime_type::node* n) {
     // The reference for tests keeps the operator's own handler.
     if (member_layouts_off()) [[unlikely]]
         return rt.parse_expr_general(n, false);
-    // What the dispatcher checks before any operand.
-    qx_impl::check_stack();
-    if (const leaf::pair in = leaf::number_operands(rt, n)) return made(num(in.ln(), in.rn()));
-    any rv = rt.parse_expr(n->right);
-    any lv = rt.parse_expr(n->left);
-    if (lv.is<numeric>() && rv.is<numeric>()) [[likely]]
-        return into(lv.content->refcount == 1 ? lv : rv, num(lv.unsafe_cval<numeric>(), rv.unsafe_cval<numeric>()));
-    return qx::rvalue(op(lv, rv));
+    return eval_operands<num, op>(rt, n);
 }
 
 }  // namespace qx::number_pair

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "runtime/eval/sum_operands.h"
+#include "runtime/eval/text_room.h"
 #include "runtime/layout.h"
 
 namespace qx::compiled {
@@ -31,13 +32,12 @@ bool is_text_constant(const node* n) noexcept {
     return true;
 }
 
-// Room for a text that keeps growing: past a megabyte it takes four times what
-// it needs, so a long build copies itself and touches fresh pages less often
-// (pages reserved but not yet written cost nothing).
+// Room for a text that keeps growing: a long one takes four times what it
+// needs in whole huge pages (text_room.h), so a long build copies itself and
+// touches fresh pages less often.
 void reserve_growing(std::string& s, std::size_t room) {
-    if (room <= s.capacity()) return;
-    constexpr std::size_t large = std::size_t(1) << 20;
-    s.reserve(room >= large && room <= s.max_size() / 4 ? room * 4 : room);
+    if (room <= s.capacity() || grow_long_text(s, room)) return;
+    s.reserve(room);
 }
 
 bool append_in_place(const any& l, const operands& ops) {

@@ -1,9 +1,40 @@
 #include "statement/compiled/result.h"
 
 #include "quenscript/process.h"
+#include "runtime/eval/number_pair.h"
 #include "statement/compiled/forms.h"
 
 namespace qx::compiled {
+
+namespace {
+
+// What the operator's handler (on_add_pair, on_sub_pair, on_mul_pair) gives
+// for the root; the reference's switch is read on every run, as it reads it.
+template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&), bool Leaves>
+any pair_value(const result& f, runtime_type& rt) {
+    if (member_layouts_off()) [[unlikely]]
+        return rt.parse_expr(f.root);
+    return number_pair::eval_operands<num, op, Leaves>(rt, f.root);
+}
+
+template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&)>
+result::pair_fn pair_of(const node* n) {
+    return number_pair::may_be_leaf(n->right) ? pair_value<num, op, true> : pair_value<num, op, false>;
+}
+
+// The steps for the operator at n, when the dispatcher gives it a pair's
+// handler; else nullptr.
+result::pair_fn pair_for(const node* n) {
+    switch (signal_at(n)) {
+        case signal_types::add:
+            return signal_at(n->left) == signal_types::add ? nullptr : pair_of<numeric_add, runtime_type::parse_add>(n);
+        case signal_types::sub: return pair_of<numeric_sub, runtime_type::parse_sub>(n);
+        case signal_types::mul: return pair_of<numeric_mul, runtime_type::parse_mul>(n);
+        default: return nullptr;
+    }
+}
+
+}  // namespace
 
 // Only a bare name or constant: one in parentheses is evaluated through its
 // node, which checks the stack first.
@@ -13,6 +44,8 @@ result::result(const node* n) : root(n) {
         name = name_ref::of(n);
     else if (n->data->type() == token_types::value)
         constant = &static_cast<token_value*>(n->data)->data;
+    else
+        pair = pair_for(n);
 }
 
 void run_return(const result& f, runtime_type& rt) {

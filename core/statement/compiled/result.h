@@ -1,7 +1,9 @@
 // The value of a return inside a compiled body: a name or a number constant
-// read without a node, anything else through the evaluator. Either way the
-// record is the one the evaluator would hand back (the name's own, or the
-// constant's), so the caller sees the same value, mark and sharing.
+// read without a node, a "+" (whose left operand is no sum), "-" or "*" by its
+// operator's steps without the dispatch, anything else through the evaluator.
+// Either way the record is the one the evaluator would hand back (the name's
+// own, the constant's, or the operator's result), so the caller sees the same
+// value, mark and sharing.
 #pragma once
 #include "quenscript/any.h"
 #include "runtime/runtime.h"
@@ -18,12 +20,16 @@ public:
     [[gnu::always_inline]] any operator()(runtime_type& rt) const {
         if (name.at) return name.get(rt);
         if (constant) return *constant;
+        if (pair) return pair(*this, rt);
         return rt.parse_expr(root);
     }
+
+    using pair_fn = any (*)(const result&, runtime_type&);
 
     const node* root;
     name_ref name;                  // the name returned, or none
     const any* constant = nullptr;  // the constant returned, or nullptr
+    pair_fn pair = nullptr;         // the operator's steps, or nullptr
 };
 
 // What statement_return::run_impl does after its step hook, its value from f:
