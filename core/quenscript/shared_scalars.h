@@ -48,9 +48,7 @@ struct shared_scalars<qx::numeric> {
         const std::uint64_t at = static_cast<std::uint64_t>(i) - static_cast<std::uint64_t>(lowest);
         return at < count ? &table.slots[at].h : nullptr;
     }
-    // Inline wherever a number record is made: most finds take the integer
-    // test and the range test, or a float's exponent test, alone.
-    [[gnu::always_inline]] static any::holder<qx::numeric>* find(const qx::numeric& n) noexcept {
+    static any::holder<qx::numeric>* find(const qx::numeric& n) noexcept {
         if (n.is_integer) [[likely]]
             return find_integer(n.value.i);
         // Most float results lie outside the range: the exponent alone turns

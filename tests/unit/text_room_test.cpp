@@ -53,7 +53,7 @@ TEST(TextRoom, ALongTextKeepsItsBytesAndAShortOneIsLeftAlone) {
     }
 }
 
-// s += t step by step across the sizes where the text takes new room, beside a
+// s += t step by step across a long text's threshold and far past it, beside a
 // plain string built the same way; a copy taken on the way keeps its value.
 TEST(TextRoom, AppendsInPlaceAgreeWithPlainAppends) {
     const std::vector<std::vector<std::size_t>> runs = {

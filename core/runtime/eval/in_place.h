@@ -8,7 +8,6 @@
 #include "quenscript/errors.h"
 #include "quenscript/integer_ops.h"
 #include "quenscript/value.h"
-#include "runtime/eval/text_room.h"
 
 namespace qx::in_place {
 
@@ -60,16 +59,12 @@ template <numeric (*op)(const numeric&, const numeric&)>
 }
 
 // Text onto text (another record): appended in place, which keeps a loop of
-// s += t linear, a long text taking its room in huge pages (text_room.h);
-// what every alias sees is the same as building the sum and swapping it in.
+// s += t linear; what every alias sees is the same as building the sum and
+// swapping it in.
 [[gnu::always_inline]] inline bool text(const any& l, const any& r) {
     if (!l.is<std::string>() || !r.is<std::string>() || r.content == l.content) return false;
     check_writable(l);
-    std::string& s = l.unsafe_val<std::string>();
-    const std::string& t = r.unsafe_val<std::string>();
-    if (t.size() > s.capacity() - s.size()) [[unlikely]]
-        grow_long_text(s, s.size() + t.size());
-    s += t;
+    l.unsafe_val<std::string>() += r.unsafe_val<std::string>();
     return true;
 }
 
