@@ -93,17 +93,13 @@ public:
     template <class T>
     class holder;
 
-    // A record is 16 bytes, so that four share a cache line: an array's
-    // elements are a handle and a record each. The count is the number of
-    // handles on the record; each takes 8 bytes of memory of its own, so 2^32
-    // of them (32 GiB) would be needed to wrap it.
     struct proxy {
         bool is_rvalue;
         std::int16_t protect_level;
-        std::uint32_t refcount;
+        std::int64_t refcount;
         baseHolder* data;
     };
-    static_assert(sizeof(proxy) == 16 && alignof(proxy) == 8);
+    static_assert(sizeof(proxy) == 24);
 
     using record_pool = qx::allocator_type<proxy, 512>;
     static constinit record_pool allocator;

@@ -38,13 +38,13 @@ std::string code_of(const std::function<void()>& f) {
     return "";
 }
 
-TEST(ValueHandle, IsOnePointerOnA16ByteRecord) {
+TEST(ValueHandle, IsOnePointerOnA24ByteRecord) {
     static_assert(sizeof(any) == sizeof(void*));
-    static_assert(sizeof(any::proxy) == 16);
+    static_assert(sizeof(any::proxy) == 24);
     static_assert(offsetof(any::proxy, is_rvalue) == 0);
     static_assert(offsetof(any::proxy, protect_level) == 2);
-    static_assert(offsetof(any::proxy, refcount) == 4);
-    static_assert(offsetof(any::proxy, data) == 8);
+    static_assert(offsetof(any::proxy, refcount) == 8);
+    static_assert(offsetof(any::proxy, data) == 16);
 }
 
 TEST(ValueHandle, NullValue) {

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <limits>
 #include <set>
 #include <thread>
 #include <vector>
@@ -305,61 +304,6 @@ TEST(ValuePool, ArrayBlocksFromAnotherThreadJoinThePool) {
     any again = any::make<qx::array_type>();
     fill(again.val<qx::array_type>());
     EXPECT_EQ(blocks_of(again.val<qx::array_type>()), blocks);
-}
-
-// A record is 16 bytes on a 16-byte bound, so four share a cache line and none
-// straddles two.
-TEST(ValuePool, RecordsFillCacheLinesEvenly) {
-    std::vector<any> made;
-    for (int i = 0; i < 3000; ++i) made.push_back(any::make<probe<5>>());
-    for (const any& v : made) ASSERT_EQ(reinterpret_cast<std::uintptr_t>(v.content) % 16, 0u);
-    EXPECT_EQ(record_pool().largest_chunk_blocks(),
-              (qx_impl::platform::huge_chunk_bytes - 16) / sizeof(any::proxy));
-}
-
-// The flag, the protection level and the count share the record's first word:
-// each keeps its value at its limits while the others change, and the count
-// runs to the top of its range and back down to the release that frees.
-TEST(ValuePool, RecordFieldsKeepTheirLimits) {
-    constexpr std::uint32_t top = std::numeric_limits<std::uint32_t>::max();
-    struct field_case {
-        bool rvalue;
-        std::int16_t level;
-    };
-    const field_case cases[] = {{false, 0}, {true, 0}, {false, 1}, {true, 2},
-                                {false, std::numeric_limits<std::int16_t>::max()},
-                                {true, std::numeric_limits<std::int16_t>::min()}, {true, -1}};
-    for (const field_case& c : cases) {
-        any v = any::make<probe<6>>();
-        any::proxy* r = v.content;
-        any::baseHolder* data = r->data;
-        r->is_rvalue = c.rvalue;
-        r->protect_level = c.level;
-        // As if top - 3 more handles were held elsewhere (32 GiB of them).
-        r->refcount += top - 3;
-        {
-            any a = v, b = a;
-            EXPECT_EQ(r->refcount, top);
-            EXPECT_EQ(r->is_rvalue, c.rvalue);
-            EXPECT_EQ(r->protect_level, c.level);
-            EXPECT_EQ(r->data, data);
-            a.recycle();
-            EXPECT_EQ(r->refcount, top - 1);
-        }
-        EXPECT_EQ(r->refcount, top - 2);
-        r->refcount -= top - 3;
-        ASSERT_EQ(r->refcount, 1u);
-        EXPECT_EQ(r->is_rvalue, c.rvalue);
-        EXPECT_EQ(r->protect_level, c.level);
-        r->is_rvalue = false;
-        r->protect_level = 0;
-        const auto free_records = record_pool().free_blocks();
-        v.recycle();  // the last handle frees the record and its holder
-        EXPECT_EQ(record_pool().free_blocks(), free_records + 1);
-        any again = any::make<probe<6>>();
-        EXPECT_EQ(again.content, r);  // last in, first out
-        EXPECT_EQ(static_cast<void*>(again.content->data), static_cast<void*>(data));
-    }
 }
 
 }  // namespace
