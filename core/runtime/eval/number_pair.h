@@ -82,12 +82,12 @@ template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, 
     return qx::rvalue(op(lv, rv));
 }
 
-template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&)>
+template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&), bool Leaves = true>
 [[gnu::always_inline]] inline any eval(runtime_type& rt, const runtime_type::node* n) {
     // The reference for tests keeps the operator's own handler.
     if (member_layouts_off()) [[unlikely]]
         return rt.parse_expr_general(n, false);
-    return eval_operands<num, op>(rt, n);
+    return eval_operands<num, op, Leaves>(rt, n);
 }
 
 }  // namespace qx::number_pair

@@ -9,12 +9,10 @@ namespace qx::compiled {
 namespace {
 
 // What the operator's handler (on_add_pair, on_sub_pair, on_mul_pair) gives
-// for the root; the reference's switch is read on every run, as it reads it.
+// for the root, through the steps it runs.
 template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&), bool Leaves>
 any pair_value(const result& f, runtime_type& rt) {
-    if (member_layouts_off()) [[unlikely]]
-        return rt.parse_expr(f.root);
-    return number_pair::eval_operands<num, op, Leaves>(rt, f.root);
+    return number_pair::eval<num, op, Leaves>(rt, f.root);
 }
 
 template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&)>
