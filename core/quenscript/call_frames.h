@@ -69,6 +69,15 @@ public:
         }
         while (size() > depth) pop_back();
     }
+    // pop_to for the record r, read at its depth after any growth: the top
+    // record is normally r itself, popped without recomputing the depth.
+    [[gnu::always_inline]] void pop_record(const call_record& r, std::size_t depth) noexcept {
+        if (top == &r + 1) [[likely]] {
+            pop_back();
+            return;
+        }
+        while (size() > depth) pop_back();
+    }
     void clear() noexcept {
         while (!empty()) pop_back();
     }

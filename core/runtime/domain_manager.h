@@ -114,7 +114,9 @@ public:
                 d.refuse_redefinition = false;
                 s.pop_back_as_is();
                 any::release(held[0]);
-                for (std::size_t i = 1; i < n; ++i) any::release(held[i]);
+                // Most calls pass one argument: no loop for them.
+                if (n != 1) [[unlikely]]
+                    for (std::size_t i = 1; i < n; ++i) any::release(held[i]);
                 return;
             }
             // A call without parameters that bound nothing: as pop_back leaves it.

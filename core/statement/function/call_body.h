@@ -30,6 +30,16 @@ namespace qx {
     }
 }
 
+[[gnu::always_inline]] inline any statement_return::run_for_value_in(runtime_type& rt) {
+    try {
+        current_process->poll_event();
+        debugger_step();
+        return mValue.get(mTree.root)(rt);
+    } catch (const std::exception& e) {
+        rethrow_positioned(e);
+    }
+}
+
 namespace call_body {
 
 // One call frame: a record on the process's frame stack (the return slot, the
@@ -77,7 +87,7 @@ public:
         const bool saved_return = r.saved_return;
         const bool saved_break = r.saved_break;
         const bool saved_continue = r.saved_continue;
-        process.frames.pop_to(depth);
+        process.frames.pop_record(r, depth);
         // Normally exactly the call's own scope; more only if a callee failed to clean up.
         if constexpr (WithScope) scopes.pop_call_scope_to(scope_depth, kept_layout);
         instance.return_flag = saved_return;
@@ -161,7 +171,8 @@ template <class Frame>
 // statement hands its value back directly.
 template <class Frame>
 [[gnu::always_inline]] inline any run_body(const function* f, Frame& frame) {
-    if (f->mSoleReturn) return static_cast<statement_return*>(f->mBody.front())->run_for_value();
+    // The return shares the function's context (mSoleReturn), so the frame's instance is its own.
+    if (f->mSoleReturn) return static_cast<statement_return*>(f->mBody.front())->run_for_value_in(frame.instance);
     // A named function's body runs compiled, its returns handing their value
     // back (a lambda's statement is its return).
     if (!f->mIsLambda && f->mStmt) [[likely]] {

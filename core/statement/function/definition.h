@@ -63,6 +63,9 @@ public:
     // value is handed back instead of left in the return slot with the flag set
     // (inline where the call routines are).
     any run_for_value();
+    // As run_for_value, in rt, the instance of the statement's own context,
+    // which the caller has read already (a body that is this return alone).
+    any run_for_value_in(runtime_type& rt);
     void dump(std::ostream& os) const override;
 };
 

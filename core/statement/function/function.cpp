@@ -59,7 +59,8 @@ function::function(std::shared_ptr<context_type> ctx, std::string decl, statemen
     hash_args();
     const bool fast = !names_fixed_off() && !compiled::tree_walk_only();
     mTailReturn = !mBody.empty() && mBody.back()->get_type() == statement_types::return_ && fast;
-    mSoleReturn = mTailReturn && mBody.size() == 1;
+    // Run in the frame's instance: only a return of the function's own context.
+    mSoleReturn = mTailReturn && mBody.size() == 1 && mBody.front()->context == mContext;
     mKeepsScope = fast;
 }
 
