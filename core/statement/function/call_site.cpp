@@ -204,8 +204,9 @@ template <bool One>
     else
         call_args::eval(rt, trees, args, before_general);
     // An argument may have assigned another value to the callee's record.
+    // One: the argument was held or the site threw, so the count is known here.
     if (const function* f = named_callee(*callee)) [[likely]]
-        return call_pinned(f, callee->unsafe_cval<callable>(), callee->content->data, args.v, args.n);
+        return call_pinned(f, callee->unsafe_cval<callable>(), callee->content->data, args.v, One ? 1 : args.n);
     return site_rest(n, *callee, args);
 }
 
