@@ -13,6 +13,9 @@
 #include "statement/function/call_args.h"
 #include "statement/function/function.h"
 #include "statement/function/held_words.h"
+// The member call runs debugger_step() and the function breakpoint hook inline
+// here: this file is built in both flavours, with and without the hooks.
+#include "statement/function/member_body.h"
 #include "statement/resolve/names.h"
 #include "statement/struct_ns/member_function.h"
 
@@ -78,7 +81,8 @@ template <bool Checked>
         return run_callable(method, v);
     }
     const callable_pin pin{c, found.content->data};
-    if constexpr (Checked) return function::call_member_taking_checked(f, object, nullptr, 0);
+    // The site's call runs here whole; the runtime's sites call out of line.
+    if constexpr (Checked) return call_body::call_member<false>(f, object, nullptr, 0);
     return function::call_member_taking(f, object, nullptr, 0);
 }
 
