@@ -17,6 +17,7 @@
 #include "statement/function/call_body.h"
 #include "statement/function/call_site.h"
 #include "statement/function/definition.h"
+#include "statement/function/member_body.h"
 #include "statement/function/pair_call.h"
 #include "statement/resolve/names.h"
 #include "statement/statement.h"
@@ -124,55 +125,6 @@ any function::call_taking_checked(const function* f, any* args, std::size_t n) {
         return call_positional<run_body<scope_frame>, false>(f, args, n);
     return call_taking(f, args, n);
 }
-
-namespace {
-
-// self, then args[0..n) moved, in one vector.
-args_type member_vector(const any& self, any* args, std::size_t n) {
-    args_type v;
-    v.reserve(n + 1);
-    v.push_back(self);
-    for (std::size_t i = 0; i < n; ++i) v.push_back(std::move(args[i]));
-    return v;
-}
-
-// A member call of any other routine: out of line, so that the common one
-// keeps its registers.
-[[gnu::noinline]] any call_member_other(const function* f, const any& self, any* args, std::size_t n) {
-    args_type v = member_vector(self, args, n);
-    return function::call_taking(f, v.data(), v.size());
-}
-
-// The first call at a place: the general binding, over one array.
-[[gnu::noinline]] void bind_member_first(const function* f, scope_frame& frame, const any& self, any* args,
-                                         std::size_t n) {
-    args_type v = member_vector(self, args, n);
-    bind_positional(f, frame, v.data(), n + 1);
-}
-
-// call_positional<run_body<scope_frame>> for the arguments self, args[0..n).
-// A member call site checks the stack before its operands, so it calls
-// without the check here.
-template <bool CheckStack>
-any call_member(const function* f, const any& self, any* args, std::size_t n) {
-    if (f->mCall != &function::call_rr) [[unlikely]]
-        return call_member_other(f, self, args, n);
-    check_script_thread();
-    process_context& process = *current_process;
-    process.poll_event();
-    if (n + 1 != f->mArgs.size()) wrong_count(f->mArgs.size(), n + 1);
-    if constexpr (CheckStack) qx_impl::check_stack();
-    scope_frame frame(f, process, runtime_of(f->mContext));
-    scope_frame::announce(f);
-    domain_type& scope = frame.scopes.active().back();
-    if (scope.identity() == f->mLayout) [[likely]]
-        scope.rebind_taking(self, args, n);
-    else
-        bind_member_first(f, frame, self, args, n);
-    return run_body(f, frame);
-}
-
-}  // namespace
 
 any function::call_member_taking(const function* f, const any& self, any* args, std::size_t n) {
     return call_member<true>(f, self, args, n);

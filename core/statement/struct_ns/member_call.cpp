@@ -13,6 +13,9 @@
 #include "statement/function/call_args.h"
 #include "statement/function/function.h"
 #include "statement/function/held_words.h"
+// The member call runs debugger_step() and the function breakpoint hook inline
+// here: this file is built in both flavours, with and without the hooks.
+#include "statement/function/member_body.h"
 #include "statement/resolve/names.h"
 #include "statement/struct_ns/member_function.h"
 
@@ -26,15 +29,13 @@ using held_words::manager_word;
 using held_words::word_of;
 
 // A shared_function fits a std::function's own store: the store's first word
-// is its target (held_words.h). Learnt from a probe at start-up.
-constinit std::uintptr_t shared_manager = held_words::unknown;
-
+// is its target (held_words.h).
 void learn_shared_words() noexcept {
     const function probe_target;
     const held_words::function_wrapper probe{shared_function{&probe_target}};
     const shared_function* held = probe.target<shared_function>();
     if (!held || held->target != &probe_target) return;
-    shared_manager = held_words::manager_if_first(probe, &probe_target);
+    shared_function_manager = held_words::manager_if_first(probe, &probe_target);
 }
 
 // The script function the callable runs when this core made it (its routine is
@@ -43,7 +44,7 @@ void learn_shared_words() noexcept {
     // Most member callables run the definition's function object: told by the
     // wrapper's words, without a call of its manager.
     const function* f;
-    if (word_of(c.func, manager_word) == shared_manager) [[likely]] {
+    if (word_of(c.func, manager_word) == shared_function_manager) [[likely]] {
         f = reinterpret_cast<const function*>(word_of(c.func, 0));
     } else {
         const shared_function* shared = c.func.target<shared_function>();
@@ -78,7 +79,8 @@ template <bool Checked>
         return run_callable(method, v);
     }
     const callable_pin pin{c, found.content->data};
-    if constexpr (Checked) return function::call_member_taking_checked(f, object, nullptr, 0);
+    // The site's call runs here whole; the runtime's sites call out of line.
+    if constexpr (Checked) return call_body::call_member<false>(f, object, nullptr, 0);
     return function::call_member_taking(f, object, nullptr, 0);
 }
 

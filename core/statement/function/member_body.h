@@ -1,0 +1,66 @@
+// A member function's call over its held arguments: the body of
+// function::call_member_taking, inline, so that a member call site holds the
+// whole call in its own frame, as a plain call site does (call_body.h).
+#pragma once
+#include <cstddef>
+#include <utility>
+
+#include "statement/function/call_body.h"
+#include "statement/function/function.h"
+
+namespace qx::call_body {
+
+// self, then args[0..n) moved, in one vector.
+inline args_type member_vector(const any& self, any* args, std::size_t n) {
+    args_type v;
+    v.reserve(n + 1);
+    v.push_back(self);
+    for (std::size_t i = 0; i < n; ++i) v.push_back(std::move(args[i]));
+    return v;
+}
+
+// A member call of any other routine: out of line, so that the common one
+// keeps its registers.
+[[gnu::noinline]] inline any call_member_other(const function* f, const any& self, any* args, std::size_t n) {
+    args_type v = member_vector(self, args, n);
+    return function::call_taking(f, v.data(), v.size());
+}
+
+// The first call at a place: the general binding, over one array.
+[[gnu::noinline]] inline void bind_member_first(const function* f, scope_frame& frame, const any& self, any* args,
+                                                std::size_t n) {
+    args_type v = member_vector(self, args, n);
+    bind_positional(f, frame, v.data(), n + 1);
+}
+
+// call_positional<run_body<scope_frame>> for the arguments self, args[0..n).
+// CheckStack: false for a member call site, which checks the stack before its
+// operands.
+template <bool CheckStack>
+[[gnu::always_inline]] inline any call_member(const function* f, const any& self, any* args, std::size_t n) {
+    if (f->mCall != &function::call_rr) [[unlikely]]
+        return call_member_other(f, self, args, n);
+    check_script_thread();
+    process_context& process = *current_process;
+    process.poll_event();
+    if (n + 1 != f->mArgs.size()) wrong_count(f->mArgs.size(), n + 1);
+    if constexpr (CheckStack) qx_impl::check_stack();
+    scope_frame frame(f, process, runtime_of(f->mContext));
+    scope_frame::announce(f);
+    domain_type& scope = frame.scopes.active().back();
+    if (scope.identity() == f->mLayout) [[likely]]
+        scope.rebind_taking(self, args, n);
+    else
+        bind_member_first(f, frame, self, args, n);
+    return run_body(f, frame);
+}
+
+// function::call_taking_checked over args[0..n), "this" first: a named
+// function's call runs here, any other routine's out of line.
+[[gnu::always_inline]] inline any call_member_held(const function* f, any* args, std::size_t n) {
+    if (f->mCall == &function::call_rr) [[likely]]
+        return call_positional<run_body<scope_frame>, false>(f, args, n);
+    return function::call_taking(f, args, n);
+}
+
+}  // namespace qx::call_body
