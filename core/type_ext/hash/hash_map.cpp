@@ -63,19 +63,13 @@ any at(qx::hash_map_type& m, const any& key) {
     if (it == m.end()) it = m.find(key);
     // The text scripts have always seen for a missing key.
     if (it == m.end()) throw std::out_of_range("phmap at(): lookup non-existent key");
-    // The caller mostly reads or steps the value next: its holder starts on its way.
-    if (it->second.content) __builtin_prefetch(it->second.content->data);
     return it->second;
 }
 
 bool exist(qx::hash_map_type& m, const any& key) {
     const std::size_t hash = qx_impl::any_hasher{}(key);
     last_key = {key.content ? key.content->data : nullptr, hash};
-    const auto it = m.find(key, hash);
-    if (it == m.end()) return false;
-    // at mostly follows for this key: the value's record starts on its way.
-    __builtin_prefetch(it->second.content);
-    return true;
+    return m.find(key, hash) != m.end();
 }
 
 qx::array_type keys(const qx::hash_map_type& m) {
