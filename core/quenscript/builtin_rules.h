@@ -25,12 +25,26 @@ struct fiber_type;
 
 namespace qx_impl {
 
+// A text key whose hash is taken already, probed against stored keys without
+// a call through the holders for each stored text (see any_equal).
+struct text_key_probe {
+    const any& key;
+    const std::string& text;
+    std::size_t hash;
+};
+
 // Key hashing and equality of hash_map / hash_set: the holders' own rules.
 struct any_hasher {
+    using is_transparent = void;
     std::size_t operator()(const any& v) const { return v.hash(); }
+    std::size_t operator()(const text_key_probe& p) const noexcept { return p.hash; }
 };
 struct any_equal {
+    using is_transparent = void;
     bool operator()(const any& a, const any& b) const { return a == b; }
+    // What stored == p.key gives: a stored text is compared in place, any other
+    // stored value by its holder's own compare.
+    bool operator()(const any& stored, const text_key_probe& p) const;
 };
 
 std::uint64_t byte_hash(const void* data, std::size_t n) noexcept;
@@ -77,6 +91,13 @@ struct value_rules<std::string> {
     static std::string to_string(const std::string& s) { return s; }
     static const std::shared_ptr<qx::name_space>& ext() { return string_ext; }
 };
+
+inline bool any_equal::operator()(const any& stored, const text_key_probe& p) const {
+    const any::proxy* r = stored.content;
+    if (r && &typeid(*r->data) == &typeid(any::holder<std::string>)) [[likely]]
+        return stored.unsafe_cval<std::string>() == p.text;
+    return stored == p.key;
+}
 
 template <>
 struct value_rules<char> {

@@ -41,15 +41,19 @@ bool whole_number_text(long double f, int precision, std::string& out) {
 bool read_integer(std::string_view text, std::int64_t& out) noexcept {
     const char* p = text.data();
     const char* const end = p + text.size();
-    while (p != end && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    // A digit is no blank: the usual text starts with one and asks no class.
+    while (p != end && (*p < '0' || *p > '9') && std::isspace(static_cast<unsigned char>(*p))) ++p;
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     if (p == end || *p < '0' || *p > '9') return false;
     const std::uint64_t limit = negative ? std::uint64_t(1) << 63 : INT64_MAX;
+    // v * 10 + d stays within limit: checked without a division per digit.
+    const std::uint64_t most = limit / 10;
+    const std::uint64_t last = limit % 10;
     std::uint64_t v = 0;
     for (; p != end && *p >= '0' && *p <= '9'; ++p) {
         const auto d = static_cast<std::uint64_t>(*p - '0');
-        if (v > (limit - d) / 10) return false;
+        if (v > most || (v == most && d > last)) return false;
         v = v * 10 + d;
     }
     out = negative ? static_cast<std::int64_t>(0 - v) : static_cast<std::int64_t>(v);

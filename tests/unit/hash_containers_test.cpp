@@ -309,6 +309,53 @@ TEST(HashMapMembers, AtAfterExistAnswersAsAFullProbe) {
     }
 }
 
+// A stored key shares its record with the pairs a walk of the map gives, so a
+// script may change its text in place. The entry then stays where the old text
+// put it: the old text no longer finds it, the new one finds it only as the
+// table's own probe does, and storing the old text again makes a second entry.
+TEST(HashMapMembers, AStoredKeyChangedInPlaceStaysWhereItWas) {
+    const ns_ptr& M = qx_impl::hash_map_ext;
+    const char* const missing = "phmap at(): lookup non-existent key";
+    for (const char* changed : {"w2x", "w1", "a text longer than a short one", ""}) {
+        SCOPED_TRACE(changed);
+        any m = map_of({{str("w1"), num(1)}, {str("w2"), num(2)}, {num(7), num(3)}});
+        for (std::int64_t i = 0; i < 20; ++i) call(M, "insert", {m, num(100 + i), num(i)});
+        const hash_map_type& table = m.const_val<hash_map_type>();
+        any stored;
+        for (const auto& [k, v] : table)
+            if (k.is<std::string>() && k.const_val<std::string>() == "w1") stored = k;
+        ASSERT_TRUE(stored.content);
+        // As a walk's pair lets a script write it.
+        stored.val<std::string>() = changed;
+        const std::string now = changed;
+        EXPECT_EQ(size_of(m), 23u);
+        for (const char* probe : {"w1", changed, "w2"}) {
+            SCOPED_TRACE(probe);
+            const any k = str(probe);
+            const auto it = table.find(k);
+            EXPECT_EQ(call(M, "exist", {m, k}).const_val<bool>(), it != table.end());
+            if (it == table.end()) {
+                EXPECT_EQ(error_of(M, "at", {m, k}), missing);
+            } else {
+                EXPECT_EQ(call(M, "at", {m, k}).content, it->second.content);
+            }
+        }
+        if (now != "w1") {
+            EXPECT_FALSE(call(M, "exist", {m, str("w1")}).const_val<bool>());
+            call(M, "insert", {m, str("w1"), num(9)});
+            EXPECT_EQ(size_of(m), 24u);
+            EXPECT_EQ(call(M, "at", {m, str("w1")}).const_val<numeric>().value.i, 9);
+            call(M, "erase", {m, str("w1")});
+            EXPECT_EQ(size_of(m), 23u);
+        }
+        EXPECT_EQ(call(M, "at", {m, str("w2")}).const_val<numeric>().value.i, 2);
+        std::size_t seen = 0;
+        for (const auto& [k, v] : table)
+            if (k.content == stored.content) ++seen;
+        EXPECT_EQ(seen, 1u);
+    }
+}
+
 // --- errors --------------------------------------------------------------------
 
 TEST(HashContainerErrors, ReportTheirTexts) {

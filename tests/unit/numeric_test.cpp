@@ -216,6 +216,10 @@ TEST(ParseNumber, IntegersReadAsStrtollReadsThem) {
     texts.push_back(std::string(300, ' ') + "-9");
     for (int i = 0; i < 256; ++i)
         if (i != '.') texts.push_back(std::string(1, static_cast<char>(i)) + "3");  // a full stop reads a float
+    // Every last digit after the nineteen-digit prefixes around the limits.
+    for (const char* sign : {"", "-", "+", " -"})
+        for (const char* head : {"922337203685477579", "922337203685477580", "922337203685477581"})
+            for (char d = '0'; d <= '9'; ++d) texts.push_back(std::string(sign) + head + d);
     for (const std::string& text : texts) {
         errno = 0;
         char* end = nullptr;

@@ -59,7 +59,7 @@ void erase(qx::hash_map_type& m, const any& key) {
 any at(qx::hash_map_type& m, const any& key) {
     auto it = m.end();
     if (key.content && key.content->data == last_key.holder && key.is<std::string>()) [[likely]]
-        it = m.find(key, last_key.hash);
+        it = m.find(text_key_probe{key, key.unsafe_cval<std::string>(), last_key.hash}, last_key.hash);
     if (it == m.end()) it = m.find(key);
     // The text scripts have always seen for a missing key.
     if (it == m.end()) throw std::out_of_range("phmap at(): lookup non-existent key");
@@ -69,6 +69,8 @@ any at(qx::hash_map_type& m, const any& key) {
 bool exist(qx::hash_map_type& m, const any& key) {
     const std::size_t hash = qx_impl::any_hasher{}(key);
     last_key = {key.content ? key.content->data : nullptr, hash};
+    if (key.is<std::string>()) [[likely]]
+        return m.find(text_key_probe{key, key.unsafe_cval<std::string>(), hash}, hash) != m.end();
     return m.find(key, hash) != m.end();
 }
 
