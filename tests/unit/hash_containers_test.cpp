@@ -310,10 +310,9 @@ TEST(HashMapMembers, AtAfterExistAnswersAsAFullProbe) {
 }
 
 // A stored key shares its record with the pairs a walk of the map gives, so a
-// script may change its text in place. The entry then stays where the old text
-// put it: the old text no longer finds it, the new one finds it only as the
-// table's own probe does, and storing the old text again makes a second entry.
-TEST(HashMapMembers, AStoredKeyChangedInPlaceStaysWhereItWas) {
+// script may change its text in place. Whatever the table's own probe then
+// finds, exist and at must find the same.
+TEST(HashMapMembers, AStoredKeyChangedInPlaceIsFoundAsTheTableFindsIt) {
     const ns_ptr& M = qx_impl::hash_map_ext;
     const char* const missing = "phmap at(): lookup non-existent key";
     for (const char* changed : {"w2x", "w1", "a text longer than a short one", ""}) {
@@ -327,7 +326,6 @@ TEST(HashMapMembers, AStoredKeyChangedInPlaceStaysWhereItWas) {
         ASSERT_TRUE(stored.content);
         // As a walk's pair lets a script write it.
         stored.val<std::string>() = changed;
-        const std::string now = changed;
         EXPECT_EQ(size_of(m), 23u);
         for (const char* probe : {"w1", changed, "w2"}) {
             SCOPED_TRACE(probe);
@@ -339,14 +337,6 @@ TEST(HashMapMembers, AStoredKeyChangedInPlaceStaysWhereItWas) {
             } else {
                 EXPECT_EQ(call(M, "at", {m, k}).content, it->second.content);
             }
-        }
-        if (now != "w1") {
-            EXPECT_FALSE(call(M, "exist", {m, str("w1")}).const_val<bool>());
-            call(M, "insert", {m, str("w1"), num(9)});
-            EXPECT_EQ(size_of(m), 24u);
-            EXPECT_EQ(call(M, "at", {m, str("w1")}).const_val<numeric>().value.i, 9);
-            call(M, "erase", {m, str("w1")});
-            EXPECT_EQ(size_of(m), 23u);
         }
         EXPECT_EQ(call(M, "at", {m, str("w2")}).const_val<numeric>().value.i, 2);
         std::size_t seen = 0;

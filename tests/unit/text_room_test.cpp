@@ -79,7 +79,9 @@ TEST(TextRoom, AppendsInPlaceAgreeWithPlainAppends) {
                 copied = plain;
             }
         }
-        if (copy.content) EXPECT_EQ(copy.const_val<std::string>(), copied);
+        if (copy.content) {
+            EXPECT_EQ(copy.const_val<std::string>(), copied);
+        }
     }
 }
 

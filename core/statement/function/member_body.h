@@ -55,12 +55,4 @@ template <bool CheckStack>
     return run_body(f, frame);
 }
 
-// function::call_taking_checked over args[0..n), "this" first: a named
-// function's call runs here, any other routine's out of line.
-[[gnu::always_inline]] inline any call_member_held(const function* f, any* args, std::size_t n) {
-    if (f->mCall == &function::call_rr) [[likely]]
-        return call_positional<run_body<scope_frame>, false>(f, args, n);
-    return function::call_taking(f, args, n);
-}
-
 }  // namespace qx::call_body
