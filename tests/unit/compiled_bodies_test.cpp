@@ -278,6 +278,12 @@ function fall(n)
   t = t + n
  end
 end
+function first(n)
+ while n > 0
+  return n
+ end
+ return -1
+end
 function ackermann(m, n)
  if m == 0
   return n + 1
@@ -313,6 +319,7 @@ const body_case returning_cases[] = {
     {"returned_value_throws_in_a_nested_if", "t = guard(2)\n"},
     {"stray_flags_at_the_body_level", "t = stray(0)\nt = stray(1) + stray(2)\nfor j = 0, j < 2, ++j\n u = stray(j)\nend\n"},
     {"scoped_if_part_and_recursion", "t = nested(5)\nt = ackermann(2, 3)\n"},
+    {"a_statement_returning_then_a_return", "t = first(3)\nu = first(0)\nlink flag = first(2.5)\n"},
     {"running_off_the_end", "fall(2)\nu = fall(0)\nt = either(0)\nu = either(1)\nu = either(2)\nt = either(3)\n"},
 };
 

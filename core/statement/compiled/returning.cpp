@@ -194,17 +194,32 @@ returning::whole_fn guarded_of(bool leaves) {
     return leaves ? run_guarded<num, op, true> : run_guarded<num, op, false>;
 }
 
-// The whole_fn for steps, or nullptr.
+bool run_top(const std::vector<returning::step>& steps, runtime_type& inst, qx_impl::any& out) {
+    return run_steps<true>(steps, inst, out);
+}
+
+// A statement, then a return (a member's step and its value): the two as
+// run_steps<true> runs them.
+bool run_entry_return(const std::vector<returning::step>& steps, runtime_type& inst, qx_impl::any& out) {
+    run_entry(*steps[0].e, inst);
+    if (inst.return_flag) [[unlikely]]
+        return false;
+    hand(*steps[1].e, inst, out);
+    return true;
+}
+
+// The whole_fn for steps.
 returning::whole_fn whole_of(const std::vector<returning::step>& steps) {
     using how = returning::how;
-    if (steps.size() != 2 || steps[0].run != how::if_integer_return || steps[1].run != how::return_) return nullptr;
+    if (steps.size() == 2 && steps[0].run == how::entry && steps[1].run == how::return_) return run_entry_return;
+    if (steps.size() != 2 || steps[0].run != how::if_integer_return || steps[1].run != how::return_) return run_top;
     const result& v = *steps[1].e->value;
-    if (!v.pair) return nullptr;
+    if (!v.pair) return run_top;
     switch (v.pair_op) {
         case signal_types::add: return guarded_of<numeric_add, runtime_type::parse_add>(v.pair_leaves);
         case signal_types::sub: return guarded_of<numeric_sub, runtime_type::parse_sub>(v.pair_leaves);
         case signal_types::mul: return guarded_of<numeric_mul, runtime_type::parse_mul>(v.pair_leaves);
-        default: return nullptr;
+        default: return run_top;
     }
 }
 
@@ -255,7 +270,6 @@ returning::returning(const statement_list& list, const context_type* ctx) : entr
 
 returning::~returning() = default;
 
-bool returning::run_top(runtime_type& inst, qx_impl::any& out) const { return run_steps<true>(steps, inst, out); }
 
 bool returning::run_nested(runtime_type& inst, qx_impl::any& out) const {
     return run_steps<false>(steps, inst, out);

@@ -30,11 +30,8 @@ public:
     // value in the call's slot (the return flag says which). As the call's
     // statement loop, only the return flag ends the body early: a stray break
     // or continue leaves its flag set and the next statement runs.
-    // Inline: a body of a known shape goes straight to its own routine.
-    bool run(runtime_type& inst, qx_impl::any& out) const {
-        if (whole) return whole(steps, inst, out);
-        return run_top(inst, out);
-    }
+    // Inline: the call goes straight to the body's routine.
+    bool run(runtime_type& inst, qx_impl::any& out) const { return whole(steps, inst, out); }
 
     // How a step runs: as a compiled body's entry, as a return handing its
     // value, or as an if whose then part is a lone return (handed), or whose
@@ -53,15 +50,14 @@ public:
     // A list nested in an if: stops once any flag is set, as a body's list does.
     bool run_nested(runtime_type& inst, qx_impl::any& out) const;
 
-    // A body of two steps, an if_integer_return and a return of "+", "-" or
-    // "*" (the shape of a recursive body), run as the steps run, without
-    // their loop; nullptr for any other body.
+    // How the body runs: its steps in order; or, for a body of two steps, an
+    // if_integer_return and a return of "+", "-" or "*" (the shape of a
+    // recursive body), or a statement and a return, those two as the steps
+    // run them, without their loop.
     using whole_fn = bool (*)(const std::vector<step>&, runtime_type&, qx_impl::any&);
 
 private:
-    bool run_top(runtime_type& inst, qx_impl::any& out) const;
-
-    whole_fn whole = nullptr;
+    whole_fn whole;
     body entries;
     std::vector<step> steps;
     std::vector<std::unique_ptr<returning>> parts;
