@@ -278,6 +278,12 @@ function fall(n)
   t = t + n
  end
 end
+function first(n)
+ while n > 0
+  return n
+ end
+ return -1
+end
 function ackermann(m, n)
  if m == 0
   return n + 1
@@ -313,6 +319,7 @@ const body_case returning_cases[] = {
     {"returned_value_throws_in_a_nested_if", "t = guard(2)\n"},
     {"stray_flags_at_the_body_level", "t = stray(0)\nt = stray(1) + stray(2)\nfor j = 0, j < 2, ++j\n u = stray(j)\nend\n"},
     {"scoped_if_part_and_recursion", "t = nested(5)\nt = ackermann(2, 3)\n"},
+    {"a_statement_returning_then_a_return", "t = first(3)\nu = first(0)\nlink flag = first(2.5)\n"},
     {"running_off_the_end", "fall(2)\nu = fall(0)\nt = either(0)\nu = either(1)\nu = either(2)\nt = either(3)\n"},
 };
 
@@ -358,6 +365,85 @@ TEST(CompiledFunctionBodies, ReturnedOperatorsOfTemporariesLeaveWhatTheTreeWalkL
                                  "t = r(1)\nu = r(2)\nlink flag = r(3)\nt = q(1)\nlink u = q(2)\nt = r(s)\n";
         EXPECT_EQ(outcome(text, false), reference(text)) << e;
     }
+}
+
+// Bodies of the recursive shape: an if comparing a name with an integer
+// constant whose then part is a lone return, then a returned "+", "-" or "*".
+// Every comparison against constants at the edges of the shared numbers and
+// of the integers, with arguments of every kind (integers, floats, -0, NaN,
+// a boolean, a string, linked, constant and moved records, temporaries), a
+// condition on a global name, a callee that rebinds the operands, and
+// recursion.
+void compare_guarded(const char* cmp) {
+    const char* const limits[] = {"2", "0", "-1", "-128", "1023", "1024", "9223372036854775807"};
+    const char* const args[] = {"i",  "f",  "z",  "nan",    "big",   "b",      "s",    "ci",      "cf",
+                                "li", "ll", "mv", "id(i)", "(i - 5)", "1023", "1024", "-129", "id(big)"};
+    for (const char* k : limits) {
+        const std::string head = std::string("function id(x)\n return x\nend\nfunction bump(x)\n t = t + x\n return t\nend\n") +
+                                 "function g(n)\n if n " + cmp + " " + k + "\n  return n\n end\n return id(n) + id(1)\nend\n" +
+                                 "function h(n)\n if n " + cmp + " " + k + "\n  return 0\n end\n return id(3) - id(n)\nend\n" +
+                                 "function m(n)\n if n " + cmp + " " + k + "\n  return s\n end\n return id(n) * n\nend\n" +
+                                 "function w(n)\n if t " + cmp + " " + k + "\n  return t\n end\n return bump(n) + t\nend\n" +
+                                 "function r(n)\n if n " + cmp + " " + k + "\n  return n\n end\n return bump(1) + n\nend\n";
+        for (const char* a : args) {
+            // In a loop: a call's names are found where the compiler fixed
+            // them from the second call on.
+            const std::string text = std::string(prelude) + head + "for q = 0, q < 3, ++q\n t = g(" + a + ")\n u = h(" +
+                                     a + ")\n link flag = m(" + a + ")\n link empty = w(" + a + ")\n link li = r(" + a +
+                                     ")\nend\n";
+            EXPECT_EQ(outcome(text, false), reference(text)) << cmp << " " << k << " with " << a;
+        }
+    }
+}
+
+TEST(CompiledFunctionBodies, GuardedBodiesOrderedLeaveWhatTheTreeWalkLeaves) {
+    compare_guarded("<");
+    compare_guarded(">=");
+}
+TEST(CompiledFunctionBodies, GuardedBodiesOtherComparisonsLeaveWhatTheTreeWalkLeaves) {
+    compare_guarded(">");
+    compare_guarded("<=");
+    compare_guarded("==");
+    compare_guarded("!=");
+}
+
+// Recursion through such bodies, where the operands are the calls' own
+// temporaries: sums at the integers' edges (wrapping), floats, and an error
+// raised deep in the recursion.
+TEST(CompiledFunctionBodies, RecursiveGuardedBodiesLeaveWhatTheTreeWalkLeaves) {
+    const std::string text = std::string(prelude) + R"(function fib(n)
+ if n < 2
+  return n
+ end
+ return fib(n - 1) + fib(n - 2)
+end
+function grow(n)
+ if n <= 0
+  return big
+ end
+ return grow(n - 1) + grow(n - 1)
+end
+function halves(n)
+ if n == 0
+  return f
+ end
+ return halves(n - 1) * halves(n - 1)
+end
+function deep(n)
+ if n != 0
+  return deep(n - 1) - 1
+ end
+ return n - s
+end
+t = fib(12)
+u = fib(2.5)
+link empty = grow(3)
+link li = halves(3)
+marr = fib(-3)
+link flag = fib(7)
+t = deep(4)
+)";
+    EXPECT_EQ(outcome(text, false), reference(text));
 }
 
 TEST(CompiledFunctionBodies, SumsOverEveryOperandLeaveWhatTheTreeWalkLeaves) { compare_operator("+"); }

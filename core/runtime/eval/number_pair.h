@@ -24,6 +24,13 @@ namespace qx::number_pair {
     return v;
 }
 
+// Whether the holder h is this core's private holder of a number, which may be
+// written in place (a shared holder carries the same vtable, and its mark).
+[[gnu::always_inline]] inline bool private_number(const any::baseHolder* h) noexcept {
+    return *reinterpret_cast<const void* const*>(h) == qx_impl::number_holder_vtable &&
+           !static_cast<const any::holder<numeric>*>(h)->marked();
+}
+
 // The same in the record of t when nothing else holds it: nobody can tell that
 // record from a new one, and letting a number go runs nothing. Its holder is
 // written in place when it is this core's private one, else it takes the
@@ -33,9 +40,8 @@ namespace qx::number_pair {
     any::proxy* p = t.content;
     if (p->refcount != 1) return made(s);
     any::baseHolder* old = p->data;
-    auto* h = static_cast<any::holder<numeric>*>(old);
-    if (&typeid(*old) == &typeid(any::holder<numeric>) && !h->marked()) {
-        h->held = s;
+    if (private_number(old)) {
+        static_cast<any::holder<numeric>*>(old)->held = s;
     } else {
         // An integer's shared holder is found inline: most sums of small
         // numbers are small, and one of this core's shared holders needs no kill.
@@ -48,9 +54,22 @@ namespace qx::number_pair {
     return std::move(t);
 }
 
+// Lets go of the operand record o once its number is read: a record only this
+// handle holds, with one of this core's shared holders, goes straight back to
+// the pool (the holder's kill would do nothing); any other as its handle's end.
+[[gnu::always_inline]] inline void drop(any& o) noexcept {
+    any::proxy* p = o.content;
+    if (p && p->refcount == 1 && qx_impl::shared_scalars<numeric>::owns(p->data)) {
+        o.content = nullptr;
+        any::allocator.give(p);
+        return;
+    }
+    o.recycle();
+}
+
 // Whether v holds a number: this core's holder told inline, any other by is.
 [[gnu::always_inline]] inline bool holds_number(const any& v) noexcept {
-    if (v.content && &typeid(*v.content->data) == &typeid(any::holder<numeric>)) [[likely]]
+    if (v.content && *reinterpret_cast<const void* const*>(v.content->data) == qx_impl::number_holder_vtable) [[likely]]
         return true;
     return v.is<numeric>();
 }
@@ -77,8 +96,15 @@ template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, 
         if (const leaf::pair in = leaf::number_operands(rt, n)) return made(num(in.ln(), in.rn()));
     any rv = rt.parse_expr(n->right);
     any lv = rt.parse_expr(n->left);
-    if (holds_number(lv) && holds_number(rv)) [[likely]]
-        return into(lv.content->refcount == 1 ? lv : rv, num(lv.unsafe_cval<numeric>(), rv.unsafe_cval<numeric>()));
+    if (holds_number(lv) && holds_number(rv)) [[likely]] {
+        const numeric s = num(lv.unsafe_cval<numeric>(), rv.unsafe_cval<numeric>());
+        if (lv.content->refcount == 1) {
+            any r = into(lv, s);
+            drop(rv);
+            return r;
+        }
+        return into(rv, s);
+    }
     return qx::rvalue(op(lv, rv));
 }
 

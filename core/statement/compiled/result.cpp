@@ -42,8 +42,10 @@ result::result(const node* n) : root(n) {
         name = name_ref::of(n);
     else if (n->data->type() == token_types::value)
         constant = &static_cast<token_value*>(n->data)->data;
-    else
-        pair = pair_for(n);
+    else if ((pair = pair_for(n))) {
+        pair_op = signal_at(n);
+        pair_leaves = number_pair::may_be_leaf(n->right);
+    }
 }
 
 void run_return(const result& f, runtime_type& rt) {

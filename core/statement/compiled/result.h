@@ -30,6 +30,10 @@ public:
     name_ref name;                  // the name returned, or none
     const any* constant = nullptr;  // the constant returned, or nullptr
     pair_fn pair = nullptr;         // the operator's steps, or nullptr
+    // With pair: the operator (add, sub or mul), and whether its right operand
+    // may be a leaf (number_pair::may_be_leaf); else the end-of-line signal.
+    signal_types pair_op = signal_types::endline;
+    bool pair_leaves = false;
 };
 
 // What statement_return::run_impl does after its step hook, its value from f:

@@ -1,6 +1,9 @@
 #include "statement/compiled/returning.h"
 
 #include "quenscript/stack_guard.h"
+#include "runtime/eval/in_place.h"
+#include "runtime/eval/number_pair.h"
+#include "statement/compiled/forms.h"
 #include "statement/compiled/pass.h"
 #include "statement/control/block.h"
 #include "statement/control/runner.h"
@@ -29,6 +32,52 @@ namespace {
         out = (*e.value)(inst);
     } catch (const std::exception& ex) {
         e.src->rethrow_positioned(ex);
+    }
+}
+
+// The answer of the comparison t (a name against an integer constant) when
+// the name holds an integer in this core's holder where its name was fixed;
+// -1 for anything else, which the test's own check takes (it reads nothing
+// that this changed).
+[[gnu::always_inline]] inline int integer_compare(const test& t, runtime_type& rt) {
+    const name_ref& n = t.l.ref;
+    if (n.depth >= fixed_depth_limit) [[unlikely]]
+        return -1;
+    const domain_type& d = rt.scopes.fixed_scope(n.depth);
+    if (d.identity() != n.id->scope) [[unlikely]]
+        return -1;
+    const any& v = d.slot(n.id->slot);
+    if (!v.content || *reinterpret_cast<const void* const*>(v.content->data) != holder_vtable<numeric>) [[unlikely]]
+        return -1;
+    const numeric& a = in_place::read_number(v);
+    if (!a.is_integer) [[unlikely]]
+        return -1;
+    const std::int64_t x = a.value.i;
+    const std::int64_t y = t.r.c.value.i;
+    switch (t.compares) {
+        case signal_types::less: return x < y;
+        case signal_types::greater: return x > y;
+        case signal_types::less_equal: return x <= y;
+        case signal_types::greater_equal: return x >= y;
+        case signal_types::equal: return x == y;
+        case signal_types::not_equal: return x != y;
+        default: return -1;
+    }
+}
+
+// Whether integer_compare may answer the test t: a comparison of a name (left)
+// with an integer constant (right).
+bool integer_comparison(const test& t) {
+    switch (t.compares) {
+        case signal_types::less:
+        case signal_types::greater:
+        case signal_types::less_equal:
+        case signal_types::greater_equal:
+        case signal_types::equal:
+        case signal_types::not_equal:
+            return t.l.ref.at && !t.r.ref.at && t.r.c.is_integer;
+        default:
+            return false;
     }
 }
 
@@ -65,6 +114,19 @@ template <bool Top>
                 }
                 hand(*s.lone, inst, out);
                 return true;
+            case how::if_integer_return:
+                // if_return with the comparison made here when it can be.
+                try {
+                    enter(e);
+                    int r = integer_compare(*e.cond, inst);
+                    if (r < 0) [[unlikely]]
+                        r = (*e.cond)(inst);
+                    if (!r) break;
+                } catch (const std::exception& ex) {
+                    e.src->rethrow_positioned(ex);
+                }
+                hand(*s.lone, inst, out);
+                return true;
             case how::if_:
                 try {
                     enter(e);
@@ -96,6 +158,71 @@ template <bool Top>
     return false;
 }
 
+// whole_fn: the two steps as run_steps<true> runs them, the operator's steps
+// (result.h's pair) inline.
+template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&), bool Leaves>
+bool run_guarded(const std::vector<returning::step>& steps, runtime_type& inst, qx_impl::any& out) {
+    const returning::step& g = steps[0];
+    const body::entry& e = *g.e;
+    int r;
+    try {
+        enter(e);
+        r = integer_compare(*e.cond, inst);
+        if (r < 0) [[unlikely]]
+            r = (*e.cond)(inst);
+    } catch (const std::exception& ex) {
+        e.src->rethrow_positioned(ex);
+    }
+    if (r) {
+        hand(*g.lone, inst, out);
+        return true;
+    }
+    if (inst.return_flag) [[unlikely]]
+        return false;
+    const body::entry& v = *steps[1].e;
+    try {
+        enter(v);
+        out = number_pair::eval<num, op, Leaves>(inst, v.value->root);
+    } catch (const std::exception& ex) {
+        v.src->rethrow_positioned(ex);
+    }
+    return true;
+}
+
+template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&)>
+returning::whole_fn guarded_of(bool leaves) {
+    return leaves ? run_guarded<num, op, true> : run_guarded<num, op, false>;
+}
+
+bool run_top(const std::vector<returning::step>& steps, runtime_type& inst, qx_impl::any& out) {
+    return run_steps<true>(steps, inst, out);
+}
+
+// A statement, then a return (a member's step and its value): the two as
+// run_steps<true> runs them.
+bool run_entry_return(const std::vector<returning::step>& steps, runtime_type& inst, qx_impl::any& out) {
+    run_entry(*steps[0].e, inst);
+    if (inst.return_flag) [[unlikely]]
+        return false;
+    hand(*steps[1].e, inst, out);
+    return true;
+}
+
+// The whole_fn for steps.
+returning::whole_fn whole_of(const std::vector<returning::step>& steps) {
+    using how = returning::how;
+    if (steps.size() == 2 && steps[0].run == how::entry && steps[1].run == how::return_) return run_entry_return;
+    if (steps.size() != 2 || steps[0].run != how::if_integer_return || steps[1].run != how::return_) return run_top;
+    const result& v = *steps[1].e->value;
+    if (!v.pair) return run_top;
+    switch (v.pair_op) {
+        case signal_types::add: return guarded_of<numeric_add, runtime_type::parse_add>(v.pair_leaves);
+        case signal_types::sub: return guarded_of<numeric_sub, runtime_type::parse_sub>(v.pair_leaves);
+        case signal_types::mul: return guarded_of<numeric_mul, runtime_type::parse_mul>(v.pair_leaves);
+        default: return run_top;
+    }
+}
+
 // True when a step of steps may hand a value back.
 bool hands(const std::vector<returning::step>& steps) {
     for (const returning::step& s : steps)
@@ -119,7 +246,7 @@ returning::returning(const statement_list& list, const context_type* ctx) : entr
             const auto& then = e.then->list();
             if (!e.scoped && then.size() == 1 && then[0].run == body::how::return_) {
                 s.lone = &then[0];
-                s.run = how::if_return;
+                s.run = integer_comparison(*e.cond) ? how::if_integer_return : how::if_return;
             } else if (auto t = std::make_unique<returning>(static_cast<const statement_if*>(e.src)->body, ctx);
                        hands(t->steps)) {
                 s.then = keep(std::move(t));
@@ -138,11 +265,11 @@ returning::returning(const statement_list& list, const context_type* ctx) : entr
         }
         steps.push_back(s);
     }
+    whole = whole_of(steps);
 }
 
 returning::~returning() = default;
 
-bool returning::run(runtime_type& inst, qx_impl::any& out) const { return run_steps<true>(steps, inst, out); }
 
 bool returning::run_nested(runtime_type& inst, qx_impl::any& out) const {
     return run_steps<false>(steps, inst, out);

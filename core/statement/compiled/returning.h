@@ -30,12 +30,15 @@ public:
     // value in the call's slot (the return flag says which). As the call's
     // statement loop, only the return flag ends the body early: a stray break
     // or continue leaves its flag set and the next statement runs.
-    bool run(runtime_type& inst, qx_impl::any& out) const;
+    // Inline: the call goes straight to the body's routine.
+    bool run(runtime_type& inst, qx_impl::any& out) const { return whole(steps, inst, out); }
 
     // How a step runs: as a compiled body's entry, as a return handing its
     // value, or as an if whose then part is a lone return (handed), or whose
-    // parts are lists run this way.
-    enum class how : std::uint8_t { entry, return_, if_return, if_, ifelse };
+    // parts are lists run this way. if_integer_return: such an if whose
+    // condition compares a name with an integer constant (n < 2), an integer
+    // name compared here.
+    enum class how : std::uint8_t { entry, return_, if_return, if_, ifelse, if_integer_return };
     struct step {
         const body::entry* e;
         const returning* then;   // how::if_, how::ifelse
@@ -47,7 +50,14 @@ public:
     // A list nested in an if: stops once any flag is set, as a body's list does.
     bool run_nested(runtime_type& inst, qx_impl::any& out) const;
 
+    // How the body runs: its steps in order; or, for a body of two steps, an
+    // if_integer_return and a return of "+", "-" or "*" (the shape of a
+    // recursive body), or a statement and a return, those two as the steps
+    // run them, without their loop.
+    using whole_fn = bool (*)(const std::vector<step>&, runtime_type&, qx_impl::any&);
+
 private:
+    whole_fn whole;
     body entries;
     std::vector<step> steps;
     std::vector<std::unique_ptr<returning>> parts;
