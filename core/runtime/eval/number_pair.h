@@ -87,8 +87,12 @@ inline bool may_be_leaf(const runtime_type::node* n) noexcept {
 
 // eval after the reference's switch: the operands and the step. Leaves: the
 // right operand may be a leaf (may_be_leaf); when not, number_operands would
-// give nothing without reading either, so it is not asked.
-template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&), bool Leaves = true>
+// give nothing without reading either, so it is not asked. Drop: the right
+// operand's record is let go through drop, which pays where both operands are
+// mostly fresh results (a returned operator of two calls), not where the right
+// one is mostly a name's or a constant's.
+template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&), bool Leaves = true,
+          bool Drop = false>
 [[gnu::always_inline]] inline any eval_operands(runtime_type& rt, const runtime_type::node* n) {
     // What the dispatcher checks before any operand.
     qx_impl::check_stack();
@@ -99,6 +103,7 @@ template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, 
     if (holds_number(lv) && holds_number(rv)) [[likely]] {
         const numeric s = num(lv.unsafe_cval<numeric>(), rv.unsafe_cval<numeric>());
         if (lv.content->refcount == 1) {
+            if constexpr (!Drop) return into(lv, s);
             any r = into(lv, s);
             drop(rv);
             return r;
@@ -108,12 +113,13 @@ template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, 
     return qx::rvalue(op(lv, rv));
 }
 
-template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&), bool Leaves = true>
+template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&), bool Leaves = true,
+          bool Drop = false>
 [[gnu::always_inline]] inline any eval(runtime_type& rt, const runtime_type::node* n) {
     // The reference for tests keeps the operator's own handler.
     if (member_layouts_off()) [[unlikely]]
         return rt.parse_expr_general(n, false);
-    return eval_operands<num, op, Leaves>(rt, n);
+    return eval_operands<num, op, Leaves, Drop>(rt, n);
 }
 
 }  // namespace qx::number_pair

@@ -12,7 +12,7 @@ namespace {
 // for the root, through the steps it runs.
 template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&), bool Leaves>
 any pair_value(const result& f, runtime_type& rt) {
-    return number_pair::eval<num, op, Leaves>(rt, f.root);
+    return number_pair::eval<num, op, Leaves, true>(rt, f.root);
 }
 
 template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&)>

@@ -182,7 +182,7 @@ bool run_guarded(const std::vector<returning::step>& steps, runtime_type& inst, 
     const body::entry& v = *steps[1].e;
     try {
         enter(v);
-        out = number_pair::eval<num, op, Leaves>(inst, v.value->root);
+        out = number_pair::eval<num, op, Leaves, true>(inst, v.value->root);
     } catch (const std::exception& ex) {
         v.src->rethrow_positioned(ex);
     }
