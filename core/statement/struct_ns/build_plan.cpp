@@ -213,7 +213,11 @@ std::unique_ptr<build_plan> build_plan::learn_derived(const body_type& body, con
 // holds it): set to run f, it is what member_callable makes.
 [[gnu::always_inline]] inline bool reuse_callable(any& slot, const function* f) noexcept {
     if (!slot.content || &typeid(*slot.content->data) != &typeid(any::holder<callable>)) return false;
-    retarget_member(static_cast<any::holder<callable>*>(slot.content->data)->held, f);
+    callable& c = static_cast<any::holder<callable>*>(slot.content->data)->held;
+    if (shared_function* s = c.func.target<shared_function>())
+        s->target = f;
+    else
+        c.func = shared_function{f};
     return true;
 }
 

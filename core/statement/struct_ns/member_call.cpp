@@ -29,13 +29,15 @@ using held_words::manager_word;
 using held_words::word_of;
 
 // A shared_function fits a std::function's own store: the store's first word
-// is its target (held_words.h).
+// is its target (held_words.h). Learnt from a probe at start-up.
+constinit std::uintptr_t shared_manager = held_words::unknown;
+
 void learn_shared_words() noexcept {
     const function probe_target;
     const held_words::function_wrapper probe{shared_function{&probe_target}};
     const shared_function* held = probe.target<shared_function>();
     if (!held || held->target != &probe_target) return;
-    shared_function_manager = held_words::manager_if_first(probe, &probe_target);
+    shared_manager = held_words::manager_if_first(probe, &probe_target);
 }
 
 // The script function the callable runs when this core made it (its routine is
@@ -44,7 +46,7 @@ void learn_shared_words() noexcept {
     // Most member callables run the definition's function object: told by the
     // wrapper's words, without a call of its manager.
     const function* f;
-    if (word_of(c.func, manager_word) == shared_function_manager) [[likely]] {
+    if (word_of(c.func, manager_word) == shared_manager) [[likely]] {
         f = reinterpret_cast<const function*>(word_of(c.func, 0));
     } else {
         const shared_function* shared = c.func.target<shared_function>();

@@ -2,8 +2,6 @@
 
 namespace qx {
 
-constinit std::uintptr_t shared_function_manager = held_words::unknown;
-
 const function* script_function_of(const callable& c) noexcept {
     // Shared first: most member callables run the definition's function object.
     if (const shared_function* shared = c.func.target<shared_function>()) return shared->target;

@@ -4,14 +4,11 @@
 // copying it. A callable that must carry state of its own (a breakpoint flag)
 // is given its own copy first.
 #pragma once
-#include <cstdint>
-#include <cstring>
 #include <functional>
 
 #include "quenscript/value_types.h"
 #include "runtime/structure.h"
 #include "statement/function/function.h"
-#include "statement/function/held_words.h"
 
 namespace qx {
 
@@ -23,26 +20,6 @@ struct shared_function {
 };
 static_assert(sizeof(shared_function) == sizeof(void*));
 
-// The manager word (held_words.h) of a callable's wrapper holding a
-// shared_function, whose first word is then its target; learnt from a probe at
-// start-up (install_member_calls), held_words::unknown until then or when the
-// words do not read so.
-extern std::uintptr_t shared_function_manager;
-
-// Sets the callable c to run f, as a new member callable for f would: the
-// target's word written in place when the wrapper is told by its words, without
-// a call of its manager.
-[[gnu::always_inline]] inline void retarget_member(callable& c, const function* f) {
-    if (held_words::word_of(c.func, held_words::manager_word) == shared_function_manager) [[likely]] {
-        std::memcpy(reinterpret_cast<char*>(&c.func), &f, sizeof f);
-        return;
-    }
-    if (shared_function* s = c.func.target<shared_function>())
-        s->target = f;
-    else
-        c.func = shared_function{f};
-}
-
 // A callable of the given kind that runs f, which must outlive it.
 inline callable share_function(const function& f, callable::types kind) {
     return callable{std::function<any(args_type&)>(shared_function{&f}), kind};
@@ -53,7 +30,11 @@ inline callable share_function(const function& f, callable::types kind) {
 inline any member_callable(const function& f) {
     // A released instance's member callable, set to run f, is what a new one is.
     if (any::proxy* kept = take_kept_callable()) {
-        retarget_member(static_cast<any::holder<callable>*>(kept->data)->held, &f);
+        callable& c = static_cast<any::holder<callable>*>(kept->data)->held;
+        if (shared_function* s = c.func.target<shared_function>())
+            s->target = &f;
+        else
+            c.func = shared_function{&f};
         return any(kept);
     }
     // Built in its holder: no callable or function object moved on the way.
