@@ -83,19 +83,8 @@ struct integer_test<equals<Want>> {
 // as check_leaves takes it, which reads the constant first, as this does.
 template <class Test>
 int check_name_integer(const test& t, runtime_type& rt) {
-    const name_ref& n = t.l.ref;
-    if (n.depth < fixed_depth_limit) [[likely]] {
-        const domain_type& d = rt.scopes.fixed_scope(n.depth);
-        if (d.identity() == n.id->scope) [[likely]] {
-            const any& v = d.slot(n.id->slot);
-            if (v.content && *reinterpret_cast<const void* const*>(v.content->data) == holder_vtable<numeric>)
-                [[likely]] {
-                const numeric& a = in_place::read_number(v);
-                if (a.is_integer) [[likely]]
-                    return integer_test<Test>::of(a.value.i, t.r.c.value.i);
-            }
-        }
-    }
+    if (const numeric* a = fixed_name_integer(t.l.ref, rt)) [[likely]]
+        return integer_test<Test>::of(a->value.i, t.r.c.value.i);
     return check_leaves<Test, false>(t, rt);
 }
 
@@ -179,6 +168,11 @@ test::found_fn element_found(test::check_fn f) {
 
 }  // namespace
 
+bool test::name_with_integer() const noexcept {
+    // compares is set only for a comparison of two leaves.
+    return compares != signal_types::endline && l.ref.at && !r.ref.at && r.c.is_integer;
+}
+
 test::test(const node* n) : root(n), check(check_general) {
     if (tree_walk_only()) return;
     const node* top = unwrap(n);
@@ -191,7 +185,7 @@ test::test(const node* n) : root(n), check(check_general) {
         const bool names = r.ref.at && l.ref.at;
         compares = signal_at(top);
         check.store(names                                ? leaves_check<true>(signal_at(top))
-                    : l.ref.at && !r.ref.at && r.c.is_integer ? name_integer_check(signal_at(top))
+                    : name_with_integer()                        ? name_integer_check(signal_at(top))
                                                            : leaves_check<false>(signal_at(top)),
                     std::memory_order_relaxed);
         found = leaves_found(signal_at(top));

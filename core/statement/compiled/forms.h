@@ -11,6 +11,7 @@
 
 #include "quenscript/stack_guard.h"
 #include "statement/compiled/expr.h"
+#include "runtime/eval/in_place.h"
 #include "statement/compiled/holds.h"
 
 namespace qx::compiled {
@@ -127,6 +128,8 @@ public:
 
     // True when the condition takes the general path alone.
     bool general() const noexcept;
+    // True when the test compares a name (l) with an integer constant (r).
+    bool name_with_integer() const noexcept;
 
     arena nodes;
     const node* root;
@@ -142,6 +145,22 @@ public:
 private:
     bool missed(runtime_type& rt) const;
 };
+
+// The number the name n holds when it is an integer in this core's holder, in
+// the scope its name was fixed to; nullptr for anything else (another type or
+// holder, a name not where it was).
+[[gnu::always_inline]] inline const numeric* fixed_name_integer(const name_ref& n, runtime_type& rt) noexcept {
+    if (n.depth >= fixed_depth_limit) [[unlikely]]
+        return nullptr;
+    const domain_type& d = rt.scopes.fixed_scope(n.depth);
+    if (d.identity() != n.id->scope) [[unlikely]]
+        return nullptr;
+    const any& v = d.slot(n.id->slot);
+    if (!v.content || *reinterpret_cast<const void* const*>(v.content->data) != holder_vtable<numeric>) [[unlikely]]
+        return nullptr;
+    const numeric& a = in_place::read_number(v);
+    return a.is_integer ? &a : nullptr;
+}
 
 // An expression whose value nobody reads.
 class line {

@@ -26,7 +26,7 @@ inline const void* const holder_vtable = nullptr;
 // ready before any dynamic initialiser runs); nullptr until then, which only
 // sends a test to any::is.
 template <>
-inline const void* const holder_vtable<numeric> = vtable_of(qx_impl::shared_scalars<numeric>::find(numeric(0)));
+inline const void* const holder_vtable<numeric> = qx_impl::number_holder_vtable;
 template <>
 inline const void* const holder_vtable<bool> = vtable_of(qx_impl::shared_scalars<bool>::find(true));
 

@@ -1,7 +1,6 @@
 #include "statement/compiled/returning.h"
 
 #include "quenscript/stack_guard.h"
-#include "runtime/eval/in_place.h"
 #include "runtime/eval/number_pair.h"
 #include "statement/compiled/forms.h"
 #include "statement/compiled/pass.h"
@@ -36,23 +35,13 @@ namespace {
 }
 
 // The answer of the comparison t (a name against an integer constant) when
-// the name holds an integer in this core's holder where its name was fixed;
-// -1 for anything else, which the test's own check takes (it reads nothing
-// that this changed).
+// the name holds an integer where its name was fixed; -1 for anything else,
+// which the test's own check takes (it reads nothing that this changed).
 [[gnu::always_inline]] inline int integer_compare(const test& t, runtime_type& rt) {
-    const name_ref& n = t.l.ref;
-    if (n.depth >= fixed_depth_limit) [[unlikely]]
+    const numeric* a = fixed_name_integer(t.l.ref, rt);
+    if (!a) [[unlikely]]
         return -1;
-    const domain_type& d = rt.scopes.fixed_scope(n.depth);
-    if (d.identity() != n.id->scope) [[unlikely]]
-        return -1;
-    const any& v = d.slot(n.id->slot);
-    if (!v.content || *reinterpret_cast<const void* const*>(v.content->data) != holder_vtable<numeric>) [[unlikely]]
-        return -1;
-    const numeric& a = in_place::read_number(v);
-    if (!a.is_integer) [[unlikely]]
-        return -1;
-    const std::int64_t x = a.value.i;
+    const std::int64_t x = a->value.i;
     const std::int64_t y = t.r.c.value.i;
     switch (t.compares) {
         case signal_types::less: return x < y;
@@ -65,19 +54,15 @@ namespace {
     }
 }
 
-// Whether integer_compare may answer the test t: a comparison of a name (left)
-// with an integer constant (right).
-bool integer_comparison(const test& t) {
-    switch (t.compares) {
-        case signal_types::less:
-        case signal_types::greater:
-        case signal_types::less_equal:
-        case signal_types::greater_equal:
-        case signal_types::equal:
-        case signal_types::not_equal:
-            return t.l.ref.at && !t.r.ref.at && t.r.c.is_integer;
-        default:
-            return false;
+// The condition of the if e (an if_integer_return's), its comparison made
+// here when it can be; errors positioned at the if.
+[[gnu::always_inline]] inline bool integer_guard(const body::entry& e, runtime_type& inst) {
+    try {
+        enter(e);
+        const int r = integer_compare(*e.cond, inst);
+        return r < 0 ? (*e.cond)(inst) : r != 0;
+    } catch (const std::exception& ex) {
+        e.src->rethrow_positioned(ex);
     }
 }
 
@@ -116,15 +101,7 @@ template <bool Top>
                 return true;
             case how::if_integer_return:
                 // if_return with the comparison made here when it can be.
-                try {
-                    enter(e);
-                    int r = integer_compare(*e.cond, inst);
-                    if (r < 0) [[unlikely]]
-                        r = (*e.cond)(inst);
-                    if (!r) break;
-                } catch (const std::exception& ex) {
-                    e.src->rethrow_positioned(ex);
-                }
+                if (!integer_guard(e, inst)) break;
                 hand(*s.lone, inst, out);
                 return true;
             case how::if_:
@@ -163,17 +140,7 @@ template <bool Top>
 template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&), bool Leaves>
 bool run_guarded(const std::vector<returning::step>& steps, runtime_type& inst, qx_impl::any& out) {
     const returning::step& g = steps[0];
-    const body::entry& e = *g.e;
-    int r;
-    try {
-        enter(e);
-        r = integer_compare(*e.cond, inst);
-        if (r < 0) [[unlikely]]
-            r = (*e.cond)(inst);
-    } catch (const std::exception& ex) {
-        e.src->rethrow_positioned(ex);
-    }
-    if (r) {
+    if (integer_guard(*g.e, inst)) {
         hand(*g.lone, inst, out);
         return true;
     }
@@ -246,7 +213,7 @@ returning::returning(const statement_list& list, const context_type* ctx) : entr
             const auto& then = e.then->list();
             if (!e.scoped && then.size() == 1 && then[0].run == body::how::return_) {
                 s.lone = &then[0];
-                s.run = integer_comparison(*e.cond) ? how::if_integer_return : how::if_return;
+                s.run = e.cond->name_with_integer() ? how::if_integer_return : how::if_return;
             } else if (auto t = std::make_unique<returning>(static_cast<const statement_if*>(e.src)->body, ctx);
                        hands(t->steps)) {
                 s.then = keep(std::move(t));
