@@ -75,6 +75,17 @@ any share(const T& element) {
     return element;
 }
 
+// A stored map key or set element places its entry: handed out by a walk, it
+// must refuse every write, or a change through the loop strands the entry.
+// Protected refuses "=" and "+="; a number or text, which ++ or a member such as
+// append changes in place even then, is made constant. A key hashed by its
+// identity (a namespace, a stream) stays usable through its members.
+void seal_stored(const any& key) noexcept {
+    if (!key.content) return;
+    const std::int16_t level = key.is<numeric>() || key.is<std::string>() ? 2 : 1;
+    if (key.content->protect_level < level) key.content->protect_level = level;
+}
+
 }  // namespace
 
 // Runs every pass over one kind of container.
@@ -109,7 +120,10 @@ void foreach_helper<hash_set_type, any>(runtime_type& inst, const std::string& n
                                         const compiled::body& body) {
     const hash_set_type& set = value.unsafe_val<hash_set_type>();
     if (set.empty()) return;
-    foreach_snapshot(inst, name, body, std::vector<any>(set.begin(), set.end()), share<any>);
+    foreach_snapshot(inst, name, body, std::vector<any>(set.begin(), set.end()), [](const any& e) {
+        seal_stored(e);
+        return e;
+    });
 }
 
 template <>
@@ -119,7 +133,10 @@ void foreach_helper<hash_map_type, pair_type>(runtime_type& inst, const std::str
     if (map.empty()) return;
     std::vector<pair_type> entries(map.begin(), map.end());
     foreach_snapshot(inst, name, body, std::move(entries),
-                     [](const pair_type& e) { return any::make<pair_type>(e.first, e.second); });
+                     [](const pair_type& e) {
+                         seal_stored(e.first);
+                         return any::make<pair_type>(e.first, e.second);
+                     });
 }
 
 template <>
