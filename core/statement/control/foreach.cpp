@@ -81,8 +81,9 @@ any share(const T& element) {
 // append changes in place even then, is made constant. A key hashed by its
 // identity (a namespace, a stream) stays usable through its members.
 void seal_stored(const any& key) noexcept {
-    if (!key.content) return;
-    const std::int16_t level = key.is<numeric>() || key.is<std::string>() ? 2 : 1;
+    // A constant key (sealed by an earlier walk, mostly) needs no type test.
+    if (!key.content || key.content->protect_level > 1) return;
+    const std::int16_t level = key.is<std::string>() || key.is<numeric>() ? 2 : 1;
     if (key.content->protect_level < level) key.content->protect_level = level;
 }
 
