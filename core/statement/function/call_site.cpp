@@ -56,9 +56,18 @@ void learn_held_words() noexcept {
     callable_vtable.store(word_of(probe, 0), std::memory_order_relaxed);
 }
 
+// f when it runs with a script routine other than a named function's, else
+// nullptr: out of line, so that a site holding the function it read before its
+// arguments keeps no test of the routine's kind for after them.
+[[gnu::noinline]] const function* other_script_routine(const function* f) noexcept {
+    return script_routine(f->mCall) ? f : nullptr;
+}
+
 // script_callee(callee), read without a call when the callee's holder and
 // function object are this core's; else nullptr, and the caller asks
-// script_callee. A named function's routine is tested first.
+// script_callee. A named function's routine is tested first; SplitRoutines:
+// the others out of line (for a site that calls f only after its arguments).
+template <bool SplitRoutines = false>
 [[gnu::always_inline]] inline const function* named_callee(const any& callee) noexcept {
     const any::proxy* p = callee.content;
     if (!p || word_of(*p->data, 0) != callable_vtable.load(std::memory_order_relaxed)) [[unlikely]]
@@ -67,8 +76,14 @@ void learn_held_words() noexcept {
     if (word_of(w, manager_word) != function_manager.load(std::memory_order_relaxed)) [[unlikely]]
         return nullptr;
     const auto* f = reinterpret_cast<const function*>(word_of(w, 0));
-    const function::call_routine r = f->mCall;
-    return r == function::call_rr || script_routine(r) ? f : nullptr;
+    if constexpr (SplitRoutines) {
+        if (f->mCall == function::call_rr) [[likely]]
+            return f;
+        return other_script_routine(f);
+    } else {
+        const function::call_routine r = f->mCall;
+        return r == function::call_rr || script_routine(r) ? f : nullptr;
+    }
 }
 
 // The site's argument trees when it passes at most call_args::capacity and expands no
@@ -151,17 +166,8 @@ template <bool NoArguments>
     return site_rest(n, callee, args);
 }
 
-// Whether callee holds a callable: this core's holder told by its first word,
-// any other by the general test.
-[[gnu::always_inline]] inline bool holds_callable(const any& callee) noexcept {
-    const any::proxy* p = callee.content;
-    if (p && word_of(*p->data, 0) == callable_vtable.load(std::memory_order_relaxed)) [[likely]]
-        return true;
-    return callee.is<callable>();
-}
-
-// The rest of a site whose callee is no name or no callable, with the callee
-// held: out of line, so that the common case keeps fewer registers.
+// The rest of a site whose callee is no name or no script function read from
+// its record, with the callee held: out of line, so that the common case keeps fewer registers.
 [[gnu::noinline]] any script_site_other(runtime_type& rt, const node* n, const any& callee) {
     return call_held<false>(rt, n, any(callee));
 }
@@ -172,9 +178,11 @@ template <bool NoArguments>
 // A site that met a script function. A named callable callee is read where
 // its name binds it, without a handle of its own, while the arguments take
 // only the shapes read in place: those run no script code and bind nothing,
-// so the binding stays where it is. An argument that takes the general path
-// may rebind the name: the handle is copied right before it, as the general
-// call holds the callee it read before its arguments.
+// so the binding stays where it is, and so does the function it holds, read
+// once before them. An argument that takes the general path may rebind the
+// name or assign the record: the handle is copied right before it, as the
+// general call holds the callee it read before its arguments, and the
+// function is read again from that record after them.
 // One: the site passes exactly one argument, evaluated without the loop over
 // the trees and held in an array of one.
 template <bool One>
@@ -188,7 +196,8 @@ template <bool One>
     const any* callee = &rt.name_at<true>(l);
     // The site has arguments (learn_call_site gives the bare ones their own handler).
     const token_base* arguments = n->right ? n->right->data : nullptr;
-    if (!arguments || !holds_callable(*callee)) [[unlikely]]
+    const function* f = named_callee<true>(*callee);
+    if (!arguments || !f) [[unlikely]]
         return script_site_other(rt, n, *callee);
     const expr_list& trees = static_cast<const token_arglist*>(arguments)->trees;
     any kept;
@@ -203,11 +212,14 @@ template <bool One>
         call_args::push(rt, trees.front().root, args, before_general);
     else
         call_args::eval(rt, trees, args, before_general);
-    // An argument may have assigned another value to the callee's record.
-    // One: the argument was held or the site threw, so the count is known here.
-    if (const function* f = named_callee(*callee)) [[likely]]
-        return call_pinned(f, callee->unsafe_cval<callable>(), callee->content->data, args.v, One ? 1 : args.n);
-    return site_rest(n, *callee, args);
+    // An argument that ran script code may have assigned another value to the
+    // callee's record. One: the argument was held or the site threw, so the
+    // count is known here.
+    if (callee == &kept) [[unlikely]] {
+        f = named_callee<true>(kept);
+        if (!f) return site_rest(n, kept, args);
+    }
+    return call_pinned(f, callee->unsafe_cval<callable>(), callee->content->data, args.v, One ? 1 : args.n);
 }
 
 any on_script_site(runtime_type& rt, const node* n) { return script_site<false>(rt, n); }
