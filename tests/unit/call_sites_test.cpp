@@ -63,6 +63,14 @@ const body_case arguments[] = {
      QX_SAME "t = same(i) + same(ci) + same(3) + same(i - 1) + same(ci * i) + same(i % 3) + same(mv + 1)\n"
      "u = same(f - 1) + same(cf * f) + same(i + f)\nflag = same(b)\ns = same(s + \"y\")\narr = same(carr)\n"
      "empty = same(marr)\nlink la = same(li)\nla = 40\nt += same(ll * 2) + same(arr.size)\n"},
+    // Two integers computed in place: wrapping, both ends of the shared
+    // numbers and past them, operands of each mark, at sites of one and of
+    // more arguments; an integer with a float stays a float.
+    {"integer_arithmetic_in_place",
+     QX_SAME "function three(a, b, c)\n return {a, b, c}\nend\n"
+     "arr = {same(big + 1), same(big * 2), same(i - 135), same(i - 136), same(1016 + i), same(1017 + i)}\n"
+     "empty = three(ci * ci, li - mv, ll + 1)\narr.push_back(three(big - big, 0 - big, mv * mv))\n"
+     "t = same(ci - ci) + same(i * 0) + same(li * 300)\nu = same(i - f) + same(ci * cf)\n"},
     {"one_argument_special_numbers", QX_SAME "u = same(z * 2)\nflag = same(nan - 1) == same(nan)\nbig = same(big + 1)\n"},
     {"one_argument_arithmetic_failing", QX_SAME "t = same(i)\nt = same(s - 1)\n"},
     {"one_argument_operand_unbound", QX_SAME "t = same(i + 1)\nt = same(i + nowhere)\n"},
