@@ -101,6 +101,11 @@ const body_case callees[] = {
     {"callee_replaced_by_the_only_argument",
      "function one(a)\n return a + 1\nend\nvar g = one\nfunction to_ten()\n g = [](a) -> a * 10\n return 3\nend\n"
      "t = g(to_ten())\ng = one\nu = g(f)\n"},
+    // A site of two arguments holds them in an array of two: the second one
+    // rebinds the callee after the first was read in place.
+    {"callee_replaced_by_the_second_of_two_arguments",
+     "function one(a, b)\n return a + b\nend\nvar g = one\nfunction to_mul()\n g = [](a, b) -> a * b\n return 4\nend\n"
+     "t = g(i, 2)\nt += g(i - 1, to_mul())\nu = g(f, 1)\ng = one\nt += g(ci, i + 1)\n"},
     {"callee_replaced_by_the_only_argument_with_two_parameters",
      "function one(a)\n return a + 1\nend\nvar g = one\nfunction to_pair()\n g = [](a, b) -> a\n return 2\nend\n"
      "t = g(i)\nt += g(to_pair())\n"},

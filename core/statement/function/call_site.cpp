@@ -1,6 +1,7 @@
 #include "statement/function/call_site.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <type_traits>
@@ -183,9 +184,10 @@ template <bool NoArguments>
 // name or assign the record: the handle is copied right before it, as the
 // general call holds the callee it read before its arguments, and the
 // function is read again from that record after them.
-// One: the site passes exactly one argument, evaluated without the loop over
-// the trees and held in an array of one.
-template <bool One>
+// Count: the site passes exactly that many arguments (1 or 2), evaluated
+// without the loop over the trees and held in an array of that size; 0: any
+// number, in a loop.
+template <std::size_t Count>
 [[gnu::always_inline]] inline any script_site(runtime_type& rt, const node* n) {
     // What the general call checks before its operands.
     check_stack_here();
@@ -201,29 +203,31 @@ template <bool One>
         return script_site_other(rt, n, *callee);
     const expr_list& trees = static_cast<const token_arglist*>(arguments)->trees;
     any kept;
-    std::conditional_t<One, held_handles<1>, call_args::held> args;
+    std::conditional_t<Count != 0, held_handles<Count>, call_args::held> args;
     const auto before_general = [&]() noexcept {
         if (callee != &kept) {
             kept = *callee;
             callee = &kept;
         }
     };
-    if constexpr (One)
+    if constexpr (Count != 0) {
         call_args::push(rt, trees.front().root, args, before_general);
-    else
+        if constexpr (Count == 2) call_args::push(rt, trees.back().root, args, before_general);
+    } else
         call_args::eval(rt, trees, args, before_general);
     // An argument that ran script code may have assigned another value to the
-    // callee's record. One: the argument was held or the site threw, so the
-    // count is known here.
+    // callee's record. Count: every argument was held or the site threw, so
+    // the count is known here.
     if (callee == &kept) [[unlikely]] {
         f = named_callee<true>(kept);
         if (!f) return site_rest(n, kept, args);
     }
-    return call_pinned(f, callee->unsafe_cval<callable>(), callee->content->data, args.v, One ? 1 : args.n);
+    return call_pinned(f, callee->unsafe_cval<callable>(), callee->content->data, args.v, Count != 0 ? Count : args.n);
 }
 
-any on_script_site(runtime_type& rt, const node* n) { return script_site<false>(rt, n); }
-any on_script_site_one(runtime_type& rt, const node* n) { return script_site<true>(rt, n); }
+any on_script_site(runtime_type& rt, const node* n) { return script_site<0>(rt, n); }
+any on_script_site_one(runtime_type& rt, const node* n) { return script_site<1>(rt, n); }
+any on_script_site_two(runtime_type& rt, const node* n) { return script_site<2>(rt, n); }
 
 // The rest of a site without arguments whose callee is no script function,
 // or no name: out of line, so that the common case saves no more registers
@@ -277,7 +281,8 @@ any learn_call_site(runtime_type& rt, const node* n) {
         runtime_type::redecode(n, on_script_site_bare);
         return call_held<true>(rt, n, callee);
     }
-    runtime_type::redecode(n, trees->size() == 1 ? on_script_site_one : on_script_site);
+    const std::size_t count = trees->size();
+    runtime_type::redecode(n, count == 1 ? on_script_site_one : count == 2 ? on_script_site_two : on_script_site);
     return call_held<false>(rt, n, callee);
 }
 
@@ -292,6 +297,7 @@ bool is_script_site(const expr_tree::node* n) noexcept {
     const auto handler = __atomic_load_n(&n->decoded, __ATOMIC_RELAXED);
     return handler == reinterpret_cast<void (*)()>(on_script_site) ||
            handler == reinterpret_cast<void (*)()>(on_script_site_one) ||
+           handler == reinterpret_cast<void (*)()>(on_script_site_two) ||
            handler == reinterpret_cast<void (*)()>(on_script_site_bare);
 }
 
