@@ -63,6 +63,14 @@ const body_case arguments[] = {
      QX_SAME "t = same(i) + same(ci) + same(3) + same(i - 1) + same(ci * i) + same(i % 3) + same(mv + 1)\n"
      "u = same(f - 1) + same(cf * f) + same(i + f)\nflag = same(b)\ns = same(s + \"y\")\narr = same(carr)\n"
      "empty = same(marr)\nlink la = same(li)\nla = 40\nt += same(ll * 2) + same(arr.size)\n"},
+    // Two integers computed in place: wrapping, both ends of the shared
+    // numbers and past them, operands of each mark, at sites of one and of
+    // more arguments; an integer with a float stays a float.
+    {"integer_arithmetic_in_place",
+     QX_SAME "function three(a, b, c)\n return {a, b, c}\nend\n"
+     "arr = {same(big + 1), same(big * 2), same(i - 135), same(i - 136), same(1016 + i), same(1017 + i)}\n"
+     "empty = three(ci * ci, li - mv, ll + 1)\narr.push_back(three(big - big, 0 - big, mv * mv))\n"
+     "t = same(ci - ci) + same(i * 0) + same(li * 300)\nu = same(i - f) + same(ci * cf)\n"},
     {"one_argument_special_numbers", QX_SAME "u = same(z * 2)\nflag = same(nan - 1) == same(nan)\nbig = same(big + 1)\n"},
     {"one_argument_arithmetic_failing", QX_SAME "t = same(i)\nt = same(s - 1)\n"},
     {"one_argument_operand_unbound", QX_SAME "t = same(i + 1)\nt = same(i + nowhere)\n"},
@@ -93,6 +101,11 @@ const body_case callees[] = {
     {"callee_replaced_by_the_only_argument",
      "function one(a)\n return a + 1\nend\nvar g = one\nfunction to_ten()\n g = [](a) -> a * 10\n return 3\nend\n"
      "t = g(to_ten())\ng = one\nu = g(f)\n"},
+    // A site of two arguments holds them in an array of two: the second one
+    // rebinds the callee after the first was read in place.
+    {"callee_replaced_by_the_second_of_two_arguments",
+     "function one(a, b)\n return a + b\nend\nvar g = one\nfunction to_mul()\n g = [](a, b) -> a * b\n return 4\nend\n"
+     "t = g(i, 2)\nt += g(i - 1, to_mul())\nu = g(f, 1)\ng = one\nt += g(ci, i + 1)\n"},
     {"callee_replaced_by_the_only_argument_with_two_parameters",
      "function one(a)\n return a + 1\nend\nvar g = one\nfunction to_pair()\n g = [](a, b) -> a\n return 2\nend\n"
      "t = g(i)\nt += g(to_pair())\n"},

@@ -8,6 +8,7 @@
 // type, takes parse_expr, which then gives the value, the error and the effects.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -56,10 +57,9 @@ template <class Args, class A>
     return &rec->unsafe_cval<numeric>();
 }
 
-// any::make<numeric>(v), the record's allocation inlined too: out of line, a
-// site paid a call for it.
-[[gnu::always_inline]] inline any new_number(const numeric& v) {
-    any::baseHolder* data = any::new_holder<numeric>(v);
+// A new record for the holder data (any::new_record), its allocation inlined
+// too: out of line, a site paid a call for it.
+[[gnu::always_inline]] inline any new_number_record(any::baseHolder* data) {
     any::proxy* p;
     try {
         p = static_cast<any::proxy*>(any::allocator.take());
@@ -74,15 +74,35 @@ template <class Args, class A>
     return any(p);
 }
 
+// any::make<numeric>(v).
+[[gnu::always_inline]] inline any new_number(const numeric& v) { return new_number_record(any::new_holder<numeric>(v)); }
+
+// any::make<numeric>(numeric(i)), told shared or not by the integer alone.
+[[gnu::always_inline]] inline any new_integer(std::int64_t i) {
+    any::baseHolder* data = qx_impl::shared_scalars<numeric>::find_integer(i);
+    if (!data) [[unlikely]]
+        data = any::holder<numeric>::allocator.alloc(numeric(i));
+    return new_number_record(data);
+}
+
 // l op r for two leaves holding numbers, as the operator's handler computes
 // it: the right operand read first (its error, if any, comes first), then the
 // left, then the number step; false, nothing done, for any other operands.
-template <numeric (*Op)(const numeric&, const numeric&), class Args>
+// IntOp: Op's step for two integers (Op gives numeric(IntOp(l, r)) then),
+// taken here without Op's call or its number in memory; nullptr: Op alone.
+template <numeric (*Op)(const numeric&, const numeric&), std::int64_t (*IntOp)(std::int64_t, std::int64_t) = nullptr,
+          class Args>
 [[gnu::always_inline]] inline bool leaf_arith(runtime_type& rt, const node* e, Args& args) {
     const numeric* r = leaf_number(rt, e->right);
     if (!r) return false;
     const numeric* l = leaf_number(rt, e->left);
     if (!l) return false;
+    if constexpr (IntOp != nullptr) {
+        if (l->is_integer && r->is_integer) [[likely]] {
+            take(args, new_integer(IntOp(l->value.i, r->value.i)));
+            return true;
+        }
+    }
     take(args, new_number(Op(*l, *r)));
     return true;
 }
@@ -116,20 +136,17 @@ template <class Args, class Hook = no_hook>
     if (t) {
         if (t->type() == token_types::value) return take(args, static_cast<const token_value*>(t)->data);
         if (t->type() == token_types::signal) {
-            switch (static_cast<const token_signal*>(t)->signal) {
-                case signal_types::add:
-                    if (leaf_arith<numeric_add>(rt, e, args)) return;
-                    break;
-                case signal_types::sub:
-                    if (leaf_arith<numeric_sub>(rt, e, args)) return;
-                    break;
-                case signal_types::mul:
-                    if (leaf_arith<numeric_mul>(rt, e, args)) return;
-                    break;
-                case signal_types::mod:
-                    if (leaf_arith<numeric_mod>(rt, e, args)) return;
-                    break;
-                default: break;
+            // Tests in a row, not a switch: its table cost more than the
+            // one or two tests most arguments (n - 1, i + 1) take.
+            const signal_types op = static_cast<const token_signal*>(t)->signal;
+            if (op == signal_types::sub) {
+                if (leaf_arith<numeric_sub, wrapping_sub>(rt, e, args)) return;
+            } else if (op == signal_types::add) {
+                if (leaf_arith<numeric_add, wrapping_add>(rt, e, args)) return;
+            } else if (op == signal_types::mul) {
+                if (leaf_arith<numeric_mul, wrapping_mul>(rt, e, args)) return;
+            } else if (op == signal_types::mod) {
+                if (leaf_arith<numeric_mod>(rt, e, args)) return;
             }
         }
     }

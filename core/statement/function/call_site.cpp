@@ -1,6 +1,7 @@
 #include "statement/function/call_site.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <type_traits>
@@ -56,9 +57,18 @@ void learn_held_words() noexcept {
     callable_vtable.store(word_of(probe, 0), std::memory_order_relaxed);
 }
 
+// f when it runs with a script routine other than a named function's, else
+// nullptr: out of line, so that a site holding the function it read before its
+// arguments keeps no test of the routine's kind for after them.
+[[gnu::noinline]] const function* other_script_routine(const function* f) noexcept {
+    return script_routine(f->mCall) ? f : nullptr;
+}
+
 // script_callee(callee), read without a call when the callee's holder and
 // function object are this core's; else nullptr, and the caller asks
-// script_callee. A named function's routine is tested first.
+// script_callee. A named function's routine is tested first; SplitRoutines:
+// the others out of line (for a site that calls f only after its arguments).
+template <bool SplitRoutines = false>
 [[gnu::always_inline]] inline const function* named_callee(const any& callee) noexcept {
     const any::proxy* p = callee.content;
     if (!p || word_of(*p->data, 0) != callable_vtable.load(std::memory_order_relaxed)) [[unlikely]]
@@ -67,8 +77,14 @@ void learn_held_words() noexcept {
     if (word_of(w, manager_word) != function_manager.load(std::memory_order_relaxed)) [[unlikely]]
         return nullptr;
     const auto* f = reinterpret_cast<const function*>(word_of(w, 0));
-    const function::call_routine r = f->mCall;
-    return r == function::call_rr || script_routine(r) ? f : nullptr;
+    if constexpr (SplitRoutines) {
+        if (f->mCall == function::call_rr) [[likely]]
+            return f;
+        return other_script_routine(f);
+    } else {
+        const function::call_routine r = f->mCall;
+        return r == function::call_rr || script_routine(r) ? f : nullptr;
+    }
 }
 
 // The site's argument trees when it passes at most call_args::capacity and expands no
@@ -151,17 +167,8 @@ template <bool NoArguments>
     return site_rest(n, callee, args);
 }
 
-// Whether callee holds a callable: this core's holder told by its first word,
-// any other by the general test.
-[[gnu::always_inline]] inline bool holds_callable(const any& callee) noexcept {
-    const any::proxy* p = callee.content;
-    if (p && word_of(*p->data, 0) == callable_vtable.load(std::memory_order_relaxed)) [[likely]]
-        return true;
-    return callee.is<callable>();
-}
-
-// The rest of a site whose callee is no name or no callable, with the callee
-// held: out of line, so that the common case keeps fewer registers.
+// The rest of a site whose callee is no name or no script function read from
+// its record, with the callee held: out of line, so that the common case keeps fewer registers.
 [[gnu::noinline]] any script_site_other(runtime_type& rt, const node* n, const any& callee) {
     return call_held<false>(rt, n, any(callee));
 }
@@ -172,12 +179,15 @@ template <bool NoArguments>
 // A site that met a script function. A named callable callee is read where
 // its name binds it, without a handle of its own, while the arguments take
 // only the shapes read in place: those run no script code and bind nothing,
-// so the binding stays where it is. An argument that takes the general path
-// may rebind the name: the handle is copied right before it, as the general
-// call holds the callee it read before its arguments.
-// One: the site passes exactly one argument, evaluated without the loop over
-// the trees and held in an array of one.
-template <bool One>
+// so the binding stays where it is, and so does the function it holds, read
+// once before them. An argument that takes the general path may rebind the
+// name or assign the record: the handle is copied right before it, as the
+// general call holds the callee it read before its arguments, and the
+// function is read again from that record after them.
+// Count: the site passes exactly that many arguments (1 or 2), evaluated
+// without the loop over the trees and held in an array of that size; 0: any
+// number, in a loop.
+template <std::size_t Count>
 [[gnu::always_inline]] inline any script_site(runtime_type& rt, const node* n) {
     // What the general call checks before its operands.
     check_stack_here();
@@ -188,30 +198,36 @@ template <bool One>
     const any* callee = &rt.name_at<true>(l);
     // The site has arguments (learn_call_site gives the bare ones their own handler).
     const token_base* arguments = n->right ? n->right->data : nullptr;
-    if (!arguments || !holds_callable(*callee)) [[unlikely]]
+    const function* f = named_callee<true>(*callee);
+    if (!arguments || !f) [[unlikely]]
         return script_site_other(rt, n, *callee);
     const expr_list& trees = static_cast<const token_arglist*>(arguments)->trees;
     any kept;
-    std::conditional_t<One, held_handles<1>, call_args::held> args;
+    std::conditional_t<Count != 0, held_handles<Count>, call_args::held> args;
     const auto before_general = [&]() noexcept {
         if (callee != &kept) {
             kept = *callee;
             callee = &kept;
         }
     };
-    if constexpr (One)
+    if constexpr (Count != 0) {
         call_args::push(rt, trees.front().root, args, before_general);
-    else
+        if constexpr (Count == 2) call_args::push(rt, trees.back().root, args, before_general);
+    } else
         call_args::eval(rt, trees, args, before_general);
-    // An argument may have assigned another value to the callee's record.
-    // One: the argument was held or the site threw, so the count is known here.
-    if (const function* f = named_callee(*callee)) [[likely]]
-        return call_pinned(f, callee->unsafe_cval<callable>(), callee->content->data, args.v, One ? 1 : args.n);
-    return site_rest(n, *callee, args);
+    // An argument that ran script code may have assigned another value to the
+    // callee's record. Count: every argument was held or the site threw, so
+    // the count is known here.
+    if (callee == &kept) [[unlikely]] {
+        f = named_callee<true>(kept);
+        if (!f) return site_rest(n, kept, args);
+    }
+    return call_pinned(f, callee->unsafe_cval<callable>(), callee->content->data, args.v, Count != 0 ? Count : args.n);
 }
 
-any on_script_site(runtime_type& rt, const node* n) { return script_site<false>(rt, n); }
-any on_script_site_one(runtime_type& rt, const node* n) { return script_site<true>(rt, n); }
+any on_script_site(runtime_type& rt, const node* n) { return script_site<0>(rt, n); }
+any on_script_site_one(runtime_type& rt, const node* n) { return script_site<1>(rt, n); }
+any on_script_site_two(runtime_type& rt, const node* n) { return script_site<2>(rt, n); }
 
 // The rest of a site without arguments whose callee is no script function,
 // or no name: out of line, so that the common case saves no more registers
@@ -265,7 +281,8 @@ any learn_call_site(runtime_type& rt, const node* n) {
         runtime_type::redecode(n, on_script_site_bare);
         return call_held<true>(rt, n, callee);
     }
-    runtime_type::redecode(n, trees->size() == 1 ? on_script_site_one : on_script_site);
+    const std::size_t count = trees->size();
+    runtime_type::redecode(n, count == 1 ? on_script_site_one : count == 2 ? on_script_site_two : on_script_site);
     return call_held<false>(rt, n, callee);
 }
 
@@ -280,6 +297,7 @@ bool is_script_site(const expr_tree::node* n) noexcept {
     const auto handler = __atomic_load_n(&n->decoded, __ATOMIC_RELAXED);
     return handler == reinterpret_cast<void (*)()>(on_script_site) ||
            handler == reinterpret_cast<void (*)()>(on_script_site_one) ||
+           handler == reinterpret_cast<void (*)()>(on_script_site_two) ||
            handler == reinterpret_cast<void (*)()>(on_script_site_bare);
 }
 
