@@ -20,19 +20,12 @@
 namespace qx {
 
 // run() of a return, with the value handed back (definition.h).
-[[gnu::always_inline]] inline any statement_return::run_for_value() {
-    try {
-        current_process->poll_event();
-        debugger_step();
-        return mValue.get(mTree.root)(runtime_of(context));
-    } catch (const std::exception& e) {
-        rethrow_positioned(e);
-    }
-}
+[[gnu::always_inline]] inline any statement_return::run_for_value() { return run_for_value_in<true>(runtime_of(context)); }
 
+template <bool Poll>
 [[gnu::always_inline]] inline any statement_return::run_for_value_in(runtime_type& rt) {
     try {
-        current_process->poll_event();
+        if constexpr (Poll) current_process->poll_event();
         debugger_step();
         return mValue.get(mTree.root)(rt);
     } catch (const std::exception& e) {
@@ -171,8 +164,9 @@ template <class Frame>
 // statement hands its value back directly.
 template <class Frame>
 [[gnu::always_inline]] inline any run_body(const function* f, Frame& frame) {
-    // The return shares the function's context (mSoleReturn), so the frame's instance is its own.
-    if (f->mSoleReturn) return static_cast<statement_return*>(f->mBody.front())->run_for_value_in(frame.instance);
+    // The return shares the function's context (mSoleReturn), so the frame's
+    // instance is its own; the call polled for an interrupt just before.
+    if (f->mSoleReturn) return static_cast<statement_return*>(f->mBody.front())->run_for_value_in<false>(frame.instance);
     // A named function's body runs compiled, its returns handing their value
     // back (a lambda's statement is its return).
     if (!f->mIsLambda && f->mStmt) [[likely]] {
