@@ -74,7 +74,7 @@ public:
     // The record goes first (its result, if a return left one, is released
     // then), the scope next, the flags last.
     [[gnu::always_inline]] ~call_frame() {
-        const scope_identity kept_layout = fn->mKeepsScope ? fn->mLayout : 0;
+        const scope_identity kept_layout = fn->mKeptLayout;
         const call_record& r = process.frames[depth];
         const std::size_t scope_depth = r.scope_depth;
         const bool saved_return = r.saved_return;
