@@ -82,7 +82,7 @@ public:
         const bool saved_continue = r.saved_continue;
         process.frames.pop_record(r, depth);
         // Normally exactly the call's own scope; more only if a callee failed to clean up.
-        if constexpr (WithScope) scopes.pop_call_scope_to(scope_depth, kept_layout);
+        if constexpr (WithScope) scopes.pop_call_scope_to(scope_depth, kept_layout, fn->mArity);
         instance.return_flag = saved_return;
         instance.break_flag = saved_break;
         instance.continue_flag = saved_continue;
@@ -205,7 +205,8 @@ template <any (*body)(const function*, scope_frame&), bool CheckStack = true>
     check_script_thread();
     process_context& process = *current_process;
     process.poll_event();
-    if (n != f->mArgs.size()) wrong_count(f->mArgs.size(), n);
+    if (n != f->mArity) [[unlikely]]
+        wrong_count(f->mArity, n);
     if constexpr (CheckStack) qx_impl::check_stack();
     scope_frame frame(f, process, runtime_of(f->mContext));
     scope_frame::announce(f);

@@ -66,6 +66,7 @@ function::function(std::shared_ptr<context_type> ctx, std::string decl, statemen
 }
 
 void function::hash_args() {
+    mArity = mArgs.size();
     mArgKeys.clear();
     mLayout = mKeptLayout = 0;
     for (std::size_t i = 0; i < mArgs.size(); ++i)
@@ -83,7 +84,8 @@ void function::hash_args() {
     // identity of its own; so does every call where names are looked up by name
     // for tests (the reference the shared layout is compared with).
     if (!mIsVargs && !member_layouts_off()) mLayout = layout_of(keys.data(), keys.size());
-    mKeptLayout = mKeepsScope ? mLayout : 0;
+    // A layout names at least one parameter; a call's end keeps at most kept_slots.
+    if (mKeepsScope && mArity <= domain_manager::kept_slots) mKeptLayout = mLayout;
 }
 
 function::call_routine function::choose(bool vargs, bool lambda, bool no_args) noexcept {
