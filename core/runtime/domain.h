@@ -272,7 +272,8 @@ public:
     // empty. Pushed again, it still has them; a call of that layout moves the
     // values into the slots that are there (rebind_taking), any other push
     // forgets the names and the slots first.
-    bool has_kept_names() const noexcept { return !keys.empty(); }
+    // A scope has a name bit for each name it binds, and none when empty: one word to test.
+    bool has_kept_names() const noexcept { return name_bits != 0; }
     void forget_names() noexcept {
         // The slots are empty already: dropping them releases nothing.
         slots.clear();

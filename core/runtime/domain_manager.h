@@ -95,30 +95,31 @@ public:
     // At most this many parameters are kept with their slots by a call's scope.
     static constexpr std::size_t kept_slots = 6;
     // As pop_scopes_to, for a call's scope: when it holds exactly the
-    // parameters of layout (its identity; 0: none), at most kept_slots of
-    // them, only their values go and the names and slots stay for the next
-    // call at this place. The values are released once the scope is off the
-    // stack, first to last. Inline in every call frame: a call of its own
+    // parameters of layout (its identity; 0: none), count of them, at most
+    // kept_slots, only their values go and the names and slots stay for the
+    // next call at this place. The values are released once the scope is off
+    // the stack, first to last. Inline in every call frame: a call of its own
     // cost more than the names save.
-    [[gnu::always_inline]] void pop_call_scope_to(std::size_t depth, scope_identity layout) noexcept {
+    [[gnu::always_inline]] void pop_call_scope_to(std::size_t depth, scope_identity layout,
+                                                  std::size_t count) noexcept {
         scope_stack& s = active();
         if (s.size() == depth + 1 && depth != 0) [[likely]] {
             domain_type& d = s.back();
-            // The layout as identity: no name bound since, so no index either.
-            const std::size_t n = d.slots.size();
-            // A layout names at least one parameter.
-            if (d.serial == layout && n <= kept_slots) [[likely]] {
+            // The layout as identity: no name bound since, so exactly its
+            // count of slots, and no index either.
+            if (d.serial == layout) [[likely]] {
                 any::proxy* held[kept_slots];
-                d.empty_slots_into<kept_slots>(held, n);
+                d.empty_slots_into<kept_slots>(held, count);
                 d.redefinable = false;
                 d.refuse_redefinition = false;
                 s.pop_back_as_is();
                 any::release(held[0]);
                 // Most calls pass one argument: no loop for them.
-                if (n != 1) [[unlikely]]
-                    for (std::size_t i = 1; i < n; ++i) any::release(held[i]);
+                if (count != 1) [[unlikely]]
+                    for (std::size_t i = 1; i < count; ++i) any::release(held[i]);
                 return;
             }
+            const std::size_t n = d.slots.size();
             // A call without parameters that bound nothing: as pop_back leaves it.
             if (n == 0) [[likely]] {
                 s.pop_back_empty();

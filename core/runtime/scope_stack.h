@@ -39,10 +39,8 @@ public:
     bool empty() const noexcept { return live == 0; }
     // Reserving relocates the elements, as a vector does.
     void reserve(std::size_t count) {
-        const std::size_t at = static_cast<std::size_t>(limit - items.data());
         items.reserve(Guards + count);
         renew_last();
-        limit = items.data() + at;
     }
     std::size_t capacity() const noexcept { return items.capacity() - Guards; }
 
@@ -66,31 +64,27 @@ public:
     T& from_top(std::size_t depth) noexcept { return last[-static_cast<std::ptrdiff_t>(depth)]; }
 
     // Growing past the kept elements relocates every element, as a vector does.
-    // A push at or above the lowest element popped as it is (pop_back_as_is)
-    // takes the slow path, which forgets what that element kept; below it a
-    // push costs what it did before there were such elements.
+    // An element popped as it is (pop_back_as_is) and met by this push forgets
+    // what it kept: one test of the element itself, no record of where such
+    // elements are to keep up on every call.
     T& emplace_back() {
-        if (last + 1 != limit) [[likely]] {
-            ++live;
-            return *++last;
-        }
-        return push_slow<true>();
+        T* next = last + 1;
+        if (next == end_of_items()) [[unlikely]]
+            return push_new();
+        if (next->has_kept_names()) [[unlikely]]
+            next->forget_names();
+        ++live;
+        return *(last = next);
     }
     // As emplace_back, but an element popped as it is comes back as it is: its
     // owner checks it (a call's scope kept with its names). Inline: a call of
     // the same function at the same place takes this path every time.
     [[gnu::always_inline]] T& emplace_back_keeping() {
         T* next = last + 1;
-        if (next != limit) [[likely]] {
-            ++live;
-            return *(last = next);
-        }
-        if (next == end_of_items()) return push_slow<false>();
+        if (next == end_of_items()) [[unlikely]]
+            return push_new();
         ++live;
-        last = next;
-        if (next->has_kept_names()) --kept;
-        limit = kept != 0 ? next + 1 : end_of_items();
-        return *next;
+        return *(last = next);
     }
 
     // Empties the innermost element in place (what that runs may push and pop
@@ -114,35 +108,21 @@ public:
     // scopes).
     // Nothing runs here that could relocate the stack: the innermost pointer
     // steps down without being recomputed.
-    void pop_back_as_is() noexcept {
+    [[gnu::always_inline]] void pop_back_as_is() noexcept {
         --live;
-        limit = last--;
-        ++kept;
+        --last;
     }
 
 private:
     void renew_last() noexcept { last = items.data() + Guards + live - 1; }
     T* end_of_items() noexcept { return std::to_address(items.end()); }
 
-    template <bool Forget>
-    [[gnu::noinline]] T& push_slow() {
-        if (last + 1 == end_of_items()) {
-            // Nothing above: no element popped as it is either.
-            items.emplace_back();
-            ++live;
-            renew_last();
-            limit = end_of_items();
-            return *last;
-        }
+    // A push past every element there: a new one, which keeps nothing.
+    [[gnu::noinline]] T& push_new() {
+        items.emplace_back();
         ++live;
-        T& e = *++last;
-        if (e.has_kept_names()) {
-            --kept;
-            if constexpr (Forget) e.forget_names();
-        }
-        // The next push checks the element above while some may still keep.
-        limit = kept != 0 ? last + 1 : end_of_items();
-        return e;
+        renew_last();
+        return *last;
     }
 
     std::vector<T> items;
@@ -150,11 +130,6 @@ private:
     // read by depth starts from, kept so that it costs one load.
     T* last = nullptr;
     std::size_t live = 0;
-    // Every element from the innermost one up to (not including) this one
-    // keeps nothing: the end of the items, or the lowest element that may.
-    T* limit = end_of_items();
-    // Elements above the innermost one popped as they are and not pushed since.
-    std::size_t kept = 0;
 };
 
 }  // namespace qx

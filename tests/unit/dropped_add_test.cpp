@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/layout.h"
+#include "runtime/structure.h"
 #include "support/snippet_run.h"
 
 namespace dropped_add_test {

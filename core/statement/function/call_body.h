@@ -20,19 +20,12 @@
 namespace qx {
 
 // run() of a return, with the value handed back (definition.h).
-[[gnu::always_inline]] inline any statement_return::run_for_value() {
-    try {
-        current_process->poll_event();
-        debugger_step();
-        return mValue.get(mTree.root)(runtime_of(context));
-    } catch (const std::exception& e) {
-        rethrow_positioned(e);
-    }
-}
+[[gnu::always_inline]] inline any statement_return::run_for_value() { return run_for_value_in<true>(runtime_of(context)); }
 
+template <bool Poll>
 [[gnu::always_inline]] inline any statement_return::run_for_value_in(runtime_type& rt) {
     try {
-        current_process->poll_event();
+        if constexpr (Poll) current_process->poll_event();
         debugger_step();
         return mValue.get(mTree.root)(rt);
     } catch (const std::exception& e) {
@@ -81,7 +74,7 @@ public:
     // The record goes first (its result, if a return left one, is released
     // then), the scope next, the flags last.
     [[gnu::always_inline]] ~call_frame() {
-        const scope_identity kept_layout = fn->mKeepsScope ? fn->mLayout : 0;
+        const scope_identity kept_layout = fn->mKeptLayout;
         const call_record& r = process.frames[depth];
         const std::size_t scope_depth = r.scope_depth;
         const bool saved_return = r.saved_return;
@@ -89,7 +82,7 @@ public:
         const bool saved_continue = r.saved_continue;
         process.frames.pop_record(r, depth);
         // Normally exactly the call's own scope; more only if a callee failed to clean up.
-        if constexpr (WithScope) scopes.pop_call_scope_to(scope_depth, kept_layout);
+        if constexpr (WithScope) scopes.pop_call_scope_to(scope_depth, kept_layout, fn->mArity);
         instance.return_flag = saved_return;
         instance.break_flag = saved_break;
         instance.continue_flag = saved_continue;
@@ -171,8 +164,9 @@ template <class Frame>
 // statement hands its value back directly.
 template <class Frame>
 [[gnu::always_inline]] inline any run_body(const function* f, Frame& frame) {
-    // The return shares the function's context (mSoleReturn), so the frame's instance is its own.
-    if (f->mSoleReturn) return static_cast<statement_return*>(f->mBody.front())->run_for_value_in(frame.instance);
+    // The return shares the function's context (mSoleReturn), so the frame's
+    // instance is its own; the call polled for an interrupt just before.
+    if (f->mSoleReturn) return static_cast<statement_return*>(f->mBody.front())->run_for_value_in<false>(frame.instance);
     // A named function's body runs compiled, its returns handing their value
     // back (a lambda's statement is its return).
     if (!f->mIsLambda && f->mStmt) [[likely]] {
@@ -211,7 +205,8 @@ template <any (*body)(const function*, scope_frame&), bool CheckStack = true>
     check_script_thread();
     process_context& process = *current_process;
     process.poll_event();
-    if (n != f->mArgs.size()) wrong_count(f->mArgs.size(), n);
+    if (n != f->mArity) [[unlikely]]
+        wrong_count(f->mArity, n);
     if constexpr (CheckStack) qx_impl::check_stack();
     scope_frame frame(f, process, runtime_of(f->mContext));
     scope_frame::announce(f);

@@ -65,6 +65,8 @@ public:
     any run_for_value();
     // As run_for_value, in rt, the instance of the statement's own context,
     // which the caller has read already (a body that is this return alone).
+    // Poll: false for a caller that polled for an interrupt right before.
+    template <bool Poll>
     any run_for_value_in(runtime_type& rt);
     void dump(std::ostream& os) const override;
 };

@@ -57,17 +57,18 @@ function::function(std::shared_ptr<context_type> ctx, std::string decl, statemen
       mArgs(std::move(args)),
       mBody(std::move(body)),
       mCall(choose(vargs, lambda, mArgs.empty())) {
-    hash_args();
     const bool fast = !names_fixed_off() && !compiled::tree_walk_only();
     mTailReturn = !mBody.empty() && mBody.back()->get_type() == statement_types::return_ && fast;
     // Run in the frame's instance: only a return of the function's own context.
     mSoleReturn = mTailReturn && mBody.size() == 1 && mBody.front()->context == mContext;
     mKeepsScope = fast;
+    hash_args();
 }
 
 void function::hash_args() {
+    mArity = mArgs.size();
     mArgKeys.clear();
-    mLayout = 0;
+    mLayout = mKeptLayout = 0;
     for (std::size_t i = 0; i < mArgs.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
             if (mArgs[i] == mArgs[j]) return;
@@ -83,6 +84,8 @@ void function::hash_args() {
     // identity of its own; so does every call where names are looked up by name
     // for tests (the reference the shared layout is compared with).
     if (!mIsVargs && !member_layouts_off()) mLayout = layout_of(keys.data(), keys.size());
+    // A layout names at least one parameter; a call's end keeps at most kept_slots.
+    if (mKeepsScope && mArity <= domain_manager::kept_slots) mKeptLayout = mLayout;
 }
 
 function::call_routine function::choose(bool vargs, bool lambda, bool no_args) noexcept {

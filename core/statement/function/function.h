@@ -50,7 +50,13 @@ public:
     // parameters, in order: a call's scope takes it, so a parameter read in one
     // call finds its slot in the next with one compare. 0 when there is none.
     scope_identity mLayout = 0;
+    // mLayout when mKeepsScope and the parameters are few enough to keep
+    // (domain_manager::kept_slots), else 0: what a call's end keeps its
+    // scope's names for, read there without a test of the flag or the count.
+    scope_identity mKeptLayout = 0;
     std::vector<std::string> mArgs;
+    // mArgs.size(), kept beside it: what every call compares its count with.
+    std::size_t mArity = 0;
     // mArgs as kept texts with their hashes (lexer/name_table.h), found once, so a
     // call binds its parameters without hashing, searching or copying a name; empty
     // when two parameters share a name (the general binding then refuses the second).
@@ -96,7 +102,7 @@ private:
 };
 
 // The same layout in every deliverable.
-static_assert(sizeof(function) == 208);
+static_assert(sizeof(function) == 224);
 static_assert(offsetof(function, mDecl) == 24, "the flags fill what was padding");
 
 }  // namespace qx

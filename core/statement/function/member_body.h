@@ -43,7 +43,8 @@ template <bool CheckStack>
     check_script_thread();
     process_context& process = *current_process;
     process.poll_event();
-    if (n + 1 != f->mArgs.size()) wrong_count(f->mArgs.size(), n + 1);
+    if (n + 1 != f->mArity) [[unlikely]]
+        wrong_count(f->mArity, n + 1);
     if constexpr (CheckStack) qx_impl::check_stack();
     scope_frame frame(f, process, runtime_of(f->mContext));
     scope_frame::announce(f);
