@@ -37,12 +37,15 @@ namespace {
 // The answer of the comparison t (a name against an integer constant) when
 // the name holds an integer where its name was fixed; -1 for anything else,
 // which the test's own check takes (it reads nothing that this changed).
+// Less: the comparison is known to be "<", and is made without the switch.
+template <bool Less = false>
 [[gnu::always_inline]] inline int integer_compare(const test& t, runtime_type& rt) {
     const numeric* a = fixed_name_integer(t.l.ref, rt);
     if (!a) [[unlikely]]
         return -1;
     const std::int64_t x = a->value.i;
     const std::int64_t y = t.r.c.value.i;
+    if constexpr (Less) return x < y;
     switch (t.compares) {
         case signal_types::less: return x < y;
         case signal_types::greater: return x > y;
@@ -56,10 +59,11 @@ namespace {
 
 // The condition of the if e (an if_integer_return's), its comparison made
 // here when it can be; errors positioned at the if.
+template <bool Less = false>
 [[gnu::always_inline]] inline bool integer_guard(const body::entry& e, runtime_type& inst) {
     try {
         enter(e);
-        const int r = integer_compare(*e.cond, inst);
+        const int r = integer_compare<Less>(*e.cond, inst);
         return r < 0 ? (*e.cond)(inst) : r != 0;
     } catch (const std::exception& ex) {
         e.src->rethrow_positioned(ex);
@@ -136,11 +140,12 @@ template <bool Top>
 }
 
 // whole_fn: the two steps as run_steps<true> runs them, the operator's steps
-// (result.h's pair) inline.
-template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&), bool Leaves>
+// (result.h's pair) inline. Less: the guard compares with "<".
+template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&), bool Leaves,
+          bool Less>
 bool run_guarded(const std::vector<returning::step>& steps, runtime_type& inst, qx_impl::any& out) {
     const returning::step& g = steps[0];
-    if (integer_guard(*g.e, inst)) {
+    if (integer_guard<Less>(*g.e, inst)) {
         hand(*g.lone, inst, out);
         return true;
     }
@@ -157,8 +162,9 @@ bool run_guarded(const std::vector<returning::step>& steps, runtime_type& inst, 
 }
 
 template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&)>
-returning::whole_fn guarded_of(bool leaves) {
-    return leaves ? run_guarded<num, op, true> : run_guarded<num, op, false>;
+returning::whole_fn guarded_of(bool leaves, bool less) {
+    if (less) return leaves ? run_guarded<num, op, true, true> : run_guarded<num, op, false, true>;
+    return leaves ? run_guarded<num, op, true, false> : run_guarded<num, op, false, false>;
 }
 
 bool run_top(const std::vector<returning::step>& steps, runtime_type& inst, qx_impl::any& out) {
@@ -182,10 +188,11 @@ returning::whole_fn whole_of(const std::vector<returning::step>& steps) {
     if (steps.size() != 2 || steps[0].run != how::if_integer_return || steps[1].run != how::return_) return run_top;
     const result& v = *steps[1].e->value;
     if (!v.pair) return run_top;
+    const bool less = steps[0].e->cond->compares == signal_types::less;
     switch (v.pair_op) {
-        case signal_types::add: return guarded_of<numeric_add, runtime_type::parse_add>(v.pair_leaves);
-        case signal_types::sub: return guarded_of<numeric_sub, runtime_type::parse_sub>(v.pair_leaves);
-        case signal_types::mul: return guarded_of<numeric_mul, runtime_type::parse_mul>(v.pair_leaves);
+        case signal_types::add: return guarded_of<numeric_add, runtime_type::parse_add>(v.pair_leaves, less);
+        case signal_types::sub: return guarded_of<numeric_sub, runtime_type::parse_sub>(v.pair_leaves, less);
+        case signal_types::mul: return guarded_of<numeric_mul, runtime_type::parse_mul>(v.pair_leaves, less);
         default: return run_top;
     }
 }
