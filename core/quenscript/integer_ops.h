@@ -29,11 +29,14 @@ constexpr numeric numeric_add(const numeric& a, const numeric& b) noexcept {
     if (a.is_integer && b.is_integer) return numeric(wrapping_add(a.value.i, b.value.i));
     return numeric(a.as_float() + b.as_float());
 }
-constexpr numeric numeric_sub(const numeric& a, const numeric& b) noexcept {
+// Always inline: left to the compiler, the larger evaluator functions (a call
+// site's argument step) call them out of line for a few instructions. Addition
+// is left to it: inline, its float step cost an adding loop registers.
+[[gnu::always_inline]] constexpr numeric numeric_sub(const numeric& a, const numeric& b) noexcept {
     if (a.is_integer && b.is_integer) return numeric(wrapping_sub(a.value.i, b.value.i));
     return numeric(a.as_float() - b.as_float());
 }
-constexpr numeric numeric_mul(const numeric& a, const numeric& b) noexcept {
+[[gnu::always_inline]] constexpr numeric numeric_mul(const numeric& a, const numeric& b) noexcept {
     if (a.is_integer && b.is_integer) return numeric(wrapping_mul(a.value.i, b.value.i));
     return numeric(a.as_float() * b.as_float());
 }

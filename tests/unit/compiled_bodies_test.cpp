@@ -11,6 +11,7 @@
 #include <string>
 
 #include "runtime/layout.h"
+#include "statement/statement.h"
 #include "support/compiled_both_ways.h"
 
 namespace compiled_bodies_test {
@@ -384,13 +385,14 @@ void compare_guarded(const char* cmp) {
                                  "function h(n)\n if n " + cmp + " " + k + "\n  return 0\n end\n return id(3) - id(n)\nend\n" +
                                  "function m(n)\n if n " + cmp + " " + k + "\n  return s\n end\n return id(n) * n\nend\n" +
                                  "function w(n)\n if t " + cmp + " " + k + "\n  return t\n end\n return bump(n) + t\nend\n" +
-                                 "function r(n)\n if n " + cmp + " " + k + "\n  return n\n end\n return bump(1) + n\nend\n";
+                                 "function r(n)\n if n " + cmp + " " + k + "\n  return n\n end\n return bump(1) + n\nend\n" +
+                                 "function o(n, x)\n if n " + cmp + " " + k + "\n  return x\n end\n return id(x) - id(n)\nend\n";
         for (const char* a : args) {
             // In a loop: a call's names are found where the compiler fixed
             // them from the second call on.
             const std::string text = std::string(prelude) + head + "for q = 0, q < 3, ++q\n t = g(" + a + ")\n u = h(" +
                                      a + ")\n link flag = m(" + a + ")\n link empty = w(" + a + ")\n link li = r(" + a +
-                                     ")\nend\n";
+                                     ")\n u = o(" + a + ", i)\nend\n";
             EXPECT_EQ(outcome(text, false), reference(text)) << cmp << " " << k << " with " << a;
         }
     }
@@ -404,6 +406,22 @@ TEST(CompiledFunctionBodies, GuardedBodiesOtherComparisonsLeaveWhatTheTreeWalkLe
     compare_guarded(">");
     compare_guarded("<=");
     compare_guarded("==");
+    compare_guarded("!=");
+}
+
+// The same with the step hook disarmed, as a program runs without stops: a
+// guard returning the name it compares then hands the record it compared.
+struct hook_off {
+    hook_off() : was(qx::step_hook_armed.exchange(false)) {}
+    ~hook_off() { qx::step_hook_armed.store(was); }
+    hook_off(const hook_off&) = delete;
+    hook_off& operator=(const hook_off&) = delete;
+    bool was;
+};
+TEST(CompiledFunctionBodies, GuardedBodiesWithoutStopsLeaveWhatTheTreeWalkLeaves) {
+    hook_off off;
+    compare_guarded("<");
+    compare_guarded("<=");
     compare_guarded("!=");
 }
 

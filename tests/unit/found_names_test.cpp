@@ -671,6 +671,45 @@ end
 u = u + h(10)
 )";
 
+// Recursive bodies whose guard returns the name it compares: stops at that
+// return changing the name, the hook disarmed at the guard or at the return.
+const char* const guarded_returns = R"(var t = 0
+var u = 0
+arm()
+function fib(n)
+    if n < 2
+        return n
+    end
+    return fib(n - 1) + fib(n - 2)
+end
+function g(n)
+    if n <= 0
+        return n
+    end
+    return g(n - 1) * 3 + g(n - 2)
+end
+t = fib(6)
+u = g(4)
+t = t + fib(5)
+)";
+
+TEST(FoundNames, GuardedReturnsOfTheNameComparedAsTheTreeWalkHasThem) {
+    const hook_plan rows[] = {
+        {{}, 1, {}, 0},
+        {{}, 0, {}, 0},
+        {{{4, "n = n - 1"}, {9, "n = 0.5"}, {14, "n = s"}, {21, "n = -n"}}, 0, {}, 0},
+        {{{6, "n = n - 2"}, {12, "n = -n"}}, 12, {}, 0},
+        {{{3, "n = 1"}}, 5, {}, 0},
+        {{{7, "n = 1"}, {8, "n = 1"}}, 8, {}, 0},
+        {{{30, "n = n - 3"}, {40, "n = -5"}, {50, "n = 0.5"}}, 55, {}, 0},
+    };
+    for (const hook_plan& p : rows) {
+        const std::string compiled = run_with(guarded_returns, false, p);
+        EXPECT_EQ(compiled, run_with(guarded_returns, true, p)) << p.eval_at.size() << " stops, disarmed at " << p.disarm_at;
+        EXPECT_NE(compiled.find("step "), std::string::npos) << compiled;
+    }
+}
+
 TEST(FoundNames, StopsAndInterruptsMidLoopAsTheTreeWalkHasThem) {
     struct row {
         const char* name;

@@ -146,10 +146,10 @@ private:
     bool missed(runtime_type& rt) const;
 };
 
-// The number the name n holds when it is an integer in this core's holder, in
+// The record of the name n when it holds an integer in this core's holder, in
 // the scope its name was fixed to; nullptr for anything else (another type or
 // holder, a name not where it was).
-[[gnu::always_inline]] inline const numeric* fixed_name_integer(const name_ref& n, runtime_type& rt) noexcept {
+[[gnu::always_inline]] inline const any* fixed_integer_record(const name_ref& n, runtime_type& rt) noexcept {
     if (n.depth >= fixed_depth_limit) [[unlikely]]
         return nullptr;
     const domain_type& d = rt.scopes.fixed_scope(n.depth);
@@ -158,8 +158,13 @@ private:
     const any& v = d.slot(n.id->slot);
     if (!v.content || *reinterpret_cast<const void* const*>(v.content->data) != holder_vtable<numeric>) [[unlikely]]
         return nullptr;
-    const numeric& a = in_place::read_number(v);
-    return a.is_integer ? &a : nullptr;
+    return in_place::read_number(v).is_integer ? &v : nullptr;
+}
+
+// The number of that record.
+[[gnu::always_inline]] inline const numeric* fixed_name_integer(const name_ref& n, runtime_type& rt) noexcept {
+    const any* v = fixed_integer_record(n, rt);
+    return v ? &in_place::read_number(*v) : nullptr;
 }
 
 // An expression whose value nobody reads.

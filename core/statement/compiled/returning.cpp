@@ -23,6 +23,14 @@ namespace {
 #endif
 }
 
+// True when enter would do nothing: no event to poll, no step hook armed.
+[[gnu::always_inline]] inline bool quiet() {
+#ifdef QX_DEBUGGER_HOOKS
+    if (step_hook_armed.load(std::memory_order_relaxed)) return false;
+#endif
+    return !current_process->is_sigint_raised.load(std::memory_order_relaxed);
+}
+
 // What a return's run_entry does, its value into out instead of the slot: in
 // a function body the call's frame is there, so it cannot be missing.
 [[gnu::always_inline]] inline void hand(const body::entry& e, runtime_type& inst, qx_impl::any& out) {
@@ -37,12 +45,16 @@ namespace {
 // The answer of the comparison t (a name against an integer constant) when
 // the name holds an integer where its name was fixed; -1 for anything else,
 // which the test's own check takes (it reads nothing that this changed).
-[[gnu::always_inline]] inline int integer_compare(const test& t, runtime_type& rt) {
-    const numeric* a = fixed_name_integer(t.l.ref, rt);
-    if (!a) [[unlikely]]
+// Less: the comparison is known to be "<", and is made without the switch.
+// rec: the name's record, when read here; else nullptr.
+template <bool Less = false>
+[[gnu::always_inline]] inline int integer_compare(const test& t, runtime_type& rt, const any*& rec) {
+    rec = fixed_integer_record(t.l.ref, rt);
+    if (!rec) [[unlikely]]
         return -1;
-    const std::int64_t x = a->value.i;
+    const std::int64_t x = in_place::read_number(*rec).value.i;
     const std::int64_t y = t.r.c.value.i;
+    if constexpr (Less) return x < y;
     switch (t.compares) {
         case signal_types::less: return x < y;
         case signal_types::greater: return x > y;
@@ -56,10 +68,11 @@ namespace {
 
 // The condition of the if e (an if_integer_return's), its comparison made
 // here when it can be; errors positioned at the if.
-[[gnu::always_inline]] inline bool integer_guard(const body::entry& e, runtime_type& inst) {
+template <bool Less = false>
+[[gnu::always_inline]] inline bool integer_guard(const body::entry& e, runtime_type& inst, const any*& rec) {
     try {
         enter(e);
-        const int r = integer_compare(*e.cond, inst);
+        const int r = integer_compare<Less>(*e.cond, inst, rec);
         return r < 0 ? (*e.cond)(inst) : r != 0;
     } catch (const std::exception& ex) {
         e.src->rethrow_positioned(ex);
@@ -99,11 +112,13 @@ template <bool Top>
                 }
                 hand(*s.lone, inst, out);
                 return true;
-            case how::if_integer_return:
+            case how::if_integer_return: {
                 // if_return with the comparison made here when it can be.
-                if (!integer_guard(e, inst)) break;
+                const any* rec;
+                if (!integer_guard(e, inst, rec)) break;
                 hand(*s.lone, inst, out);
                 return true;
+            }
             case how::if_:
                 try {
                     enter(e);
@@ -136,12 +151,18 @@ template <bool Top>
 }
 
 // whole_fn: the two steps as run_steps<true> runs them, the operator's steps
-// (result.h's pair) inline.
-template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&), bool Leaves>
+// (result.h's pair) inline. Less: the guard compares with "<".
+template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&), bool Leaves,
+          bool Less>
 bool run_guarded(const std::vector<returning::step>& steps, runtime_type& inst, qx_impl::any& out) {
     const returning::step& g = steps[0];
-    if (integer_guard(*g.e, inst)) {
-        hand(*g.lone, inst, out);
+    const any* rec;
+    if (integer_guard<Less>(*g.e, inst, rec)) {
+        // The name just compared, returned: its record read once.
+        if (g.returns_name && rec && quiet()) [[likely]]
+            out = *rec;
+        else
+            hand(*g.lone, inst, out);
         return true;
     }
     if (inst.return_flag) [[unlikely]]
@@ -157,8 +178,9 @@ bool run_guarded(const std::vector<returning::step>& steps, runtime_type& inst, 
 }
 
 template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&)>
-returning::whole_fn guarded_of(bool leaves) {
-    return leaves ? run_guarded<num, op, true> : run_guarded<num, op, false>;
+returning::whole_fn guarded_of(bool leaves, bool less) {
+    if (less) return leaves ? run_guarded<num, op, true, true> : run_guarded<num, op, false, true>;
+    return leaves ? run_guarded<num, op, true, false> : run_guarded<num, op, false, false>;
 }
 
 bool run_top(const std::vector<returning::step>& steps, runtime_type& inst, qx_impl::any& out) {
@@ -182,12 +204,19 @@ returning::whole_fn whole_of(const std::vector<returning::step>& steps) {
     if (steps.size() != 2 || steps[0].run != how::if_integer_return || steps[1].run != how::return_) return run_top;
     const result& v = *steps[1].e->value;
     if (!v.pair) return run_top;
+    const bool less = steps[0].e->cond->compares == signal_types::less;
     switch (v.pair_op) {
-        case signal_types::add: return guarded_of<numeric_add, runtime_type::parse_add>(v.pair_leaves);
-        case signal_types::sub: return guarded_of<numeric_sub, runtime_type::parse_sub>(v.pair_leaves);
-        case signal_types::mul: return guarded_of<numeric_mul, runtime_type::parse_mul>(v.pair_leaves);
+        case signal_types::add: return guarded_of<numeric_add, runtime_type::parse_add>(v.pair_leaves, less);
+        case signal_types::sub: return guarded_of<numeric_sub, runtime_type::parse_sub>(v.pair_leaves, less);
+        case signal_types::mul: return guarded_of<numeric_mul, runtime_type::parse_mul>(v.pair_leaves, less);
         default: return run_top;
     }
+}
+
+// Whether a and b are the same name read at the same fixed depth: in the same
+// scope, with nothing run between, they read the same record.
+bool same_name(const name_ref& a, const name_ref& b) {
+    return a.at && b.at && a.depth == b.depth && a.depth < fixed_depth_limit && a.id->name == b.id->name;
 }
 
 // True when a step of steps may hand a value back.
@@ -206,7 +235,7 @@ returning::returning(const statement_list& list, const context_type* ctx) : entr
         return parts.back().get();
     };
     for (const body::entry& e : entries.list()) {
-        step s{&e, nullptr, nullptr, nullptr, how::entry};
+        step s{&e, nullptr, nullptr, nullptr, how::entry, false};
         if (e.run == body::how::return_) {
             s.run = how::return_;
         } else if (e.run == body::how::if_) {
@@ -214,6 +243,7 @@ returning::returning(const statement_list& list, const context_type* ctx) : entr
             if (!e.scoped && then.size() == 1 && then[0].run == body::how::return_) {
                 s.lone = &then[0];
                 s.run = e.cond->name_with_integer() ? how::if_integer_return : how::if_return;
+                s.returns_name = s.run == how::if_integer_return && same_name(e.cond->l.ref, s.lone->value->name);
             } else if (auto t = std::make_unique<returning>(static_cast<const statement_if*>(e.src)->body, ctx);
                        hands(t->steps)) {
                 s.then = keep(std::move(t));

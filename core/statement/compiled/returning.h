@@ -45,6 +45,8 @@ public:
         const returning* other;  // how::ifelse
         const body::entry* lone; // how::if_return: the then part's return
         how run;
+        // how::if_integer_return: the return is of the name compared.
+        bool returns_name;
     };
 
     // A list nested in an if: stops once any flag is set, as a body's list does.
