@@ -46,6 +46,10 @@ const interrupt_case cases[] = {
      "var spin = [](n) -> n > 0 && (spin(n - 1) || spin(n - 1))\n"
      "var start = [](n) -> interrupt() == 0 && spin(n)\n"
      "start(16)\n"},
+    {"guarded sum of two calls",
+     "function spin(n)\n    if n < 1\n        return 0\n    end\n    return spin(n - 1) + spin(n - 1)\nend\n"
+     "function start(n)\n    return interrupt() == 0 && spin(n)\nend\n"
+     "start(16)\n"},
     {"deep recursion",
      "function down(n)\n    return n > 0 && down(n - 1)\nend\n"
      "function spin(n)\n    return n > 0 && (spin(n - 1) || spin(n - 1))\nend\n"

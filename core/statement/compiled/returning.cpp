@@ -23,6 +23,16 @@ namespace {
 #endif
 }
 
+// enter after a poll with nothing run since: the step hook alone.
+[[gnu::always_inline]] inline void enter_polled(const body::entry& e) {
+#ifdef QX_DEBUGGER_HOOKS
+    if (step_hook_armed.load(std::memory_order_relaxed)) [[unlikely]]
+        qx_debugger_step_callback(e.src);
+#else
+    (void)e;
+#endif
+}
+
 // True when enter would do nothing: no event to poll, no step hook armed.
 [[gnu::always_inline]] inline bool quiet() {
 #ifdef QX_DEBUGGER_HOOKS
@@ -46,7 +56,7 @@ namespace {
 // the name holds an integer where its name was fixed; -1 for anything else,
 // which the test's own check takes (it reads nothing that this changed).
 // Less: the comparison is known to be "<", and is made without the switch.
-// rec: the name's record, when read here; else nullptr.
+// rec: the name's record, when the comparison was made here; else nullptr.
 template <bool Less = false>
 [[gnu::always_inline]] inline int integer_compare(const test& t, runtime_type& rt, const any*& rec) {
     rec = fixed_integer_record(t.l.ref, rt);
@@ -62,7 +72,7 @@ template <bool Less = false>
         case signal_types::greater_equal: return x >= y;
         case signal_types::equal: return x == y;
         case signal_types::not_equal: return x != y;
-        default: return -1;
+        default: rec = nullptr; return -1;
     }
 }
 
@@ -169,7 +179,11 @@ bool run_guarded(const std::vector<returning::step>& steps, runtime_type& inst, 
         return false;
     const body::entry& v = *steps[1].e;
     try {
-        enter(v);
+        // A guard compared in place ran nothing since its poll.
+        if (rec) [[likely]]
+            enter_polled(v);
+        else
+            enter(v);
         out = number_pair::eval<num, op, Leaves, true>(inst, v.value->root);
     } catch (const std::exception& ex) {
         v.src->rethrow_positioned(ex);

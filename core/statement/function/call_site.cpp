@@ -68,7 +68,8 @@ void learn_held_words() noexcept {
 // function object are this core's; else nullptr, and the caller asks
 // script_callee. A named function's routine is tested first; SplitRoutines:
 // the others out of line (for a site that calls f only after its arguments).
-template <bool SplitRoutines = false>
+// AnyRoutine: f whatever its routine, which the caller tests.
+template <bool SplitRoutines = false, bool AnyRoutine = false>
 [[gnu::always_inline]] inline const function* named_callee(const any& callee) noexcept {
     const any::proxy* p = callee.content;
     if (!p || word_of(*p->data, 0) != callable_vtable.load(std::memory_order_relaxed)) [[unlikely]]
@@ -77,7 +78,9 @@ template <bool SplitRoutines = false>
     if (word_of(w, manager_word) != function_manager.load(std::memory_order_relaxed)) [[unlikely]]
         return nullptr;
     const auto* f = reinterpret_cast<const function*>(word_of(w, 0));
-    if constexpr (SplitRoutines) {
+    if constexpr (AnyRoutine) {
+        return f;
+    } else if constexpr (SplitRoutines) {
         if (f->mCall == function::call_rr) [[likely]]
             return f;
         return other_script_routine(f);
@@ -118,10 +121,13 @@ bool arguments_fit(const token_base* arguments, const expr_list*& trees) noexcep
 // as run_callable keeps it (the callee may rebind the name it was called
 // through, dropping the record), and a named function's routine inlined, so
 // that the site's frame is the call's, its registers saved once for both.
+// Named: f was read with a named function's routine (and function objects
+// keep theirs), so it is not tested again.
+template <bool Named = false>
 [[gnu::always_inline]] inline any call_pinned(const function* f, const callable& c, any::baseHolder* h, any* args,
                                               std::size_t n) {
     const callable_pin pin{c, h};
-    if (f->mCall == function::call_rr) [[likely]]
+    if (Named || f->mCall == function::call_rr) [[likely]]
         return call_body::call_positional<call_body::run_body<call_body::scope_frame>, false>(f, args, n);
     return function::call_taking_checked(f, args, n);
 }
@@ -187,20 +193,10 @@ template <bool NoArguments>
 // Count: the site passes exactly that many arguments (1 or 2), evaluated
 // without the loop over the trees and held in an array of that size; 0: any
 // number, in a loop.
-template <std::size_t Count>
-[[gnu::always_inline]] inline any script_site(runtime_type& rt, const node* n) {
-    // What the general call checks before its operands.
-    check_stack_here();
-    const node* l = n->left;
-    const token_base* t = l ? l->data : nullptr;
-    if (!t || t->type() != token_types::id) [[unlikely]]
-        return script_site_unnamed(rt, n);
-    const any* callee = &rt.name_at<true>(l);
-    // The site has arguments (learn_call_site gives the bare ones their own handler).
-    const token_base* arguments = n->right ? n->right->data : nullptr;
-    const function* f = named_callee<true>(*callee);
-    if (!arguments || !f) [[unlikely]]
-        return script_site_other(rt, n, *callee);
+// Named: the function f read from *callee has a named function's routine.
+template <std::size_t Count, bool Named>
+[[gnu::always_inline]] inline any script_site_args(runtime_type& rt, const node* n, const any* callee,
+                                                   const function* f, const token_base* arguments) {
     const expr_list& trees = static_cast<const token_arglist*>(arguments)->trees;
     any kept;
     std::conditional_t<Count != 0, held_handles<Count>, call_args::held> args;
@@ -221,8 +217,39 @@ template <std::size_t Count>
     if (callee == &kept) [[unlikely]] {
         f = named_callee<true>(kept);
         if (!f) return site_rest(n, kept, args);
+        return call_pinned(f, kept.unsafe_cval<callable>(), kept.content->data, args.v, Count != 0 ? Count : args.n);
     }
-    return call_pinned(f, callee->unsafe_cval<callable>(), callee->content->data, args.v, Count != 0 ? Count : args.n);
+    return call_pinned<Named>(f, callee->unsafe_cval<callable>(), callee->content->data, args.v,
+                              Count != 0 ? Count : args.n);
+}
+
+// A callee with a script routine other than a named function's: out of line,
+// so that the common case's frame holds one copy of the arguments' steps.
+template <std::size_t Count>
+[[gnu::noinline]] any script_site_routine(runtime_type& rt, const node* n, const any* callee, const function* f,
+                                          const token_base* arguments) {
+    return script_site_args<Count, false>(rt, n, callee, f, arguments);
+}
+
+template <std::size_t Count>
+[[gnu::always_inline]] inline any script_site(runtime_type& rt, const node* n) {
+    // What the general call checks before its operands.
+    check_stack_here();
+    const node* l = n->left;
+    const token_base* t = l ? l->data : nullptr;
+    if (!t || t->type() != token_types::id) [[unlikely]]
+        return script_site_unnamed(rt, n);
+    const any* callee = &rt.name_at<true>(l);
+    // The site has arguments (learn_call_site gives the bare ones their own handler).
+    const token_base* arguments = n->right ? n->right->data : nullptr;
+    const function* f = named_callee<false, true>(*callee);
+    if (!arguments || !f) [[unlikely]]
+        return script_site_other(rt, n, *callee);
+    if (f->mCall != function::call_rr) [[unlikely]] {
+        if (!other_script_routine(f)) return script_site_other(rt, n, *callee);
+        return script_site_routine<Count>(rt, n, callee, f, arguments);
+    }
+    return script_site_args<Count, true>(rt, n, callee, f, arguments);
 }
 
 any on_script_site(runtime_type& rt, const node* n) { return script_site<0>(rt, n); }
