@@ -54,17 +54,23 @@ struct callable {
 };
 static_assert(sizeof(callable) == sizeof(std::function<qx_impl::any(args_type&)>) + 8);
 
+// The pins of the callable T that h holds. A template, as any::unsafe_val is,
+// so that the holder's type is made where the rules of the held type are known.
+template <class T>
+[[gnu::always_inline]] inline call_pins& pins_held_by(qx_impl::any::baseHolder* h) noexcept {
+    return static_cast<qx_impl::any::holder<T>*>(h)->held.pins;
+}
+
 // Keeps the holder h of the callable c for one call: a holder let go while
-// calls run is killed when the last of them ends.
+// calls run is killed when the last of them ends. c is the callable h holds:
+// only h is kept, so that a call site keeps one word for the call, not two.
 struct callable_pin {
-    const callable& c;
     qx_impl::any::baseHolder* h;
-    callable_pin(const callable& held, qx_impl::any::baseHolder* holder) noexcept : c(held), h(holder) {
-        ++c.pins.state;
-    }
+    callable_pin(const callable& held, qx_impl::any::baseHolder* holder) noexcept : h(holder) { ++held.pins.state; }
     ~callable_pin() {
-        if (--c.pins.state == call_pins::released) {
-            c.pins.state = 0;
+        call_pins& pins = pins_held_by<callable>(h);
+        if (--pins.state == call_pins::released) {
+            pins.state = 0;
             h->kill();
         }
     }

@@ -52,19 +52,16 @@ public:
         r.saved_break = inst.break_flag;
         r.saved_continue = inst.continue_flag;
         if constexpr (WithScope) {
-            domain_type* scope;
             try {
                 // scopes.add_call_domain(), inlined here in every call routine.
-                scope = &scopes.active().emplace_back_keeping();
+                // Names kept by the last call here stay for the binding, which
+                // rebinds them for a call of the same layout and forgets them
+                // otherwise (bind_positional, fresh_scope), before anything runs.
+                scopes.active().emplace_back_keeping();
             } catch (...) {
                 p.frames.pop_to(depth);
                 throw;
             }
-            // Names kept by the last call here serve a call of the same layout,
-            // bound before anything runs; not one the debugger stops at first,
-            // which must see the scope empty.
-            if (scope->has_kept_names() && (scope->identity() != f->mLayout || f->mBreakpoint)) [[unlikely]]
-                scope->forget_names();
         }
         inst.return_flag = inst.break_flag = inst.continue_flag = false;
     }
@@ -89,10 +86,17 @@ public:
     }
 
     // Stops at a breakpoint on the function; the frame is complete by then.
-    static void announce([[maybe_unused]] const function* f) {
+    // The debugger sees the scope empty: names kept by the last call here go
+    // first (the binding then takes its general path).
+    void announce() {
 #ifdef QX_DEBUGGER_HOOKS
-        if (f->mBreakpoint) [[unlikely]]
-            qx_debugger_func_callback(f->mDecl, f->mStmt);
+        if (fn->mBreakpoint) [[unlikely]] {
+            if constexpr (WithScope) {
+                domain_type& scope = scopes.active().back();
+                if (scope.has_kept_names()) scope.forget_names();
+            }
+            qx_debugger_func_callback(fn->mDecl, fn->mStmt);
+        }
 #endif
     }
 
@@ -124,15 +128,27 @@ using bare_frame = call_frame<false>;
 
 [[noreturn]] void wrong_count(std::size_t expected, std::size_t provided);
 
+// The frame's scope for a binding other than a rebinding of kept names (or for
+// none): names the last call at this place kept are forgotten first.
+[[gnu::always_inline]] inline domain_type& fresh_scope(scope_frame& frame) {
+    domain_type& scope = frame.scopes.active().back();
+    if (scope.has_kept_names()) [[unlikely]]
+        scope.forget_names();
+    return scope;
+}
+
 // Inlined into the call routines: a call of its own saved and restored six registers.
 [[gnu::always_inline]] inline void bind_positional(const function* f, scope_frame& frame, any* args, std::size_t n) {
     // The frame pushed it, and nothing ran since that could have popped it.
     domain_type& scope = frame.scopes.active().back();
-    // The names of the last call here, kept: only the values move in.
+    // The names of the last call here, kept: only the values move in. Only a
+    // scope holding exactly those names carries their layout as its identity.
     if (scope.identity() == f->mLayout) [[likely]] {
         scope.rebind_taking(args, n);
         return;
     }
+    if (scope.has_kept_names()) [[unlikely]]
+        scope.forget_names();
     if (f->mArgKeys.size() == n && scope.size() == 0) [[likely]] {
         scope.bind_new_taking(f->mArgKeys.data(), args, n, f->mLayout);
         return;
@@ -209,9 +225,12 @@ template <any (*body)(const function*, scope_frame&), bool CheckStack = true>
         wrong_count(f->mArity, n);
     if constexpr (CheckStack) qx_impl::check_stack();
     scope_frame frame(f, process, runtime_of(f->mContext));
-    scope_frame::announce(f);
+    frame.announce();
     // A call without arguments leaves its scope empty.
-    if (n != 0) bind_positional(f, frame, args, n);
+    if (n != 0)
+        bind_positional(f, frame, args, n);
+    else
+        fresh_scope(frame);
     return body(f, frame);
 }
 

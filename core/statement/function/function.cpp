@@ -101,7 +101,7 @@ any function::call_el(const function* f, args_type& args) {
         throw runtime_error("Wrong size of arguments. Expected none, provided " + std::to_string(args.size()));
     qx_impl::check_stack();
     bare_frame frame(f, *current_process, runtime_of(f->mContext));
-    bare_frame::announce(f);
+    frame.announce();
     return eval_body(f, frame);
 }
 
@@ -146,7 +146,8 @@ any function::call_vv(const function* f, args_type& args) {
         throw runtime_error("Wrong size of arguments. Expected at least 1, provided 0");
     qx_impl::check_stack();
     scope_frame frame(f, *current_process, runtime_of(f->mContext));
-    scope_frame::announce(f);
+    frame.announce();
+    fresh_scope(frame);
     std::size_t first = 0;
     if (implicit) {
         frame.scopes.add_var_no_return(implicit, args[0]);
@@ -193,7 +194,7 @@ int pair_call::operator()(const any& a, const any& b, any& out) {
     process.poll_event();
     qx_impl::check_stack();
     scope_frame frame(f, process, runtime_of(f->mContext));
-    scope_frame::announce(f);
+    frame.announce();
     bind_positional(f, frame, args, 2);
     const int r = form_->check.load(std::memory_order_relaxed)(*form_, frame.instance);
     if (r >= 0) [[likely]]

@@ -47,7 +47,7 @@ template <bool CheckStack>
         wrong_count(f->mArity, n + 1);
     if constexpr (CheckStack) qx_impl::check_stack();
     scope_frame frame(f, process, runtime_of(f->mContext));
-    scope_frame::announce(f);
+    frame.announce();
     domain_type& scope = frame.scopes.active().back();
     if (scope.identity() == f->mLayout) [[likely]]
         scope.rebind_taking(self, args, n);
