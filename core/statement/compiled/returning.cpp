@@ -12,17 +12,6 @@ namespace qx::compiled {
 
 namespace {
 
-// The statement's poll and step hook, as run_entry gives them.
-[[gnu::always_inline]] inline void enter(const body::entry& e) {
-    current_process->poll_event();
-#ifdef QX_DEBUGGER_HOOKS
-    if (step_hook_armed.load(std::memory_order_relaxed)) [[unlikely]]
-        qx_debugger_step_callback(e.src);
-#else
-    (void)e;
-#endif
-}
-
 // enter after a poll with nothing run since: the step hook alone.
 [[gnu::always_inline]] inline void enter_polled(const body::entry& e) {
 #ifdef QX_DEBUGGER_HOOKS
@@ -31,6 +20,12 @@ namespace {
 #else
     (void)e;
 #endif
+}
+
+// The statement's poll and step hook, as run_entry gives them.
+[[gnu::always_inline]] inline void enter(const body::entry& e) {
+    current_process->poll_event();
+    enter_polled(e);
 }
 
 // True when enter would do nothing: no event to poll, no step hook armed.
