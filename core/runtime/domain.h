@@ -281,6 +281,11 @@ public:
         name_bits = 0;
         serial = new_scope_identity();
     }
+    // forget_names for a scope a call took over, when the last call there kept any.
+    void forget_kept_names() noexcept {
+        if (has_kept_names()) [[unlikely]]
+            forget_names();
+    }
     // The values of the n names a kept scope has (identity() is their layout,
     // so n is their count), moved in as bind_new_taking moves them, each
     // binding counted as a new one. Each slot is there and empty: no growth,

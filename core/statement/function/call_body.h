@@ -92,8 +92,7 @@ public:
 #ifdef QX_DEBUGGER_HOOKS
         if (fn->mBreakpoint) [[unlikely]] {
             if constexpr (WithScope) {
-                domain_type& scope = scopes.active().back();
-                if (scope.has_kept_names()) scope.forget_names();
+                scopes.active().back().forget_kept_names();
             }
             qx_debugger_func_callback(fn->mDecl, fn->mStmt);
         }
@@ -130,11 +129,8 @@ using bare_frame = call_frame<false>;
 
 // The frame's scope for a binding other than a rebinding of kept names (or for
 // none): names the last call at this place kept are forgotten first.
-[[gnu::always_inline]] inline domain_type& fresh_scope(scope_frame& frame) {
-    domain_type& scope = frame.scopes.active().back();
-    if (scope.has_kept_names()) [[unlikely]]
-        scope.forget_names();
-    return scope;
+[[gnu::always_inline]] inline void fresh_scope(scope_frame& frame) {
+    frame.scopes.active().back().forget_kept_names();
 }
 
 // Inlined into the call routines: a call of its own saved and restored six registers.
@@ -147,8 +143,7 @@ using bare_frame = call_frame<false>;
         scope.rebind_taking(args, n);
         return;
     }
-    if (scope.has_kept_names()) [[unlikely]]
-        scope.forget_names();
+    scope.forget_kept_names();
     if (f->mArgKeys.size() == n && scope.size() == 0) [[likely]] {
         scope.bind_new_taking(f->mArgKeys.data(), args, n, f->mLayout);
         return;
