@@ -137,6 +137,15 @@ const body_case callees[] = {
      "function three(a, b, c)\n return c\nend\nfunction note(v)\n arr.push_back(v)\n return v\nend\n"
      "function boom()\n throw runtime.exception(\"boom\")\nend\nt = three(note(1), note(2), note(3))\n"
      "t = three(note(4), boom(), note(5))\n"},
+    // Sites of one and of two arguments: the general path taken by the first,
+    // the second or both, a throw after an argument was held, and a wrong count.
+    {"few_arguments_in_order_and_a_throw",
+     "function two(a, b)\n return {a, b}\nend\nfunction one(a)\n return a\nend\n"
+     "function note(v)\n arr.push_back(v)\n return v\nend\nfunction boom()\n throw runtime.exception(\"boom\")\nend\n"
+     "empty = two(note(1), note(2))\nempty = two(note(3), i - 1)\nempty = two(i + 1, note(4))\nt = one(note(5))\n"
+     "try\n empty = two(i, boom())\ncatch e\n s = e.what\nend\n"
+     "try\n empty = two(note(6), boom())\ncatch e\n s += e.what\nend\n"
+     "try\n t = one(note(7), 1)\ncatch e\n s += e.what\nend\nt = one(boom())\n"},
 };
 
 const body_case returns[] = {

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -26,14 +27,34 @@ constexpr std::size_t capacity = 6;
 
 using held = held_handles<capacity>;
 
-// Appends a to args (an array of handles v made up to n, as held): the handle
-// is shared or handed on, and the record loses its temporary mark.
-template <class Args, class A>
-[[gnu::always_inline]] inline void take(Args& args, A&& a) noexcept {
-    any* p = ::new (&args.v[args.n]) any(std::forward<A>(a));
-    ++args.n;
-    if (p->content) p->content->is_rvalue = false;
+// Puts a into the empty handle slot (nothing to release there), as the
+// general call's argument vector holds it: shared or handed on, and the
+// record no longer temporary.
+template <class A>
+[[gnu::always_inline]] inline void put(any& slot, A&& a) noexcept {
+    ::new (&slot) any(std::forward<A>(a));
+    if (slot.content) slot.content->is_rvalue = false;
 }
+
+// Up to N argument handles of a site that passes exactly N, each empty until
+// its argument is held: the array's end needs no count, and an argument is
+// held at a known place. Released first to last, as held releases them.
+template <std::size_t N>
+struct fixed {
+    union {
+        any v[N];
+    };
+    static constexpr std::size_t n = N;
+
+    fixed() noexcept {
+        for (std::size_t i = 0; i < N; ++i) ::new (&v[i]) any();
+    }
+    fixed(const fixed&) = delete;
+    fixed& operator=(const fixed&) = delete;
+    ~fixed() {
+        for (std::size_t i = 0; i < N; ++i) std::destroy_at(&v[i]);
+    }
+};
 
 // The number a leaf operand holds, for the arithmetic shapes: a name's record
 // (read by its slot; an unbound name throws what its handler throws) or a
@@ -58,8 +79,8 @@ template <class Args, class A>
 }
 
 // A new record for the holder data (any::new_record), its allocation inlined
-// too: out of line, a site paid a call for it.
-[[gnu::always_inline]] inline any new_number_record(any::baseHolder* data) {
+// too: out of line, a site paid a call for it. It is not temporary already.
+[[gnu::always_inline]] inline any::proxy* new_number_record(any::baseHolder* data) {
     any::proxy* p;
     try {
         p = static_cast<any::proxy*>(any::allocator.take());
@@ -71,14 +92,16 @@ template <class Args, class A>
     p->protect_level = 0;
     p->refcount = 1;
     p->data = data;
-    return any(p);
+    return p;
 }
 
 // any::make<numeric>(v).
-[[gnu::always_inline]] inline any new_number(const numeric& v) { return new_number_record(any::new_holder<numeric>(v)); }
+[[gnu::always_inline]] inline any::proxy* new_number(const numeric& v) {
+    return new_number_record(any::new_holder<numeric>(v));
+}
 
 // any::make<numeric>(numeric(i)), told shared or not by the integer alone.
-[[gnu::always_inline]] inline any new_integer(std::int64_t i) {
+[[gnu::always_inline]] inline any::proxy* new_integer(std::int64_t i) {
     any::baseHolder* data = qx_impl::shared_scalars<numeric>::find_integer(i);
     if (!data) [[unlikely]]
         data = any::holder<numeric>::allocator.alloc(numeric(i));
@@ -86,24 +109,24 @@ template <class Args, class A>
 }
 
 // l op r for two leaves holding numbers, as the operator's handler computes
-// it: the right operand read first (its error, if any, comes first), then the
-// left, then the number step; false, nothing done, for any other operands.
+// it, into the empty slot: the right operand read first (its error, if any,
+// comes first), then the left, then the number step; false, nothing done, for
+// any other operands.
 // IntOp: Op's step for two integers (Op gives numeric(IntOp(l, r)) then),
 // taken here without Op's call or its number in memory; nullptr: Op alone.
-template <numeric (*Op)(const numeric&, const numeric&), std::int64_t (*IntOp)(std::int64_t, std::int64_t) = nullptr,
-          class Args>
-[[gnu::always_inline]] inline bool leaf_arith(runtime_type& rt, const node* e, Args& args) {
+template <numeric (*Op)(const numeric&, const numeric&), std::int64_t (*IntOp)(std::int64_t, std::int64_t) = nullptr>
+[[gnu::always_inline]] inline bool leaf_arith(runtime_type& rt, const node* e, any& slot) {
     const numeric* r = leaf_number(rt, e->right);
     if (!r) return false;
     const numeric* l = leaf_number(rt, e->left);
     if (!l) return false;
     if constexpr (IntOp != nullptr) {
         if (l->is_integer && r->is_integer) [[likely]] {
-            take(args, new_integer(IntOp(l->value.i, r->value.i)));
+            slot.content = new_integer(IntOp(l->value.i, r->value.i));
             return true;
         }
     }
-    take(args, new_number(Op(*l, *r)));
+    slot.content = new_number(Op(*l, *r));
     return true;
 }
 
@@ -125,33 +148,42 @@ struct no_hook {
     void operator()() const noexcept {}
 };
 
-// One argument at e (a tree's root, never null: the site's arguments fit).
-// A name first: most arguments are. before_general runs right before the
-// general path, if the argument takes it.
+// One argument at e (a tree's root, never null: the site's arguments fit)
+// into the empty slot when it has one of the shapes read in place; false,
+// nothing done (or the error of an unbound name thrown), for any other. A
+// name first: most arguments are.
+[[gnu::always_inline]] inline bool fast(runtime_type& rt, const node* e, any& slot) {
+    const token_base* t = e->data;
+    if (t && t->type() == token_types::id) [[likely]] {
+        put(slot, rt.name_at(e));
+        return true;
+    }
+    if (!t) return false;
+    if (t->type() == token_types::value) {
+        put(slot, static_cast<const token_value*>(t)->data);
+        return true;
+    }
+    if (t->type() != token_types::signal) return false;
+    // Tests in a row, not a switch: its table cost more than the one or two
+    // tests most arguments (n - 1, i + 1) take.
+    const signal_types op = static_cast<const token_signal*>(t)->signal;
+    if (op == signal_types::sub) return leaf_arith<numeric_sub, wrapping_sub>(rt, e, slot);
+    if (op == signal_types::add) return leaf_arith<numeric_add, wrapping_add>(rt, e, slot);
+    if (op == signal_types::mul) return leaf_arith<numeric_mul, wrapping_mul>(rt, e, slot);
+    if (op == signal_types::mod) return leaf_arith<numeric_mod>(rt, e, slot);
+    return false;
+}
+
+// One argument at e, by fast or else by the general path; before_general
+// runs right before the general path, if the argument takes it.
 template <class Args, class Hook = no_hook>
 [[gnu::always_inline]] inline void push(runtime_type& rt, const node* e, Args& args, Hook&& before_general = {}) {
-    const token_base* t = e->data;
-    if (t && t->type() == token_types::id) [[likely]]
-        return take(args, rt.name_at(e));
-    if (t) {
-        if (t->type() == token_types::value) return take(args, static_cast<const token_value*>(t)->data);
-        if (t->type() == token_types::signal) {
-            // Tests in a row, not a switch: its table cost more than the
-            // one or two tests most arguments (n - 1, i + 1) take.
-            const signal_types op = static_cast<const token_signal*>(t)->signal;
-            if (op == signal_types::sub) {
-                if (leaf_arith<numeric_sub, wrapping_sub>(rt, e, args)) return;
-            } else if (op == signal_types::add) {
-                if (leaf_arith<numeric_add, wrapping_add>(rt, e, args)) return;
-            } else if (op == signal_types::mul) {
-                if (leaf_arith<numeric_mul, wrapping_mul>(rt, e, args)) return;
-            } else if (op == signal_types::mod) {
-                if (leaf_arith<numeric_mod>(rt, e, args)) return;
-            }
-        }
+    any* slot = ::new (&args.v[args.n]) any();
+    if (!fast(rt, e, *slot)) {
+        before_general();
+        put(*slot, general(rt, e));
     }
-    before_general();
-    take(args, general(rt, e));
+    ++args.n;
 }
 
 // Every argument of a site, left to right.

@@ -79,6 +79,9 @@ template <bool SplitRoutines = false, bool AnyRoutine = false>
         return nullptr;
     const auto* f = reinterpret_cast<const function*>(word_of(w, 0));
     if constexpr (AnyRoutine) {
+        // A wrapper this manager runs holds its function object on the heap:
+        // the caller's test of the result is left to the tests above.
+        if (!f) __builtin_unreachable();
         return f;
     } else if constexpr (SplitRoutines) {
         if (f->mCall == function::call_rr) [[likely]]
@@ -182,6 +185,26 @@ template <bool NoArguments>
     return call_held<false>(rt, n, call_args::operand(rt, n->left));
 }
 
+// The rest of a site of Count arguments (1 or 2) from the argument at from,
+// the first without a shape read in place: that one may run script code,
+// which may rebind the callee's name or assign its record, so the callee is
+// held from here on, as the general call holds the one it read before its
+// arguments, and the function is read again from that record after them.
+// Out of line: the common case keeps no handle of the callee.
+template <std::size_t Count>
+[[gnu::noinline]] any script_site_general(runtime_type& rt, const node* n, const any& callee,
+                                          call_args::fixed<Count>& args, std::size_t from, const expr_list& trees) {
+    const any kept(callee);
+    const node* e = from == 0 ? trees.front().root : trees.back().root;
+    call_args::put(args.v[from], call_args::general(rt, e));
+    if constexpr (Count == 2)
+        if (from == 0 && !call_args::fast(rt, trees.back().root, args.v[1]))
+            call_args::put(args.v[1], call_args::general(rt, trees.back().root));
+    const function* f = named_callee<true>(kept);
+    if (!f) return site_rest(n, kept, args);
+    return call_pinned(f, kept.unsafe_cval<callable>(), kept.content->data, args.v, Count);
+}
+
 // A site that met a script function. A named callable callee is read where
 // its name binds it, without a handle of its own, while the arguments take
 // only the shapes read in place: those run no script code and bind nothing,
@@ -198,29 +221,33 @@ template <std::size_t Count, bool Named>
 [[gnu::always_inline]] inline any script_site_args(runtime_type& rt, const node* n, const any* callee,
                                                    const function* f, const token_base* arguments) {
     const expr_list& trees = static_cast<const token_arglist*>(arguments)->trees;
-    any kept;
-    std::conditional_t<Count != 0, held_handles<Count>, call_args::held> args;
-    const auto before_general = [&]() noexcept {
-        if (callee != &kept) {
-            kept = *callee;
-            callee = &kept;
-        }
-    };
     if constexpr (Count != 0) {
-        call_args::push(rt, trees.front().root, args, before_general);
-        if constexpr (Count == 2) call_args::push(rt, trees.back().root, args, before_general);
-    } else
+        call_args::fixed<Count> args;
+        if (!call_args::fast(rt, trees.front().root, args.v[0])) [[unlikely]]
+            return script_site_general<Count>(rt, n, *callee, args, 0, trees);
+        if constexpr (Count == 2)
+            if (!call_args::fast(rt, trees.back().root, args.v[1])) [[unlikely]]
+                return script_site_general<Count>(rt, n, *callee, args, 1, trees);
+        return call_pinned<Named>(f, callee->unsafe_cval<callable>(), callee->content->data, args.v, Count);
+    } else {
+        any kept;
+        call_args::held args;
+        const auto before_general = [&]() noexcept {
+            if (callee != &kept) {
+                kept = *callee;
+                callee = &kept;
+            }
+        };
         call_args::eval(rt, trees, args, before_general);
-    // An argument that ran script code may have assigned another value to the
-    // callee's record. Count: every argument was held or the site threw, so
-    // the count is known here.
-    if (callee == &kept) [[unlikely]] {
-        f = named_callee<true>(kept);
-        if (!f) return site_rest(n, kept, args);
-        return call_pinned(f, kept.unsafe_cval<callable>(), kept.content->data, args.v, Count != 0 ? Count : args.n);
+        // An argument that ran script code may have assigned another value to
+        // the callee's record.
+        if (callee == &kept) [[unlikely]] {
+            f = named_callee<true>(kept);
+            if (!f) return site_rest(n, kept, args);
+            return call_pinned(f, kept.unsafe_cval<callable>(), kept.content->data, args.v, args.n);
+        }
+        return call_pinned<Named>(f, callee->unsafe_cval<callable>(), callee->content->data, args.v, args.n);
     }
-    return call_pinned<Named>(f, callee->unsafe_cval<callable>(), callee->content->data, args.v,
-                              Count != 0 ? Count : args.n);
 }
 
 // A callee with a script routine other than a named function's: out of line,
@@ -240,10 +267,11 @@ template <std::size_t Count>
     if (!t || t->type() != token_types::id) [[unlikely]]
         return script_site_unnamed(rt, n);
     const any* callee = &rt.name_at<true>(l);
-    // The site has arguments (learn_call_site gives the bare ones their own handler).
-    const token_base* arguments = n->right ? n->right->data : nullptr;
+    // learn_call_site gives this handler only to a site with arguments (the
+    // bare ones have their own).
+    const token_base* arguments = n->right->data;
     const function* f = named_callee<false, true>(*callee);
-    if (!arguments || !f) [[unlikely]]
+    if (!f) [[unlikely]]
         return script_site_other(rt, n, *callee);
     if (f->mCall != function::call_rr) [[unlikely]] {
         if (!other_script_routine(f)) return script_site_other(rt, n, *callee);
