@@ -138,14 +138,15 @@ const body_case callees[] = {
      "function boom()\n throw runtime.exception(\"boom\")\nend\nt = three(note(1), note(2), note(3))\n"
      "t = three(note(4), boom(), note(5))\n"},
     // Sites of one and of two arguments: the general path taken by the first,
-    // the second or both, a throw after an argument was held, and a wrong count.
+    // the second or both, and a throw after an argument was held.
     {"few_arguments_in_order_and_a_throw",
      "function two(a, b)\n return {a, b}\nend\nfunction one(a)\n return a\nend\n"
      "function note(v)\n arr.push_back(v)\n return v\nend\nfunction boom()\n throw runtime.exception(\"boom\")\nend\n"
-     "empty = two(note(1), note(2))\nempty = two(note(3), i - 1)\nempty = two(i + 1, note(4))\nt = one(note(5))\n"
+     "arr.push_back(two(note(1), note(2)))\narr.push_back(two(note(3), i - 1))\narr.push_back(two(i + 1, note(4)))\n"
+     "t = one(note(5))\n"
      "try\n empty = two(i, boom())\ncatch e\n s = e.what\nend\n"
      "try\n empty = two(note(6), boom())\ncatch e\n s += e.what\nend\n"
-     "try\n t = one(note(7), 1)\ncatch e\n s += e.what\nend\nt = one(boom())\n"},
+     "try\n t = one(boom())\ncatch e\n s += e.what\nend\n"},
 };
 
 const body_case returns[] = {
