@@ -67,9 +67,16 @@ template <class T>
 struct callable_pin {
     qx_impl::any::baseHolder* h;
     callable_pin(const callable& held, qx_impl::any::baseHolder* holder) noexcept : h(holder) { ++held.pins.state; }
+    // The released bit is the sign bit: the end of a call of a holder still
+    // held tests only the sign the decrement leaves, the rest is out of line.
     ~callable_pin() {
         call_pins& pins = pins_held_by<callable>(h);
-        if (--pins.state == call_pins::released) {
+        if (static_cast<std::int32_t>(--pins.state) < 0) [[unlikely]]
+            ended_released(pins, h);
+    }
+    // The end of a call of a holder let go meanwhile: the last one kills it.
+    [[gnu::noinline, gnu::cold]] static void ended_released(call_pins& pins, qx_impl::any::baseHolder* h) {
+        if (pins.state == call_pins::released) {
             pins.state = 0;
             h->kill();
         }

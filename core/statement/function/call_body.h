@@ -41,12 +41,14 @@ namespace call_body {
 // continue can neither leave the caller's loop from inside the callee nor leak
 // out of it; if the scope cannot be pushed, the record is taken back. The
 // destructor undoes all of it on every way out, returning each stack to its
-// depth at entry.
+// depth at entry. The record is always the top one at the end: every record
+// is a frame's, and frames end in the reverse order of their start (a fiber
+// swaps its whole stack out and back), so the frame keeps no depth of it.
 template <bool WithScope>
 class call_frame {
 public:
     [[gnu::always_inline]] call_frame(const function* f, process_context& p, runtime_type& inst)
-        : process(p), instance(inst), scopes(inst.scopes), fn(f), depth(p.frames.size()) {
+        : process(p), instance(inst), scopes(inst.scopes), fn(f) {
         call_record& r = p.frames.push(&f->mDecl, WithScope ? scopes.active().size() : 0);
         r.saved_return = inst.return_flag;
         r.saved_break = inst.break_flag;
@@ -59,7 +61,7 @@ public:
                 // otherwise (bind_positional, fresh_scope), before anything runs.
                 scopes.active().emplace_back_keeping();
             } catch (...) {
-                p.frames.pop_to(depth);
+                p.frames.pop_back();
                 throw;
             }
         }
@@ -72,12 +74,12 @@ public:
     // then), the scope next, the flags last.
     [[gnu::always_inline]] ~call_frame() {
         const scope_identity kept_layout = fn->mKeptLayout;
-        const call_record& r = process.frames[depth];
+        const call_record& r = process.frames.back();
         const std::size_t scope_depth = r.scope_depth;
         const bool saved_return = r.saved_return;
         const bool saved_break = r.saved_break;
         const bool saved_continue = r.saved_continue;
-        process.frames.pop_record(r, depth);
+        process.frames.pop_back();
         // Normally exactly the call's own scope; more only if a callee failed to clean up.
         if constexpr (WithScope) scopes.pop_call_scope_to(scope_depth, kept_layout, fn->mArity);
         instance.return_flag = saved_return;
@@ -101,7 +103,7 @@ public:
 
     // The value the return left in this call's slot, taken out: the slot is
     // popped right after, so the record changes hands without a count.
-    any take_result() { return std::move(process.frames[depth].result); }
+    any take_result() { return std::move(process.frames.back().result); }
 
     process_context& process;
     runtime_type& instance;
@@ -109,7 +111,6 @@ public:
 
 private:
     const function* const fn;
-    const std::size_t depth;
 };
 
 using scope_frame = call_frame<true>;
