@@ -1,5 +1,7 @@
 #include "statement/compiled/returning.h"
 
+#include <new>
+
 #include "quenscript/stack_guard.h"
 #include "runtime/eval/number_pair.h"
 #include "statement/compiled/forms.h"
@@ -203,9 +205,8 @@ template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, 
                                        qx_impl::any& out) {
     const body::entry& v = *steps[1].e;
     try {
-        any r = number_pair::eval<num, op, Leaves, true>(inst, v.value->root);
-        out.content = r.content;
-        r.content = nullptr;
+        // Made in out's place: an empty handle lets go of nothing.
+        new (&out) any(number_pair::eval<num, op, Leaves, true>(inst, v.value->root));
     } catch (const std::exception& ex) {
         v.src->rethrow_positioned(ex);
     }
