@@ -427,7 +427,7 @@ TEST(CompiledFunctionBodies, GuardedBodiesWithoutStopsLeaveWhatTheTreeWalkLeaves
 
 // Recursion through such bodies, where the operands are the calls' own
 // temporaries: sums at the integers' edges (wrapping), floats, and an error
-// raised deep in the recursion.
+// raised deep in the recursion; with the step hook armed and without stops.
 TEST(CompiledFunctionBodies, RecursiveGuardedBodiesLeaveWhatTheTreeWalkLeaves) {
     const std::string text = std::string(prelude) + R"(function fib(n)
  if n < 2
@@ -462,6 +462,8 @@ link flag = fib(7)
 t = deep(4)
 )";
     EXPECT_EQ(outcome(text, false), reference(text));
+    hook_off off;
+    EXPECT_EQ(outcome(text, false), reference(text)) << "without stops";
 }
 
 TEST(CompiledFunctionBodies, SumsOverEveryOperandLeaveWhatTheTreeWalkLeaves) { compare_operator("+"); }

@@ -1,5 +1,7 @@
 #include "statement/compiled/returning.h"
 
+#include <new>
+
 #include "quenscript/stack_guard.h"
 #include "runtime/eval/number_pair.h"
 #include "statement/compiled/forms.h"
@@ -47,17 +49,11 @@ namespace {
     }
 }
 
-// The answer of the comparison t (a name against an integer constant) when
-// the name holds an integer where its name was fixed; -1 for anything else,
-// which the test's own check takes (it reads nothing that this changed).
+// The answer of the comparison t (a name against an integer constant) for
+// the name's integer x; -1 for a comparison made elsewhere.
 // Less: the comparison is known to be "<", and is made without the switch.
-// rec: the name's record, when the comparison was made here; else nullptr.
-template <bool Less = false>
-[[gnu::always_inline]] inline int integer_compare(const test& t, runtime_type& rt, const any*& rec) {
-    rec = fixed_integer_record(t.l.ref, rt);
-    if (!rec) [[unlikely]]
-        return -1;
-    const std::int64_t x = in_place::read_number(*rec).value.i;
+template <bool Less>
+[[gnu::always_inline]] inline int compared(const test& t, std::int64_t x) {
     const std::int64_t y = t.r.c.value.i;
     if constexpr (Less) return x < y;
     switch (t.compares) {
@@ -67,8 +63,22 @@ template <bool Less = false>
         case signal_types::greater_equal: return x >= y;
         case signal_types::equal: return x == y;
         case signal_types::not_equal: return x != y;
-        default: rec = nullptr; return -1;
+        default: return -1;
     }
+}
+
+// The answer of t when the name holds an integer where its name was fixed;
+// -1 for anything else, which the test's own check takes (it reads nothing
+// that this changed).
+// rec: the name's record, when the comparison was made here; else nullptr.
+template <bool Less = false>
+[[gnu::always_inline]] inline int integer_compare(const test& t, runtime_type& rt, const any*& rec) {
+    rec = fixed_integer_record(t.l.ref, rt);
+    if (!rec) [[unlikely]]
+        return -1;
+    const int r = compared<Less>(t, in_place::read_number(*rec).value.i);
+    if (r < 0) rec = nullptr;
+    return r;
 }
 
 // The condition of the if e (an if_integer_return's), its comparison made
@@ -155,11 +165,12 @@ template <bool Top>
     return false;
 }
 
-// whole_fn: the two steps as run_steps<true> runs them, the operator's steps
-// (result.h's pair) inline. Less: the guard compares with "<".
+// run_guarded's steps for any guard: the guard's poll and step hook, its
+// comparison made here when it can be, the return's own entry.
 template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&), bool Leaves,
           bool Less>
-bool run_guarded(const std::vector<returning::step>& steps, runtime_type& inst, qx_impl::any& out) {
+[[gnu::noinline]] bool run_guarded_general(const std::vector<returning::step>& steps, runtime_type& inst,
+                                           qx_impl::any& out) {
     const returning::step& g = steps[0];
     const any* rec;
     if (integer_guard<Less>(*g.e, inst, rec)) {
@@ -184,6 +195,53 @@ bool run_guarded(const std::vector<returning::step>& steps, runtime_type& inst, 
         v.src->rethrow_positioned(ex);
     }
     return true;
+}
+
+// The return of the operator once the guard, compared in place with nothing to
+// poll and no step hook armed, was false: nothing ran since, so its entry has
+// nothing to do. out is empty.
+template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&), bool Leaves>
+[[gnu::noinline]] bool run_guarded_sum(const std::vector<returning::step>& steps, runtime_type& inst,
+                                       qx_impl::any& out) {
+    const body::entry& v = *steps[1].e;
+    try {
+        // Made in out's place: an empty handle lets go of nothing.
+        new (&out) any(number_pair::eval<num, op, Leaves, true>(inst, v.value->root));
+    } catch (const std::exception& ex) {
+        v.src->rethrow_positioned(ex);
+    }
+    return true;
+}
+
+// whole_fn: the two steps as run_steps<true> runs them, the operator's steps
+// (result.h's pair) inline. Less: the guard compares with "<". The common case
+// (nothing to poll, no step hook, the guard's name an integer where it was
+// fixed) is told here, in a routine that saves no registers: a guard that
+// returns its name ends the call without a frame; anything else goes on in
+// one of the routines above.
+template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&), bool Leaves,
+          bool Less>
+bool run_guarded(const std::vector<returning::step>& steps, runtime_type& inst, qx_impl::any& out) {
+    const returning::step& g = steps[0];
+    if (quiet()) [[likely]] {
+        const test& t = *g.e->cond;
+        if (const any* rec = fixed_integer_record(t.l.ref, inst)) [[likely]] {
+            const int holds = compared<Less>(t, in_place::read_number(*rec).value.i);
+            if (holds < 0) [[unlikely]]
+                return run_guarded_general<num, op, Leaves, Less>(steps, inst, out);
+            if (holds) {
+                if (g.returns_name) [[likely]] {
+                    // out is empty: the record is handed with one more holder.
+                    out.content = rec->content;
+                    ++out.content->refcount;
+                    return true;
+                }
+            } else if (!inst.return_flag) [[likely]] {
+                return run_guarded_sum<num, op, Leaves>(steps, inst, out);
+            }
+        }
+    }
+    return run_guarded_general<num, op, Leaves, Less>(steps, inst, out);
 }
 
 template <numeric (*num)(const numeric&, const numeric&), any (*op)(const any&, const any&)>

@@ -29,8 +29,8 @@ public:
     // its value back; false when the body ran off its end or a return left its
     // value in the call's slot (the return flag says which). As the call's
     // statement loop, only the return flag ends the body early: a stray break
-    // or continue leaves its flag set and the next statement runs.
-    // Inline: the call goes straight to the body's routine.
+    // or continue leaves its flag set and the next statement runs. out is
+    // empty on entry. Inline: the call goes straight to the body's routine.
     bool run(runtime_type& inst, qx_impl::any& out) const { return whole(steps, inst, out); }
 
     // How a step runs: as a compiled body's entry, as a return handing its
