@@ -50,15 +50,8 @@ using in_place::writable;
 // integer, a negative one, one past the cap and an array that may not be
 // written take the general path, which also raises the errors. False then,
 // with nothing changed.
-[[gnu::noinline]] inline bool grow(const any& a, const numeric* i, const value& v) {
-    if (!i || !i->is_integer || i->value.i < 0 || !holds<array_type>(a) ||
-        a.content->protect_level > qx_impl::write_limit)
-        return false;
-    array_type& arr = a.unsafe_val<array_type>();
-    const auto at = static_cast<std::uint64_t>(i->value.i);
-    // The size once: a deque works it out from four of its pointers.
-    const std::uint64_t size = arr.size();
-    if (at < size || at - size >= in_place::max_growth) return false;
+[[gnu::noinline]] inline bool grow_past(array_type& arr, std::uint64_t at, std::uint64_t size, const value& v) {
+    if (at - size >= in_place::max_growth) return false;
     any last;
     if (v.k == kind::number) {
         last = any::make<numeric>(v.n);
@@ -76,6 +69,34 @@ using in_place::writable;
     }
     for (std::uint64_t k = size; k < at; ++k) arr.push_back(any::make<numeric>(0));
     arr.push_back(std::move(last));
+    return true;
+}
+
+// The same; a number or boolean (not a record) put right at the end, as a
+// loop filling an array does for each element, takes no temporary handle.
+[[gnu::noinline]] inline bool grow(const any& a, const numeric* i, const value& v) {
+    if (!i || !i->is_integer || i->value.i < 0 || !holds<array_type>(a) ||
+        a.content->protect_level > qx_impl::write_limit)
+        return false;
+    array_type& arr = a.unsafe_val<array_type>();
+    const auto at = static_cast<std::uint64_t>(i->value.i);
+    // The size once: a deque works it out from four of its pointers.
+    const std::uint64_t size = arr.size();
+    if (at != size || v.k == kind::record) [[unlikely]] {
+        if (at < size) return false;
+        return grow_past(arr, at, size, v);
+    }
+    any::baseHolder* data = v.k == kind::number ? static_cast<any::baseHolder*>(any::new_holder<numeric>(v.n))
+                                                : any::new_holder<bool>(v.b);
+    any::proxy* p = any::new_record(data, 0);
+    // An empty place first, the record put in after: the library's inline
+    // path then, where moving a handle in took its call out of line.
+    try {
+        arr.emplace_back().content = p;
+    } catch (...) {
+        any::release(p);
+        throw;
+    }
     return true;
 }
 
