@@ -93,13 +93,17 @@ public:
     template <class T>
     class holder;
 
+    // 16 bytes: the flag, the level and the count share the first word, so a
+    // big array's records take two thirds of the memory (and cache) they took.
     struct proxy {
         bool is_rvalue;
         std::int16_t protect_level;
-        std::int64_t refcount;
+        // 32 bits cannot overflow: 2^31 handles on one record would take 16 GiB
+        // of handles alone.
+        std::int32_t refcount;
         baseHolder* data;
     };
-    static_assert(sizeof(proxy) == 24);
+    static_assert(sizeof(proxy) == 16);
 
     using record_pool = qx::allocator_type<proxy, 512>;
     static constinit record_pool allocator;

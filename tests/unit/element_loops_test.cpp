@@ -57,6 +57,16 @@ const body_case fills[] = {
     {"sieve",
      "var c = {}\nfor k = 0, k <= 60, ++k\n c[k] = false\nend\nfor k = 2, k <= 60, ++k\n if !c[k]\n  t += 1\n"
      "  for j = k * k, j <= 60, j += k\n   c[j] = true\n  end\n end\nend\nflag = c[59]\nu = c.size\nu = c\n"},
+    // The array grown one element a pass over many of the library's blocks
+    // (64 handles each) and past its first map of them, each element its own
+    // record: what a later store or alias of one element does leaves the rest.
+    {"sieve_across_blocks",
+     "var c = {}\nfor k = 0, k <= 700, ++k\n c[k] = false\nend\nvar x = c[64]\nlink y = c[640]\n"
+     "for k = 2, k <= 700, ++k\n if !c[k]\n  t += 1\n  for j = k * k, j <= 700, j += k\n   c[j] = true\n  end\n end\nend\n"
+     "flag = x\nb = y\nc[699] = 5\nu = c.size\nu = c\n"},
+    {"numbers_across_blocks",
+     "var g = {}\nfor k = 0, k < 200, ++k\n g[k] = 1000000\nend\nfor k = 200, k < 400, ++k\n g[k] = 2.5\nend\n"
+     "for k = 400, k < 600, ++k\n g[k] = -3\nend\n++g[100]\ng[300] += 1\nt = g[101]\nf = g[301]\nu = g\n"},
     {"index_not_the_counter", "for k = 0, k < 3, ++k\n arr[li] = false\nend\nfor k = 0, k < 3, ++k\n arr[ci] = k\nend\n"},
     {"constant_index", "for k = 0, k < 3, ++k\n arr[1] = k\nend\n"},
     {"names_of_each_kind",

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "quenscript/value.h"
 
@@ -38,13 +40,13 @@ std::string code_of(const std::function<void()>& f) {
     return "";
 }
 
-TEST(ValueHandle, IsOnePointerOnA24ByteRecord) {
+TEST(ValueHandle, IsOnePointerOnA16ByteRecord) {
     static_assert(sizeof(any) == sizeof(void*));
-    static_assert(sizeof(any::proxy) == 24);
+    static_assert(sizeof(any::proxy) == 16);
     static_assert(offsetof(any::proxy, is_rvalue) == 0);
     static_assert(offsetof(any::proxy, protect_level) == 2);
-    static_assert(offsetof(any::proxy, refcount) == 8);
-    static_assert(offsetof(any::proxy, data) == 16);
+    static_assert(offsetof(any::proxy, refcount) == 4);
+    static_assert(offsetof(any::proxy, data) == 8);
 }
 
 TEST(ValueHandle, NullValue) {
@@ -115,6 +117,57 @@ TEST(ValueHandle, SharingCountsAndReleasesOnce) {
     a = any::make<counted>(2);
     EXPECT_EQ(counted::destroyed, 2);
     EXPECT_EQ(a.const_val<counted>().id, 2);
+}
+
+// The flag, the level and the count share a word: each steps and reads back
+// on its own at the edges of a byte, of 16 bits and of the count's range, and
+// the record dies once, when the count it was stepped through comes to 0.
+TEST(ValueHandle, RecordFieldsStayApartAtTheirLimits) {
+    struct row {
+        std::int32_t count;  // the count the record is set to before stepping
+        std::int16_t level;
+        bool flag;
+    };
+    constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int16_t top_level = std::numeric_limits<std::int16_t>::max();
+    const row rows[] = {
+        {1, 0, false},       {1, top_level, true},  {0x7E, 1, true},        {0xFE, 2, false},
+        {0xFE, 3, true},     {0x7FFE, 0, true},     {0xFFFE, 1, false},     {0xFFFE, top_level, true},
+        {0xFFFFFE, 2, true}, {top - 3, 0, false},   {top - 3, top_level, true},
+    };
+    constexpr int steps = 3;
+    for (const row& r : rows) {
+        counted::destroyed = 0;
+        {
+            any v = any::make<counted>(r.count);
+            any::proxy* rec = v.content;
+            any::baseHolder* data = rec->data;
+            rec->refcount = r.count;
+            rec->protect_level = r.level;
+            rec->is_rvalue = r.flag;
+            std::vector<any> copies;
+            for (int k = 1; k <= steps; ++k) {
+                copies.push_back(v);
+                ASSERT_EQ(rec->refcount, r.count + k) << r.count;
+                EXPECT_EQ(rec->protect_level, r.level) << r.count;
+                EXPECT_EQ(rec->is_rvalue, r.flag) << r.count;
+                EXPECT_EQ(rec->data, data) << r.count;
+            }
+            while (!copies.empty()) {
+                copies.pop_back();
+                EXPECT_EQ(rec->protect_level, r.level) << r.count;
+                EXPECT_EQ(rec->is_rvalue, r.flag) << r.count;
+            }
+            EXPECT_EQ(rec->refcount, r.count) << r.count;
+            EXPECT_EQ(v.const_val<counted>().id, r.count);
+            // Flag and level flipped leave the count as it was.
+            rec->is_rvalue = !r.flag;
+            rec->protect_level = static_cast<std::int16_t>(r.level ^ 1);
+            EXPECT_EQ(rec->refcount, r.count) << r.count;
+            rec->refcount = 1;  // this handle's alone again
+        }
+        EXPECT_EQ(counted::destroyed, 1) << r.count;
+    }
 }
 
 TEST(ValueHandle, AssigningAValueItsOwnElementKeepsTheElement) {

@@ -41,6 +41,18 @@ using in_place::writable;
     return false;
 }
 
+// The holder make gives for a copy of v, a number or boolean; nullptr for
+// anything else, the general path's.
+[[gnu::always_inline]] inline any::baseHolder* copy_for_growth(const value& v) {
+    if (v.k == kind::number) return any::new_holder<numeric>(v.n);
+    if (v.k == kind::boolean) return any::new_holder<bool>(v.b);
+    const any& r = *v.rec;
+    if (!r.content || r.content->is_rvalue) return nullptr;
+    if (holds<numeric>(r)) return any::new_holder<numeric>(in_place::read_number(r));
+    if (holds<bool>(r) && r.content->protect_level <= 2) return any::new_holder<bool>(in_place::read_boolean(r));
+    return nullptr;
+}
+
 // a[i] = v with i at or past the end of the array a: what the general path
 // leaves, made directly. It grows a with a 0 in each new place, then assigns
 // v into the last one, a number or boolean: the copy it assigns is a fresh
@@ -50,7 +62,21 @@ using in_place::writable;
 // integer, a negative one, one past the cap and an array that may not be
 // written take the general path, which also raises the errors. False then,
 // with nothing changed.
-[[gnu::noinline]] inline bool grow(const any& a, const numeric* i, const value& v) {
+[[gnu::noinline]] inline bool grow_past(array_type& arr, std::uint64_t at, std::uint64_t size, const value& v) {
+    if (at - size >= in_place::max_growth) return false;
+    any::baseHolder* data = copy_for_growth(v);
+    if (!data) return false;
+    any last(any::new_record(data, 0));
+    for (std::uint64_t k = size; k < at; ++k) arr.push_back(any::make<numeric>(0));
+    arr.push_back(std::move(last));
+    return true;
+}
+
+// The same; a value put right at the end, as a loop filling an array does for
+// each element, takes no temporary handle. Constant: v is a number or boolean
+// (a constant store's), one test less.
+template <bool Constant>
+[[gnu::noinline]] bool grow(const any& a, const numeric* i, const value& v) {
     if (!i || !i->is_integer || i->value.i < 0 || !holds<array_type>(a) ||
         a.content->protect_level > qx_impl::write_limit)
         return false;
@@ -58,24 +84,27 @@ using in_place::writable;
     const auto at = static_cast<std::uint64_t>(i->value.i);
     // The size once: a deque works it out from four of its pointers.
     const std::uint64_t size = arr.size();
-    if (at < size || at - size >= in_place::max_growth) return false;
-    any last;
-    if (v.k == kind::number) {
-        last = any::make<numeric>(v.n);
-    } else if (v.k == kind::boolean) {
-        last = any::make<bool>(v.b);
-    } else {
-        const any& r = *v.rec;
-        if (!r.content || r.content->is_rvalue) return false;
-        if (holds<numeric>(r))
-            last = any::make<numeric>(in_place::read_number(r));
-        else if (holds<bool>(r) && r.content->protect_level <= 2)
-            last = any::make<bool>(in_place::read_boolean(r));
-        else
-            return false;
+    if (at != size) [[unlikely]] {
+        if (at < size) return false;
+        return grow_past(arr, at, size, v);
     }
-    for (std::uint64_t k = size; k < at; ++k) arr.push_back(any::make<numeric>(0));
-    arr.push_back(std::move(last));
+    any::baseHolder* data;
+    if constexpr (Constant) {
+        data = v.k == kind::number ? static_cast<any::baseHolder*>(any::new_holder<numeric>(v.n))
+                                   : any::new_holder<bool>(v.b);
+    } else {
+        data = copy_for_growth(v);
+        if (!data) return false;
+    }
+    any::proxy* p = any::new_record(data, 0);
+    // An empty place first, the record put in after: the library's inline
+    // path then, where moving a handle in took its call out of line.
+    try {
+        arr.emplace_back().content = p;
+    } catch (...) {
+        any::release(p);
+        throw;
+    }
     return true;
 }
 
@@ -84,7 +113,7 @@ using in_place::writable;
 [[gnu::always_inline]] inline bool store_element(const any& a, const numeric* i, const value& v) {
     if (const any* e = element_at(a, i)) [[likely]]
         return store(*e, v);
-    return grow(a, i, v);
+    return grow<false>(a, i, v);
 }
 
 // name[r] = a number or boolean constant, K its kind: in place, or by growth.
@@ -105,7 +134,7 @@ template <kind K>
         }
         return false;
     }
-    return grow(a, i, fixed);
+    return grow<true>(a, i, fixed);
 }
 
 // name[r] and !name[r] (Not), r a name or number constant: an element of an
