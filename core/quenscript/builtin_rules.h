@@ -15,6 +15,7 @@
 #include "quenscript/member_tables.h"
 #include "quenscript/numeric.h"
 #include "quenscript/sequence_iterators.h"
+#include "quenscript/text_equal.h"
 #include "quenscript/value_handle.h"
 #include "quenscript/value_types.h"
 
@@ -95,7 +96,7 @@ struct value_rules<std::string> {
 inline bool any_equal::operator()(const any& stored, const text_key_probe& p) const {
     const any::proxy* r = stored.content;
     if (r && &typeid(*r->data) == &typeid(any::holder<std::string>)) [[likely]]
-        return stored.unsafe_cval<std::string>() == p.text;
+        return texts_equal(stored.unsafe_cval<std::string>(), p.text);
     return stored == p.key;
 }
 

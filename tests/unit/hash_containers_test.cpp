@@ -12,6 +12,7 @@
 #include "quenscript/cni.h"
 #include "quenscript/helpers.h"
 #include "quenscript/member_tables.h"
+#include "quenscript/text_equal.h"
 #include "quenscript/value.h"
 #include "runtime/name_space.h"
 #include "type_ext/hash/hash_map.h"
@@ -343,6 +344,57 @@ TEST(HashMapMembers, AStoredKeyChangedInPlaceIsFoundAsTheTableFindsIt) {
         for (const auto& [k, v] : table)
             if (k.content == stored.content) ++seen;
         EXPECT_EQ(seen, 1u);
+    }
+}
+
+// Text keys of every length up to past the short compare's reach, each stored
+// beside texts of its length that differ from it in one byte only: exist and
+// at (the probe that compares texts in place) find what the table's own probe
+// (the holders' compare) finds, and the short compare agrees with ==.
+TEST(HashMapMembers, TextKeysDifferingInOneByteAreToldApart) {
+    const ns_ptr& M = qx_impl::hash_map_ext;
+    const char* const missing = "phmap at(): lookup non-existent key";
+    for (std::size_t n = 0; n <= 24; ++n) {
+        SCOPED_TRACE(n);
+        std::string base;
+        for (std::size_t i = 0; i < n; ++i) base += static_cast<char>('a' + i % 26);
+        std::vector<std::string> near;  // base with byte i changed, for each i
+        for (std::size_t i = 0; i < n; ++i) {
+            near.push_back(base);
+            near.back()[i] = '#';
+        }
+        for (const std::string& a : near) {
+            EXPECT_FALSE(qx_impl::texts_equal(a, base)) << a;
+            EXPECT_FALSE(qx_impl::texts_equal(base, a)) << a;
+        }
+        EXPECT_TRUE(qx_impl::texts_equal(base, std::string(base)));
+        if (n > 0) {
+            EXPECT_FALSE(qx_impl::texts_equal(base, base.substr(1)));
+        }
+
+        // The map holds the changed texts only, then the base text too.
+        any m = new_map();
+        for (std::size_t i = 0; i < near.size(); ++i) call(M, "insert", {m, str(near[i].c_str()), num(i)});
+        for (bool stored : {false, true}) {
+            SCOPED_TRACE(stored);
+            if (stored) call(M, "insert", {m, str(base.c_str()), num(-1)});
+            const hash_map_type& table = m.const_val<hash_map_type>();
+            for (const any& k : {str(base.c_str()), any::make_constant<std::string>(base), qx::move(str(base.c_str()))}) {
+                const auto it = table.find(k);
+                EXPECT_EQ(it != table.end(), stored);
+                EXPECT_EQ(call(M, "exist", {m, k}).const_val<bool>(), it != table.end());
+                if (it == table.end()) {
+                    EXPECT_EQ(error_of(M, "at", {m, k}), missing);
+                } else {
+                    EXPECT_EQ(call(M, "at", {m, k}).content, it->second.content);
+                }
+            }
+            for (std::size_t i = 0; i < near.size(); ++i) {
+                const any k = str(near[i].c_str());
+                ASSERT_TRUE(call(M, "exist", {m, k}).const_val<bool>());
+                EXPECT_EQ(call(M, "at", {m, k}).const_val<numeric>().value.i, static_cast<std::int64_t>(i));
+            }
+        }
     }
 }
 

@@ -67,10 +67,15 @@ any at(qx::hash_map_type& m, const any& key) {
 }
 
 bool exist(qx::hash_map_type& m, const any& key) {
+    if (key.is<std::string>()) [[likely]] {
+        // The text's own hash rule, without the call through its holder.
+        const std::string& text = key.unsafe_cval<std::string>();
+        const std::size_t hash = value_rules<std::string>::hash(text);
+        last_key = {key.content->data, hash};
+        return m.find(text_key_probe{key, text, hash}, hash) != m.end();
+    }
     const std::size_t hash = qx_impl::any_hasher{}(key);
     last_key = {key.content ? key.content->data : nullptr, hash};
-    if (key.is<std::string>()) [[likely]]
-        return m.find(text_key_probe{key, key.unsafe_cval<std::string>(), hash}, hash) != m.end();
     return m.find(key, hash) != m.end();
 }
 
