@@ -109,6 +109,25 @@ const body_case member[] = {
                   "u = call_m(w, f) + call_m(o, f)\n"},
     {"receiver_rebound_by_an_argument",
      QX_FUNCTIONS "function swap_o()\n o = new box\n o.k = 5\n return 1\nend\nt = o.m2(swap_o(), o.k)[1] + o.m0()\n"},
+    // Sites of one and of two arguments, each argument of each kind, and ones
+    // that run script code before or after an argument read in place.
+    {"one_and_two_of_each_kind",
+     QX_FUNCTIONS "arr = {o.m1(mv), o.m1(li), o.m1(ll), o.m1(ci), o.m1(carr), o.m1(marr), o.m1(i * 2), o.m1(f - i)}\n"
+                  "arr = {o.m2(i, f), o.m2(ci, li), o.m2(mv, s), o.m2(i + 1, ci * 2), o.m2(3, \"x\"), o.m2(b, carr)}\n"
+                  "arr = {o.m1(a1(i)), o.m2(a1(i), i), o.m2(i, a1(f)), o.m2(note(1), o.m1(i))}\n"},
+    // The body changes the instance's members, returns it, takes packed
+    // arguments, lets go of the receiver's variable or raises an error.
+    {"bodies_that_change_this",
+     QX_FUNCTIONS "struct tally\n var k = 0\n function add(a)\n  k += a\n  return k\n end\n"
+                  " function add3(a, b, c)\n  k = k + a * b - c\n  return this\n end\n"
+                  " function all(...xs)\n  k += xs.size\n  return xs\n end\nend\nvar y = new tally\n"
+                  "arr = {y.add(i), y.add(f), y.add3(i, 2, 1).k, y.all(i, s), y.all(), y.add(y.k)}\nt = y.k\n"},
+    {"body_lets_the_receiver_go",
+     QX_FUNCTIONS "struct sw\n var k = 1\n function swap(v)\n  y2 = new sw\n  y2.k = v\n  return k + v\n end\nend\n"
+                  "var y2 = new sw\nt = y2.swap(i) + y2.swap(2) + y2.k\n"},
+    {"error_in_the_body",
+     QX_FUNCTIONS "struct bad\n var k = 0\n function add(a, b)\n  k += a\n  k += b\n  return k\n end\nend\n"
+                  "var y3 = new bad\nt = y3.add(i, 1) + y3.add(1, s)\n"},
 };
 
 // The reference: sites evaluate their arguments into vectors, the general way.
@@ -176,6 +195,16 @@ TEST(CallArguments, TheTablesReachTheCallsAndTheErrors) {
     EXPECT_EQ(first_line(sums), "ran");
     const body_case replaced = find(std::begin(member), std::end(member), "method_replaced_later");
     EXPECT_EQ(first_line(replaced), "ran");
+    for (const char* name : {"one_and_two_of_each_kind", "bodies_that_change_this", "body_lets_the_receiver_go"})
+        EXPECT_EQ(first_line(find(std::begin(member), std::end(member), name)), "ran") << name;
+    const body_case tally = find(std::begin(member), std::end(member), "bodies_that_change_this");
+    EXPECT_TRUE(starts(line_of(tally, "arr"), "arr: qx::array {7, 9.5, 22.5, {7, abc}, {}, 49} ")) << line_of(tally, "arr");
+    const body_case gone = find(std::begin(member), std::end(member), "body_lets_the_receiver_go");
+    EXPECT_EQ(line_of(gone, "t"), "t: qx::numeric 19 mark 0 level 0");
+    // The error is the body's second line, where the text is added.
+    const body_case body_err = find(std::begin(member), std::end(member), "error_in_the_body");
+    EXPECT_TRUE(starts(first_line(body_err), "File \"<Unknown>\", line 95: Runtime Error: Unsupported operator"))
+        << first_line(body_err);
 }
 
 }  // namespace

@@ -47,7 +47,11 @@ template <bool CheckStack>
         wrong_count(f->mArity, n + 1);
     if constexpr (CheckStack) qx_impl::check_stack();
     scope_frame frame(f, process, runtime_of(f->mContext));
-    frame.announce();
+#ifdef QX_DEBUGGER_HOOKS
+    // Tested here: a site with several calls in it made announce() a call of its own.
+    if (f->mBreakpoint) [[unlikely]]
+        frame.announce();
+#endif
     domain_type& scope = frame.scopes.active().back();
     if (scope.identity() == f->mLayout) [[likely]]
         scope.rebind_taking(self, args, n);

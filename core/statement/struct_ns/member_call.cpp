@@ -1,12 +1,14 @@
 #include "statement/struct_ns/member_call.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <iterator>
+#include <type_traits>
 #include <new>
 #include <typeinfo>
 #include <utility>
 
 #include "quenscript/stack_guard.h"
+#include "runtime/eval/direct_args.h"
 #include "runtime/eval/member_calls.h"
 #include "runtime/runtime.h"
 #include "statement/compiled/forms.h"
@@ -70,10 +72,11 @@ void learn_shared_words() noexcept {
 // A call without arguments: nothing runs between the lookup and the call, so
 // the record found is the one called, and the pin alone keeps its callable
 // for the call (a record's release runs no script code). Checked: the caller
-// checked the machine stack before its operands, as the call would check it.
+// checked the machine stack before its operands, as the call would check it,
+// and found the record by layout_member_function, which checked its holder's type.
 template <bool Checked>
 [[gnu::always_inline]] inline any call_member_bare(const any& object, const any& found) {
-    const callable& c = callable_in(found);
+    const callable& c = Checked ? found.unsafe_val<callable>() : callable_in(found);
     const function* f = script_member(c);
     if (!f) [[unlikely]] {
         const any method = found;
@@ -86,13 +89,71 @@ template <bool Checked>
     return function::call_member_taking(f, object, nullptr, 0);
 }
 
-// What parse_member_call gives for the member function found: the record held
-// for the whole call, the object and then the arguments evaluated in order, the
-// record checked to be a callable still, then the call, pinned as run_callable pins it.
-template <bool Checked>
-[[gnu::always_inline]] inline any call_held_member(runtime_type& rt, const any& object, const any& found,
-                                                   const expr_list* trees) {
-    if (!trees || trees->empty()) return call_member_bare<Checked>(object, found);
+// A callable found as a member function that this core's script functions do
+// not run: the general call's argument vector, the object first.
+[[gnu::noinline]] any call_other_member(const any& method, const any& object, any* args, std::size_t n) {
+    const any held = method;
+    args_type v;
+    v.reserve(n + 1);
+    v.push_back(object);
+    for (std::size_t i = 0; i < n; ++i) v.push_back(std::move(args[i]));
+    return run_callable(held, v);
+}
+
+// What parse_member_call gives for the member function found, with arguments:
+// the object, then the arguments evaluated in order, the record checked to be
+// a callable still, then the call, pinned as run_callable pins it. The
+// arguments read in place (call_args.h) run no script code, so the record found
+// is the one called and the pin alone keeps it; one that takes the general path
+// may rebind the member, so the record is copied right before it, as the
+// general call holds the method it found before its arguments.
+// Count: the site passes exactly that many (1 or 2), held without the loop over
+// the trees; 0: any number that fits. Out of line: the site's frame stays as
+// small as a call without arguments needs, and this one holds the whole call,
+// its registers saved once for both. The caller checked the machine stack
+// before its operands, as the call would check it.
+template <std::size_t Count>
+[[gnu::noinline]] any call_member_args(runtime_type& rt, const any& object, const any& found, const expr_list& trees) {
+    const any* method = &found;
+    any kept;
+    const auto before_general = [&]() noexcept {
+        if (method != &kept) {
+            kept = *method;
+            method = &kept;
+        }
+    };
+    std::conditional_t<Count != 0, held_handles<Count>, call_args::held> args;
+    if constexpr (Count != 0) {
+        call_args::push(rt, trees.front().root, args, before_general);
+        if constexpr (Count == 2) call_args::push(rt, trees.back().root, args, before_general);
+    } else {
+        call_args::eval(rt, trees, args, before_general);
+    }
+    const std::size_t n = Count != 0 ? Count : args.n;
+    // The record found is the one layout_member_function checked, unless an argument ran script code.
+    const callable& c = method == &found ? found.unsafe_val<callable>() : callable_in(*method);
+    const function* f = script_member(c);
+    if (!f) [[unlikely]]
+        return call_other_member(*method, object, args.v, n);
+    const callable_pin pin{c, method->content->data};
+    return call_body::call_member<false>(f, object, args.v, n);
+}
+
+// The member function found called with the site's arguments: trees, count
+// of them (0: none).
+[[gnu::always_inline]] inline any call_site_member(runtime_type& rt, const any& object, const any& found,
+                                                   const expr_list* trees, std::size_t count) {
+    if (count == 0) return call_member_bare<true>(object, found);
+    if (count == 1) return call_member_args<1>(rt, object, found, *trees);
+    if (count == 2) return call_member_args<2>(rt, object, found, *trees);
+    return call_member_args<0>(rt, object, found, *trees);
+}
+
+// The routine the runtime's member call sites call (which do not check the
+// stack), for a first call or one the site's cache does not answer: the
+// record held for the whole call, the object and the arguments in one array.
+any call_found_member(runtime_type& rt, const any& object, const any& found, const expr_list* trees) {
+    if (!trees || trees->empty()) return call_member_bare<false>(object, found);
     const any method = found;
     call_args::held args;
     ::new (&args.v[0]) any(object);
@@ -100,18 +161,26 @@ template <bool Checked>
     call_args::eval(rt, *trees, args);
     const callable& c = callable_in(method);
     const function* f = script_member(c);
-    if (!f) [[unlikely]] {
-        args_type v(std::make_move_iterator(args.v), std::make_move_iterator(args.v + args.n));
-        return run_callable(method, v);
-    }
+    if (!f) [[unlikely]]
+        return call_other_member(method, args.v[0], args.v + 1, args.n - 1);
     const callable_pin pin{c, method.content->data};
-    if constexpr (Checked) return function::call_taking_checked(f, args.v, args.n);
     return function::call_taking(f, args.v, args.n);
 }
 
-// The routine the runtime's member call sites call (which do not check the stack).
-any call_found_member(runtime_type& rt, const any& object, const any& found, const expr_list* trees) {
-    return call_held_member<false>(rt, object, found, trees);
+// The number of the site's arguments when a held call can take them (with the
+// object, not more than fit, each with a tree, none expanded), else npos;
+// trees: nullptr when none are passed. Counted on the walk: a deque works its
+// size out in several steps.
+[[gnu::always_inline]] inline std::size_t fitting_arguments(const token_base* arguments, const expr_list*& trees) noexcept {
+    trees = nullptr;
+    if (!arguments) return 0;
+    if (arguments->type() != token_types::arglist) return std::size_t(-1);
+    trees = &static_cast<const token_arglist*>(arguments)->trees;
+    std::size_t n = 0;
+    for (const expr_tree& t : *trees)
+        if (++n >= member_call_capacity || !t.root || (t.root->data && t.root->data->type() == token_types::expand))
+            return std::size_t(-1);
+    return n;
 }
 
 using node = runtime_type::node;
@@ -136,8 +205,8 @@ any on_member_call_site(runtime_type& rt, const node* n) {
         if (member && member->type() == token_types::id && !member_layouts_off()) [[likely]] {
             if (const any* f = layout_member_function(object, static_cast<token_id*>(member)->id)) [[likely]] {
                 const expr_list* trees;
-                if (member_arguments_fit(arguments, trees)) [[likely]]
-                    return call_held_member<true>(rt, object, *f, trees);
+                if (const std::size_t count = fitting_arguments(arguments, trees); count != std::size_t(-1)) [[likely]]
+                    return call_site_member(rt, object, *f, trees, count);
             }
         }
     } else {
