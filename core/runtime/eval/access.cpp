@@ -405,7 +405,7 @@ any runtime_type::parse_member_call(const any& a, token_base* member, token_base
             remember_method(a, member, *m);
         } else if (script_member_call && !member_layouts_off()) {
             const expr_list* trees;
-            if (member_arguments_fit(arguments, trees)) {
+            if (member_arguments_fit(arguments, trees) != no_member_fit) {
                 remember_structure_site(a, member, arguments);
                 return script_member_call(*this, a, *m, trees);
             }

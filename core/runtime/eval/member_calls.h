@@ -44,18 +44,22 @@ inline constinit member_site_chooser member_call_site_for = nullptr;
     return &f;
 }
 
-// Whether a held call can take the site's arguments: with the object, not more
-// than fit, each with a tree, none expanded; trees is nullptr when none are passed.
-inline bool member_arguments_fit(token_base* arguments, const expr_list*& trees) noexcept {
+// The number of the site's arguments when a held call can take them (with the
+// object, not more than fit, each with a tree, none expanded), else
+// no_member_fit; trees is nullptr when none are passed.
+constexpr std::size_t no_member_fit = std::size_t(-1);
+[[gnu::always_inline]] inline std::size_t member_arguments_fit(const token_base* arguments,
+                                                               const expr_list*& trees) noexcept {
     trees = nullptr;
-    if (!arguments || arguments->type() != token_types::arglist) return !arguments;
-    trees = &static_cast<token_arglist*>(arguments)->trees;
+    if (!arguments) return 0;
+    if (arguments->type() != token_types::arglist) return no_member_fit;
+    trees = &static_cast<const token_arglist*>(arguments)->trees;
     // Counted on the walk: a deque works its size out in several steps.
-    std::size_t n = 1;
+    std::size_t n = 0;
     for (const expr_tree& t : *trees)
-        if (++n > member_call_capacity || !t.root || (t.root->data && t.root->data->type() == token_types::expand))
-            return false;
-    return true;
+        if (++n >= member_call_capacity || !t.root || (t.root->data && t.root->data->type() == token_types::expand))
+            return no_member_fit;
+    return n;
 }
 
 // The trees of arguments that fit.

@@ -167,22 +167,6 @@ any call_found_member(runtime_type& rt, const any& object, const any& found, con
     return function::call_taking(f, args.v, args.n);
 }
 
-// The number of the site's arguments when a held call can take them (with the
-// object, not more than fit, each with a tree, none expanded), else npos;
-// trees: nullptr when none are passed. Counted on the walk: a deque works its
-// size out in several steps.
-[[gnu::always_inline]] inline std::size_t fitting_arguments(const token_base* arguments, const expr_list*& trees) noexcept {
-    trees = nullptr;
-    if (!arguments) return 0;
-    if (arguments->type() != token_types::arglist) return std::size_t(-1);
-    trees = &static_cast<const token_arglist*>(arguments)->trees;
-    std::size_t n = 0;
-    for (const expr_tree& t : *trees)
-        if (++n >= member_call_capacity || !t.root || (t.root->data && t.root->data->type() == token_types::expand))
-            return std::size_t(-1);
-    return n;
-}
-
 using node = runtime_type::node;
 
 // A call site a.name(...): what the operator's handler gives, with a
@@ -205,7 +189,7 @@ any on_member_call_site(runtime_type& rt, const node* n) {
         if (member && member->type() == token_types::id && !member_layouts_off()) [[likely]] {
             if (const any* f = layout_member_function(object, static_cast<token_id*>(member)->id)) [[likely]] {
                 const expr_list* trees;
-                if (const std::size_t count = fitting_arguments(arguments, trees); count != std::size_t(-1)) [[likely]]
+                if (const std::size_t count = member_arguments_fit(arguments, trees); count != no_member_fit) [[likely]]
                     return call_site_member(rt, object, *f, trees, count);
             }
         }
