@@ -15,8 +15,23 @@ std::uintptr_t compute_stack_limit() noexcept;
 std::uintptr_t stack_limit_above(const void* low) noexcept;
 [[noreturn]] void throw_stack_overflow();
 
+// Where the stack is now: the stack pointer, read without making the caller
+// keep a frame pointer (__builtin_frame_address(0) does, which costs a
+// register and its save in every routine that checks).
+[[gnu::always_inline]] inline std::uintptr_t stack_here() noexcept {
+    std::uintptr_t sp;
+#if defined(__x86_64__)
+    asm("mov %%rsp, %0" : "=r"(sp));
+#elif defined(__aarch64__)
+    asm("mov %0, sp" : "=r"(sp));
+#else
+    sp = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+#endif
+    return sp;
+}
+
 inline void check_stack() {
-    std::uintptr_t here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    std::uintptr_t here = stack_here();
     std::uintptr_t limit = stack_limit;
     if (limit == 0) [[unlikely]]
         limit = stack_limit = compute_stack_limit();
@@ -27,7 +42,7 @@ inline void check_stack() {
 // True near the end of the stack; never throws (false before the limit is known).
 inline bool stack_low() noexcept {
     std::uintptr_t limit = stack_limit;
-    return limit != 0 && reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < limit;
+    return limit != 0 && stack_here() < limit;
 }
 
 }  // namespace qx_impl

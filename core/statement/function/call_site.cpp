@@ -114,7 +114,7 @@ bool arguments_fit(const token_base* arguments, const expr_list*& trees) noexcep
     if (here < limit) qx_impl::throw_stack_overflow();
 }
 [[gnu::always_inline]] inline void check_stack_here() {
-    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    const std::uintptr_t here = qx_impl::stack_here();
     if (qx_impl::stack_limit - 1 >= here) [[unlikely]]
         check_site_stack(here);
 }
