@@ -36,6 +36,12 @@ std::uintptr_t stack_limit_above(const void* low) noexcept {
     return reinterpret_cast<std::uintptr_t>(low) + safety_margin;
 }
 
+void check_stack_at(std::uintptr_t here) {
+    std::uintptr_t limit = stack_limit;
+    if (limit == 0) limit = stack_limit = compute_stack_limit();
+    if (here < limit) throw_stack_overflow();
+}
+
 void throw_stack_overflow() { throw qx::runtime_error("Stack overflow."); }
 
 }  // namespace qx_impl

@@ -30,13 +30,16 @@ std::uintptr_t stack_limit_above(const void* low) noexcept;
     return sp;
 }
 
-inline void check_stack() {
-    std::uintptr_t here = stack_here();
-    std::uintptr_t limit = stack_limit;
-    if (limit == 0) [[unlikely]]
-        limit = stack_limit = compute_stack_limit();
-    if (here < limit) [[unlikely]]
-        throw_stack_overflow();
+// The rest of check_stack for a stack pointer at or below the limit, or a
+// limit not known yet: computes the limit, then throws if here is below it.
+[[gnu::cold, gnu::noinline]] void check_stack_at(std::uintptr_t here);
+
+// Throws "Stack overflow." below the limit. One compare in the common case: a
+// limit of 0 (not known yet) wraps to the top and goes to the full check too.
+[[gnu::always_inline]] inline void check_stack() {
+    const std::uintptr_t here = stack_here();
+    if (stack_limit - 1 >= here) [[unlikely]]
+        check_stack_at(here);
 }
 
 // True near the end of the stack; never throws (false before the limit is known).

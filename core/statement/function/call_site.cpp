@@ -105,20 +105,6 @@ bool arguments_fit(const token_base* arguments, const expr_list*& trees) noexcep
     return true;
 }
 
-// qx_impl::check_stack() for the site's own frame, its tests joined into one
-// compare so that the common case keeps nothing for later: a limit of 0 (not
-// known yet) wraps to the top and goes to the full check too.
-[[gnu::noinline, gnu::cold]] void check_site_stack(std::uintptr_t here) {
-    std::uintptr_t limit = qx_impl::stack_limit;
-    if (limit == 0) limit = qx_impl::stack_limit = qx_impl::compute_stack_limit();
-    if (here < limit) qx_impl::throw_stack_overflow();
-}
-[[gnu::always_inline]] inline void check_stack_here() {
-    const std::uintptr_t here = qx_impl::stack_here();
-    if (qx_impl::stack_limit - 1 >= here) [[unlikely]]
-        check_site_stack(here);
-}
-
 // The whole call of the script function f read from the callable c, which
 // the holder h holds, for a site that checked the stack: h kept for the call,
 // as run_callable keeps it (the callee may rebind the name it was called
@@ -261,7 +247,7 @@ template <std::size_t Count>
 template <std::size_t Count>
 [[gnu::always_inline]] inline any script_site(runtime_type& rt, const node* n) {
     // What the general call checks before its operands.
-    check_stack_here();
+    qx_impl::check_stack();
     const node* l = n->left;
     const token_base* t = l ? l->data : nullptr;
     if (!t || t->type() != token_types::id) [[unlikely]]
@@ -299,7 +285,7 @@ any on_script_site_two(runtime_type& rt, const node* n) { return script_site<2>(
 // The pin alone keeps its holder for the call, as it keeps it for
 // run_callable (the record may go meanwhile; its release runs no script code).
 any on_script_site_bare(runtime_type& rt, const node* n) {
-    check_stack_here();
+    qx_impl::check_stack();
     const node* l = n->left;
     const token_base* t = l ? l->data : nullptr;
     if (!t || t->type() != token_types::id) [[unlikely]]
