@@ -179,8 +179,10 @@ template <bool NoArguments>
 // Out of line: the common case keeps no handle of the callee.
 template <std::size_t Count>
 [[gnu::noinline]] any script_site_general(runtime_type& rt, const node* n, const any& callee,
-                                          call_args::fixed<Count>& args, std::size_t from, const expr_list& trees) {
+                                          call_args::fixed<Count>& args, std::size_t from) {
     const any kept(callee);
+    // Found again from the site: the common case keeps no register for them.
+    const expr_list& trees = static_cast<const token_arglist*>(n->right->data)->trees;
     const node* e = from == 0 ? trees.front().root : trees.back().root;
     call_args::put(args.v[from], call_args::general(rt, e));
     if constexpr (Count == 2)
@@ -210,10 +212,10 @@ template <std::size_t Count, bool Named>
     if constexpr (Count != 0) {
         call_args::fixed<Count> args;
         if (!call_args::fast(rt, trees.front().root, args.v[0])) [[unlikely]]
-            return script_site_general<Count>(rt, n, *callee, args, 0, trees);
+            return script_site_general<Count>(rt, n, *callee, args, 0);
         if constexpr (Count == 2)
             if (!call_args::fast(rt, trees.back().root, args.v[1])) [[unlikely]]
-                return script_site_general<Count>(rt, n, *callee, args, 1, trees);
+                return script_site_general<Count>(rt, n, *callee, args, 1);
         return call_pinned<Named>(f, callee->unsafe_cval<callable>(), callee->content->data, args.v, Count);
     } else {
         any kept;
