@@ -60,6 +60,12 @@ namespace qx::leaf {
 // the errors. Never with member layouts off (layout.h).
 const any* member(runtime_type& rt, const runtime_type::node* n);
 
+// The handler of a dot or arrow node while member layouts are on: the member
+// read in place (member()) handed back as a handle of its own, which is what
+// the operator gives for a member that is no member function; anything else
+// takes the operator's own steps.
+any on_member_read(runtime_type& rt, const runtime_type::node* n);
+
 // The value a name or constant at n stands for (or a member of one, see
 // member()), or nullptr for any other node.
 [[gnu::always_inline]] inline const any* value(runtime_type& rt, const runtime_type::node* n) {
