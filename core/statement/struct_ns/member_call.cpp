@@ -257,6 +257,35 @@ any on_member_site_args(runtime_type& rt, const node* n) {
     return call_member_pinned(f, c, found->content->data, args.v, Count + 1);
 }
 
+// As on_member_site_args for a site without arguments: nothing runs between
+// the reads and the call.
+any on_member_site_bare(runtime_type& rt, const node* n) {
+    qx_impl::check_stack();
+    const node* l = n->left;
+    const token_base* head = l ? l->data : nullptr;
+    const node* o = head && head->type() == token_types::signal &&
+                            static_cast<const token_signal*>(head)->signal == signal_types::dot
+                        ? l->left
+                        : nullptr;
+    if (!o || !o->data || o->data->type() != token_types::id) [[unlikely]]
+        return on_member_call_site(rt, n);
+    const any& object = rt.name_at(o);
+    const token_base* member = l->right ? l->right->data : nullptr;
+    if (!object.content || &typeid(*object.content->data) != &typeid(any::holder<structure>) || !member ||
+        member->type() != token_types::id || member_layouts_off()) [[unlikely]]
+        return on_member_call_site(rt, n);
+    const any* found = layout_member_function(object, static_cast<const token_id*>(member)->id);
+    if (!found) [[unlikely]]
+        return on_member_call_site(rt, n);
+    const callable& c = found->unsafe_val<callable>();
+    const function* f = script_member(c);
+    if (!f) [[unlikely]]
+        return call_other_member(*found, object, nullptr, 0);
+    call_args::fixed<1> args;
+    hold_object(args.v[0], object);
+    return call_member_pinned(f, c, found->content->data, args.v, 1);
+}
+
 // A call site a.name(...): what the operator's handler gives, with a
 // structure's member function, found by the instance's layout, called from
 // here; any other member takes the general member call at once, and a site
@@ -295,6 +324,7 @@ runtime_type::eval_handler member_site_handler(const node* n) noexcept {
     if (names_fixed_off() || compiled::tree_walk_only()) return nullptr;
     const expr_list* trees;
     switch (member_arguments_fit(n->right ? n->right->data : nullptr, trees)) {
+        case 0: return on_member_site_bare;
         case 1: return on_member_site_args<1>;
         case 2: return on_member_site_args<2>;
         default: return on_member_call_site;
@@ -312,6 +342,7 @@ void install_member_calls() noexcept {
 bool is_member_call_site(const expr_tree::node* n) noexcept {
     const auto h = __atomic_load_n(&n->decoded, __ATOMIC_RELAXED);
     return h == reinterpret_cast<void (*)()>(on_member_call_site) ||
+           h == reinterpret_cast<void (*)()>(on_member_site_bare) ||
            h == reinterpret_cast<void (*)()>(on_member_site_args<1>) ||
            h == reinterpret_cast<void (*)()>(on_member_site_args<2>);
 }
