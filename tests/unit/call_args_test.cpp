@@ -122,6 +122,20 @@ const body_case member[] = {
                   " function add3(a, b, c)\n  k = k + a * b - c\n  return this\n end\n"
                   " function all(...xs)\n  k += xs.size\n  return xs\n end\nend\nvar y = new tally\n"
                   "arr = {y.add(i), y.add(f), y.add3(i, 2, 1).k, y.all(i, s), y.all(), y.add(y.k)}\nt = y.k\n"},
+    // An argument that links the receiver's name to another record, first or
+    // second, leaves the call on the instance read before it, which only the
+    // call holds then.
+    {"receiver_rebound_then_read_by_the_body",
+     QX_FUNCTIONS "struct kb\n var k = 0\n function with1(a)\n  return k + a\n end\n"
+                  " function with2(a, b)\n  return k * 10 + a + b\n end\nend\nvar w = new kb\n"
+                  "function swap_w(v)\n var n = new kb\n n.k = v\n w := n\n return 1\nend\nw.k = 2\n"
+                  "arr = {w.with1(swap_w(7)), w.k, w.with2(swap_w(8), i), w.k, w.with2(i, swap_w(9)), w.k}\n"},
+    // The body links the receiver's name to another record, which lets the
+    // instance go but for the call's own hold, then reads its member.
+    {"body_links_the_receiver_away",
+     QX_FUNCTIONS "struct sl\n var k = 1\n function away()\n  y5 := new sl\n  return k\n end\n"
+                  " function away1(v)\n  y5 := new sl\n  k += v\n  return k\n end\nend\nvar y5 = new sl\n"
+                  "y5.k = 4\nt = y5.away() + y5.k\ny5.k = 6\nu = y5.away1(i) + y5.k\n"},
     {"body_lets_the_receiver_go",
      QX_FUNCTIONS "struct sw\n var k = 1\n function swap(v)\n  y2 = new sw\n  y2.k = v\n  return k + v\n end\nend\n"
                   "var y2 = new sw\nt = y2.swap(i) + y2.swap(2) + y2.k\n"},

@@ -209,7 +209,8 @@ TEST(MemberReads, AMemberAddedToOneInstance) {
     auto add = +[](domain_manager& scopes) {
         scopes.get_var("c").val<structure>().scope->domain_add_var_local("extra", any::make<numeric>(9));
     };
-    for (const char* c : {"t = c.extra", "t = this.extra", "t = c.w", "t = o.v\nt = c.v", "t = pc->extra"})
+    for (const char* c : {"t = c.extra", "t = this.extra", "t = c.w", "t = o.v\nt = c.v", "t = pc->extra",
+                          "t = c.m()\nt = o.m()", "foreach x in {o, c, o, c}\nt = x.twice(k)\nend"})
         compare(c, add);
 }
 
@@ -223,6 +224,10 @@ TEST(MemberCalls, CallsLeaveWhatTheReferenceLeaves) {
         // the receiver or the member rebound by the call or its arguments
         "t = o.twice(o = q)", "t = o.rebind()", "o.v = [](x) -> x + 1\nt = o.v(1)\no.v = 1",
         "t = this.rebind()\nt = this.m()",
+        // one site with one argument, plain and derived instances in turn (the
+        // inherited member reads the derived instance's members)
+        "foreach x in {o, c, o, c}\nt = x.twice(k)\nend", "t = c.twice(k) + o.twice(t)",
+        "foreach x in objs\nt = x.twice(1)\nend",
     };
     for (const char* c : cases) compare(c);
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "quenscript/snapshot.h"
+#include "quenscript/stack_guard.h"
 #include "runtime/direct_methods.h"
 #include "runtime/eval/direct_args.h"
 #include "runtime/eval/in_place.h"
@@ -115,6 +116,18 @@ const any* leaf::member(runtime_type& rt, const runtime_type::node* n) {
     const any* o = leaf::value(rt, n->left);
     if (o) o = member_object(*o, s == signal_types::arrow);
     return o ? instance_member(*o, static_cast<token_id*>(m)->id) : nullptr;
+}
+
+any leaf::on_member_read(runtime_type& rt, const runtime_type::node* n) {
+    // What the operator's handler checks before its operands.
+    qx_impl::check_stack();
+    if (const any* v = member(rt, n)) [[likely]]
+        return *v;
+    const runtime_type::node* r = n->right;
+    any lv = rt.parse_expr(n->left);
+    if (static_cast<token_signal*>(n->data)->signal == signal_types::arrow)
+        return rt.parse_arrow(lv, r ? r->data : nullptr);
+    return rt.parse_dot(lv, r ? r->data : nullptr);
 }
 
 namespace {

@@ -238,6 +238,8 @@ any runtime_type::decode_and_eval(const node* n, bool refuse_parallel) {
         if (h == on_signal<signal_types::sub>) h = on_sub_pair;
         if (h == on_signal<signal_types::mul>) h = on_mul_pair;
         if (h == on_signal<signal_types::mod>) h = on_mod_pair;
+        if ((h == on_signal<signal_types::dot> || h == on_signal<signal_types::arrow>) && leaf::member_read_fits(n))
+            h = leaf::on_member_read;
     }
     __atomic_store_n(&n->decoded_for, tok, __ATOMIC_RELAXED);
     __atomic_store_n(&n->decoded, reinterpret_cast<void (*)()>(h), __ATOMIC_RELAXED);

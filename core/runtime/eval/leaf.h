@@ -60,6 +60,26 @@ namespace qx::leaf {
 // the errors. Never with member layouts off (layout.h).
 const any* member(runtime_type& rt, const runtime_type::node* n);
 
+// The handler of a dot or arrow node while member layouts are on: the member
+// read in place (member()) handed back as a handle of its own, which is what
+// the operator gives for a member that is no member function; anything else
+// takes the operator's own steps.
+any on_member_read(runtime_type& rt, const runtime_type::node* n);
+
+// Whether the dot or arrow node n may be read by member(): its object a name
+// or a member read itself, its member a name. Any other node keeps the
+// operator's handler (a[i].size, f().x), which member() would turn away on
+// every evaluation.
+[[gnu::always_inline]] inline bool member_read_fits(const runtime_type::node* n) noexcept {
+    const token_base* m = n->right ? n->right->data : nullptr;
+    const token_base* o = n->left ? n->left->data : nullptr;
+    if (!m || m->type() != token_types::id || !o) return false;
+    if (o->type() == token_types::id) return true;
+    if (o->type() != token_types::signal) return false;
+    const signal_types s = static_cast<const token_signal*>(o)->signal;
+    return s == signal_types::dot || s == signal_types::arrow;
+}
+
 // The value a name or constant at n stands for (or a member of one, see
 // member()), or nullptr for any other node.
 [[gnu::always_inline]] inline const any* value(runtime_type& rt, const runtime_type::node* n) {

@@ -169,6 +169,123 @@ any call_found_member(runtime_type& rt, const any& object, const any& found, con
 
 using node = runtime_type::node;
 
+// The object's handle into the empty slot: the call's "this", as the member
+// call binds it (a copy, its marks as they are).
+[[gnu::always_inline]] inline void hold_object(any& slot, const any& object) noexcept {
+    if ((slot.content = object.content)) ++object.content->refcount;
+}
+
+// The whole call of the script member function f, found in the record whose
+// holder is h, over args[0..n) with the object at args[0]: the site's frame is
+// the call's, as at a plain call site (call_site.cpp), the object bound the
+// way a call's first argument is.
+[[gnu::always_inline]] inline any call_member_pinned(const function* f, const callable& c, any::baseHolder* h,
+                                                     any* args, std::size_t n) {
+    const callable_pin pin{c, h};
+    if (f->mCall == function::call_rr) [[likely]]
+        return call_body::call_positional<call_body::run_body<call_body::scope_frame>, false>(f, args, n);
+    return function::call_taking(f, args, n);
+}
+
+// The rest of a site of Count arguments from the argument at from, the first
+// without a shape read in place: that one may run script code, which may
+// rebind the object's name or the member, so both are held from here on, as
+// the general member call holds the object and the method it found before
+// its arguments, and the function is read again from that record after them.
+template <std::size_t Count>
+[[gnu::noinline]] any member_site_general(runtime_type& rt, const any& object, const any& found,
+                                          call_args::fixed<Count + 1>& args, std::size_t from,
+                                          const expr_list& trees) {
+    const any held_object(object);
+    const any method(found);
+    const node* e = from == 0 ? trees.front().root : trees.back().root;
+    call_args::put(args.v[1 + from], call_args::general(rt, e));
+    if constexpr (Count == 2)
+        if (from == 0 && !call_args::fast(rt, trees.back().root, args.v[2]))
+            call_args::put(args.v[2], call_args::general(rt, trees.back().root));
+    const callable& c = callable_in(method);
+    const function* f = script_member(c);
+    if (!f) [[unlikely]]
+        return call_other_member(method, held_object, args.v + 1, Count);
+    hold_object(args.v[0], held_object);
+    return call_member_pinned(f, c, method.content->data, args.v, Count + 1);
+}
+
+any on_member_call_site(runtime_type& rt, const node* n);
+
+// A site of Count arguments (1 or 2, counted when it was decoded, each with a
+// tree, none expanded) whose object is a name: the object is read where its
+// name binds it and the member found by its layout, with no handle of either,
+// while the arguments take only the shapes read in place: those run no script
+// code and bind nothing, so the binding and the member stay where they are.
+// The object's handle is taken as the call's first argument, the rest moved
+// in. Anything else goes to on_member_call_site, which reads the operands
+// itself (reading a name twice gives the same, or the same error).
+template <std::size_t Count>
+any on_member_site_args(runtime_type& rt, const node* n) {
+    // What the operator's handler checks before its operands.
+    qx_impl::check_stack();
+    const node* l = n->left;
+    const token_base* head = l ? l->data : nullptr;
+    const node* o = head && head->type() == token_types::signal &&
+                            static_cast<const token_signal*>(head)->signal == signal_types::dot
+                        ? l->left
+                        : nullptr;
+    if (!o || !o->data || o->data->type() != token_types::id) [[unlikely]]
+        return on_member_call_site(rt, n);
+    const any& object = rt.name_at(o);
+    const token_base* member = l->right ? l->right->data : nullptr;
+    if (!object.content || &typeid(*object.content->data) != &typeid(any::holder<structure>) || !member ||
+        member->type() != token_types::id || member_layouts_off()) [[unlikely]]
+        return on_member_call_site(rt, n);
+    const any* found = layout_member_function(object, static_cast<const token_id*>(member)->id);
+    if (!found) [[unlikely]]
+        return on_member_call_site(rt, n);
+    const expr_list& trees = static_cast<const token_arglist*>(n->right->data)->trees;
+    call_args::fixed<Count + 1> args;
+    if (!call_args::fast(rt, trees.front().root, args.v[1])) [[unlikely]]
+        return member_site_general<Count>(rt, object, *found, args, 0, trees);
+    if constexpr (Count == 2)
+        if (!call_args::fast(rt, trees.back().root, args.v[2])) [[unlikely]]
+            return member_site_general<Count>(rt, object, *found, args, 1, trees);
+    // The record found is the one layout_member_function checked.
+    const callable& c = found->unsafe_val<callable>();
+    const function* f = script_member(c);
+    if (!f) [[unlikely]]
+        return call_other_member(*found, object, args.v + 1, Count);
+    hold_object(args.v[0], object);
+    return call_member_pinned(f, c, found->content->data, args.v, Count + 1);
+}
+
+// As on_member_site_args for a site without arguments: nothing runs between
+// the reads and the call.
+any on_member_site_bare(runtime_type& rt, const node* n) {
+    qx_impl::check_stack();
+    const node* l = n->left;
+    const token_base* head = l ? l->data : nullptr;
+    const node* o = head && head->type() == token_types::signal &&
+                            static_cast<const token_signal*>(head)->signal == signal_types::dot
+                        ? l->left
+                        : nullptr;
+    if (!o || !o->data || o->data->type() != token_types::id) [[unlikely]]
+        return on_member_call_site(rt, n);
+    const any& object = rt.name_at(o);
+    const token_base* member = l->right ? l->right->data : nullptr;
+    if (!object.content || &typeid(*object.content->data) != &typeid(any::holder<structure>) || !member ||
+        member->type() != token_types::id || member_layouts_off()) [[unlikely]]
+        return on_member_call_site(rt, n);
+    const any* found = layout_member_function(object, static_cast<const token_id*>(member)->id);
+    if (!found) [[unlikely]]
+        return on_member_call_site(rt, n);
+    const callable& c = found->unsafe_val<callable>();
+    const function* f = script_member(c);
+    if (!f) [[unlikely]]
+        return call_other_member(*found, object, nullptr, 0);
+    call_args::fixed<1> args;
+    hold_object(args.v[0], object);
+    return call_member_pinned(f, c, found->content->data, args.v, 1);
+}
+
 // A call site a.name(...): what the operator's handler gives, with a
 // structure's member function, found by the instance's layout, called from
 // here; any other member takes the general member call at once, and a site
@@ -203,9 +320,15 @@ any on_member_call_site(runtime_type& rt, const node* n) {
 
 // Member call sites take the handler above, except where every call takes the
 // general path (the reference runs for tests).
-runtime_type::eval_handler member_site_handler(const node*) noexcept {
+runtime_type::eval_handler member_site_handler(const node* n) noexcept {
     if (names_fixed_off() || compiled::tree_walk_only()) return nullptr;
-    return on_member_call_site;
+    const expr_list* trees;
+    switch (member_arguments_fit(n->right ? n->right->data : nullptr, trees)) {
+        case 0: return on_member_site_bare;
+        case 1: return on_member_site_args<1>;
+        case 2: return on_member_site_args<2>;
+        default: return on_member_call_site;
+    }
 }
 
 }  // namespace
@@ -217,7 +340,11 @@ void install_member_calls() noexcept {
 }
 
 bool is_member_call_site(const expr_tree::node* n) noexcept {
-    return __atomic_load_n(&n->decoded, __ATOMIC_RELAXED) == reinterpret_cast<void (*)()>(on_member_call_site);
+    const auto h = __atomic_load_n(&n->decoded, __ATOMIC_RELAXED);
+    return h == reinterpret_cast<void (*)()>(on_member_call_site) ||
+           h == reinterpret_cast<void (*)()>(on_member_site_bare) ||
+           h == reinterpret_cast<void (*)()>(on_member_site_args<1>) ||
+           h == reinterpret_cast<void (*)()>(on_member_site_args<2>);
 }
 
 }  // namespace qx
