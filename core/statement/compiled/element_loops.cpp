@@ -29,18 +29,26 @@ struct held_leaf {
 // The steps: on the first pass through the step's form, later on the record
 // of its target.
 struct count_up {
+    static void ahead(const any&, const numeric*, const held_leaf&) {}
     [[gnu::always_inline]] static bool first(const line& f, runtime_type& rt) { return step_name<1>(f, by_lookup{rt}); }
     [[gnu::always_inline]] static bool later(const any& l, const held_leaf&) { return step_record<1>(l); }
 };
 struct count_down {
+    static void ahead(const any&, const numeric*, const held_leaf&) {}
     [[gnu::always_inline]] static bool first(const line& f, runtime_type& rt) { return step_name<-1>(f, by_lookup{rt}); }
     [[gnu::always_inline]] static bool later(const any& l, const held_leaf&) { return step_record<-1>(l); }
 };
 struct count_by_adding {
+    [[gnu::always_inline]] static void ahead(const any& a, const numeric* i, const held_leaf& r) {
+        fetch_ahead<1>(a, i, r.number());
+    }
     [[gnu::always_inline]] static bool first(const line& f, runtime_type& rt) { return compound_leaf<numeric_add>(f, by_lookup{rt}); }
     [[gnu::always_inline]] static bool later(const any& l, const held_leaf& r) { return compound_record<numeric_add>(l, r.number()); }
 };
 struct count_by_subtracting {
+    [[gnu::always_inline]] static void ahead(const any& a, const numeric* i, const held_leaf& r) {
+        fetch_ahead<-1>(a, i, r.number());
+    }
     [[gnu::always_inline]] static bool first(const line& f, runtime_type& rt) { return compound_leaf<numeric_sub>(f, by_lookup{rt}); }
     [[gnu::always_inline]] static bool later(const any& l, const held_leaf& r) { return compound_record<numeric_sub>(l, r.number()); }
 };
@@ -122,8 +130,10 @@ outcome run_element_for(const counted& c, runtime_type& inst) {
             return outcome::go_on;
         if (!Test{}(*a, *b)) return outcome::ended;
         bool done;
+        const numeric* at = index.number();
+        Step::ahead(array, at, by);
         try {
-            done = store(array, index.number());
+            done = store(array, at);
         } catch (const std::exception& ex) {
             e.src->rethrow_positioned(ex);
         }

@@ -137,6 +137,32 @@ template <kind K>
     return grow<true>(a, i, fixed);
 }
 
+// The passes ahead of a loop whose index i steps by s: the handle of the
+// element far passes on and the record of the one near passes on are asked
+// for. Elements several places apart each lie on lines of their own and a
+// record is reached only through its handle, so every store would otherwise
+// wait for two misses in turn. Only hints: nothing is written, no place
+// outside the array is read, and short steps (which the processor's own
+// prefetch follows) ask for nothing.
+inline constexpr std::int64_t fetch_near = 2, fetch_far = 4, least_fetched_step = 8;
+[[gnu::always_inline]] inline void fetch_ahead(const any& a, const numeric* i, std::int64_t s) noexcept {
+    if (static_cast<std::uint64_t>(s + (least_fetched_step - 1)) < 2 * least_fetched_step - 1) return;
+    if (!i || !i->is_integer || !holds<array_type>(a)) return;
+    std::int64_t near, far;
+    if (__builtin_mul_overflow(s, fetch_far, &far) || __builtin_add_overflow(i->value.i, far, &far)) return;
+    near = i->value.i + s * fetch_near;  // between i and far: no overflow
+    const array_type& arr = a.unsafe_cval<array_type>();
+    if (far >= 0)
+        if (const any* h = array_at(arr, static_cast<std::uint64_t>(far))) __builtin_prefetch(h, 0);
+    if (near >= 0)
+        if (const any* h = array_at(arr, static_cast<std::uint64_t>(near))) __builtin_prefetch(h->content, 1);
+}
+template <int Sign>
+[[gnu::always_inline]] inline void fetch_ahead(const any& a, const numeric* i, const numeric* by) noexcept {
+    if (!by || !by->is_integer || by->value.i == INT64_MIN) return;
+    fetch_ahead(a, i, Sign * by->value.i);
+}
+
 // name[r] and !name[r] (Not), r a name or number constant: an element of an
 // array holding a boolean, read where it is: 1 or 0. Anything else (another
 // type, growth, an index the fast read does not take) is a miss, -1, which
