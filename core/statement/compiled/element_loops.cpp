@@ -29,18 +29,22 @@ struct held_leaf {
 // The steps: on the first pass through the step's form, later on the record
 // of its target.
 struct count_up {
+    static constexpr bool strided = false;
     [[gnu::always_inline]] static bool first(const line& f, runtime_type& rt) { return step_name<1>(f, by_lookup{rt}); }
     [[gnu::always_inline]] static bool later(const any& l, const held_leaf&) { return step_record<1>(l); }
 };
 struct count_down {
+    static constexpr bool strided = false;
     [[gnu::always_inline]] static bool first(const line& f, runtime_type& rt) { return step_name<-1>(f, by_lookup{rt}); }
     [[gnu::always_inline]] static bool later(const any& l, const held_leaf&) { return step_record<-1>(l); }
 };
 struct count_by_adding {
+    static constexpr bool strided = true;
     [[gnu::always_inline]] static bool first(const line& f, runtime_type& rt) { return compound_leaf<numeric_add>(f, by_lookup{rt}); }
     [[gnu::always_inline]] static bool later(const any& l, const held_leaf& r) { return compound_record<numeric_add>(l, r.number()); }
 };
 struct count_by_subtracting {
+    static constexpr bool strided = true;
     [[gnu::always_inline]] static bool first(const line& f, runtime_type& rt) { return compound_leaf<numeric_sub>(f, by_lookup{rt}); }
     [[gnu::always_inline]] static bool later(const any& l, const held_leaf& r) { return compound_record<numeric_sub>(l, r.number()); }
 };
@@ -49,9 +53,9 @@ struct count_by_subtracting {
 struct constant_store {
     const value& fixed;
     constant_store(const line& f, runtime_type&) : fixed(f.fixed) {}
-    [[gnu::always_inline]] bool operator()(const any& a, const numeric* i) const {
-        if (fixed.k == kind::boolean) return store_constant<kind::boolean>(a, i, fixed);
-        return store_constant<kind::number>(a, i, fixed);
+    [[gnu::always_inline]] bool operator()(const any& a, const numeric* i, last_index* ahead) const {
+        if (fixed.k == kind::boolean) return store_constant<kind::boolean>(a, i, fixed, ahead);
+        return store_constant<kind::number>(a, i, fixed, ahead);
     }
 };
 struct name_store {
@@ -60,7 +64,9 @@ struct name_store {
         v.k = kind::record;
         v.rec = &f.l.ref.get(rt);
     }
-    [[gnu::always_inline]] bool operator()(const any& a, const numeric* i) const { return store_element(a, i, v); }
+    [[gnu::always_inline]] bool operator()(const any& a, const numeric* i, last_index* ahead) const {
+        return store_element(a, i, v, ahead);
+    }
 };
 
 // The rest of a pass the general way, from its body on: what the for
@@ -111,6 +117,9 @@ outcome run_element_for(const counted& c, runtime_type& inst) {
     const any& counter = s.target.get(inst);
     const any& array = f.target.get(inst);
     const Store store(f, inst);
+    // Steps by one the processor's own prefetch follows.
+    last_index last;
+    last_index* const ahead = Step::strided ? &last : nullptr;
     for (;;) {
         if (others_pending()) [[unlikely]]
             return outcome::go_on;
@@ -123,7 +132,7 @@ outcome run_element_for(const counted& c, runtime_type& inst) {
         if (!Test{}(*a, *b)) return outcome::ended;
         bool done;
         try {
-            done = store(array, index.number());
+            done = store(array, index.number(), ahead);
         } catch (const std::exception& ex) {
             e.src->rethrow_positioned(ex);
         }

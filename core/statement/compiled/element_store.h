@@ -108,18 +108,55 @@ template <bool Constant>
     return true;
 }
 
+// A loop storing into a[i] whose i steps by a few elements or more asks,
+// before each store, for the record of the element fetch_passes steps on,
+// reading its handle. Elements several places apart each lie on lines of
+// their own and a record is reached only through its handle, so every store
+// would otherwise wait for two misses in turn; here both are taken passes
+// early, by a load nothing waits for. The step is the last two indexes'
+// difference (a wrong guess costs a useless hint only). Only a hint: nothing
+// is written and no place outside the array is read.
+inline constexpr std::int64_t fetch_passes = 2, least_fetched_step = 8;
+
+// The index of the last store, for fetch_ahead; none before the first.
+struct last_index {
+    static constexpr std::uint64_t none = ~std::uint64_t{0};
+    std::uint64_t at = none;
+};
+
+// at, an index inside arr (below 2^62, as any index of an array); last the
+// one before it, or nullptr where the loop does not ask ahead.
+[[gnu::always_inline]] inline void fetch_ahead(const array_type& arr, std::uint64_t at, last_index* last) noexcept {
+    if (!last) return;
+    const std::uint64_t before = last->at;
+    last->at = at;
+    if (before == last_index::none) return;
+    // Both below 2^62: neither the step nor the index it leads to overflows.
+    const auto s = static_cast<std::int64_t>(at - before);
+    if (static_cast<std::uint64_t>(s + (least_fetched_step - 1)) < 2 * least_fetched_step - 1) return;
+    const std::int64_t next = static_cast<std::int64_t>(at) + s * fetch_passes;
+    if (next < 0) return;
+    if (const any* h = array_at(arr, static_cast<std::uint64_t>(next))) __builtin_prefetch(h->content, 1);
+}
+
 // The element a[i] takes v: in place, or by growth. False, nothing changed,
 // for the general path.
-[[gnu::always_inline]] inline bool store_element(const any& a, const numeric* i, const value& v) {
-    if (const any* e = element_at(a, i)) [[likely]]
+[[gnu::always_inline]] inline bool store_element(const any& a, const numeric* i, const value& v,
+                                                 last_index* ahead = nullptr) {
+    if (const any* e = element_at(a, i)) [[likely]] {
+        fetch_ahead(a.unsafe_cval<array_type>(), static_cast<std::uint64_t>(i->value.i), ahead);
         return store(*e, v);
+    }
     return grow<false>(a, i, v);
 }
 
 // name[r] = a number or boolean constant, K its kind: in place, or by growth.
+// ahead: the loop's last index for fetch_ahead, nullptr for none.
 template <kind K>
-[[gnu::always_inline]] inline bool store_constant(const any& a, const numeric* i, const value& fixed) {
+[[gnu::always_inline]] inline bool store_constant(const any& a, const numeric* i, const value& fixed,
+                                                  last_index* ahead = nullptr) {
     if (const any* e = element_at(a, i)) [[likely]] {
+        fetch_ahead(a.unsafe_cval<array_type>(), static_cast<std::uint64_t>(i->value.i), ahead);
         const any& l = *e;
         if constexpr (K == kind::boolean) {
             if (writable(l) && holds<bool>(l)) [[likely]] {
