@@ -21,6 +21,11 @@ body::body(const statement_list& list, const context_type* ctx) {
             if (auto* x = dynamic_cast<statement_expression*>(s)) {
                 e.form = &x->form.get(x->tree.root);
                 e.run = how::line;
+                // A line its form only evaluates runs its tree's handler from here.
+                if (e.form->dropped()) {
+                    e.root = e.form->root;
+                    e.run = how::dropped;
+                }
             } else if (auto* y = dynamic_cast<statement_if*>(s)) {
                 // What its run_in reaches through its lazy forms, at hand.
                 e.cond = &y->test.get(y->condition.root);
