@@ -16,7 +16,7 @@ namespace qx::compiled {
 body::body(const statement_list& list, const context_type* ctx) {
     entries.reserve(list.size());
     for (statement_base* s : list) {
-        entry e{s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, how::general, false};
+        entry e{s, nullptr, {nullptr}, nullptr, nullptr, nullptr, nullptr, how::general, false};
         if (!tree_walk_only() && s->context.get() == ctx) {
             if (auto* x = dynamic_cast<statement_expression*>(s)) {
                 e.form = &x->form.get(x->tree.root);
