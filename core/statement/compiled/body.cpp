@@ -16,16 +16,11 @@ namespace qx::compiled {
 body::body(const statement_list& list, const context_type* ctx) {
     entries.reserve(list.size());
     for (statement_base* s : list) {
-        entry e{s, nullptr, {nullptr}, nullptr, nullptr, nullptr, nullptr, how::general, false};
+        entry e{s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, how::general, false};
         if (!tree_walk_only() && s->context.get() == ctx) {
             if (auto* x = dynamic_cast<statement_expression*>(s)) {
                 e.form = &x->form.get(x->tree.root);
                 e.run = how::line;
-                // A line its form only evaluates runs its tree's handler from here.
-                if (e.form->dropped()) {
-                    e.root = e.form->root;
-                    e.run = how::dropped;
-                }
             } else if (auto* y = dynamic_cast<statement_if*>(s)) {
                 // What its run_in reaches through its lazy forms, at hand.
                 e.cond = &y->test.get(y->condition.root);

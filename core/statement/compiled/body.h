@@ -36,17 +36,13 @@ public:
     void run_list(runtime_type& inst) const;
 
     // How an entry runs: its own run_impl, or, for a line of the list's
-    // context, its compiled form, the handler of a line that only evaluates
-    // (a call, a member call, ...) its value dropped, what an if (with or
-    // without else) does, or what a return does.
-    enum class how : std::uint8_t { general, line, dropped, if_, ifelse, return_ };
+    // context, its compiled form, what an if (with or without else) does, or
+    // what a return does.
+    enum class how : std::uint8_t { general, line, if_, ifelse, return_ };
     struct entry {
         statement_base* src;
-        const line* form;      // how::line, how::dropped
-        union {
-            const result* value;               // how::return_, made with this body
-            const runtime_type::node* root;    // how::dropped: the line's tree
-        };
+        const line* form;      // how::line
+        const result* value;   // how::return_, made with this body
         const test* cond;      // how::if_, how::ifelse: the condition and the
         const body* then;      // bodies, made with this body
         const body* other;     // how::ifelse: the else part
@@ -56,8 +52,7 @@ public:
     };
     // The one entry of a list of one compiled line, else nullptr.
     const entry* single_line() const noexcept {
-        return entries.size() == 1 && (entries[0].run == how::line || entries[0].run == how::dropped) ? &entries[0]
-                                                                                                    : nullptr;
+        return entries.size() == 1 && entries[0].run == how::line ? &entries[0] : nullptr;
     }
 
     const std::vector<entry>& list() const noexcept { return entries; }

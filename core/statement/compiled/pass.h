@@ -2,8 +2,6 @@
 // runs and by the fused loops (counted.h), so a fused loop runs its body
 // exactly as the loop statement's pass runs it.
 #pragma once
-#include <new>
-
 #include "quenscript/process.h"
 #include "statement/compiled/body.h"
 #include "statement/compiled/forms.h"
@@ -15,16 +13,6 @@ namespace qx::compiled {
 // What an if and an if ... else do inside a compiled body (body.cpp).
 [[gnu::noinline]] void run_if(const body::entry& e, runtime_type& inst);
 [[gnu::noinline]] void run_ifelse(const body::entry& e, runtime_type& inst);
-
-// A line whose form only evaluates it (forms.h, line::dropped), run by its
-// tree's handler from here. Its value is made in place and let go inline:
-// the loops this is inlined into called the handle's destructor out of line.
-[[gnu::always_inline]] inline void run_dropped(const body::entry& e, runtime_type& inst) {
-    alignas(any) unsigned char at[sizeof(any)];
-    any::proxy* const p = (new (at) any(inst.eval_node(e.root)))->content;
-    if (p && --p->refcount == 0) [[unlikely]]
-        any::destroy(p);
-}
 
 // What statement_base::run and statement_expression::run_impl do, without the
 // virtual call.
@@ -41,8 +29,6 @@ namespace qx::compiled {
 #endif
         if (e.run == body::how::line) [[likely]]
             (*e.form)(inst);
-        else if (e.run == body::how::dropped)
-            run_dropped(e, inst);
         else if (e.run == body::how::if_)
             run_if(e, inst);
         else if (e.run == body::how::return_)
