@@ -582,7 +582,6 @@ bool constant_of(const node* n, value& out) {
 }  // namespace
 
 bool line::general() const noexcept { return run.load(std::memory_order_relaxed) == run_general; }
-bool line::dropped() const noexcept { return run.load(std::memory_order_relaxed) == run_dropped; }
 
 void line::missed(runtime_type& rt) const {
     if (misses.fetch_add(1, std::memory_order_relaxed) + 1 >= miss_limit)

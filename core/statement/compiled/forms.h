@@ -207,9 +207,6 @@ public:
     void missed(runtime_type& rt) const;
     // True when the line keeps to the general path.
     bool general() const noexcept;
-    // True when the line is evaluated as parse_expr evaluates it, its value
-    // dropped, for good (a call, a member call, ...): its root exists then.
-    bool dropped() const noexcept;
 };
 
 // How a form reaches its names: each looked up where it is bound, or at the
