@@ -45,6 +45,14 @@ public:
         }
         return decode_and_eval(n, refuse_parallel);
     }
+    // parse_expr(n) for a node that exists (its own copy: parse_expr written
+    // through it was no longer inlined everywhere).
+    [[gnu::always_inline]] any eval_node(const node* n) {
+        void (*h)() = __atomic_load_n(&n->decoded, __ATOMIC_RELAXED);
+        if (h && __atomic_load_n(&n->decoded_for, __ATOMIC_RELAXED) == n->data) [[likely]]
+            return reinterpret_cast<eval_handler>(h)(*this, n);
+        return decode_and_eval(n, false);
+    }
     any parse_expr(expr_tree::iterator it, bool refuse_parallel = false) { return parse_expr(it.get(), refuse_parallel); }
     // The dispatch on the token's kind, for the tokens without a handler of their own.
     any parse_expr_general(const node* n, bool refuse_parallel);

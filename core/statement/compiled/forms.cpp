@@ -215,7 +215,8 @@ void run_general(const line& f, runtime_type& rt) { rt.eval_discarded(f.root); }
 
 // An expression with no step of its own in eval_discarded (a call, a member
 // call, ...): evaluated as it evaluates it, its value dropped.
-void run_dropped(const line& f, runtime_type& rt) { rt.parse_expr(f.root); }
+// It has no miss: a line made so keeps to it.
+void run_dropped(const line& f, runtime_type& rt) { rt.eval_node(f.root); }
 
 // name = an expression no form takes, which its in-place step turns away
 // without reading anything: the operator's general path, the right side
