@@ -54,8 +54,10 @@ public:
         return *::new (top++) call_record{qx_impl::any(), name, scope_depth};
     }
     // The record goes off the stack before its result is released: a finalizer
-    // that runs then may push and pop records of its own.
-    void pop_back() noexcept {
+    // that runs then may push and pop records of its own. Inline also where a
+    // frame ends by an exception: a call of its own there made the call
+    // routines keep this stack's address in their frames for that case.
+    [[gnu::always_inline]] void pop_back() noexcept {
         --top;
         qx_impl::any::proxy* held = std::exchange(top->result.content, nullptr);
         top->~call_record();

@@ -102,33 +102,40 @@ public:
     // cost more than the names save.
     [[gnu::always_inline]] void pop_call_scope_to(std::size_t depth, scope_identity layout,
                                                   std::size_t count) noexcept {
-        scope_stack& s = active();
-        if (s.size() == depth + 1 && depth != 0) [[likely]] {
-            domain_type& d = s.back();
-            // The layout as identity: no name bound since, so exactly its
-            // count of slots, and no index either.
-            if (d.serial == layout) [[likely]] {
-                any::proxy* held[kept_slots];
-                d.empty_slots_into<kept_slots>(held, count);
-                d.redefinable = false;
-                d.refuse_redefinition = false;
-                s.pop_back_as_is();
-                any::release(held[0]);
-                // Most calls pass one argument: no loop for them.
-                if (count != 1) [[unlikely]]
-                    for (std::size_t i = 1; i < count; ++i) any::release(held[i]);
-                return;
-            }
-            const std::size_t n = d.slots.size();
-            // A call without parameters that bound nothing: as pop_back leaves it.
-            if (n == 0) [[likely]] {
-                s.pop_back_empty();
-                return;
-            }
-            s.pop_back();
-        } else {
+        if (!pop_call_scope(depth, layout, count)) [[unlikely]]
             remove_domains_above(depth);
+    }
+    // pop_call_scope_to's common case: false, with nothing done, when the
+    // active stack is not exactly one scope above depth (the caller then
+    // runs remove_domains_above(depth)). Apart, so that a call frame's
+    // general case needs only its instance, not this manager's address.
+    [[gnu::always_inline]] bool pop_call_scope(std::size_t depth, scope_identity layout, std::size_t count) noexcept {
+        scope_stack& s = active();
+        if (s.size() != depth + 1 || depth == 0) [[unlikely]]
+            return false;
+        domain_type& d = s.back();
+        // The layout as identity: no name bound since, so exactly its
+        // count of slots, and no index either.
+        if (d.serial == layout) [[likely]] {
+            any::proxy* held[kept_slots];
+            d.empty_slots_into<kept_slots>(held, count);
+            d.redefinable = false;
+            d.refuse_redefinition = false;
+            s.pop_back_as_is();
+            any::release(held[0]);
+            // Most calls pass one argument: no loop for them.
+            if (count != 1) [[unlikely]]
+                for (std::size_t i = 1; i < count; ++i) any::release(held[i]);
+            return true;
         }
+        const std::size_t n = d.slots.size();
+        // A call without parameters that bound nothing: as pop_back leaves it.
+        if (n == 0) [[likely]] {
+            s.pop_back_empty();
+            return true;
+        }
+        s.pop_back();
+        return true;
     }
     // Empties the innermost scope in place; it gets a new identity.
     void clear_domain();

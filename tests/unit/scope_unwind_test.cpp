@@ -71,6 +71,46 @@ TEST_F(ScopeUnwind, ScopesLeftByAFinalizerGoToo) {
     EXPECT_TRUE(dm.own_stack().empty());
 }
 
+// A call's end (pop_call_scope_to, with its common case inline) leaves the
+// active stack as the general drop to the call's depth leaves it: the same
+// depth, the scopes below untouched, every value of the dropped scopes let go.
+TEST_F(ScopeUnwind, CallScopeEndsAsTheGeneralDropEnds) {
+    const struct {
+        bool external;
+        std::size_t size, depth;
+        bool bound;  // the innermost scope binds a name (else it is empty)
+    } cases[] = {
+        {false, 3, 2, false}, {false, 3, 2, true},  // the call's own scope, the common case
+        {false, 5, 2, false}, {false, 5, 2, true},  // a callee left scopes above its own
+        {false, 1, 0, false}, {false, 2, 0, false},  // depth 0 on the own stack keeps the global scope
+        {true, 1, 0, true},   {true, 2, 1, false},  {true, 4, 1, true},  // a fiber's stack
+    };
+    for (const auto& c : cases) {
+        std::size_t left[2];
+        long held[2];
+        for (int general = 0; general < 2; ++general) {
+            domain_manager::scope_stack fiber;
+            slot = c.external ? &fiber : nullptr;
+            domain_manager::drop_scopes(dm.active(), c.external ? 0 : 1);
+            while (dm.active().size() < c.size) dm.add_domain();
+            const any value = any::make<qx::numeric>(7);
+            if (c.bound) dm.add_var("v", value);
+            if (general)
+                dm.remove_domains_above(c.depth);
+            else
+                dm.pop_call_scope_to(c.depth, 0, 0);
+            left[general] = dm.active().size();
+            held[general] = value.content->refcount;
+            domain_manager::drop_scopes(fiber);
+            slot = nullptr;
+        }
+        const auto what = ::testing::Message() << c.external << " " << c.size << " " << c.depth << " " << c.bound;
+        EXPECT_EQ(left[0], left[1]) << what;
+        EXPECT_EQ(held[0], held[1]) << what;
+        EXPECT_EQ(held[0], 1) << what;
+    }
+}
+
 }  // namespace
 
 }  // namespace scope_unwind_test

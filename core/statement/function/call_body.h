@@ -35,6 +35,11 @@ template <bool Poll>
 
 namespace call_body {
 
+// domain_manager::remove_domains_above on the instance's scopes: a call
+// frame's end when a callee left more than its own scope, taking the
+// instance, which the frame keeps anyway, not the address of its scopes.
+[[gnu::noinline, gnu::cold]] void pop_scopes_above(runtime_type& instance, std::size_t depth) noexcept;
+
 // One call frame: a record on the process's frame stack (the return slot, the
 // declaration text, the scope depth and the caller's loop-control flags) and,
 // WithScope, the parameter scope. The caller's flags are cleared, so a break or
@@ -81,7 +86,9 @@ public:
         const bool saved_continue = r.saved_continue;
         process.frames.pop_back();
         // Normally exactly the call's own scope; more only if a callee failed to clean up.
-        if constexpr (WithScope) scopes.pop_call_scope_to(scope_depth, kept_layout, fn->mArity);
+        if constexpr (WithScope)
+            if (!scopes.pop_call_scope(scope_depth, kept_layout, fn->mArity)) [[unlikely]]
+                pop_scopes_above(instance, scope_depth);
         instance.return_flag = saved_return;
         instance.break_flag = saved_break;
         instance.continue_flag = saved_continue;

@@ -26,6 +26,10 @@ namespace qx {
 
 namespace call_body {
 
+void pop_scopes_above(runtime_type& instance, std::size_t depth) noexcept {
+    instance.scopes.remove_domains_above(depth);
+}
+
 void throw_barred() { throw lang_error("Asynchronous waiting only available on native functions."); }
 
 void wrong_count(std::size_t expected, std::size_t provided) {
