@@ -20,6 +20,7 @@ using namespace qx;
 using qx_test::compiled_both_ways::body_case;
 using qx_test::compiled_both_ways::outcome;
 using qx_test::compiled_both_ways::prelude;
+using qx_test::compiled_both_ways::reference_outcome;
 
 // A function and a member function of each arity, and ones that write through
 // their parameters; `o` holds the instance.
@@ -144,19 +145,11 @@ const body_case member[] = {
                   "var y3 = new bad\nt = y3.add(i, 1) + y3.add(1, s)\n"},
 };
 
-// The reference: sites evaluate their arguments into vectors, the general way.
-std::string reference(const std::string& text) {
-    set_member_layouts_off(true);
-    std::string r = outcome(text, true);
-    set_member_layouts_off(false);
-    return r;
-}
-
 void compare(const body_case& c) {
     const std::string once = std::string(prelude) + c.body;
     const std::string looped = std::string(prelude) + "for q = 0, q < 3, ++q\n" + c.body + "end\n";
-    EXPECT_EQ(outcome(once, false), reference(once)) << c.name << " (once)";
-    EXPECT_EQ(outcome(looped, false), reference(looped)) << c.name << " (in a loop)";
+    EXPECT_EQ(outcome(once, false), reference_outcome(once)) << c.name << " (once)";
+    EXPECT_EQ(outcome(looped, false), reference_outcome(looped)) << c.name << " (in a loop)";
 }
 
 TEST(CallArguments, PlainSitesLeaveWhatTheGeneralCallLeaves) {

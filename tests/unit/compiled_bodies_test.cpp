@@ -123,22 +123,13 @@ const body_case cases[] = {
     {"sum_of_a_call_and_a_boolean", "t = fib(3) + b\n"},
 };
 
-// The reference: the tree walk, with the operators' own handlers (names
-// looked up by name, as the reference runs of the scripts do).
-std::string reference(const std::string& text) {
-    set_member_layouts_off(true);
-    std::string r = outcome(text, true);
-    set_member_layouts_off(false);
-    return r;
-}
-
 // The definitions, then the body once and three times in a loop, both ways.
 void compare_after(const char* definitions, const body_case& c) {
     const std::string head = std::string(prelude) + definitions;
     const std::string once = head + c.body;
     const std::string looped = head + "for q = 0, q < 3, ++q\n" + c.body + "end\n";
-    EXPECT_EQ(outcome(once, false), reference(once)) << c.name << " (once)";
-    EXPECT_EQ(outcome(looped, false), reference(looped)) << c.name << " (in a loop)";
+    EXPECT_EQ(outcome(once, false), reference_outcome(once)) << c.name << " (once)";
+    EXPECT_EQ(outcome(looped, false), reference_outcome(looped)) << c.name << " (in a loop)";
 }
 
 // Two halves, each a test entry of its own (the sanitized build is slow).
@@ -339,7 +330,7 @@ void compare_operator(const char* op) {
             const std::string e = std::string(a) + " " + op + " " + b;
             const std::string text = std::string(prelude) + "function id(x)\n return x\nend\nfunction r()\n return " + e +
                                      "\nend\nt = id(" + e + ")\nu = r()\nlink flag = r()\n";
-            EXPECT_EQ(outcome(text, false), reference(text)) << e;
+            EXPECT_EQ(outcome(text, false), reference_outcome(text)) << e;
         }
 }
 
@@ -364,7 +355,7 @@ TEST(CompiledFunctionBodies, ReturnedOperatorsOfTemporariesLeaveWhatTheTreeWalkL
                                    "\nend\nfunction q(k)\n return " + e + "\nend\n";
         const std::string text = std::string(prelude) + bodies +
                                  "t = r(1)\nu = r(2)\nlink flag = r(3)\nt = q(1)\nlink u = q(2)\nt = r(s)\n";
-        EXPECT_EQ(outcome(text, false), reference(text)) << e;
+        EXPECT_EQ(outcome(text, false), reference_outcome(text)) << e;
     }
 }
 
@@ -393,7 +384,7 @@ void compare_guarded(const char* cmp) {
             const std::string text = std::string(prelude) + head + "for q = 0, q < 3, ++q\n t = g(" + a + ")\n u = h(" +
                                      a + ")\n link flag = m(" + a + ")\n link empty = w(" + a + ")\n link li = r(" + a +
                                      ")\n u = o(" + a + ", i)\nend\n";
-            EXPECT_EQ(outcome(text, false), reference(text)) << cmp << " " << k << " with " << a;
+            EXPECT_EQ(outcome(text, false), reference_outcome(text)) << cmp << " " << k << " with " << a;
         }
     }
 }
@@ -461,9 +452,9 @@ marr = fib(-3)
 link flag = fib(7)
 t = deep(4)
 )";
-    EXPECT_EQ(outcome(text, false), reference(text));
+    EXPECT_EQ(outcome(text, false), reference_outcome(text));
     hook_off off;
-    EXPECT_EQ(outcome(text, false), reference(text)) << "without stops";
+    EXPECT_EQ(outcome(text, false), reference_outcome(text)) << "without stops";
 }
 
 TEST(CompiledFunctionBodies, SumsOverEveryOperandLeaveWhatTheTreeWalkLeaves) { compare_operator("+"); }

@@ -90,21 +90,13 @@ const body_case cases[] = {
      "function deep(n)\n if n > 0\n  deep(n - 1)\n  f0()\n end\n return n\nend\ndeep(40)\n"},
 };
 
-// The reference: the tree walk, with the operators' own handlers.
-std::string reference(const std::string& text) {
-    set_member_layouts_off(true);
-    std::string r = outcome(text, true);
-    set_member_layouts_off(false);
-    return r;
-}
-
 // The definitions, then the body once and three times in a loop, both ways.
 void compare(const body_case& c) {
     const std::string head = std::string(prelude) + definitions;
     const std::string once = head + c.body;
     const std::string looped = head + "for q = 0, q < 3, ++q\n" + c.body + "end\n";
-    EXPECT_EQ(outcome(once, false), reference(once)) << c.name << " (once)";
-    EXPECT_EQ(outcome(looped, false), reference(looped)) << c.name << " (in a loop)";
+    EXPECT_EQ(outcome(once, false), reference_outcome(once)) << c.name << " (once)";
+    EXPECT_EQ(outcome(looped, false), reference_outcome(looped)) << c.name << " (in a loop)";
 }
 
 }  // namespace

@@ -25,25 +25,6 @@ namespace {
 using namespace qx;
 using namespace qx_test::compiled_both_ways;
 
-class hook_set {
-public:
-    explicit hook_set(bool on) : was(step_hook_armed.exchange(on)) {}
-    hook_set(const hook_set&) = delete;
-    hook_set& operator=(const hook_set&) = delete;
-    ~hook_set() { step_hook_armed.store(was); }
-
-private:
-    bool was;
-};
-
-void compare_with_hook_off_and_on(const body_case& c) {
-    for (const bool on : {false, true}) {
-        const hook_set hook(on);
-        SCOPED_TRACE(on ? "step hook on" : "step hook off");
-        compare_both_ways(c);
-    }
-}
-
 const body_case fills[] = {
     {"booleans_growing", "var g = {}\nfor k = 0, k < 6, ++k\n g[k] = false\nend\nt = g.size\nflag = g[5]\nu = g\n"},
     {"numbers_growing_and_in_place",

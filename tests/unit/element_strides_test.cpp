@@ -19,17 +19,6 @@ namespace {
 using namespace qx;
 using namespace qx_test::compiled_both_ways;
 
-class hook_set {
-public:
-    explicit hook_set(bool on) : was(step_hook_armed.exchange(on)) {}
-    hook_set(const hook_set&) = delete;
-    hook_set& operator=(const hook_set&) = delete;
-    ~hook_set() { step_hook_armed.store(was); }
-
-private:
-    bool was;
-};
-
 // 700 falses, over eleven blocks.
 #define FALSES "var g = {}\nfor k = 0, k < 700, ++k\n g[k] = false\nend\n"
 
@@ -89,12 +78,7 @@ const body_case strides[] = {
 };
 
 TEST(ElementStrides, EachBodyLeavesWhatTheTreeWalkLeaves) {
-    for (const body_case& c : strides)
-        for (const bool on : {false, true}) {
-            const hook_set hook(on);
-            SCOPED_TRACE(on ? "step hook on" : "step hook off");
-            compare_both_ways(c);
-        }
+    for (const body_case& c : strides) compare_with_hook_off_and_on(c);
 }
 
 #undef FALSES

@@ -213,6 +213,41 @@ template <std::size_t Count>
 
 any on_member_call_site(runtime_type& rt, const node* n);
 
+// The member function a site `name.member(...)` calls, found by the layout of
+// the instance its object's name binds, and that object; nullptr for anything
+// else (the caller then takes on_member_call_site).
+[[gnu::always_inline]] inline const any* named_member_function(runtime_type& rt, const node* n, const any*& object) {
+    // What the operator's handler checks before its operands.
+    qx_impl::check_stack();
+    const node* l = n->left;
+    const token_base* head = l ? l->data : nullptr;
+    const node* o = head && head->type() == token_types::signal &&
+                            static_cast<const token_signal*>(head)->signal == signal_types::dot
+                        ? l->left
+                        : nullptr;
+    if (!o || !o->data || o->data->type() != token_types::id) [[unlikely]]
+        return nullptr;
+    object = &rt.name_at(o);
+    const token_base* member = l->right ? l->right->data : nullptr;
+    if (!object->content || &typeid(*object->content->data) != &typeid(any::holder<structure>) || !member ||
+        member->type() != token_types::id || member_layouts_off()) [[unlikely]]
+        return nullptr;
+    return layout_member_function(*object, static_cast<const token_id*>(member)->id);
+}
+
+// The call of the member function found (the record layout_member_function
+// checked) on object, with args[1..N) its arguments: a script member is run
+// here with the object's handle as args[0], anything else the general way.
+template <std::size_t N>
+[[gnu::always_inline]] inline any call_found(const any& found, const any& object, call_args::fixed<N>& args) {
+    const callable& c = found.unsafe_val<callable>();
+    const function* f = script_member(c);
+    if (!f) [[unlikely]]
+        return call_other_member(found, object, N > 1 ? args.v + 1 : nullptr, N - 1);
+    hold_object(args.v[0], object);
+    return call_member_pinned(f, c, found.content->data, args.v, N);
+}
+
 // A site of Count arguments (1 or 2, counted when it was decoded, each with a
 // tree, none expanded) whose object is a name: the object is read where its
 // name binds it and the member found by its layout, with no handle of either,
@@ -223,24 +258,11 @@ any on_member_call_site(runtime_type& rt, const node* n);
 // itself (reading a name twice gives the same, or the same error).
 template <std::size_t Count>
 any on_member_site_args(runtime_type& rt, const node* n) {
-    // What the operator's handler checks before its operands.
-    qx_impl::check_stack();
-    const node* l = n->left;
-    const token_base* head = l ? l->data : nullptr;
-    const node* o = head && head->type() == token_types::signal &&
-                            static_cast<const token_signal*>(head)->signal == signal_types::dot
-                        ? l->left
-                        : nullptr;
-    if (!o || !o->data || o->data->type() != token_types::id) [[unlikely]]
-        return on_member_call_site(rt, n);
-    const any& object = rt.name_at(o);
-    const token_base* member = l->right ? l->right->data : nullptr;
-    if (!object.content || &typeid(*object.content->data) != &typeid(any::holder<structure>) || !member ||
-        member->type() != token_types::id || member_layouts_off()) [[unlikely]]
-        return on_member_call_site(rt, n);
-    const any* found = layout_member_function(object, static_cast<const token_id*>(member)->id);
+    const any* held;
+    const any* found = named_member_function(rt, n, held);
     if (!found) [[unlikely]]
         return on_member_call_site(rt, n);
+    const any& object = *held;
     const expr_list& trees = static_cast<const token_arglist*>(n->right->data)->trees;
     call_args::fixed<Count + 1> args;
     if (!call_args::fast(rt, trees.front().root, args.v[1])) [[unlikely]]
@@ -248,35 +270,17 @@ any on_member_site_args(runtime_type& rt, const node* n) {
     if constexpr (Count == 2)
         if (!call_args::fast(rt, trees.back().root, args.v[2])) [[unlikely]]
             return member_site_general<Count>(rt, object, *found, args, 1, trees);
-    // The record found is the one layout_member_function checked.
-    const callable& c = found->unsafe_val<callable>();
-    const function* f = script_member(c);
-    if (!f) [[unlikely]]
-        return call_other_member(*found, object, args.v + 1, Count);
-    hold_object(args.v[0], object);
-    return call_member_pinned(f, c, found->content->data, args.v, Count + 1);
+    return call_found<Count + 1>(*found, object, args);
 }
 
 // As on_member_site_args for a site without arguments: nothing runs between
 // the reads and the call.
 any on_member_site_bare(runtime_type& rt, const node* n) {
-    qx_impl::check_stack();
-    const node* l = n->left;
-    const token_base* head = l ? l->data : nullptr;
-    const node* o = head && head->type() == token_types::signal &&
-                            static_cast<const token_signal*>(head)->signal == signal_types::dot
-                        ? l->left
-                        : nullptr;
-    if (!o || !o->data || o->data->type() != token_types::id) [[unlikely]]
-        return on_member_call_site(rt, n);
-    const any& object = rt.name_at(o);
-    const token_base* member = l->right ? l->right->data : nullptr;
-    if (!object.content || &typeid(*object.content->data) != &typeid(any::holder<structure>) || !member ||
-        member->type() != token_types::id || member_layouts_off()) [[unlikely]]
-        return on_member_call_site(rt, n);
-    const any* found = layout_member_function(object, static_cast<const token_id*>(member)->id);
+    const any* held;
+    const any* found = named_member_function(rt, n, held);
     if (!found) [[unlikely]]
         return on_member_call_site(rt, n);
+    const any& object = *held;
     const callable& c = found->unsafe_val<callable>();
     const function* f = script_member(c);
     if (!f) [[unlikely]]

@@ -17,7 +17,9 @@
 #include "instance/instance.h"
 #include "quenscript/value.h"
 #include "runtime/context.h"
+#include "runtime/layout.h"
 #include "statement/compiled/forms.h"
+#include "statement/statement.h"
 #include "type_ext/create_context.h"
 
 namespace qx_test::compiled_both_ways {
@@ -102,6 +104,15 @@ inline std::string outcome(const std::string& text, bool tree_walk) {
     return os.str();
 }
 
+// The reference run of a text: the tree walk with the operators' own handlers
+// (names looked up by name, member calls and reads without the layouts).
+inline std::string reference_outcome(const std::string& text) {
+    set_member_layouts_off(true);
+    std::string r = outcome(text, true);
+    set_member_layouts_off(false);
+    return r;
+}
+
 struct body_case {
     const char* name;
     const char* body;
@@ -113,6 +124,27 @@ inline void compare_both_ways(const body_case& c) {
     const std::string looped = std::string(prelude) + "for q = 0, q < 3, ++q\n" + c.body + "end\n";
     EXPECT_EQ(outcome(once, false), outcome(once, true)) << c.name << " (once)";
     EXPECT_EQ(outcome(looped, false), outcome(looped, true)) << c.name << " (in a loop)";
+}
+
+// The debugger's step hook armed or not for a scope, as it was before after.
+class hook_set {
+public:
+    explicit hook_set(bool on) : was(step_hook_armed.exchange(on)) {}
+    hook_set(const hook_set&) = delete;
+    hook_set& operator=(const hook_set&) = delete;
+    ~hook_set() { step_hook_armed.store(was); }
+
+private:
+    bool was;
+};
+
+// compare_both_ways with the step hook off, then on (bodies run otherwise then).
+inline void compare_with_hook_off_and_on(const body_case& c) {
+    for (const bool on : {false, true}) {
+        const hook_set hook(on);
+        SCOPED_TRACE(on ? "step hook on" : "step hook off");
+        compare_both_ways(c);
+    }
 }
 
 }  // namespace qx_test::compiled_both_ways
