@@ -54,8 +54,7 @@ public:
 #endif
         // An unknown limit counts as near: the call computes it and checks.
         const std::uintptr_t limit = qx_impl::stack_limit;
-        const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-        return !qx_impl::script_barred && limit != 0 && here >= limit + stack_margin;
+        return !qx_impl::script_barred && limit != 0 && qx_impl::stack_here() >= limit + stack_margin;
     }
     // An interrupt, raised at any time, that a call would poll.
     [[gnu::always_inline]] static bool interrupted() noexcept {
