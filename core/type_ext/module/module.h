@@ -39,6 +39,24 @@ shared_name_space make_shared_name_space();
 // Binds name to value in ns, replacing the value of a name already there.
 void add_named_value(qx::name_space* ns, const char* name, const qx_impl::any& value);
 
+// Marks a callable that reaches what the interpreting thread owns (a stream, the
+// console, script code or script values that other fibers share): the waits run
+// it in place, on the thread that waits, never on a worker beside the
+// interpreting thread. Every callable a module registers is decided once, here
+// or left unmarked; the value is returned for use in add_named_value.
+qx_impl::any interpreting_thread(qx_impl::any callable);
+
+// For a module's loops that last as long as their input does (reading a file or
+// a stream, waiting for a child): true once Ctrl+C or an exit request was raised,
+// or the wait that runs this call on a worker gave up on it. Cheap enough to ask
+// once per block read.
+bool call_stopped() noexcept;
+// Ends such a call once call_stopped() said so. On the interpreting thread the
+// interrupt chain takes the request at once, as before the next statement;
+// should nothing end the run there, or on a worker (whose request the next
+// statement takes), the call ends with "Interrupted.".
+[[noreturn]] void end_stopped_call();
+
 // The module's exports; the host looks up the two C ones by name.
 extern "C" {
 __attribute__((visibility("default"))) std::int32_t __QX_ABI_COMPATIBLE__();

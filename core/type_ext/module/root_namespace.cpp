@@ -1,5 +1,12 @@
 #include "type_ext/module/module.h"
 
+#include <utility>
+
+#include "quenscript/errors.h"
+#include "quenscript/process.h"
+#include "quenscript/script_thread.h"
+#include "type_ext/async/in_place.h"
+
 const std::shared_ptr<qx::name_space>& module_root_namespace() {
     static const std::shared_ptr<qx::name_space> root = make_shared_name_space().owner;
     return root;
@@ -13,4 +20,18 @@ shared_name_space make_shared_name_space() {
 
 void add_named_value(qx::name_space* ns, const char* name, const qx_impl::any& value) {
     ns->scope->domain_add_var_local(name, value);
+}
+
+qx_impl::any interpreting_thread(qx_impl::any callable) {
+    qx_impl::runtime_qx_ext::mark_in_place(callable);
+    return callable;
+}
+
+bool call_stopped() noexcept {
+    return qx::current_process->is_sigint_raised.load(std::memory_order_relaxed) || qx_impl::worker_stop_requested();
+}
+
+void end_stopped_call() {
+    if (!qx_impl::on_worker) qx::current_process->poll_event();
+    throw qx::runtime_error("Interrupted.");
 }

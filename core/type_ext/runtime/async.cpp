@@ -52,12 +52,19 @@ constexpr std::uint64_t longest_wait_ms = 1'000'000'000'000;  // about 31 years
 template <class Wait>
 any run_waited(std::unique_ptr<async_base> task, Wait wait) {
     async_base* t = task.get();
-    std::future<task_result> done = std::async(std::launch::async, [t] {
+    // Raised when the limit passes: a native call that reads or sleeps for as
+    // long as its input lasts ends there instead of running on unseen.
+    std::atomic<bool> stop{false};
+    std::future<task_result> done = std::async(std::launch::async, [t, &stop] {
         on_worker = true;
+        worker_stop = &stop;
         return t->call();
     });
     const bool in_time = wait(done) == std::future_status::ready;
-    if (!in_time) t->cancel();
+    if (!in_time) {
+        stop.store(true, std::memory_order_release);
+        t->cancel();
+    }
     task_result r = done.get();  // joins the worker
     t->context_swap_out();
     if (!in_time || r.error) t->context_cleanup();
