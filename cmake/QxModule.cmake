@@ -58,6 +58,11 @@ function(qx_add_module name)
     "LINKER:--undefined=__QX_ABI_COMPATIBLE__"
     "LINKER:--undefined=__QX_EXTENSION_MAIN__")
   qx_target_warnings(${target})
+  # Every module loads beside every other: none may need static thread-local storage.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DMODULE=$<TARGET_FILE:${target}>" "-DREADELF=${CMAKE_READELF}"
+            -P "${PROJECT_SOURCE_DIR}/cmake/QxCheckNoStaticTls.cmake"
+    VERBATIM)
   add_dependencies(qx_modules ${target})
 endfunction()
 

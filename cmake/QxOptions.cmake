@@ -11,6 +11,14 @@ function(qx_target_warnings target)
   endif()
 endfunction()
 
+# Thread-locals stay in the default model, so that every module loads beside every
+# other (cmake/QxCheckNoStaticTls.cmake). GCC's TLS descriptors make that model cheap:
+# the lookup keeps every register, and in the program the linker turns it into the
+# direct read. Clang 14 has no such option on x86-64; its builds take the plain call.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  add_compile_options(-mtls-dialect=gnu2)
+endif()
+
 # The sanitizers instrument every object and every link, modules included, so that
 # memory handed across the host/module boundary is tracked on both sides.
 if(QX_SANITIZE)

@@ -35,7 +35,7 @@ namespace qx_impl {
 // Set on the thread that ran this deliverable's static initialisers. The free
 // lists are plain memory, so any other thread (a host worker calling into a
 // module, say) must step aside whatever the counter says.
-inline thread_local bool pool_thread __attribute__((tls_model("initial-exec"))) = false;
+inline thread_local bool pool_thread = false;
 
 struct pool_thread_marker {
     pool_thread_marker() noexcept { pool_thread = true; }

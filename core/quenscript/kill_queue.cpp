@@ -14,12 +14,12 @@ namespace {
 // near the end of the stack) are destroyed in the same order as ever.
 constexpr std::uint32_t max_kill_depth = 64;
 
-thread_local std::uint32_t kill_depth __attribute__((tls_model("initial-exec"))) = 0;
+thread_local std::uint32_t kill_depth = 0;
 // Plain pointers, not a vector: a thread-local destructor could run before the
 // static objects whose values are released at exit. The block exists only while
 // holders are queued.
 thread_local any::baseHolder** queued = nullptr;
-thread_local std::size_t queued_count __attribute__((tls_model("initial-exec"))) = 0;
+thread_local std::size_t queued_count = 0;
 thread_local std::size_t queue_capacity = 0;
 thread_local bool draining = false;
 

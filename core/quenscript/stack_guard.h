@@ -8,7 +8,7 @@ namespace qx_impl {
 
 // Lowest usable stack address of this thread (plus a safety margin); 0 until
 // first computed. Fibers set it for their own stacks while they run.
-inline thread_local std::uintptr_t stack_limit __attribute__((tls_model("initial-exec"))) = 0;
+inline thread_local std::uintptr_t stack_limit = 0;
 
 std::uintptr_t compute_stack_limit() noexcept;
 // The limit for a stack of its own whose lowest usable address is low (a fiber's).
@@ -52,7 +52,7 @@ inline bool stack_low() noexcept {
 
 namespace qx_impl {
 
-inline thread_local std::uint32_t nesting __attribute__((tls_model("initial-exec"))) = 0;
+inline thread_local std::uint32_t nesting = 0;
 
 // Checks the stack on entry of a recursive step. Its destructor also keeps the
 // compiler from turning the recursion into a loop (a tail call), which would

@@ -29,8 +29,8 @@ struct step_budget {
     std::uintptr_t deepest = UINTPTR_MAX;
 };
 
-// Initial-exec: the general model would cost a call per character inside a module.
-inline thread_local step_budget budget __attribute__((tls_model("initial-exec")));
+// One per thread: each thread that matches counts its own steps.
+inline thread_local step_budget budget;
 
 inline constexpr std::uint32_t poll_interval = 1u << 14;
 
