@@ -25,6 +25,9 @@ any make_session_ios(istream_ptr& input, ostream_ptr& output) { return new_sessi
 
 }  // namespace
 
+// Left to run beside the interpreting thread: a factory only makes a new session
+// that shares the streams' ownership; it neither reads nor writes them, and
+// libcurl's global set-up is thread safe.
 void add_factories(qx::name_space* root) {
     add_named_value(root, "make_session_is", qx::make_cni(make_session_is, false));
     add_named_value(root, "make_session_os", qx::make_cni(make_session_os, false));

@@ -1,7 +1,6 @@
 // The members of sessions: one libcurl option each, and the transfer.
 #include <string>
 
-#include "quenscript/process.h"
 #include "register/members.h"
 #include "register/values.h"
 #include "type_ext/module/module.h"
@@ -12,8 +11,9 @@ namespace {
 namespace option = curl::option;
 using curl::session;
 
-// Ctrl+C in the host: the transfer stops, and the run ends at the next statement.
-bool script_interrupted() noexcept { return qx::current_process->is_sigint_raised.load(std::memory_order_relaxed); }
+// Ctrl+C or an exit request in the host, or a wait that gave up on the script
+// task performing: the transfer stops, and the run ends at the next statement.
+bool script_interrupted() noexcept { return call_stopped(); }
 
 long flag(bool on) { return on ? 1L : 0L; }
 
@@ -38,9 +38,13 @@ void set_low_speed_time(session& s, long n) { s.set_number(option::low_speed_tim
 void set_low_speed_limit(session& s, long n) { s.set_number(option::low_speed_limit, n); }
 bool perform(session& s) { return s.perform(script_interrupted); }
 
+// Every member belongs to the interpreting thread: the session is shared by
+// every copy of its value, so a setter on a worker would race a transfer on
+// another fiber, and perform writes the body into a script stream (or the
+// console) and reads the data to send from one.
 template <class F>
 qx_impl::any member(F fn) {
-    return qx::make_cni<conversions>(fn, false);
+    return interpreting_thread(qx::make_cni<conversions>(fn, false));
 }
 
 }  // namespace

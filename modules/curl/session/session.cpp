@@ -1,5 +1,6 @@
 #include "session/session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <utility>
@@ -48,8 +49,15 @@ void session::set_number(CURLoption option, long value) noexcept {
     if (handle_) curl_easy_setopt(handle_, option, value);
 }
 
-void session::set_text(CURLoption option, const std::string& value) noexcept {
-    if (handle_) curl_easy_setopt(handle_, option, value.c_str());
+void session::set_text(CURLoption option, const std::string& value) {
+    if (!handle_) return;
+    const auto known = std::find(refused_.begin(), refused_.end(), option);
+    if (value.find('\0') != std::string::npos) {
+        if (known == refused_.end()) refused_.push_back(option);
+        return;
+    }
+    if (known != refused_.end()) refused_.erase(known);
+    curl_easy_setopt(handle_, option, value.c_str());
 }
 
 void session::set_post_fields(const std::string& body) {
@@ -60,7 +68,7 @@ void session::set_post_fields(const std::string& body) {
 }
 
 bool session::perform(interrupt_test interrupted) {
-    if (!handle_) return false;
+    if (!handle_ || !refused_.empty()) return false;
     // Without an output stream libcurl writes the body to the C library's
     // standard output: what the script wrote to its own comes first, and the
     // body is out before the script writes again.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -33,13 +34,17 @@ public:
 
     // Option setters; a value libcurl refuses leaves the handle as it was.
     void set_number(CURLoption option, long value) noexcept;
-    // libcurl keeps its own copy of the text.
-    void set_text(CURLoption option, const std::string& value) noexcept;
+    // libcurl keeps its own copy of the text. libcurl reads a text up to its
+    // first NUL, so a text holding one would set another value than the one
+    // given: it is refused instead, and the session fails its transfers until
+    // the option is set again to a text without one.
+    void set_text(CURLoption option, const std::string& value);
     // libcurl keeps a pointer to the body, so the session keeps the body.
     void set_post_fields(const std::string& body);
 
     // Runs the transfer with the options set so far; true when it succeeded:
     // libcurl reported no error and the output stream took the whole body.
+    // While a text option stands refused nothing is sent or written.
     bool perform(interrupt_test interrupted = nullptr);
 
     // libcurl's callbacks (user data: the input stream, the output stream, the session).
@@ -52,6 +57,8 @@ private:
     std::shared_ptr<std::istream> input_;
     std::shared_ptr<std::ostream> output_;
     std::string post_body_;
+    // The text options whose last value was refused.
+    std::vector<CURLoption> refused_;
     interrupt_test interrupted_ = nullptr;
 };
 

@@ -221,6 +221,22 @@ TEST_F(Transfer, FailsWhenTheOutputStreamFails) {
     }
 }
 
+// libcurl would read the text only up to the NUL and fetch another address.
+TEST_F(Transfer, RefusesATextHoldingANulUntilSetAgain) {
+    auto out = std::make_shared<std::ostringstream>();
+    session s(nullptr, out);
+    s.set_text(curl::option::url, base + "/hello" + std::string(1, '\0') + "/elsewhere");
+    EXPECT_FALSE(s.perform());
+    EXPECT_EQ(out->str(), "");
+    // Another option set well leaves the refusal standing.
+    s.set_text(curl::option::proxy, "");
+    EXPECT_FALSE(s.perform());
+    EXPECT_EQ(out->str(), "");
+    s.set_text(curl::option::url, base + "/hello");
+    ASSERT_TRUE(s.perform());
+    EXPECT_EQ(out->str(), "Hello from the test server\n");
+}
+
 std::atomic<bool> interrupt_flag{false};
 bool interrupted() noexcept { return interrupt_flag.load(); }
 
