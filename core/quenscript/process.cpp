@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "quenscript/errors.h"
+#include "quenscript/script_thread.h"
 #include "quenscript/sequence_iterators.h"
 
 namespace qx {
@@ -49,6 +50,9 @@ void process_context::init_common() {
     std_exception_handler = std_defalt_exception_handler;
     lang_error_handler = qx_defalt_exception_handler;
     list_changes = &qx::list_changes;
+    calling_thread = [] () noexcept {
+        return thread_state{qx_impl::on_worker, qx_impl::worker_stop_requested()};
+    };
 }
 
 process_context::process_context() {
@@ -106,6 +110,7 @@ std::unique_ptr<process_context> process_context::fork() const {
     child->std_exception_handler = parent.std_exception_handler;
     child->lang_error_handler = parent.lang_error_handler;
     child->list_changes = parent.list_changes;
+    child->calling_thread = parent.calling_thread;
     return child;
 }
 

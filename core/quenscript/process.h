@@ -73,6 +73,14 @@ public:
     // (qx::list_changes). A module's entry points its copy at this one, so that a
     // module destroying elements of a host list tells the host's iterators.
     std::atomic<std::uint64_t>* list_changes;
+    // What the host's waits know of the calling thread. Each module's copy of the
+    // core has thread-locals of its own that no wait sets, so code a module
+    // carries asks the host's copy through this.
+    struct thread_state {
+        bool on_worker;
+        bool stop_requested;
+    };
+    thread_state (*calling_thread)() noexcept;
 
     process_context();
     explicit process_context(std::uint64_t reserve);
@@ -142,7 +150,8 @@ static_assert(offsetof(process_context, std_exception_handler) == 240);
 static_assert(offsetof(process_context, lang_error_handler) == 248);
 static_assert(offsetof(process_context, deferred_request) == 256);
 static_assert(offsetof(process_context, list_changes) == 264);
-static_assert(sizeof(process_context) == 272);
+static_assert(offsetof(process_context, calling_thread) == 272);
+static_assert(sizeof(process_context) == 288);
 #endif
 #pragma GCC diagnostic pop
 

@@ -1,10 +1,12 @@
 // The module that the host's loading tests import: one name of every form a
 // module publishes, and functions that tell what the module's own copy of the
 // core sees of the host's process context.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "quenscript/builtin_rules.h"
 #include "quenscript/cni.h"
@@ -92,6 +94,20 @@ bool flag() { return true; }
 void step(numeric& n) { n = numeric(n.as_integer() + 1); }
 void flip(bool& b) { b = !b; }
 
+// Whether the host runs this call on a worker of a wait: marked or not.
+bool on_worker() { return qx::current_process->calling_thread().on_worker; }
+
+// A call that lasts until the run or the wait stops it (at most 15 s, so that a
+// stop that never arrives fails a test rather than hangs it).
+std::string until_stopped() {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < give_up) {
+        if (call_stopped()) end_stopped_call();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return "never stopped";
+}
+
 any new_counter() { return any::make<counter>(); }
 numeric count_of(const counter& c) { return numeric(c.count); }
 void bump(counter& c) { ++c.count; }
@@ -112,6 +128,9 @@ void bump(counter& c) { ++c.count; }
     add_named_value(root, "flag", qx::make_cni(flag, false));
     add_named_value(root, "step", qx::make_cni(step, false));
     add_named_value(root, "flip", qx::make_cni(flip, false));
+    add_named_value(root, "on_worker", qx::make_cni(on_worker, false));
+    add_named_value(root, "on_worker_marked", interpreting_thread(qx::make_cni(on_worker, false)));
+    add_named_value(root, "until_stopped", qx::make_cni(until_stopped, false));
 
     auto [nested, nested_ns] = make_shared_name_space();
     add_named_value(nested_ns, "hello", qx::make_cni(hello, false));

@@ -4,7 +4,6 @@
 
 #include "quenscript/errors.h"
 #include "quenscript/process.h"
-#include "quenscript/script_thread.h"
 #include "type_ext/async/in_place.h"
 
 const std::shared_ptr<qx::name_space>& module_root_namespace() {
@@ -27,11 +26,14 @@ qx_impl::any interpreting_thread(qx_impl::any callable) {
     return callable;
 }
 
+// The thread-locals of this copy of the core are never set by the host's waits:
+// the host's own copy tells which thread this is.
 bool call_stopped() noexcept {
-    return qx::current_process->is_sigint_raised.load(std::memory_order_relaxed) || qx_impl::worker_stop_requested();
+    qx::process_context& p = *qx::current_process;
+    return p.is_sigint_raised.load(std::memory_order_relaxed) || p.calling_thread().stop_requested;
 }
 
 void end_stopped_call() {
-    if (!qx_impl::on_worker) qx::current_process->poll_event();
+    if (!qx::current_process->calling_thread().on_worker) qx::current_process->poll_event();
     throw qx::runtime_error("Interrupted.");
 }
