@@ -49,7 +49,7 @@ bool only_digits_and_space(const std::string& text) {
 // stopped program: it becomes the error an uncaught one gives.
 qx_impl::any evaluate(const std::string& text) {
     try {
-        return core::eval(context, text, stopped_in_scopeless_body());
+        return core::eval(context, text, stopped_in_scopeless_body(), stopped_statement());
     } catch (const qx::lang_error& e) {
         throw qx::fatal_error("Uncaught exception: " + e.message);
     }

@@ -46,10 +46,10 @@ void interpret(const context_ptr& ctx) { ctx->instance->interpret(); }
 
 void collect_garbage(context_ptr& ctx) { qx::collect_garbage(ctx); }
 
-qx_impl::any eval(const context_ptr& ctx, const std::string& text, bool own_scope) {
-    if (!own_scope) return qx::eval(ctx, text);
+qx_impl::any eval(const context_ptr& ctx, const std::string& text, bool own_scope, const qx::statement_base* stopped) {
+    if (!own_scope) return qx::eval(ctx, text, stopped);
     const qx_impl::scope_guard scope(qx::runtime_of(ctx).scopes);
-    return qx::eval(ctx, text);
+    return qx::eval(ctx, text, stopped);
 }
 
 namespace {

@@ -27,8 +27,11 @@ void interpret(const context_ptr& ctx);
 // Ends a program (a null pointer only clears the process stacks) and frees the parse objects.
 void collect_garbage(context_ptr& ctx);
 // Compiles text as one expression (utf8) and evaluates it in the program's current
-// scopes; own_scope adds an empty innermost one for the evaluation.
-qx_impl::any eval(const context_ptr& ctx, const std::string& text, bool own_scope = false);
+// scopes; own_scope adds an empty innermost one for the evaluation. stopped: the
+// statement of the stop, whose lines the text is read as (bare member names in
+// a member function), or null.
+qx_impl::any eval(const context_ptr& ctx, const std::string& text, bool own_scope = false,
+                  const qx::statement_base* stopped = nullptr);
 
 // --- positions ------------------------------------------------------------------
 // Where a statement is shown: its file, line and source text, through the line

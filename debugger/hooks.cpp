@@ -89,6 +89,8 @@ void mark_interpreting_thread() noexcept { interpreting_thread = true; }
 
 bool stopped_in_scopeless_body() noexcept { return stopped_at && stopped_at->in_scopeless_body; }
 
+const qx::statement_base* stopped_statement() noexcept { return stopped_at; }
+
 }  // namespace qx_dbg
 
 void qx_debugger_step_callback(qx::statement_base* stmt) {

@@ -39,8 +39,11 @@ void statement_base::rethrow_positioned(const std::exception& e) const {
 }
 
 void binding_walk::runs(const statement_list& body) {
-    for (const statement_base* s : body)
-        if (s) s->bindings(*this);
+    for (const statement_base* s : body) {
+        if (!s) continue;
+        visits(*s);
+        s->bindings(*this);
+    }
 }
 
 }  // namespace qx

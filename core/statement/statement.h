@@ -89,6 +89,9 @@ public:
     virtual void unmodelled(const statement_list& body) = 0;
     // Statements run in order in the current scope.
     void runs(const statement_list& body);
+    // Each statement of a body, told before what the statement says of itself
+    // (the debugger finds where it stopped this way); the resolver needs none.
+    virtual void visits(const statement_base&) {}
 };
 
 class statement_base {

@@ -46,9 +46,15 @@ void statement_default::dump(std::ostream&) const { throw runtime_error(standalo
 // The chosen case block runs as a block statement, with a scope of its own.
 void statement_switch::bindings(binding_walk& walk) const {
     walk.reads(condition);
-    for (const auto& [tag, block] : cases)
-        if (block) block->bindings(walk);
-    if (default_block) default_block->bindings(walk);
+    for (const auto& [tag, block] : cases) {
+        if (!block) continue;
+        walk.visits(*block);
+        block->bindings(walk);
+    }
+    if (default_block) {
+        walk.visits(*default_block);
+        default_block->bindings(walk);
+    }
 }
 
 // The markers never run: they only carry their blocks to the switch generator.
