@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "type_ext/registry.h"
+#include "type_ext/stream/close_on_exec.h"
 #include "type_ext/stream/streams.h"
 
 namespace qx_impl::iostream_qx_ext {
@@ -11,11 +12,19 @@ namespace {
 
 using mode = std::ios_base::openmode;
 
+// A program the script starts must not inherit the file.
+template <class FileStream>
+std::shared_ptr<FileStream> open_stream(const std::string& path, mode m) {
+    auto stream = std::make_shared<FileStream>(path, m);
+    close_on_exec(*stream);
+    return stream;
+}
+
 // The stream is handed out even when the open failed: its good() tells.
 any open_file(const std::string& path, mode m) {
-    if (m & std::ios_base::in) return any::make<istream_ptr>(std::make_shared<std::ifstream>(path, m | std::ios_base::in));
+    if (m & std::ios_base::in) return any::make<istream_ptr>(open_stream<std::ifstream>(path, m | std::ios_base::in));
     if (m & (std::ios_base::out | std::ios_base::app))
-        return any::make<ostream_ptr>(std::make_shared<std::ofstream>(path, m | std::ios_base::out));
+        return any::make<ostream_ptr>(open_stream<std::ofstream>(path, m | std::ios_base::out));
     throw qx::lang_error("Unsupported openmode.");
 }
 

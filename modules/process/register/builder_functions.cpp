@@ -52,6 +52,9 @@ any start(rpp::process_builder& builder) { return any::make<process_ptr>(rpp::pr
 
 }  // namespace
 
+// None is marked: a wait gives each its own copy of the builder (a builder
+// value's copy is a deep one), and start only reads it and makes a new child
+// with new pipes; nothing here reaches a stream, the console or script code.
 void register_builder_members(qx::name_space* members) {
     add_named_value(members, "cmd", qx::make_cni(cmd, false));
     add_named_value(members, "arg", qx::make_cni(arg, false));

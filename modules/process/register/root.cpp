@@ -4,6 +4,7 @@
 #include "quenscript/cni.h"
 #include "register/functions.h"
 #include "register/types.h"
+#include "rpp/stop.h"
 #include "type_ext/module/module.h"
 #include "type_ext/registry.h"
 
@@ -31,7 +32,10 @@ any exec(const std::string& command, const qx::array_type& arguments) {
 any new_process_builder() { return any::make<rpp::process_builder>(); }
 
 [[maybe_unused]] const bool registered = [] {
+    // Waiting for a child, and reading or writing its pipes, end on Ctrl+C.
+    rpp_impl::set_stop_check(call_stopped);
     qx::name_space* root = module_root_namespace().get();
+    // Not marked: strings in, a new child on new pipes out.
     add_named_value(root, "exec", qx::make_cni(exec, false));
     add_named_value(root, "builder",
                     qx_impl::constant(qx::type_t{new_process_builder, builder_type(),

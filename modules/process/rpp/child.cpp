@@ -8,6 +8,7 @@
 
 #include "rpp/pipe_hub.h"
 #include "rpp/reaper.h"
+#include "rpp/stop.h"
 
 namespace rpp_impl {
 
@@ -45,16 +46,15 @@ std::int32_t exit_code_of(int status) noexcept {
 
 bool process_exited(process_info& info) noexcept { return reap(info, WNOHANG); }
 
-std::int32_t wait_for(process_info& info, pipe_hub& hub) noexcept {
+std::optional<std::int32_t> wait_for(process_info& info, pipe_hub& hub) noexcept {
     hub.close_input();
-    while (!reap(info, WNOHANG)) {
-        if (!hub.outputs_open()) {
-            reap(info, 0);
-            break;
-        }
+    // The stop is looked at first: the wait ends at once, whatever the child
+    // has done meanwhile.
+    while (!stop_requested()) {
+        if (reap(info, WNOHANG)) return info.code;
         hub.take_in_until(info.pidfd, info.pidfd >= 0 ? -1 : look_again_ms);
     }
-    return info.code;
+    return std::nullopt;
 }
 
 void terminate_process(process_info& info, bool) noexcept {

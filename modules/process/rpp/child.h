@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace rpp_impl {
 
@@ -29,8 +30,9 @@ bool process_exited(process_info& info) noexcept;
 
 // Closes our end of the child's standard input, then waits for the child to
 // end, taking in what it writes meanwhile so that it never stalls on a full
-// pipe. A signal does not end the wait.
-std::int32_t wait_for(process_info& info, pipe_hub& hub) noexcept;
+// pipe. Its exit code; none when a stop was requested (rpp/stop.h) first, and
+// then the child is left as it is.
+std::optional<std::int32_t> wait_for(process_info& info, pipe_hub& hub) noexcept;
 
 // Ends the child at once (SIGKILL) unless it is reaped already; force changes
 // nothing and the outcome is not reported.

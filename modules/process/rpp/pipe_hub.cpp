@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstring>
 
+#include "rpp/stop.h"
+
 namespace rpp_impl {
 
 namespace {
@@ -50,8 +52,6 @@ void pipe_hub::close_all() noexcept {
     close_fd(outputs[err].fd);
 }
 
-bool pipe_hub::outputs_open() const noexcept { return outputs[out].live() || outputs[err].live(); }
-
 void pipe_hub::take_in(channel& c) {
     if (c.kept_from == c.kept.size()) {
         c.kept.clear();
@@ -88,7 +88,8 @@ void pipe_hub::wait_on(int fd, short events) {
             owner[count] = &c;
             fds[count++] = {c.fd, POLLIN, 0};
         }
-    if (::poll(fds, count, -1) < 0) return;  // a signal: the caller tries again
+    // Woken early (a signal, a stop, the tick): the caller looks again.
+    if (poll_stoppable(fds, count, -1) <= 0) return;
     for (nfds_t i = 1; i < count; ++i)
         if (fds[i].revents != 0) take_in(*owner[i]);
 }
@@ -113,6 +114,8 @@ long pipe_hub::read(output which, char* buf, std::size_t n) {
         }
         if (errno == EINTR) continue;
         if (!would_block(errno)) return -1;
+        // Stopped: as a failed read, but the pipe stays readable.
+        if (stop_requested()) return -1;
         wait_on(c.fd, POLLIN);
     }
 }
@@ -126,6 +129,8 @@ std::size_t pipe_hub::write(const char* buf, std::size_t n) {
         } else if (put < 0 && errno == EINTR) {
             continue;
         } else if (put < 0 && would_block(errno)) {
+            // Stopped: a short write, as when the child stops reading for good.
+            if (stop_requested()) break;
             wait_on(in_fd, POLLOUT);
         } else {
             break;  // no reader any more (EPIPE), or another failure
@@ -145,8 +150,7 @@ bool pipe_hub::take_in_until(int watch, int timeout_ms) {
         }
     const nfds_t watch_at = count;
     if (watch >= 0) fds[count++] = {watch, POLLIN, 0};
-    if (count == 0) return false;
-    if (::poll(fds, count, timeout_ms) <= 0) return false;
+    if (poll_stoppable(fds, count, timeout_ms) <= 0) return false;
     for (nfds_t i = 0; i < watch_at; ++i)
         if (fds[i].revents != 0) take_in(*owner[i]);
     return watch >= 0 && fds[watch_at].revents != 0;

@@ -22,16 +22,18 @@ public:
     pipe_hub(const pipe_hub&) = delete;
     pipe_hub& operator=(const pipe_hub&) = delete;
 
-    // The next bytes of one output: kept ones first, then the pipe. 0 at its end.
+    // The next bytes of one output: kept ones first, then the pipe. 0 at its
+    // end; -1 on failure, and when a stop was requested while none had come.
     long read(output which, char* buf, std::size_t n);
-    // All n bytes to the child's standard input unless it is closed; the count written.
+    // All n bytes to the child's standard input unless it is closed, or a stop
+    // was requested while the pipe was full; the count written.
     std::size_t write(const char* buf, std::size_t n);
 
     // Waits until something arrives on an output pipe (kept for its reader) or
-    // watch (when not -1) becomes readable, or timeout_ms passes (-1: no limit).
-    // True when watch became readable; false also when no pipe is left to watch.
+    // watch (when not -1) becomes readable, or timeout_ms passes (-1: no limit),
+    // or a stop is requested (rpp/stop.h), or a short tick passes. True when
+    // watch became readable. With nothing to watch it only sleeps.
     bool take_in_until(int watch, int timeout_ms);
-    bool outputs_open() const noexcept;
 
     void close_input() noexcept;
     void close_all() noexcept;
@@ -50,7 +52,7 @@ private:
     // Reads what one pipe holds now into its kept bytes.
     void take_in(channel& c);
     // Waits until fd is ready for events or an output pipe other than fd has
-    // data, which is taken in; a signal ends the wait early.
+    // data, which is taken in; a signal, a stop or a tick ends the wait early.
     void wait_on(int fd, short events);
 
     int in_fd = -1;

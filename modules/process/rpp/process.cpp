@@ -45,10 +45,11 @@ std::shared_ptr<process> process::exec(const std::string& command, const std::ve
 
 std::shared_ptr<process> process::start(const process_builder& builder) { return launch(builder.settings()); }
 
-std::int32_t process::wait() {
+std::optional<std::int32_t> process::wait() {
     if (members->info.reaped && members->exit_code >= 0) return members->exit_code;
-    members->exit_code = rpp_impl::wait_for(members->info, members->hub);
-    return members->exit_code;
+    const std::optional<std::int32_t> code = rpp_impl::wait_for(members->info, members->hub);
+    if (code) members->exit_code = *code;
+    return code;
 }
 
 bool process::has_exited() { return rpp_impl::process_exited(members->info); }

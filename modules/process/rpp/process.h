@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,8 @@ public:
 
     // Closes the child's standard input, waits for its end, returns its exit
     // code (128 + the signal for a child ended by one). Later calls return the
-    // same code at once.
-    std::int32_t wait();
+    // same code at once. None when a stop was requested first (rpp/stop.h).
+    std::optional<std::int32_t> wait();
     bool has_exited();
     void kill(bool force);
 

@@ -157,6 +157,10 @@ void create_process_impl(const process_startup& startup, process_info& info, pip
                  ::posix_spawn_file_actions_adddup2(&settings.actions, child_err, 2) == 0;
     if (ready && startup.cwd != ".")
         ready = ::posix_spawn_file_actions_addchdir_np(&settings.actions, startup.cwd.c_str()) == 0;
+    // The child gets its three streams and nothing else: whatever else is open
+    // here (a script's files, another child's pipes, descriptors opened by a
+    // library without close-on-exec) is closed in the child before the exec.
+    if (ready) ready = ::posix_spawn_file_actions_addclosefrom_np(&settings.actions, 3) == 0;
     if (!ready) cannot_start();
 
     pid_t pid = -1;

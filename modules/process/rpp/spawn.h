@@ -19,7 +19,8 @@ void create_process(const process_startup& startup, process_info& info);
 
 // The child itself: the program and its arguments exactly as given (searched on
 // PATH when it names no folder), its environment, its working folder and its
-// three streams. Raises "unable to fork subprocess" when it cannot start.
+// three streams, which are the only descriptors it inherits. Raises "unable to
+// fork subprocess" when it cannot start.
 void create_process_impl(const process_startup& startup, process_info& info, pipe_pair& in, pipe_pair& out,
                          pipe_pair& err);
 

@@ -1,5 +1,6 @@
-// Scripts that wait for a child in qx_dbg while Ctrl+C arrives: from the
-// terminal (the whole job, the child included) or sent to the debugger alone.
+// Scripts that wait for a child, or read or write its pipes, in qx_dbg while
+// Ctrl+C arrives: from the terminal (the whole job, the child included) or sent
+// to the debugger alone.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -7,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,7 +29,6 @@ using clock_type = std::chrono::steady_clock;
 class session {
 public:
     explicit session(const std::string& script) {
-        ::signal(SIGPIPE, SIG_IGN);
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -65,8 +67,19 @@ public:
     session(const session&) = delete;
     session& operator=(const session&) = delete;
 
+    // A debugger that has gone makes the write fail. SIGPIPE is blocked for it
+    // (and a pending one taken back) rather than ignored, which would change
+    // what the process module's children get.
     void send(const std::string& text) const {
-        ASSERT_EQ(::write(to_child, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        sigset_t pipe_signal, old;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipe_signal, &old);
+        const ssize_t written = ::write(to_child, text.data(), text.size());
+        const timespec now{0, 0};
+        if (written < 0) ::sigtimedwait(&pipe_signal, nullptr, &now);
+        ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        ASSERT_EQ(written, static_cast<ssize_t>(text.size()));
     }
     // Reads until the output holds text; false after 15 s.
     bool wait_for(const std::string& text) {
@@ -120,8 +133,11 @@ bool wait_started(const process_test::scratch_dir& dir) {
 const char* const interrupted = "Keyboard Interrupt (Ctrl+C Received)\n";
 const char* const run_ended = "The interpreter instance has exited normally with exit code 0";
 
-// From the terminal the child gets Ctrl+C too: it ends, the wait reports
-// 128 + SIGINT, and the run ends before its next statement.
+// The run's end once the interrupt was taken: nothing printed after it.
+const std::string ended_at_once = std::string(interrupted) + "\n" + run_ended;
+
+// From the terminal the child gets Ctrl+C too: it ends, and so do the wait,
+// without its code, and the run; the child is reaped.
 TEST(Session, CtrlCFromTheTerminalEndsTheChildAndTheRun) {
     process_test::scratch_dir dir;
     const std::string script = write_script(dir, "import process\n" + waiting_child(dir, "exec sleep 30") +
@@ -136,32 +152,66 @@ TEST(Session, CtrlCFromTheTerminalEndsTheChildAndTheRun) {
     ASSERT_TRUE(wait_started(dir)) << s.output;
     ::kill(-s.pid, SIGINT);
     ASSERT_TRUE(s.wait_for(run_ended)) << s.output;
-    EXPECT_NE(s.output.find(std::string("waiting\n") + interrupted + "130\n"), std::string::npos) << s.output;
-    EXPECT_EQ(s.output.find("after"), std::string::npos) << s.output;
-    EXPECT_EQ(process_test::children_of(s.pid), "");
+    EXPECT_NE(s.output.find("waiting\n" + ended_at_once), std::string::npos) << s.output;
+    EXPECT_TRUE(process_test::eventually([&] { return process_test::children_of(s.pid).empty(); }))
+        << process_test::children_of(s.pid);
     EXPECT_EQ(s.finish(), 0);
     EXPECT_LT(clock_type::now() - start, std::chrono::seconds(10));
 }
 
-// Sent to the debugger alone, the interrupt waits for the child's own end, as
-// the wait does not look at it; then the run ends.
-TEST(Session, CtrlCToTheDebuggerAloneIsTakenAfterTheWait) {
-    process_test::scratch_dir dir;
-    const std::string script = write_script(dir, "import process\n" + waiting_child(dir, "sleep 0.5") +
-                                                     "system.out.println(\"waiting\")\n"
-                                            "system.out.println(p.wait())\n"
-                                            "system.out.println(\"after\")\n");
-    session s(script);
-    ASSERT_GT(s.pid, 0);
-    s.send("run\n");
-    ASSERT_TRUE(s.wait_for("waiting\n")) << s.output;
-    ASSERT_TRUE(wait_started(dir)) << s.output;
-    ::kill(s.pid, SIGINT);
-    ASSERT_TRUE(s.wait_for(run_ended)) << s.output;
-    EXPECT_NE(s.output.find(std::string("waiting\n") + interrupted + "0\n"), std::string::npos) << s.output;
-    EXPECT_EQ(s.output.find("after"), std::string::npos) << s.output;
-    EXPECT_EQ(process_test::children_of(s.pid), "");
-    EXPECT_EQ(s.finish(), 0);
+// Ctrl+C ends a wait, a read or a write that lasts as long as the child does at
+// once, whether it reaches the whole job (the child ignores it here) or the
+// debugger alone: the wait ends the run itself, a read or a write ends short
+// and the run ends before the next statement. The child is left running, and
+// reaped once it ends.
+TEST(Session, CtrlCEndsAWaitReadOrWriteAtOnceAndLeavesTheChildRunning) {
+    // Each child ignores SIGINT and never ends by itself; it marks when it runs.
+    const struct {
+        const char* name;
+        const char* child;  // %s: the marker file
+        const char* blocks;  // the statement that blocks
+    } calls[] = {
+        {"wait", "trap '' INT; read x; touch '%s'; exec sleep 1000", "system.out.println(p.wait())\n"},
+        {"read", "trap '' INT; touch '%s'; exec sleep 1000", "var line = p.out().getline()\n"},
+        // The child never reads: the write stalls once the pipe is full.
+        {"write", "trap '' INT; touch '%s'; exec sleep 1000",
+         "var big = \"x\"\nfor i = 0, i < 20, ++i\n    big = big + big\nend\n"
+         "system.out.println(\"writing\")\np.in().write(big)\n"},
+    };
+    for (const auto& call : calls) {
+        for (const bool whole_job : {true, false}) {
+            const std::string name = std::string(call.name) + (whole_job ? ", whole job" : ", debugger alone");
+            process_test::scratch_dir dir;
+            std::string child(call.child);
+            child.replace(child.find("%s"), 2, dir.path + "/started");
+            const std::string script =
+                write_script(dir, "import process\nvar p = process.exec(\"/bin/sh\", {\"-c\", \"" + child +
+                                      "\"})\nsystem.out.println(\"waiting\")\n" + call.blocks +
+                                      "system.out.println(\"after\")\n");
+            session s(script);
+            ASSERT_GT(s.pid, 0) << name;
+            s.send("run\n");
+            ASSERT_TRUE(s.wait_for(std::string(call.name) == "write" ? "writing\n" : "waiting\n"))
+                << name << s.output;
+            ASSERT_TRUE(wait_started(dir)) << name << s.output;
+            // Time to reach the call that blocks.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const auto sent = clock_type::now();
+            ::kill(whole_job ? -s.pid : s.pid, SIGINT);
+            ASSERT_TRUE(s.wait_for(run_ended)) << name << s.output;
+            EXPECT_LT(clock_type::now() - sent, std::chrono::seconds(5)) << name;
+            EXPECT_NE(s.output.find(ended_at_once), std::string::npos) << name << s.output;
+            EXPECT_EQ(s.output.find("after"), std::string::npos) << name << s.output;
+            // Still running, then reaped once it ends: no zombie stays.
+            const std::string left = process_test::children_of(s.pid);
+            ASSERT_EQ(std::count(left.begin(), left.end(), ':'), 1) << name << left;
+            EXPECT_NE(left.substr(left.find(':') + 1, 1), "Z") << name << left;
+            ::kill(std::stoi(left), SIGKILL);
+            EXPECT_TRUE(process_test::eventually([&] { return process_test::children_of(s.pid).empty(); }))
+                << name << process_test::children_of(s.pid);
+            EXPECT_EQ(s.finish(), 0) << name;
+        }
+    }
 }
 
 }  // namespace

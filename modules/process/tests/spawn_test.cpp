@@ -1,11 +1,14 @@
 // Children started from real programs: arguments, environment, working folder,
 // merged errors, exit codes, termination, and the starts that fail.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -144,6 +147,10 @@ TEST(Spawn, HasExitedBeforeAndAfter) {
 }
 
 TEST(Spawn, FailedStartsRaiseThePartsTextAndLeaveNothingOpen) {
+    // Children that earlier tests released are reaped by a thread whose
+    // descriptors go with the last of them: they must be gone before counting.
+    ASSERT_TRUE(process_test::eventually([] { return process_test::children_of(::getpid()).empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const int fds_before = process_test::open_fds();
     const std::string before = process_test::children_of(::getpid());
     const struct {
@@ -190,6 +197,34 @@ TEST(Spawn, WritingToAnEndedChildFailsQuietly) {
     EXPECT_EQ(q->wait(), 0);
     q->in() << "late";
     EXPECT_TRUE(q->in().bad());
+}
+
+// A child gets its three streams and nothing else: neither a descriptor of
+// ours opened without close-on-exec nor another child's pipes. ls lists its
+// own: 0, 1, 2 and the one it reads the folder through.
+TEST(Spawn, ChildrenInheritOnlyTheirThreeStreams) {
+    const int file = ::open("/dev/null", O_RDONLY);
+    int pipe_ends[2];
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    auto other = rpp::process::exec("/bin/cat", {});
+    const struct {
+        const char* name;
+        void (*more)(rpp::process_builder&);
+    } cases[] = {
+        {"plain", nullptr},
+        {"merged", [](rpp::process_builder& b) { b.merge_output(true); }},
+        {"elsewhere", [](rpp::process_builder& b) { b.dir("/"); }},
+    };
+    for (const auto& c : cases) {
+        auto p = start({"/bin/ls", "/proc/self/fd"}, c.more);
+        EXPECT_EQ(read_all(p->out()), "0\n1\n2\n3\n") << c.name;
+        EXPECT_EQ(p->wait(), 0) << c.name;
+    }
+    EXPECT_EQ(other->wait(), 0);
+    ::close(file);
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
 }
 
 // We ignore SIGPIPE; children get its default back, and our signal mask is not theirs.
