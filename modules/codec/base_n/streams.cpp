@@ -1,6 +1,7 @@
 #include "base_n/streams.h"
 
 #include <algorithm>
+#include <new>
 
 #include "base_n/large_buffer.h"
 
@@ -20,9 +21,7 @@ std::size_t remaining(std::istream& in) {
     return end > here ? static_cast<std::size_t>(end - here) : 0;
 }
 
-}  // namespace
-
-std::string read_all(std::istream& in) {
+std::string read_blocks(std::istream& in, const read_guard& guard) {
     std::string bytes;
     if (in.eof()) return bytes;
     constexpr std::size_t block = 1 << 16;
@@ -33,16 +32,29 @@ std::string read_all(std::istream& in) {
     const std::size_t hint = remaining(in);
     std::size_t next = block;
     for (bool first = true;; first = false) {
+        guard.check();
         const std::size_t old = bytes.size();
         // Grows geometrically, so a large stream costs few copies.
         resize_large(bytes, old + next, bytes.capacity() < old + next ? std::max(2 * bytes.capacity(), old + next) : 0);
         in.read(bytes.data() + old, static_cast<std::streamsize>(next));
         const auto got = static_cast<std::size_t>(in.gcount());
         bytes.resize(old + got);
+        if (bytes.size() > guard.limit) throw std::bad_alloc();
         if (got == 0 || in.eof()) break;
         next = first && hint > got ? std::min(hint - got + 1, max_step) : std::min(std::max(block, old), max_step);
     }
     return bytes;
+}
+
+}  // namespace
+
+std::string read_all(std::istream& in, const read_guard& guard) {
+    try {
+        return read_blocks(in, guard);
+    } catch (const std::bad_alloc&) {
+        // Caught past the frame that held the bytes: they are freed by now.
+        throw read_out_of_memory();
+    }
 }
 
 bool write_all(std::ostream& out, const std::string& bytes) {

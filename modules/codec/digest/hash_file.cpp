@@ -20,13 +20,17 @@ struct fd_closer {
 };
 }  // namespace
 
-bool read_file_blocks(const std::string& path, void (*sink)(void*, const void*, std::size_t), void* ctx) {
+bool read_file_blocks(const std::string& path, void (*sink)(void*, const void*, std::size_t), void* ctx,
+                      const read_guard& guard) {
+    // The system reads the path up to its first NUL, which would name another file.
+    if (path.find('\0') != std::string::npos) return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     fd_closer closer{fd};
     // One block per thread, kept: a fresh one would cost its page faults on every call.
     thread_local const std::unique_ptr<char[]> block(new char[block_size]);
     for (;;) {
+        guard.check();
         const ssize_t got = ::read(fd, block.get(), block_size);
         if (got == 0) return true;
         if (got < 0) {

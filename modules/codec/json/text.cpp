@@ -27,8 +27,8 @@ bool parse_json(std::string_view text, Json::Value& out, std::string& errors) {
     return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
 }
 
-bool parse_json(std::istream& in, Json::Value& out, std::string& errors) {
-    return parse_json(read_all(in), out, errors);
+bool parse_json(std::istream& in, Json::Value& out, std::string& errors, const read_guard& guard) {
+    return parse_json(read_all(in, guard), out, errors);
 }
 
 std::string write_json(const Json::Value& value) { return Json::writeString(writer_builder(), value); }

@@ -4,6 +4,7 @@
 #include "base_n/base_n.h"
 #include "base_n/streams.h"
 #include "register/names.h"
+#include "register/reading.h"
 #include "register/stream_args.h"
 
 namespace cni_root_namespace {
@@ -14,7 +15,8 @@ using variant_fn = const codec::base_n_variant& (*)();
 
 template <variant_fn V>
 std::string encode_stream_impl(const istream_ptr& in) {
-    const std::string bytes = codec::read_all(stream_of(in));
+    const std::string bytes =
+        guarded_read([&](const codec::read_guard& g) { return codec::read_all(stream_of(in), g); });
     return codec::encode(V(), bytes);
 }
 
@@ -36,9 +38,12 @@ std::shared_ptr<qx::name_space> add_variant(qx::name_space* parent, const char* 
                     qx::make_cni([](const std::string& s) { return codec::encode(V(), s); }, qx::callable::foldable));
     add_named_value(ns, "decode",
                     qx::make_cni([](const std::string& s) { return codec::decode(V(), s); }, qx::callable::foldable));
-    // Plain calls: a stream is read or written only when the script runs.
-    add_named_value(ns, "encode_stream", qx::make_cni(encode_stream_impl<V>, false));
-    add_named_value(ns, "decode_stream", qx::make_cni<qx::numeric_conversions>(decode_stream_impl<V>, false));
+    // Plain calls: a stream is read or written only when the script runs. The
+    // stream is the script's, shared with whatever else writes to it: the waits
+    // run these on the interpreting thread. encode and decode are pure.
+    add_named_value(ns, "encode_stream", interpreting_thread(qx::make_cni(encode_stream_impl<V>, false)));
+    add_named_value(ns, "decode_stream",
+                    interpreting_thread(qx::make_cni<qx::numeric_conversions>(decode_stream_impl<V>, false)));
     return owner;
 }
 

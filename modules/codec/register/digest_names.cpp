@@ -6,6 +6,7 @@
 #include "digest/md5.h"
 #include "digest/sha.h"
 #include "register/names.h"
+#include "register/reading.h"
 
 namespace cni_root_namespace {
 
@@ -18,9 +19,11 @@ std::string hash_str_impl(const std::string& s) {
 
 template <class H>
 std::string hash_file_impl(const std::string& path) {
-    return codec::hash_file<H>(path);
+    return codec::hash_file<H>(path, script_reads);
 }
 
+// Neither is marked for the interpreting thread: each depends on its argument
+// alone (a file is named by its path), so a wait may run it on a worker.
 template <class H>
 void add_digest(qx::name_space* root, const char* name) {
     qx::name_space* ns = add_namespace(root, name).get();

@@ -1,10 +1,13 @@
-// json and json.value: JSON values, their members, conversion and text.
+// json and json.value: JSON values, their members, conversion and text. The
+// waits may run any of them on a worker, which works on its own copies of the
+// arguments, but for what reaches a script stream or script code.
 #include <string>
 
 #include "json/convert.h"
 #include "json/text.h"
 #include "json/value_type.h"
 #include "register/names.h"
+#include "register/reading.h"
 #include "register/stream_args.h"
 
 namespace cni_root_namespace {
@@ -13,10 +16,23 @@ namespace {
 
 using qx_impl::any;
 constexpr auto foldable = qx::callable::foldable;
+constexpr auto plain = qx::callable::plain;
+
+template <class F>
+any native(F&& fn, qx::callable::types kind) {
+    return qx::make_cni<qx::numeric_conversions>(std::forward<F>(fn), kind);
+}
 
 template <class F>
 void add_fn(qx::name_space* ns, const char* name, F&& fn, qx::callable::types kind = foldable) {
-    add_named_value(ns, name, qx::make_cni<qx::numeric_conversions>(std::forward<F>(fn), kind));
+    add_named_value(ns, name, native(std::forward<F>(fn), kind));
+}
+
+// For what reaches the interpreting thread's things: a script stream, or script
+// code and shared values behind an argument. The waits run it in place.
+template <class F>
+void add_interpreting(qx::name_space* ns, const char* name, F&& fn, qx::callable::types kind) {
+    add_named_value(ns, name, interpreting_thread(native(std::forward<F>(fn), kind)));
 }
 
 any parsed(bool ok, Json::Value&& value, std::string&& errors) {
@@ -59,15 +75,18 @@ void register_value(qx::name_space* v) {
     add_fn(v, "is_boolean", &Json::Value::isBool);
     add_fn(v, "arr_size", &Json::Value::size);
     add_fn(v, "arr_empty", &Json::Value::empty);
-    add_fn(v, "arr_clear", &Json::Value::clear);
-    add_fn(v, "arr_resize", resize);
-    add_fn(v, "arr_append", [](Json::Value& a, const Json::Value& e) { return Json::Value(a.append(e)); });
+    // What changes the value it is given is a plain call, made only when the
+    // script runs: folded, it changed a constant while the script compiled, even
+    // in a function never called, where the run refuses any change of it.
+    add_fn(v, "arr_clear", &Json::Value::clear, plain);
+    add_fn(v, "arr_resize", resize, plain);
+    add_fn(v, "arr_append", [](Json::Value& a, const Json::Value& e) { return Json::Value(a.append(e)); }, plain);
     add_fn(v, "arr_get", [](const Json::Value& a, int i) { return Json::Value(a[i]); });
-    add_fn(v, "arr_set", [](Json::Value& a, int i, const Json::Value& e) { a[i] = e; });
+    add_fn(v, "arr_set", [](Json::Value& a, int i, const Json::Value& e) { a[i] = e; }, plain);
     add_fn(v, "get_member", [](const Json::Value& o, const std::string& k) { return Json::Value(o[k]); });
-    add_fn(v, "set_member", [](Json::Value& o, const std::string& k, const Json::Value& e) { o[k] = e; });
+    add_fn(v, "set_member", [](Json::Value& o, const std::string& k, const Json::Value& e) { o[k] = e; }, plain);
     add_fn(v, "has_member", [](const Json::Value& o, const std::string& k) { return o.isMember(k); });
-    add_fn(v, "remove_member", [](Json::Value& o, const std::string& k) { o.removeMember(k); });
+    add_fn(v, "remove_member", [](Json::Value& o, const std::string& k) { o.removeMember(k); }, plain);
     add_fn(v, "get_member_names", [](const Json::Value& o) {
         const Json::Value::Members names = o.getMemberNames();
         any out = any::make<qx::array_type>();
@@ -75,10 +94,9 @@ void register_value(qx::name_space* v) {
         for (const std::string& n : names) a.push_back(any::make<std::string>(n));
         return out;
     });
-    add_fn(
-        v, "to_stream",
-        [](const Json::Value& value, ostream_ptr& out) { codec::write_json(value, stream_of(out)); },
-        qx::callable::plain);
+    add_interpreting(
+        v, "to_stream", [](const Json::Value& value, ostream_ptr& out) { codec::write_json(value, stream_of(out)); },
+        plain);
 }
 
 }  // namespace
@@ -93,16 +111,19 @@ void register_json(qx::name_space* root) {
         const bool ok = codec::parse_json(text, value, errors);
         return parsed(ok, std::move(value), std::move(errors));
     });
-    add_fn(
+    add_interpreting(
         ns, "from_stream",
         [](istream_ptr& in) {
             Json::Value value;
             std::string errors;
-            const bool ok = codec::parse_json(stream_of(in), value, errors);
+            const bool ok = guarded_read(
+                [&](const codec::read_guard& g) { return codec::parse_json(stream_of(in), value, errors, g); });
             return parsed(ok, std::move(value), std::move(errors));
         },
-        qx::callable::plain);
-    add_fn(ns, "from_var", json::from_var);
+        plain);
+    // A value without a JSON form is taken by its text, which a structure's
+    // to_string, script code, makes; a pointer leads to a value others share.
+    add_interpreting(ns, "from_var", json::from_var, foldable);
     add_fn(ns, "to_string", [](const Json::Value& value) { return codec::write_json(value); });
     add_fn(ns, "to_var", json::to_var);
 }

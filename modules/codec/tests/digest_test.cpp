@@ -179,4 +179,33 @@ TEST(Digest, FilesThatCannotBeRead) {
     EXPECT_EQ(codec::hash_file<codec::SHA1>(empty.path), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
 }
 
+// The system would read a path up to its NUL, and so hash another file.
+TEST(Digest, APathWithANulNamesNoFile) {
+    const codec_test::temp_file f("data");
+    ASSERT_NE(codec::hash_file<codec::MD5>(f.path), "");
+    const std::string cut = f.path + std::string(1, '\0') + "more";
+    EXPECT_EQ(codec::hash_file<codec::CRC32>(cut), "");
+    EXPECT_EQ(codec::hash_file<codec::MD5>(cut), "");
+    EXPECT_EQ(codec::hash_file<codec::SHA1>(cut), "");
+    EXPECT_EQ(codec::hash_file<codec::SHA256>(cut), "");
+    EXPECT_EQ(codec::hash_file<codec::MD5>(f.path + std::string(1, '\0')), "");
+}
+
+struct file_read_stopped {};
+int file_polls = 0;
+void stop_at_third() {
+    if (++file_polls == 3) throw file_read_stopped{};
+}
+
+// A file that never ends: the poll before each block ends the read.
+TEST(Digest, AnEndlessFileEndsAtThePoll) {
+    file_polls = 0;
+    EXPECT_THROW(codec::hash_file<codec::SHA256>("/dev/zero", {stop_at_third}), file_read_stopped);
+    EXPECT_EQ(file_polls, 3);
+    const codec_test::temp_file f("abc");
+    file_polls = 0;
+    EXPECT_EQ(codec::hash_file<codec::MD5>(f.path, {stop_at_third}), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(file_polls, 2);  // the block and the end
+}
+
 }  // namespace

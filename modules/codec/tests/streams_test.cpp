@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 
 #include "base_n/base_n.h"
@@ -9,6 +10,54 @@
 #include "independent.h"
 
 namespace {
+
+// A stream that never ends, as /dev/zero.
+class zeros : public std::streambuf {
+    char block[4096] = {};
+    int_type underflow() override {
+        setg(block, block, block + sizeof block);
+        return 0;
+    }
+};
+
+struct stream_read_stopped {};
+int stream_polls = 0;
+// Stops the read at its fifth block.
+void stop_at_fifth() {
+    if (++stream_polls == 5) throw stream_read_stopped{};
+}
+
+TEST(Streams, ReadAllOfAnEndlessStreamEndsAtThePoll) {
+    zeros endless;
+    std::istream in(&endless);
+    stream_polls = 0;
+    EXPECT_THROW(codec::read_all(in, {stop_at_fifth}), stream_read_stopped);
+    EXPECT_EQ(stream_polls, 5);
+    // A stream that ends is read whole, the poll asked before each block.
+    stream_polls = 0;
+    std::istringstream small("abc");
+    EXPECT_EQ(codec::read_all(small, {stop_at_fifth}), "abc");
+    EXPECT_EQ(stream_polls, 1);
+}
+
+// Memory running out while reading is reported once the bytes are freed, as an
+// error of its own; the limit stands in for the memory.
+TEST(Streams, ReadAllPastItsMemoryIsAnErrorOfItsOwn) {
+    zeros endless;
+    std::istream in(&endless);
+    try {
+        codec::read_all(in, {nullptr, std::size_t(1) << 20});
+        ADD_FAILURE() << "no error";
+    } catch (const codec::read_out_of_memory& e) {
+        EXPECT_STREQ(e.what(), "Out of memory while reading the stream.");
+    }
+    for (std::size_t n : {std::size_t(0), std::size_t(1000), std::size_t(1) << 17}) {
+        std::istringstream fits(std::string(n, 'a'));
+        EXPECT_EQ(codec::read_all(fits, {nullptr, n}).size(), n);
+        std::istringstream over(std::string(n + 1, 'a'));
+        EXPECT_THROW(codec::read_all(over, {nullptr, n}), codec::read_out_of_memory) << n;
+    }
+}
 
 TEST(Streams, ReadAllTakesWhatRemains) {
     std::string big(300000, 'x');
