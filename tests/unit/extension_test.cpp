@@ -152,7 +152,8 @@ TEST(ModuleLoad, PublishesItsNamesInEveryForm) {
     const ns_ptr& m = test_module();
     EXPECT_EQ(names_of(*m), (std::set<std::string>{"add", "answer", "context_report", "counter", "drop_first", "fail",
                                                     "fail_runtime", "flag", "flip", "greeting", "list_changes_seen",
-                                                    "nested", "own_core", "small", "step", "third"}));
+                                                    "nested", "on_worker", "on_worker_marked", "own_core", "small",
+                                                    "step", "third", "until_stopped"}));
     EXPECT_EQ(entry(m, "answer").to_string(), "42");
     EXPECT_EQ(entry(m, "answer").content->protect_level, 2);
     EXPECT_EQ(entry(m, "add").content->protect_level, 1);
