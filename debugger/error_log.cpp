@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "type_ext/stream/close_on_exec.h"
+
 namespace qx_dbg {
 
 std::string log_path;
@@ -17,6 +19,8 @@ void write_log(const std::string& text, bool line_break) {
     if (!log_opened) {
         log_opened = true;
         log_stream.open(log_path, std::ios::out | std::ios::trunc);
+        // A program the script starts must not inherit the log.
+        qx_impl::close_on_exec(log_stream);
     }
     if (log_stream.good()) {
         log_stream << text;

@@ -319,6 +319,20 @@ TEST(Debugger, LogKeepsPromptErrorsAndTheFinalError) {
     EXPECT_EQ(unwritable.err, "Write log failed.\nFatal Error: invalid input file.\n");
 }
 
+TEST(Debugger, AProgramTheScriptStartsDoesNotInheritTheLog) {
+    scratch_dir scratch;
+    const std::string listing = scratch.dir + "/fds";
+    const std::string script =
+        scratch.write("prog.qx", "system.run(\"ls -l /proc/self/fd > '" + listing + "'\")\n");
+    const std::string log = scratch.dir + "/errors.log";
+    // The error before the run opens the log; the run's child lists what it holds.
+    debugger_process p({"-s", "-l", log, script}, "next\nrun\nquit\n");
+    EXPECT_EQ(p.wait_exit(), 0);
+    const std::string fds = read_file(listing);
+    EXPECT_NE(fds.find("/proc/"), std::string::npos) << fds;
+    EXPECT_EQ(fds.find("errors.log"), std::string::npos) << fds;
+}
+
 TEST(Debugger, WaitBeforeExitReadsAKeyFromStandardInput) {
     // The end of input counts as a key.
     debugger_process ended({"-w"}, "");
