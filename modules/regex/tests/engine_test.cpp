@@ -276,3 +276,105 @@ TEST(RegexEngine, HugeNumbersInCountsAndReferencesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The standard compiler keeps the low 32 bits of a count or a reference, so a
+// number beyond an int is refused with the error a number of 19 digits gets;
+// numbers that fit, and digits and braces that are text, work as before. The
+// same table runs narrow and wide.
+enum class outcome { bad_count, bad_reference, engine_error, matches };
+
+struct number_case {
+    std::string pattern;
+    outcome expected;
+    std::string subject = "";
+    std::string match = "";
+};
+
+template <class Ch>
+std::basic_string<Ch> widen(const std::string& s) {
+    return std::basic_string<Ch>(s.begin(), s.end());
+}
+
+template <class Ch>
+std::string compile_error_of(const std::string& pattern) {
+    try {
+        compile<Ch>(widen<Ch>(pattern), false);
+    } catch (const std::regex_error& e) {
+        return e.what();
+    }
+    return "compiled";
+}
+
+template <class Ch>
+void check_numbers(const char* kind) {
+    const std::string many(19, '9');
+    const std::string count_text = compile_error_of<Ch>("a{" + many + "}");
+    const std::string reference_text = compile_error_of<Ch>("(a)\\" + many);
+    ASSERT_EQ(count_text, std::regex_error(std::regex_constants::error_badbrace).what());
+    ASSERT_EQ(reference_text, std::regex_error(std::regex_constants::error_backref).what());
+    const std::string nul(1, '\0');
+    const number_case cases[] = {
+        {"^a{4294967297}$", outcome::bad_count},
+        {"a{4294967296}", outcome::bad_count},
+        {"a{2147483648}", outcome::bad_count},
+        {"a{0,2147483648}", outcome::bad_count},
+        {"a{1,4294967297}", outcome::bad_count},
+        {"a{4294967297,}", outcome::bad_count},
+        {"a{3}{4294967297}", outcome::bad_count},
+        {"(?:ab){00004294967297}", outcome::bad_count},
+        {"\\\\{4294967297}", outcome::bad_count},
+        {"[x]\\\\{4294967297}", outcome::bad_count},
+        {"(b)\\4294967297", outcome::bad_reference},
+        {"(b)\\2147483648", outcome::bad_reference},
+        // Numbers that fit reach the engine, and its own limits.
+        {"a{2147483647}", outcome::engine_error},
+        {"(a)\\2147483647", outcome::engine_error},
+        {"^a{3}$", outcome::matches, "aaa", "aaa"},
+        {"^a{0000000000000000000000003}$", outcome::matches, "aaa", "aaa"},
+        {"a{2,}", outcome::matches, "baaaa", "aaaa"},
+        {"a{0,2}b", outcome::matches, "aaab", "aab"},
+        {"(b)\\1{2}", outcome::matches, "abbbb", "bbb"},
+        // Text: escaped braces, brackets, \c's character, and \0's digits.
+        {"\\{4294967297}", outcome::matches, "x{4294967297}", "{4294967297}"},
+        {"[{4294967297}]+", outcome::matches, "x{42}", "{42}"},
+        {"[\\]{4294967297}]+", outcome::matches, "x]{7}", "]{7}"},
+        {"[[:alpha:]{4294967297}]+", outcome::matches, "1ab{9}", "ab{9}"},
+        {"a\\c{4294967297}", outcome::matches, "a{4294967297}", "a{4294967297}"},
+        {"\\04294967297", outcome::matches, "x" + nul + "4294967297", nul + "4294967297"},
+        {"4294967297{2}", outcome::matches, "42949672977", "42949672977"},
+    };
+    for (const number_case& c : cases) {
+        SCOPED_TRACE(std::string(kind) + " " + c.pattern);
+        const std::string error = compile_error_of<Ch>(c.pattern);
+        switch (c.expected) {
+        case outcome::bad_count:
+            EXPECT_EQ(error, count_text);
+            break;
+        case outcome::bad_reference:
+            EXPECT_EQ(error, reference_text);
+            break;
+        case outcome::engine_error:
+            EXPECT_NE(error, "compiled");
+            EXPECT_NE(error, count_text);
+            EXPECT_NE(error, reference_text);
+            break;
+        case outcome::matches: {
+            ASSERT_EQ(error, "compiled");
+            const auto r = regex_engine::search<Ch>(compile<Ch>(widen<Ch>(c.pattern), false), widen<Ch>(c.subject),
+                                                     nullptr);
+            ASSERT_FALSE(r.empty());
+            EXPECT_EQ(r.str(0), widen<Ch>(c.match));
+            break;
+        }
+        }
+    }
+}
+
+TEST(RegexEngine, NumbersBeyondAnIntAreRefusedNarrowAndWide) {
+    check_numbers<char>("narrow");
+    check_numbers<wchar_t>("wide");
+}
+
+}  // namespace
