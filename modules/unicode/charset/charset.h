@@ -23,8 +23,8 @@ public:
 class ascii final : public charset {
 public:
     std::wstring local2wide(const std::string& text) override;
-    // A unit that is no byte (0x0100 to 0xFF7F) raises the range error
-    // "wstring_convert::to_bytes": its high byte would be lost.
+    // A unit that local2wide does not give back unchanged (0x0080 to 0xFF7F)
+    // raises the range error "wstring_convert::to_bytes".
     std::string wide2local(const std::wstring& text) override;
     bool is_identifier(wchar_t unit) override;
 };
@@ -44,8 +44,8 @@ class gbk final : public charset {
 public:
     // Ends after a lead byte: bad_encoding.
     std::wstring local2wide(const std::string& text) override;
-    // A unit 0x0100 to 0x7FFF raises the range error "wstring_convert::to_bytes":
-    // written as one byte it would lose its high byte.
+    // A unit 0x0080 to 0x7FFF raises the range error "wstring_convert::to_bytes":
+    // written as one byte it would lose its high byte or read back as a lead byte.
     std::string wide2local(const std::wstring& text) override;
     bool is_identifier(wchar_t unit) override;
 };

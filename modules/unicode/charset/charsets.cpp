@@ -28,8 +28,10 @@ std::string ascii::wide2local(const std::wstring& text) {
     std::string out(text.size(), '\0');
     for (std::size_t i = 0; i < text.size(); ++i) {
         const std::uint32_t u = value(text[i]);
-        // A byte, or a byte as local2wide gives it (sign-extended): nothing is lost.
-        if (u > 0xFF && (u < 0xFF80 || u > 0xFFFF)) unit_does_not_fit();
+        // Only what local2wide gives back unchanged: 0x00 to 0x7F, and the bytes
+        // 0x80 to 0xFF as it reads them (sign-extended). A unit 0x80 to 0xFF would
+        // come back as another unit, any other would lose its high byte.
+        if (u > 0x7F && (u < 0xFF80 || u > 0xFFFF)) unit_does_not_fit();
         out[i] = static_cast<char>(u & 0xFF);
     }
     return out;
@@ -78,7 +80,9 @@ std::string gbk::wide2local(const std::wstring& text) {
             out.push_back(static_cast<char>(u >> 8));
             out.push_back(static_cast<char>(u & 0xFF));
         } else {
-            if (u > 0xFF) unit_does_not_fit();
+            // One byte from 0x80 up would be read back as a lead byte, taking the
+            // next byte with it; above 0xFF the high byte would be lost.
+            if (u > 0x7F) unit_does_not_fit();
             out.push_back(static_cast<char>(u));
         }
     }

@@ -187,7 +187,11 @@ TEST(Gbk, Rules) {
     // A unit whose high byte would be lost is refused instead of cut.
     EXPECT_THROW(gbk.wide2local(units_of({0x4E2D})), std::range_error);
     EXPECT_THROW(gbk.wide2local(units_of({0x0100})), std::range_error);
-    EXPECT_EQ(gbk.wide2local(units_of({0x41, 0xE9, 0x8000})), bytes_of({0x41, 0xE9, 0x80, 0x00}));
+    EXPECT_EQ(gbk.wide2local(units_of({0x41, 0x7F, 0x8000})), bytes_of({0x41, 0x7F, 0x80, 0x00}));
+    // So is one that would be read back as a lead byte, taking the next byte.
+    EXPECT_THROW(gbk.wide2local(units_of({0xE9, 0x41})), std::range_error);
+    EXPECT_THROW(gbk.wide2local(units_of({0x80})), std::range_error);
+    EXPECT_THROW(gbk.wide2local(units_of({0xFF})), std::range_error);
 }
 
 TEST(Ascii, Rules) {
@@ -196,7 +200,10 @@ TEST(Ascii, Rules) {
     std::string every;
     for (int b = 0; b < 256; ++b) every.push_back(static_cast<char>(b));
     EXPECT_EQ(ascii.wide2local(ascii.local2wide(every)), every);
-    EXPECT_EQ(ascii.wide2local(units_of({0xE9})), bytes_of({0xE9}));
+    EXPECT_EQ(ascii.wide2local(units_of({0xFFE9})), bytes_of({0xE9}));
+    // 0xE9 would come back as 0xFFE9.
+    EXPECT_THROW(ascii.wide2local(units_of({0xE9})), std::range_error);
+    EXPECT_THROW(ascii.wide2local(units_of({0x80})), std::range_error);
     try {
         ascii.wide2local(units_of({0x41, 0x4E2D}));
         ADD_FAILURE();
@@ -204,6 +211,41 @@ TEST(Ascii, Rules) {
         EXPECT_STREQ(e.what(), "wstring_convert::to_bytes");
     }
     EXPECT_THROW(ascii.wide2local(units_of({0xFF7F})), std::range_error);
+}
+
+// Every unit, followed by 'A': a charset writes it only as bytes that read back
+// as the same two units, and refuses it otherwise. ascii holds 0x00 to 0x7F and
+// the bytes 0x80 to 0xFF as it reads them (0xFF80 to 0xFFFF); gbk holds 0x00 to
+// 0x7F and the double-byte codes 0x8000 to 0xFFFF.
+TEST(Charsets, WhatIsWrittenReadsBackUnchanged) {
+    codecvt_impl::ascii ascii;
+    codecvt_impl::gbk gbk;
+    codecvt_impl::utf8 utf8;
+    struct row {
+        const char* name;
+        codecvt_impl::charset& cvt;
+        bool (*holds)(unsigned);
+    };
+    const row rows[] = {
+        {"ascii", ascii, [](unsigned u) { return u <= 0x7F || u >= 0xFF80; }},
+        {"gbk", gbk, [](unsigned u) { return u <= 0x7F || u >= 0x8000; }},
+        {"utf8", utf8, [](unsigned u) { return u < 0xD800 || u > 0xDFFF; }},
+    };
+    for (const row& r : rows) {
+        for (unsigned u = 0; u <= 0xFFFF; ++u) {
+            const std::wstring text = units_of({u, 0x41});
+            std::string bytes;
+            try {
+                bytes = r.cvt.wide2local(text);
+            } catch (const std::range_error& e) {
+                EXPECT_STREQ(e.what(), "wstring_convert::to_bytes");
+                EXPECT_FALSE(r.holds(u)) << r.name << " " << std::hex << u;
+                continue;
+            }
+            EXPECT_TRUE(r.holds(u)) << r.name << " " << std::hex << u;
+            EXPECT_EQ(r.cvt.local2wide(bytes), text) << r.name << " " << std::hex << u;
+        }
+    }
 }
 
 TEST(Charsets, IdentifierRules) {
