@@ -8,6 +8,7 @@
 
 #include "engine/step_guard.h"
 #include "quenscript/value.h"
+#include "type_ext/module/module.h"
 #include "type_ext/registry.h"
 
 namespace regex_bind {
@@ -18,10 +19,10 @@ decltype(auto) call_engine(F&& f) {
     try {
         return std::forward<F>(f)(&qx::current_process->is_sigint_raised);
     } catch (const regex_engine::interrupted&) {
-        // The interrupt chain takes it as it would before the next statement;
-        // should no handler end the run, the call still has no result.
-        qx::current_process->poll_event();
-        throw qx::runtime_error("Interrupted.");
+        // On the interpreting thread the interrupt chain takes it as it would
+        // before the next statement; a call that a wait runs on a worker leaves
+        // the request to the interpreting thread. Either way the call has no result.
+        end_stopped_call();
     } catch (const regex_engine::stack_exhausted&) {
         throw qx::runtime_error("Stack overflow.");
     }

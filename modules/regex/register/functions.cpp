@@ -60,6 +60,11 @@ const std::shared_ptr<qx::name_space>& regex_result_ext() {
 
 // Fresh values on every import; the two member tables are refilled too, and
 // values made by an earlier import keep working through them.
+// None is marked for the interpreting thread: each reads only the arguments it
+// is given, which a wait copies for it (copies of an expression share only the
+// compiled automaton, which matching never changes), and makes new values; the
+// thread with the large stack is the engine's own. A wait may run any of them
+// on a worker.
 void init(qx::name_space* target) {
     add(target, "result", qx::make_namespace(regex_result_ext()));
     add(target, "build", qx::make_cni(build, false));

@@ -59,6 +59,11 @@ qx_impl::any fn(F f) {
     return qx::make_cni(f, false);
 }
 
+// None is marked for the interpreting thread: each works only on the arguments
+// it is given, which a wait copies for it, and makes new values. A charset
+// object that copies share keeps nothing between conversions, the
+// classification locale is made once and only read, and wide expressions run
+// on the regex engine's own thread. A wait may run any of them on a worker.
 [[maybe_unused]] const bool registered = [] {
     qx::name_space* root = module_root_namespace().get();
 
