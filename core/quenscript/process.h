@@ -88,9 +88,15 @@ public:
     process_context& operator=(const process_context&) = delete;
     ~process_context();
 
+    // An interrupt raised and not dispatched yet: the one test of the flag for
+    // whoever polls it or must not run past it.
+    [[gnu::always_inline]] bool interrupt_pending() const noexcept {
+        return is_sigint_raised.load(std::memory_order_relaxed);
+    }
+
     // Runs the interrupt chain once if an interrupt was raised since the last poll.
     void poll_event() {
-        if (is_sigint_raised.load(std::memory_order_relaxed)) [[unlikely]]
+        if (interrupt_pending()) [[unlikely]]
             dispatch_interrupt();
     }
 

@@ -173,12 +173,36 @@ namespace qx {
 // host that never clears it sees every statement.
 inline std::atomic<bool> step_hook_armed{true};
 
-inline void statement_base::debugger_step() {
+// Whether the step hook is to be called now; never in a core built without it.
+[[gnu::always_inline]] inline bool step_hook_on() noexcept {
 #ifdef QX_DEBUGGER_HOOKS
-    if (step_hook_armed.load(std::memory_order_relaxed)) [[unlikely]]
-        qx_debugger_step_callback(this);
+    return step_hook_armed.load(std::memory_order_relaxed);
+#else
+    return false;
 #endif
 }
+
+// The step hook for s, when it is on: what each statement's run gives the
+// debugger before it does anything.
+[[gnu::always_inline]] inline void step_hook(statement_base* s) {
+#ifdef QX_DEBUGGER_HOOKS
+    if (step_hook_on()) [[unlikely]]
+        qx_debugger_step_callback(s);
+#else
+    (void)s;
+#endif
+}
+
+// Whether anything but the program itself may run before the next statement:
+// an interrupt to dispatch, or the step hook. While neither is, a fast path may
+// run many statements without polling or calling the hook.
+[[gnu::always_inline]] inline bool events_pending() noexcept {
+    bool on = current_process->interrupt_pending();
+    on |= step_hook_on();
+    return on;
+}
+
+inline void statement_base::debugger_step() { step_hook(this); }
 
 // Statements are walked on every run of a block; keep the base this small.
 static_assert(sizeof(statement_base) == 32);

@@ -149,7 +149,7 @@ outcome run_while(const counted& c, runtime_type& inst) {
             if (!go) return outcome::ended;
             // A handler the poll runs may move the records: the pass then runs
             // as usual, and the next one checks them again.
-            if (current_process->is_sigint_raised.load(std::memory_order_relaxed)) [[unlikely]] {
+            if (current_process->interrupt_pending()) [[unlikely]] {
                 current_process->poll_event();
                 if (!run_pass_inline(b, inst)) return outcome::ended;
                 names.ran_as_usual();
@@ -222,7 +222,7 @@ outcome run_while_checked(const counted& c, runtime_type& inst) {
             if (!go) return outcome::ended;
             // A handler the poll runs may move the records: the pass then runs
             // as usual, and the next one checks them again.
-            if (current_process->is_sigint_raised.load(std::memory_order_relaxed)) [[unlikely]] {
+            if (current_process->interrupt_pending()) [[unlikely]] {
                 current_process->poll_event();
                 if (!run_pass_inline(b, inst)) return outcome::ended;
             } else if (!names.run(b, inst)) {

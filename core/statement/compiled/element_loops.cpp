@@ -78,15 +78,6 @@ outcome finish_pass(const counted& c, runtime_type& inst) {
     return outcome::go_on;
 }
 
-// Whatever would run between two passes besides the loop: an event to
-// dispatch, or the step hook.
-[[gnu::always_inline]] inline bool others_pending() {
-#ifdef QX_DEBUGGER_HOOKS
-    if (step_hook_armed.load(std::memory_order_relaxed)) return true;
-#endif
-    return current_process->is_sigint_raised.load(std::memory_order_relaxed);
-}
-
 template <class Test, class Step, class Store>
 outcome run_element_for(const counted& c, runtime_type& inst) {
     const test& t = *c.cond;
@@ -121,7 +112,7 @@ outcome run_element_for(const counted& c, runtime_type& inst) {
     last_index last;
     last_index* const ahead = Step::strided ? &last : nullptr;
     for (;;) {
-        if (others_pending()) [[unlikely]]
+        if (events_pending()) [[unlikely]]
             return outcome::go_on;
         // The condition as compare_leaves reads it; a miss has changed nothing,
         // so the statement's loop reads it again.
@@ -181,10 +172,7 @@ outcome run_element_if_for(const counted& c, runtime_type& inst) {
         bool ran = false;
         try {
             current_process->poll_event();
-#ifdef QX_DEBUGGER_HOOKS
-            if (step_hook_armed.load(std::memory_order_relaxed)) [[unlikely]]
-                qx_debugger_step_callback(e.src);
-#endif
+            step_hook(e.src);
             // A miss has changed nothing: the condition's own run answers.
             const int r = element_condition<Not>(cond, inst);
             if (r > 0 || (r < 0 && cond(inst))) {
@@ -208,7 +196,7 @@ outcome run_element_if_for(const counted& c, runtime_type& inst) {
         const any& counter = s.target.get(inst);
         const any& array = cond.l.ref.get(inst);
         for (;;) {
-            if (others_pending()) [[unlikely]]
+            if (events_pending()) [[unlikely]]
                 return outcome::go_on;
             const numeric* b = right.number();
             const numeric* a = b ? left.number() : nullptr;

@@ -67,22 +67,13 @@ struct found_entry {
     way is = way::usual;
 };
 
-// An interrupt to dispatch or the step hook armed: the entry runs as usual.
-[[gnu::always_inline]] inline bool interrupted_or_stepping() noexcept {
-    bool on = current_process->is_sigint_raised.load(std::memory_order_relaxed);
-#ifdef QX_DEBUGGER_HOOKS
-    on |= step_hook_armed.load(std::memory_order_relaxed);
-#endif
-    return on;
-}
-
 // What run_entry does, on found records: true when the entry was done so, and
 // nothing else ran; false when it ran as usual (which may have run anything).
 // Checked: an interrupt or the step hook sends the entry the usual way; a
 // quiet pass (found_pass::quiet_now) tested both at its start instead.
 template <bool Checked>
 [[gnu::always_inline]] inline bool run_found(const body::entry& e, const found_entry& fe, runtime_type& inst) {
-    if (fe.is <= found_entry::way::retry || (Checked && interrupted_or_stepping())) [[unlikely]] {
+    if (fe.is <= found_entry::way::retry || (Checked && events_pending())) [[unlikely]] {
         run_entry(e, inst);
         return false;
     }
@@ -101,7 +92,7 @@ template <bool Checked>
             return false;
         }
         const body::entry& one = *e.single;
-        if (Checked && interrupted_or_stepping()) [[unlikely]] {
+        if (Checked && events_pending()) [[unlikely]] {
             run_entry(one, inst);
             return false;
         }
@@ -169,7 +160,7 @@ public:
     // no interrupt waits nor is the step hook armed: the pass may run without
     // checking them, or testing either again before each entry. Whatever runs
     // as usual in it makes the rest of the pass checked.
-    [[gnu::always_inline]] bool quiet_now() const noexcept { return quiet && !interrupted_or_stepping(); }
+    [[gnu::always_inline]] bool quiet_now() const noexcept { return quiet && !events_pending(); }
     // A pass ran as usual, outside run and run_quiet.
     void ran_as_usual() noexcept { quiet = false; }
     // True unless something run as usual in this pass may have moved them.

@@ -23,10 +23,7 @@ namespace qx::compiled {
             e.src->run_impl();
             return;
         }
-#ifdef QX_DEBUGGER_HOOKS
-        if (step_hook_armed.load(std::memory_order_relaxed)) [[unlikely]]
-            qx_debugger_step_callback(e.src);
-#endif
+        step_hook(e.src);
         if (e.run == body::how::line) [[likely]]
             (*e.form)(inst);
         else if (e.run == body::how::if_)

@@ -15,14 +15,7 @@ namespace qx::compiled {
 namespace {
 
 // enter after a poll with nothing run since: the step hook alone.
-[[gnu::always_inline]] inline void enter_polled(const body::entry& e) {
-#ifdef QX_DEBUGGER_HOOKS
-    if (step_hook_armed.load(std::memory_order_relaxed)) [[unlikely]]
-        qx_debugger_step_callback(e.src);
-#else
-    (void)e;
-#endif
-}
+[[gnu::always_inline]] inline void enter_polled(const body::entry& e) { step_hook(e.src); }
 
 // The statement's poll and step hook, as run_entry gives them.
 [[gnu::always_inline]] inline void enter(const body::entry& e) {
@@ -31,12 +24,7 @@ namespace {
 }
 
 // True when enter would do nothing: no event to poll, no step hook armed.
-[[gnu::always_inline]] inline bool quiet() {
-#ifdef QX_DEBUGGER_HOOKS
-    if (step_hook_armed.load(std::memory_order_relaxed)) return false;
-#endif
-    return !current_process->is_sigint_raised.load(std::memory_order_relaxed);
-}
+[[gnu::always_inline]] inline bool quiet() { return !events_pending(); }
 
 // What a return's run_entry does, its value into out instead of the slot: in
 // a function body the call's frame is there, so it cannot be missing.

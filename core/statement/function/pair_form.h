@@ -49,7 +49,7 @@ public:
     // started here would raise "Stack overflow." in a call.
     [[gnu::always_inline]] bool settled() const noexcept {
 #ifdef QX_DEBUGGER_HOOKS
-        if (step_hook_armed.load(std::memory_order_relaxed) || *breakpoint_) [[unlikely]]
+        if (step_hook_on() || *breakpoint_) [[unlikely]]
             return false;
 #endif
         // An unknown limit counts as near: the call computes it and checks.
@@ -57,9 +57,7 @@ public:
         return !qx_impl::script_barred && limit != 0 && qx_impl::stack_here() >= limit + stack_margin;
     }
     // An interrupt, raised at any time, that a call would poll.
-    [[gnu::always_inline]] static bool interrupted() noexcept {
-        return current_process->is_sigint_raised.load(std::memory_order_relaxed);
-    }
+    [[gnu::always_inline]] static bool interrupted() noexcept { return current_process->interrupt_pending(); }
 
     // 1 or 0: the body's answer for f(a, b); -1: make the call.
     int operator()(const qx_impl::any& a, const qx_impl::any& b) const { return run(*this, a, b); }

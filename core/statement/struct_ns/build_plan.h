@@ -26,15 +26,6 @@ class runtime_type;
 class statement_base;
 class token_base;
 
-// Whether a debugger's step hook may see the body's statements run.
-[[gnu::always_inline]] inline bool step_hook_watching() noexcept {
-#ifdef QX_DEBUGGER_HOOKS
-    return step_hook_armed.load(std::memory_order_relaxed);
-#else
-    return false;  // no statement is seen by a hook
-#endif
-}
-
 class build_plan {
 public:
     using body_type = std::deque<statement_base*>;
@@ -52,7 +43,7 @@ public:
     // missing scope (no debugger hook armed, no interrupt waiting, member layouts
     // on) and every literal is still the token the plan was learned from.
     bool usable() const noexcept {
-        if (step_hook_watching() || interrupt_waiting() || member_layouts_off()) return false;
+        if (events_pending() || member_layouts_off()) return false;
         return literals_unchanged();
     }
     // Fills the scope of a new instance: an empty one, or one holding exactly
@@ -77,9 +68,6 @@ public:
     void fill_derived(runtime_type& rt, domain_type& members, const any& parent) const;
 
 private:
-    static bool interrupt_waiting() noexcept {
-        return current_process->is_sigint_raised.load(std::memory_order_relaxed);
-    }
     // The optimizer may have replaced a token or a node since.
     bool literals_unchanged() const noexcept {
         for (const step* st : literal_steps)

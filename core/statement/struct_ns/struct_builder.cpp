@@ -143,7 +143,7 @@ any struct_builder::build_general(runtime_type& rt, any* type, any* made_parent)
     any made = any::make<structure>(mTypeId, mInstanceName, std::move(members));
     // The first instance made with no debugger watching shows whether the body
     // builds every instance alike (build_plan.h).
-    if (!step_hook_watching() && !member_layouts_off() && mPlan->claim()) {
+    if (!step_hook_on() && !member_layouts_off() && mPlan->claim()) {
         const domain_type& mine = *made.unsafe_val<structure>().scope;
         std::unique_ptr<build_plan> plan =
             mParent.empty() ? build_plan::learn(mBody, mine) : build_plan::learn_derived(mBody, mine, parent_id);

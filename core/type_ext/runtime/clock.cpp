@@ -49,7 +49,7 @@ void delay(const qx::numeric& ms) {
     // On a worker the signal wakes another thread: it looks at the flags every
     // few milliseconds instead.
     const bool worker = on_worker;
-    while (!qx::current_process->is_sigint_raised.load() && !worker_stop_requested()) {
+    while (!qx::current_process->interrupt_pending() && !worker_stop_requested()) {
         auto left = deadline - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero()) break;
         if (worker) left = std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(5));

@@ -249,16 +249,16 @@ private:
         sequence_sort::sort(first, last, less);
     }
 
-    // What pair_form::settled() tells now, and where the process keeps its
-    // interrupt flag (read before every shaped comparison).
+    // What pair_form::settled() tells now, and the process whose interrupt
+    // flag is read before every shaped comparison.
     void settle() noexcept {
         bare_on_ = bare_ && bare_->settled();
-        interrupt_ = &qx::current_process->is_sigint_raised;
+        process_ = qx::current_process;
     }
     // pair_form::interrupted(), through the flag found when the sort began or
     // after the last call.
     [[gnu::always_inline]] bool interrupted() const noexcept {
-        return interrupt_->load(std::memory_order_relaxed);
+        return process_->interrupt_pending();
     }
 
     // The comparison as a call (the first one also finds what f is).
@@ -287,7 +287,7 @@ private:
     bool bare_on_ = false;
     // Whether a comparison was a call, one that may have run script code.
     bool called_ = false;
-    const std::atomic<bool>* interrupt_ = nullptr;
+    const qx::process_context* process_ = nullptr;
     qx::args_type args_;
 };
 
