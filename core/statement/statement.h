@@ -183,8 +183,9 @@ inline std::atomic<bool> step_hook_armed{true};
 }
 
 // The step hook for s, when it is on: what each statement's run gives the
-// debugger before it does anything.
-[[gnu::always_inline]] inline void step_hook(statement_base* s) {
+// debugger before it does anything. s by reference: a caller's load of it
+// then stays inside the test.
+[[gnu::always_inline]] inline void step_hook(statement_base* const& s) {
 #ifdef QX_DEBUGGER_HOOKS
     if (step_hook_on()) [[unlikely]]
         qx_debugger_step_callback(s);

@@ -4,6 +4,7 @@
 
 #include "quenscript/process.h"
 #include "statement/compiled/element_store.h"
+#include "statement/compiled/loop_steps.h"
 #include "statement/compiled/pass.h"
 #include "statement/control/runner.h"
 
@@ -13,41 +14,6 @@ namespace qx::compiled {
 namespace {
 
 using outcome = counted::outcome;
-
-// A leaf read through the record its name was found in, or its constant.
-struct held_leaf {
-    const any* rec;
-    const numeric* c;
-
-    held_leaf(const leaf& l, runtime_type& rt) : rec(l.ref.at ? &l.ref.get(rt) : nullptr), c(&l.c) {}
-    [[gnu::always_inline]] const numeric* number() const {
-        if (!rec) return c;
-        return holds<numeric>(*rec) ? &in_place::read_number(*rec) : nullptr;
-    }
-};
-
-// The steps: on the first pass through the step's form, later on the record
-// of its target.
-struct count_up {
-    static constexpr bool strided = false;
-    [[gnu::always_inline]] static bool first(const line& f, runtime_type& rt) { return step_name<1>(f, by_lookup{rt}); }
-    [[gnu::always_inline]] static bool later(const any& l, const held_leaf&) { return step_record<1>(l); }
-};
-struct count_down {
-    static constexpr bool strided = false;
-    [[gnu::always_inline]] static bool first(const line& f, runtime_type& rt) { return step_name<-1>(f, by_lookup{rt}); }
-    [[gnu::always_inline]] static bool later(const any& l, const held_leaf&) { return step_record<-1>(l); }
-};
-struct count_by_adding {
-    static constexpr bool strided = true;
-    [[gnu::always_inline]] static bool first(const line& f, runtime_type& rt) { return compound_leaf<numeric_add>(f, by_lookup{rt}); }
-    [[gnu::always_inline]] static bool later(const any& l, const held_leaf& r) { return compound_record<numeric_add>(l, r.number()); }
-};
-struct count_by_subtracting {
-    static constexpr bool strided = true;
-    [[gnu::always_inline]] static bool first(const line& f, runtime_type& rt) { return compound_leaf<numeric_sub>(f, by_lookup{rt}); }
-    [[gnu::always_inline]] static bool later(const any& l, const held_leaf& r) { return compound_record<numeric_sub>(l, r.number()); }
-};
 
 // The stores: a[r] = a number or boolean constant, a[r] = name.
 struct constant_store {
@@ -96,7 +62,7 @@ outcome run_element_for(const counted& c, runtime_type& inst) {
     }
     if (!go) return outcome::ended;
     if (!run_pass_inline(*c.pass, inst)) return outcome::ended;
-    if (!Step::first(s, inst)) [[unlikely]] {
+    if (!Step::run(s, inst)) [[unlikely]] {
         s(inst);
         if (c.scoped) qx_impl::end_pass(inst.scopes);
         return outcome::go_on;
@@ -129,7 +95,7 @@ outcome run_element_for(const counted& c, runtime_type& inst) {
         }
         if (!done) [[unlikely]]
             return finish_pass(c, inst);
-        if (!Step::later(counter, by)) [[unlikely]] {
+        if (!Step::held(counter, by)) [[unlikely]] {
             s(inst);
             if (c.scoped) qx_impl::end_pass(inst.scopes);
             return outcome::go_on;
@@ -184,7 +150,7 @@ outcome run_element_if_for(const counted& c, runtime_type& inst) {
         }
         if (inst.return_flag || inst.break_flag || inst.continue_flag) [[unlikely]]
             if (!qx_impl::settle_pass(inst)) return outcome::ended;
-        if (!Step::first(s, inst)) [[unlikely]] {
+        if (!Step::run(s, inst)) [[unlikely]] {
             s(inst);
             if (c.scoped) qx_impl::end_pass(inst.scopes);
             return outcome::go_on;
@@ -211,7 +177,7 @@ outcome run_element_if_for(const counted& c, runtime_type& inst) {
                 run_entry(e, inst);
                 if (inst.return_flag || inst.break_flag || inst.continue_flag) [[unlikely]]
                     if (!qx_impl::settle_pass(inst)) return outcome::ended;
-                if (!Step::first(s, inst)) [[unlikely]] {
+                if (!Step::run(s, inst)) [[unlikely]] {
                     s(inst);
                     if (c.scoped) qx_impl::end_pass(inst.scopes);
                     return outcome::go_on;
@@ -219,7 +185,7 @@ outcome run_element_if_for(const counted& c, runtime_type& inst) {
                 if (c.scoped) qx_impl::end_pass(inst.scopes);
                 break;
             }
-            if (!Step::later(counter, by)) [[unlikely]] {
+            if (!Step::held(counter, by)) [[unlikely]] {
                 s(inst);
                 if (c.scoped) qx_impl::end_pass(inst.scopes);
                 return outcome::go_on;
@@ -229,58 +195,45 @@ outcome run_element_if_for(const counted& c, runtime_type& inst) {
     }
 }
 
-template <class Test, bool Not>
-counted::run_fn if_for_step(line::shape s) {
-    switch (s) {
-        case line::shape::increment: return run_element_if_for<Test, count_up, Not>;
-        case line::shape::decrement: return run_element_if_for<Test, count_down, Not>;
-        case line::shape::add_leaf: return run_element_if_for<Test, count_by_adding, Not>;
-        case line::shape::sub_leaf: return run_element_if_for<Test, count_by_subtracting, Not>;
-        default: return nullptr;
+// The loop for a comparison and a step: Run<Test, Step>.
+template <template <class, class> class Run>
+struct element_pick {
+    template <class Test>
+    counted::run_fn of() const {
+        if constexpr (is_order<Test>)
+            return by_step(step, step_pick<Test>{});
+        else
+            return nullptr;
     }
-}
-
+    template <class Test>
+    struct step_pick {
+        template <class Step>
+        counted::run_fn of() const {
+            return Run<Test, Step>::run;
+        }
+        counted::run_fn other() const { return nullptr; }
+    };
+    line::shape step;
+};
 template <bool Not>
-struct if_loop {
-    template <class Test>
-    static counted::run_fn get(line::shape s) {
-        return if_for_step<Test, Not>(s);
-    }
+struct if_run {
+    template <class Test, class Step>
+    struct with {
+        static constexpr counted::run_fn run = run_element_if_for<Test, Step, Not>;
+    };
+};
+template <class Store>
+struct store_run {
+    template <class Test, class Step>
+    struct with {
+        static constexpr counted::run_fn run = run_element_for<Test, Step, Store>;
+    };
 };
 
-template <class Store>
-struct store_loop {
-    template <class Test>
-    static counted::run_fn get(line::shape s);
-};
-
-template <class Test, class Store>
-counted::run_fn for_step(line::shape s) {
-    switch (s) {
-        case line::shape::increment: return run_element_for<Test, count_up, Store>;
-        case line::shape::decrement: return run_element_for<Test, count_down, Store>;
-        case line::shape::add_leaf: return run_element_for<Test, count_by_adding, Store>;
-        case line::shape::sub_leaf: return run_element_for<Test, count_by_subtracting, Store>;
-        default: return nullptr;
-    }
-}
-
-template <class Store>
-template <class Test>
-counted::run_fn store_loop<Store>::get(line::shape s) {
-    return for_step<Test, Store>(s);
-}
-
-// Loop's instance for the comparison of the for's condition.
-template <class Loop>
-counted::run_fn for_test(signal_types compares, line::shape s) {
-    switch (compares) {
-        case signal_types::less: return Loop::template get<ordered<std::less<>>>(s);
-        case signal_types::greater: return Loop::template get<ordered<std::greater<>>>(s);
-        case signal_types::less_equal: return Loop::template get<ordered<std::less_equal<>>>(s);
-        case signal_types::greater_equal: return Loop::template get<ordered<std::greater_equal<>>>(s);
-        default: return nullptr;
-    }
+// The loop Run for a for's comparison, an order (no equality), and its step.
+template <template <class, class> class Run>
+counted::run_fn element_loop(signal_types compares, line::shape step) {
+    return by_comparison(compares, element_pick<Run>{step});
 }
 
 }  // namespace
@@ -290,14 +243,15 @@ counted::run_fn element_for(const test& cond, const line& step, const body& pass
     const body::entry& e = pass.list().front();
     if (e.run == body::how::if_) {
         const test::check_fn check = e.cond->check.load(std::memory_order_relaxed);
-        if (check == check_element<true>) return for_test<if_loop<true>>(cond.compares, step.is);
-        if (check == check_element<false>) return for_test<if_loop<false>>(cond.compares, step.is);
+        if (check == check_element<true>) return element_loop<if_run<true>::with>(cond.compares, step.is);
+        if (check == check_element<false>) return element_loop<if_run<false>::with>(cond.compares, step.is);
         return nullptr;
     }
     if (e.run != body::how::line) return nullptr;
     switch (e.form->is) {
-        case line::shape::element_constant: return for_test<store_loop<constant_store>>(cond.compares, step.is);
-        case line::shape::element_name: return for_test<store_loop<name_store>>(cond.compares, step.is);
+        case line::shape::element_constant:
+            return element_loop<store_run<constant_store>::with>(cond.compares, step.is);
+        case line::shape::element_name: return element_loop<store_run<name_store>::with>(cond.compares, step.is);
         default: return nullptr;
     }
 }

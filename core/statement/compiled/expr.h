@@ -9,6 +9,7 @@
 // errors and effects.
 #pragma once
 #include <cmath>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -33,6 +34,27 @@ template <bool Want>
 struct equals {
     bool operator()(const numeric& a, const numeric& b) const noexcept { return numeric_equal(a, b) == Want; }
 };
+// Whether a comparison is an order (not an (in)equality).
+template <class Test>
+inline constexpr bool is_order = false;
+template <class Cmp>
+inline constexpr bool is_order<ordered<Cmp>> = true;
+
+// pick.template of<Test>() for the comparison s, Test its operator; nullptr
+// for any other signal. The one switch from a comparison to the instance of
+// a form or loop made for it.
+template <class Pick>
+auto by_comparison(signal_types s, const Pick& pick) -> decltype(pick.template of<equals<true>>()) {
+    switch (s) {
+        case signal_types::less: return pick.template of<ordered<std::less<>>>();
+        case signal_types::greater: return pick.template of<ordered<std::greater<>>>();
+        case signal_types::less_equal: return pick.template of<ordered<std::less_equal<>>>();
+        case signal_types::greater_equal: return pick.template of<ordered<std::greater_equal<>>>();
+        case signal_types::equal: return pick.template of<equals<true>>();
+        case signal_types::not_equal: return pick.template of<equals<false>>();
+        default: return nullptr;
+    }
+}
 
 // "/" as the general division: two integers give an integer when nothing
 // remains; false for an integer zero divisor, the general path's error.

@@ -103,21 +103,6 @@ int found_leaves(const test& t, const found_records& at) {
     return found_leaves_whole<Test>(t, at);
 }
 
-// Pick::of<Test>() for the comparison s, Test its operator; nullptr for any
-// other signal. Each form picks its own instance of the comparisons.
-template <class Pick>
-auto by_comparison(signal_types s) noexcept -> decltype(Pick::template of<equals<true>>()) {
-    switch (s) {
-        case signal_types::less: return Pick::template of<ordered<std::less<>>>();
-        case signal_types::greater: return Pick::template of<ordered<std::greater<>>>();
-        case signal_types::less_equal: return Pick::template of<ordered<std::less_equal<>>>();
-        case signal_types::greater_equal: return Pick::template of<ordered<std::greater_equal<>>>();
-        case signal_types::equal: return Pick::template of<equals<true>>();
-        case signal_types::not_equal: return Pick::template of<equals<false>>();
-        default: return nullptr;
-    }
-}
-
 struct found_pick {
     template <class Test>
     static test::found_fn of() noexcept { return found_leaves<Test>; }
@@ -132,14 +117,14 @@ struct name_integer_pick {
     static test::check_fn of() noexcept { return check_name_integer<Test>; }
 };
 
-test::found_fn leaves_found(signal_types s) { return by_comparison<found_pick>(s); }
+test::found_fn leaves_found(signal_types s) { return by_comparison(s, found_pick{}); }
 
 template <bool Names>
 test::check_fn leaves_check(signal_types s) {
-    return by_comparison<check_pick<Names>>(s);
+    return by_comparison(s, check_pick<Names>{});
 }
 
-test::check_fn name_integer_check(signal_types s) { return by_comparison<name_integer_pick>(s); }
+test::check_fn name_integer_check(signal_types s) { return by_comparison(s, name_integer_pick{}); }
 
 // name[r] and !name[r] at the records found for them: what check_element
 // (element_store.h) answers.

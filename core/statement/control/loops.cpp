@@ -6,22 +6,35 @@
 
 namespace qx {
 
-void statement_while::run_impl() {
-    debugger_step();
-    // Here for the condition and the step; the body checks on every pass.
+namespace {
+
+// What the three loops below do before their first pass, then passes(inst, b)
+// with b the compiled body: the step hook (what debugger_step() gives), the
+// stack checked here for the condition (the body checks on every pass), stale
+// flags dropped, and the passes' scope, when they have one, pushed for the run.
+template <class Loop, class Passes>
+[[gnu::always_inline]] inline void run_loop(Loop& loop, Passes passes) {
+    step_hook(&loop);
     qx_impl::check_stack();
-    runtime_type& inst = runtime_of(context);
+    runtime_type& inst = runtime_of(loop.context);
     qx_impl::enter_loop(inst);
-    qx_impl::optional_scope scope(inst.scopes, scoped);
-    const compiled::body& b = pass.get(body, context.get());
-    const compiled::test& cond = test.get(condition.root);
-    const compiled::counted& f = fused.get(cond, b, scoped);
-    if (f.run && f.run(f, inst) == compiled::counted::outcome::ended) return;
-    while (cond(inst)) {
-        current_process->poll_event();
-        if (!b.run_pass(inst)) return;
-        if (scoped) qx_impl::end_pass(inst.scopes);
-    }
+    qx_impl::optional_scope scope(inst.scopes, loop.scoped);
+    passes(inst, loop.pass.get(loop.body, loop.context.get()));
+}
+
+}  // namespace
+
+void statement_while::run_impl() {
+    run_loop(*this, [this](runtime_type& inst, const compiled::body& b) {
+        const compiled::test& cond = test.get(condition.root);
+        const compiled::counted& f = fused.get(cond, b, scoped);
+        if (f.run && f.run(f, inst) == compiled::counted::outcome::ended) return;
+        while (cond(inst)) {
+            current_process->poll_event();
+            if (!b.run_pass(inst)) return;
+            if (scoped) qx_impl::end_pass(inst.scopes);
+        }
+    });
 }
 
 void statement_while::dump(std::ostream& os) const {
@@ -33,18 +46,13 @@ void statement_while::dump(std::ostream& os) const {
 }
 
 void statement_loop::run_impl() {
-    debugger_step();
-    // Here for the condition and the step; the body checks on every pass.
-    qx_impl::check_stack();
-    runtime_type& inst = runtime_of(context);
-    qx_impl::enter_loop(inst);
-    qx_impl::optional_scope scope(inst.scopes, scoped);
-    const compiled::body& b = pass.get(body, context.get());
-    for (;;) {
-        current_process->poll_event();
-        if (!b.run_pass(inst)) return;
-        if (scoped) qx_impl::end_pass(inst.scopes);
-    }
+    run_loop(*this, [this](runtime_type& inst, const compiled::body& b) {
+        for (;;) {
+            current_process->poll_event();
+            if (!b.run_pass(inst)) return;
+            if (scoped) qx_impl::end_pass(inst.scopes);
+        }
+    });
 }
 
 void statement_loop::dump(std::ostream& os) const {
@@ -54,19 +62,14 @@ void statement_loop::dump(std::ostream& os) const {
 }
 
 void statement_loop_until::run_impl() {
-    debugger_step();
-    // Here for the condition and the step; the body checks on every pass.
-    qx_impl::check_stack();
-    runtime_type& inst = runtime_of(context);
-    qx_impl::enter_loop(inst);
-    qx_impl::optional_scope scope(inst.scopes, scoped);
-    const compiled::body& b = pass.get(body, context.get());
-    const compiled::test& cond = test.get(condition.root);
-    do {
-        current_process->poll_event();
-        if (!b.run_pass(inst)) return;
-        if (scoped) qx_impl::end_pass(inst.scopes);
-    } while (!cond(inst));
+    run_loop(*this, [this](runtime_type& inst, const compiled::body& b) {
+        const compiled::test& cond = test.get(condition.root);
+        do {
+            current_process->poll_event();
+            if (!b.run_pass(inst)) return;
+            if (scoped) qx_impl::end_pass(inst.scopes);
+        } while (!cond(inst));
+    });
 }
 
 void statement_loop_until::dump(std::ostream& os) const {
