@@ -68,7 +68,9 @@ rounds, jobs = int(rounds), int(jobs)
 # enough that the work outweighs start-up, small enough for callgrind. A program missing
 # here is counted at its default size.
 SMALL = {"array_sum": 20000, "concat": 20000, "fib": 20, "sequences": 20000, "sieve": 100000,
-         "strings": 10000, "structs": 50000, "sum_loop": 200000, "word_count": 50000}
+         "strings": 10000, "structs": 50000, "sum_loop": 200000, "word_count": 50000,
+         "linked_list": 15000, "scheduler": 3000, "physics": 250, "queens": 12, "hanoi": 40,
+         "permute": 35000}
 
 # Python salts its string hashes per run; a fixed seed keeps the counts repeatable.
 ENV = dict(os.environ, PYTHONHASHSEED="0")
