@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "quenscript/allocator.h"
+#include "quenscript/foreign_layouts.h"
 
 namespace qx_impl {
 
@@ -22,8 +23,8 @@ class any;
 
 // The handle's size, which any's own header checks.
 inline constexpr std::size_t element_bytes = sizeof(void*);
-// The length this library gives a deque's block of 8-byte elements.
-inline constexpr std::size_t elements_per_block = 512 / element_bytes;
+// The length the standard library gives a deque's block of 8-byte elements.
+inline constexpr std::size_t elements_per_block = qx::foreign::deque_block_length(element_bytes);
 
 // A deque's block, on cache-line bounds so that its 64 elements fill 8 lines.
 struct alignas(64) element_block {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 
+#include "quenscript/foreign_layouts.h"
 #include "quenscript/value_handle.h"
 
 namespace qx {
@@ -66,9 +67,14 @@ struct list_node_allocator {
 
 using list_type = std::list<qx_impl::any, list_node_allocator<qx_impl::any>>;
 
-// The serial of the node at n, which must be a node of a list (not its end).
+// The serial of the node at n, which must be a node of a list (not its end);
+// 0 for every node where the node cannot be read (foreign_layouts.h), when an
+// iterator tells a node by its address alone.
 inline std::uint64_t node_serial(list_type::const_iterator n) noexcept {
-    return *reinterpret_cast<const std::uint64_t*>(reinterpret_cast<const char*>(n._M_node) - node_header);
+    const void* node = foreign::list_node(n);
+    if (!node) [[unlikely]]
+        return 0;
+    return *reinterpret_cast<const std::uint64_t*>(static_cast<const char*>(node) - node_header);
 }
 
 // The record's holder may be exchanged by an assignment to the container's

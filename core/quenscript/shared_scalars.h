@@ -83,13 +83,6 @@ private:
     }
 };
 
-// The first word (the vtable) of this core's holder of numbers, read at
-// start-up from a shared one (the tables are constant-initialised, so ready
-// before any dynamic initialiser runs); nullptr until then, which only sends a
-// type test the long way. A private holder of numbers carries the same one.
-inline const void* const number_holder_vtable =
-    *reinterpret_cast<const void* const*>(shared_scalars<qx::numeric>::find_integer(0));
-
 // Layouts that modules were built against.
 static_assert(sizeof(any::holder<bool>) == 16 && sizeof(any::holder<qx::numeric>) == 48);
 

@@ -21,6 +21,7 @@
 #include "instance/instance.h"
 #include "quenscript/value.h"
 #include "runtime/context.h"
+#include "statement/compiled/element.h"
 #include "statement/compiled/forms.h"
 #include "support/compiled_both_ways.h"
 #include "type_ext/create_context.h"
@@ -336,8 +337,8 @@ TEST(CompiledPaths, ArrayReachMatchesTheDeque) {
     for (std::size_t n = 0; n < shapes.size(); ++n) {
         const array_type& arr = shapes[n];
         for (std::uint64_t at = 0; at < arr.size() + 140; ++at)
-            EXPECT_EQ(compiled::array_at(arr, at), at < arr.size() ? &arr[at] : nullptr) << n << " " << at;
-        for (std::uint64_t at : far) EXPECT_EQ(compiled::array_at(arr, at), nullptr) << n << " " << at;
+            EXPECT_EQ(compiled::element_at(arr, at), at < arr.size() ? &arr[at] : nullptr) << n << " " << at;
+        for (std::uint64_t at : far) EXPECT_EQ(compiled::element_at(arr, at), nullptr) << n << " " << at;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "quenscript/any.h"
+#include "quenscript/foreign_layouts.h"
 #include "quenscript/integer_ops.h"
 #include "quenscript/shared_scalars.h"
 #include "quenscript/stack_guard.h"
@@ -25,9 +26,9 @@ namespace qx::number_pair {
 }
 
 // Whether the holder h is this core's private holder of a number, which may be
-// written in place (a shared holder carries the same vtable, and its mark).
+// written in place (a shared holder carries the same first word, and its mark).
 [[gnu::always_inline]] inline bool private_number(const any::baseHolder* h) noexcept {
-    return *reinterpret_cast<const void* const*>(h) == qx_impl::number_holder_vtable &&
+    return foreign::first_word(h) == foreign::holders.number &&
            !static_cast<const any::holder<numeric>*>(h)->marked();
 }
 
@@ -69,7 +70,7 @@ namespace qx::number_pair {
 
 // Whether v holds a number: this core's holder told inline, any other by is.
 [[gnu::always_inline]] inline bool holds_number(const any& v) noexcept {
-    if (v.content && *reinterpret_cast<const void* const*>(v.content->data) == qx_impl::number_holder_vtable) [[likely]]
+    if (v.content && foreign::first_word(v.content->data) == foreign::holders.number) [[likely]]
         return true;
     return v.is<numeric>();
 }

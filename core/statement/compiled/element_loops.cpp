@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "quenscript/process.h"
+#include "statement/compiled/element.h"
 #include "statement/compiled/element_store.h"
 #include "statement/compiled/loop_steps.h"
 #include "statement/compiled/pass.h"

@@ -3,15 +3,11 @@
 #include "quenscript/integer_ops.h"
 #include "quenscript/value_types.h"
 #include "runtime/eval/in_place.h"
+#include "statement/compiled/element.h"
 
 namespace qx::compiled {
 
 namespace {
-
-// The element a[i], where f.object gives a and f.index gives i.
-[[gnu::always_inline]] inline const any* element_of(const line& f, runtime_type& rt) {
-    return compiled::element_of(*f.object, *f.index, rt);
-}
 
 // x op y into out; false where the general operator raises instead.
 using element_op = bool (*)(const numeric&, const numeric&, numeric&);
@@ -31,7 +27,7 @@ void run_element_compound(const line& f, runtime_type& rt) {
     value v;
     if ((*f.source)(rt, v)) [[likely]] {
         if (const numeric* x = v.number()) [[likely]] {
-            const any* e = element_of(f, rt);
+            const any* e = element_of(*f.object, *f.index, rt);
             numeric out;
             if (e && e->is<numeric>() && in_place::writable(*e) && op(in_place::read_number(*e), *x, out)) [[likely]] {
                 in_place::store_number(*e, out);
@@ -46,7 +42,7 @@ void run_element_compound(const line& f, runtime_type& rt) {
 // test of the temporary mark).
 template <int Step>
 void run_element_step(const line& f, runtime_type& rt) {
-    const any* e = element_of(f, rt);
+    const any* e = element_of(*f.object, *f.index, rt);
     if (e && e->is<numeric>() && e->content->protect_level <= qx_impl::write_limit) [[likely]] {
         in_place::store_number(*e, numeric_add(in_place::read_number(*e), numeric(Step)));
         return;

@@ -7,6 +7,7 @@
 
 #include "quenscript/value_types.h"
 #include "runtime/eval/in_place.h"
+#include "statement/compiled/element.h"
 #include "statement/compiled/expr.h"
 #include "statement/compiled/forms.h"
 #include "statement/compiled/holds.h"
@@ -14,12 +15,6 @@
 namespace qx::compiled {
 
 using in_place::writable;
-
-// The vtable of the holder of v, which has one: holder_vtable<T> for this
-// core's holder of T, and only for it.
-[[gnu::always_inline]] inline const void* vtable_at(const any& v) noexcept {
-    return *reinterpret_cast<const void* const*>(v.content->data);
-}
 
 // "=" of v into the record l, in place when the general path's result is the
 // same; false (nothing changed) otherwise.
@@ -136,7 +131,7 @@ struct last_index {
     if (static_cast<std::uint64_t>(s + (least_fetched_step - 1)) < 2 * least_fetched_step - 1) return;
     const std::int64_t next = static_cast<std::int64_t>(at) + s * fetch_passes;
     if (next < 0) return;
-    if (const any* h = array_at(arr, static_cast<std::uint64_t>(next))) __builtin_prefetch(h->content, 1);
+    if (const any* h = element_or_miss(arr, static_cast<std::uint64_t>(next))) __builtin_prefetch(h->content, 1);
 }
 
 // The element a[i] takes v: in place, or by growth. False, nothing changed,

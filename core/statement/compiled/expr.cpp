@@ -6,6 +6,7 @@
 #include "quenscript/value_types.h"
 #include "runtime/eval/leaf.h"
 #include "runtime/layout.h"
+#include "statement/compiled/element.h"
 
 namespace qx::compiled {
 

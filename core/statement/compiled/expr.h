@@ -9,8 +9,8 @@
 // errors and effects.
 #pragma once
 #include <cmath>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -113,38 +113,6 @@ struct value {
     }
 };
 
-// The element at `at` of an array, or nullptr past its end. With this standard
-// library's deque (equal blocks behind a map of block pointers) the block and
-// the place in it are worked out from the first element's place, without the
-// size, which costs more than the reach itself.
-[[gnu::always_inline]] inline const any* array_at(const array_type& arr, std::uint64_t at) noexcept {
-#if defined(__GLIBCXX__)
-    // The block length this library gives an element of 8 bytes.
-    static_assert(sizeof(any) == 8);
-    constexpr std::uint64_t block = 512 / sizeof(any);
-    const auto b = arr.begin();
-    const auto e = arr.end();
-    // at is below 2^63 and the offset in a block below 64: no wrap.
-    const std::uint64_t off = at + static_cast<std::uint64_t>(b._M_cur - b._M_first);
-    const std::uint64_t node = off / block;
-    const auto nodes = static_cast<std::uint64_t>(e._M_node - b._M_node);
-    if (node < nodes) return b._M_node[node] + off % block;
-    if (node == nodes && off % block < static_cast<std::uint64_t>(e._M_cur - e._M_first))
-        return e._M_first + off % block;
-    return nullptr;
-#else
-    return at < arr.size() ? &arr[at] : nullptr;
-#endif
-}
-
-// a[i] where a is an array and i a non-negative integer inside it: the element;
-// nullptr for anything else (growth, a negative or fractional index, a map, a
-// string), which only the general path handles.
-[[gnu::always_inline]] inline const any* element_at(const any& a, const numeric* i) noexcept {
-    if (!i || !i->is_integer || i->value.i < 0 || !holds<array_type>(a)) return nullptr;
-    return array_at(a.unsafe_cval<array_type>(), static_cast<std::uint64_t>(i->value.i));
-}
-
 // One compiled node: its function, called directly. False: not made for what it
 // met; nothing was changed.
 struct expr {
@@ -206,17 +174,6 @@ inline const any* constant_at(const node* n) noexcept {
     n = unwrap(n);
     if (!n || !n->data || n->data->type() != token_types::value) return nullptr;
     return &static_cast<token_value*>(n->data)->data;
-}
-
-// a[i], the index evaluated first: the element of an array at an integer inside
-// it; nullptr, nothing changed, for anything else (growth, a negative or
-// fractional index, a map, a string), which only the general path handles.
-[[gnu::always_inline]] inline const any* element_of(const expr& object, const expr& index, runtime_type& rt) {
-    value iv, av;
-    if (!index(rt, iv)) return nullptr;
-    const numeric* i = iv.number();
-    if (!i || !object(rt, av) || av.k != kind::record) return nullptr;
-    return element_at(*av.rec, i);
 }
 
 // The signal at n; the end-of-line signal, which no expression holds, for a node

@@ -357,7 +357,7 @@ bool found_assign_leaves(const line& f, const found_records& at) {
     const numeric* b = f.r.quick_number_at<Names>(at.r);
     const numeric* a = b ? f.l.quick_number_at<Names>(at.l) : nullptr;
     const any& l = *at.target;
-    if (a && a->is_integer && b->is_integer && writable(l) && vtable_at(l) == holder_vtable<numeric>) [[likely]] {
+    if (a && a->is_integer && b->is_integer && writable(l) && holder_word(l) == core_word<numeric>()) [[likely]] {
         using shared = qx_impl::shared_scalars<numeric>;
         auto* h = static_cast<any::holder<numeric>*>(l.content->data);
         const std::int64_t v = integer_op<op>(a->value.i, b->value.i);
@@ -382,15 +382,15 @@ QX_LEAVES_WAYS(assign_product, numeric_mul)
 #undef QX_LEAVES_WAYS
 
 // name = array[r], r a name or number constant: an integer inside the array.
-// Two numbers of this core's holder are told by their vtables, which is the
-// test in_place::assign makes by their types.
+// Two numbers of this core's holder are told by their holders' first words,
+// which is the test in_place::assign makes by their types.
 template <class Names>
 [[gnu::always_inline]] inline bool assign_element_read(const line& f, const Names& names) {
     const numeric* i = names.r_number(f);
     if (const any* e = element_at(names.l(f), i)) [[likely]] {
         const any& l = names.target(f);
         if (e->content && !e->content->is_rvalue && writable(l)) [[likely]] {
-            if (vtable_at(l) == holder_vtable<numeric> && vtable_at(*e) == holder_vtable<numeric>) [[likely]] {
+            if (holder_word(l) == core_word<numeric>() && holder_word(*e) == core_word<numeric>()) [[likely]] {
                 l.unsafe_assign<numeric>(*e);
                 return true;
             }
@@ -413,16 +413,12 @@ void run_assign_element_read(const line& f, runtime_type& rt) {
 // Name: the index is a name (found_of_line).
 template <bool Name>
 bool found_assign_element_read(const line& f, const found_records& at) {
-    const numeric* i = f.r.quick_number_at<Name>(at.r);
-    const any& a = *at.l;
-    // element_at, its type test's first half alone: anything else takes the whole step.
-    if (!i || !i->is_integer || i->value.i < 0 || !a.content ||
-        &typeid(*a.content->data) != &typeid(any::holder<array_type>)) [[unlikely]]
-        return element_read_found(f, at);
-    if (const any* e = array_at(a.unsafe_cval<array_type>(), static_cast<std::uint64_t>(i->value.i))) [[likely]] {
+    // The array told by its type test's first half alone: anything else takes
+    // the whole step.
+    if (const any* e = element_at<true>(*at.l, f.r.quick_number_at<Name>(at.r))) [[likely]] {
         const any& l = *at.target;
-        if (e->content && !e->content->is_rvalue && writable(l) && vtable_at(l) == holder_vtable<numeric> &&
-            vtable_at(*e) == holder_vtable<numeric>) [[likely]] {
+        if (e->content && !e->content->is_rvalue && writable(l) && holder_word(l) == core_word<numeric>() &&
+            holder_word(*e) == core_word<numeric>()) [[likely]] {
             const auto* rh = static_cast<const any::holder<numeric>*>(e->content->data);
             auto* h = static_cast<any::holder<numeric>*>(l.content->data);
             if (rh->marked()) {
@@ -441,7 +437,7 @@ bool found_assign_element_read(const line& f, const found_records& at) {
 // assigned from in place, as the general step's member read reaches it
 // (leaf::member) and "=" takes it; anything else the general path's. Two
 // numbers of this core's holder (no member function, then) are told by their
-// vtables, which is the test in_place::assign makes by their types.
+// holders' first words, which is the test in_place::assign makes by their types.
 template <bool Arrow, class Names>
 [[gnu::always_inline]] inline bool assign_member(const line& f, const Names& names) {
     const any* o = &names.l(f);
@@ -453,7 +449,7 @@ template <bool Arrow, class Names>
     const any& l = names.target(f);
     if (!writable(l)) [[unlikely]]
         return false;
-    if (vtable_at(l) == holder_vtable<numeric> && vtable_at(*v) == holder_vtable<numeric> && !v->content->is_rvalue)
+    if (holder_word(l) == core_word<numeric>() && holder_word(*v) == core_word<numeric>() && !v->content->is_rvalue)
         [[likely]] {
         l.unsafe_assign<numeric>(*v);
         return true;

@@ -92,8 +92,7 @@ struct leaf {
     template <bool Name = false>
     [[gnu::always_inline]] const numeric* quick_number_at(const any* rec) const {
         if (!Name && !ref.at) return &c;
-        if (rec->content && *reinterpret_cast<const void* const*>(rec->content->data) == holder_vtable<numeric>)
-            [[likely]]
+        if (rec->content && holder_word(*rec) == core_word<numeric>()) [[likely]]
             return &in_place::read_number(*rec);
         return nullptr;
     }
@@ -156,7 +155,7 @@ private:
     if (d.identity() != n.id->scope) [[unlikely]]
         return nullptr;
     const any& v = d.slot(n.id->slot);
-    if (!v.content || *reinterpret_cast<const void* const*>(v.content->data) != holder_vtable<numeric>) [[unlikely]]
+    if (!v.content || holder_word(v) != core_word<numeric>()) [[unlikely]]
         return nullptr;
     return in_place::read_number(v).is_integer ? &v : nullptr;
 }

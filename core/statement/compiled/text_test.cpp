@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runtime/layout.h"
+#include "statement/compiled/element.h"
 
 namespace qx::compiled {
 

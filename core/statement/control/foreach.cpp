@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "quenscript/range_walk.h"
+#include "statement/compiled/element.h"
 #include "statement/compiled/pass.h"
 #include "statement/control/runner.h"
 
@@ -32,16 +33,17 @@ void foreach_passes(runtime_type& inst, const std::string& name, const compiled:
 
 // Arrays and strings are walked by index, reading the size again before every
 // pass: the body may grow, shrink or even replace the container it walks.
-template <class Container, class Make>
+// reach: an array's element (compiled::with_element_reach).
+template <class Container, class Make, class Reach = std::nullptr_t>
 void foreach_indexed(runtime_type& inst, const std::string& name, const compiled::body& body, const any& value,
-                     Make make) {
+                     Make make, Reach reach = nullptr) {
     std::size_t i = 0;
     foreach_passes(inst, name, body, [&](any& out) {
         if (!value.is<Container>()) return false;
         const Container& c = value.unsafe_val<Container>();
         if constexpr (std::is_same_v<Container, array_type>) {
             // The element reached from the deque's blocks, without its size.
-            const any* e = compiled::array_at(c, i);
+            const any* e = reach(c, i);
             if (!e) return false;
             ++i;
             out = make(*e);
@@ -105,7 +107,9 @@ void foreach_helper<array_type, any>(runtime_type& inst, const std::string& name
                                      const compiled::body& body) {
     if (value.unsafe_val<array_type>().empty()) return;
     // A lambda, not share<any>: a function pointer would be called on every pass.
-    foreach_indexed<array_type>(inst, name, body, value, [](const any& e) { return e; });
+    compiled::with_element_reach([&](auto reach) {
+        foreach_indexed<array_type>(inst, name, body, value, [](const any& e) { return e; }, reach);
+    });
 }
 
 template <>

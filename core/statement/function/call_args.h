@@ -73,8 +73,7 @@ struct fixed {
         rec = &static_cast<const token_value*>(t)->data;
     else
         return nullptr;
-    if (!rec->content || *reinterpret_cast<const void* const*>(rec->content->data) != compiled::holder_vtable<numeric>)
-        return nullptr;
+    if (!rec->content || compiled::holder_word(*rec) != compiled::core_word<numeric>()) return nullptr;
     return &rec->unsafe_cval<numeric>();
 }
 

@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "quenscript/foreign_layouts.h"
 #include "quenscript/stack_guard.h"
 #include "runtime/runtime.h"
 #include "statement/compiled/forms.h"
@@ -16,7 +17,6 @@
 // here: this file is built in both flavours, with and without the hooks.
 #include "statement/function/call_body.h"
 #include "statement/function/function.h"
-#include "statement/function/held_words.h"
 #include "statement/resolve/names.h"
 
 namespace qx {
@@ -25,10 +25,7 @@ namespace {
 
 using node = runtime_type::node;
 
-using held_words::function_wrapper;
-using held_words::manager_word;
-using held_words::script_routine;
-using held_words::word_of;
+using function_wrapper = decltype(callable::func);
 
 // The script function a callable value runs, when this core made it; else nullptr
 // (a native, a bound method, a non-callable, another deliverable's function).
@@ -43,18 +40,13 @@ using held_words::word_of;
 
 // A function object is larger than a std::function's own store, so the
 // std::function keeps it on the heap: the first word of its store points at
-// it (held_words.h). A callable's holder is told by its first word (its
-// vtable) as typeid tells it. Both are learnt from a probe (learn_held_words).
-constinit std::atomic<std::uintptr_t> function_manager{held_words::unknown};
-constinit std::atomic<std::uintptr_t> callable_vtable{held_words::unknown};
+// it (foreign_layouts.h). Learnt from a probe at start-up (learn_held_words). A callable's holder is told by its first word, as
+// typeid tells it (foreign::holders).
+constinit std::atomic<std::uintptr_t> function_manager{foreign::unknown_word};
 
 void learn_held_words() noexcept {
-    const any::holder<callable> probe{callable{function_wrapper{function{}}}};
-    const function_wrapper& w = probe.held.func;
-    const std::uintptr_t manager = held_words::manager_if_first(w, w.target<function>());
-    if (manager == held_words::unknown) return;
-    function_manager.store(manager, std::memory_order_relaxed);
-    callable_vtable.store(word_of(probe, 0), std::memory_order_relaxed);
+    const function_wrapper w{function{}};
+    function_manager.store(foreign::manager_if_first(w, w.target<function>()), std::memory_order_relaxed);
 }
 
 // f when it runs with a script routine other than a named function's, else
@@ -72,12 +64,12 @@ void learn_held_words() noexcept {
 template <bool SplitRoutines = false, bool AnyRoutine = false>
 [[gnu::always_inline]] inline const function* named_callee(const any& callee) noexcept {
     const any::proxy* p = callee.content;
-    if (!p || word_of(*p->data, 0) != callable_vtable.load(std::memory_order_relaxed)) [[unlikely]]
+    if (!p || foreign::first_word(p->data) != foreign::holders.callable) [[unlikely]]
         return nullptr;
     const function_wrapper& w = static_cast<const any::holder<callable>*>(p->data)->held.func;
-    if (word_of(w, manager_word) != function_manager.load(std::memory_order_relaxed)) [[unlikely]]
+    if (foreign::manager_of(w) != function_manager.load(std::memory_order_relaxed)) [[unlikely]]
         return nullptr;
-    const auto* f = reinterpret_cast<const function*>(word_of(w, 0));
+    const auto* f = foreign::first_pointer<function>(w);
     if constexpr (AnyRoutine) {
         // A wrapper this manager runs holds its function object on the heap:
         // the caller's test of the result is left to the tests above.

@@ -105,6 +105,11 @@ private:
 static_assert(sizeof(function) == 224);
 static_assert(offsetof(function, mDecl) == 24, "the flags fill what was padding");
 
+// Whether a function runs with one of this core's routines (a script function).
+[[gnu::always_inline]] inline bool script_routine(function::call_routine r) noexcept {
+    return r == function::call_rr || r == function::call_rl || r == function::call_el || r == function::call_vv;
+}
+
 }  // namespace qx
 
 #ifdef QX_DEBUGGER_HOOKS

@@ -5,6 +5,7 @@
 
 #include "quenscript/integer_ops.h"
 #include "runtime/layout.h"
+#include "statement/compiled/element.h"
 #include "statement/compiled/expr.h"
 #include "statement/compiled/forms.h"
 #include "statement/compiled/holds.h"
@@ -99,11 +100,8 @@ bool eval_logic(const pair_form::node& n, pair_args args, value& out) {
 }
 
 bool eval_element(const pair_form::node& n, pair_args args, value& out) {
-    value iv, av;
-    if (!n.r->eval(*n.r, args, iv)) return false;
-    const numeric* i = iv.number();
-    if (!i || !n.l->eval(*n.l, args, av) || av.k != kind::record) return false;
-    const any* at = compiled::element_at(*av.rec, i);
+    const any* at = compiled::element_of([&](value& v) { return n.r->eval(*n.r, args, v); },
+                                         [&](value& v) { return n.l->eval(*n.l, args, v); });
     if (!at) return false;
     out.rec = at;
     out.k = kind::record;

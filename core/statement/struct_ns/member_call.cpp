@@ -7,6 +7,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "quenscript/foreign_layouts.h"
 #include "quenscript/stack_guard.h"
 #include "runtime/eval/direct_args.h"
 #include "runtime/eval/member_calls.h"
@@ -14,7 +15,6 @@
 #include "statement/compiled/forms.h"
 #include "statement/function/call_args.h"
 #include "statement/function/function.h"
-#include "statement/function/held_words.h"
 // The member call runs debugger_step() and the function breakpoint hook inline
 // here: this file is built in both flavours, with and without the hooks.
 #include "statement/function/member_body.h"
@@ -27,19 +27,16 @@ namespace {
 
 static_assert(call_args::capacity >= member_call_capacity);
 
-using held_words::manager_word;
-using held_words::word_of;
-
 // A shared_function fits a std::function's own store: the store's first word
-// is its target (held_words.h). Learnt from a probe at start-up.
-constinit std::uintptr_t shared_manager = held_words::unknown;
+// is its target (foreign_layouts.h). Learnt from a probe at start-up.
+constinit std::uintptr_t shared_manager = foreign::unknown_word;
 
 void learn_shared_words() noexcept {
     const function probe_target;
-    const held_words::function_wrapper probe{shared_function{&probe_target}};
+    const decltype(callable::func) probe{shared_function{&probe_target}};
     const shared_function* held = probe.target<shared_function>();
     if (!held || held->target != &probe_target) return;
-    shared_manager = held_words::manager_if_first(probe, &probe_target);
+    shared_manager = foreign::manager_if_first(probe, &probe_target);
 }
 
 // The script function the callable runs when this core made it (its routine is
@@ -48,8 +45,8 @@ void learn_shared_words() noexcept {
     // Most member callables run the definition's function object: told by the
     // wrapper's words, without a call of its manager.
     const function* f;
-    if (word_of(c.func, manager_word) == shared_manager) [[likely]] {
-        f = reinterpret_cast<const function*>(word_of(c.func, 0));
+    if (foreign::manager_of(c.func) == shared_manager) [[likely]] {
+        f = foreign::first_pointer<function>(c.func);
     } else {
         const shared_function* shared = c.func.target<shared_function>();
         f = shared ? shared->target : script_function_of(c);
@@ -58,7 +55,7 @@ void learn_shared_words() noexcept {
     const function::call_routine r = f->mCall;
     if (r == function::call_rr) [[likely]]
         return f;
-    return held_words::script_routine(r) ? f : nullptr;
+    return script_routine(r) ? f : nullptr;
 }
 
 // The record the member function was found in gives this callable: the
