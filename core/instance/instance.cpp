@@ -2,6 +2,7 @@
 
 #include "compiler/compiler.h"
 #include "runtime/context.h"
+#include "statement/seams.h"
 
 namespace qx {
 
@@ -31,6 +32,10 @@ instance_type::~instance_type() {
 // A subcontext shares its parent's compiler, which keeps folding through the
 // parent's instance.
 void instance_type::attach() {
+    // The runtime's seams into the statements, filled before the first script
+    // of any instance runs; once, on whichever thread makes the first.
+    static const bool seams_filled = (fill_statement_seams(seams), true);
+    (void)seams_filled;
     if (!context) return;
     context->runtime = this;
     evaluating_for = context;

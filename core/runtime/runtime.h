@@ -156,12 +156,9 @@ public:
     static any parse_access(const any& a, const any& i);
     static any& parse_access_lhs(const any& a, const any& i);
     any parse_fcall(const any& callee, token_base* arguments);
-    // The first evaluation of a call site f(...), set by the layer that knows
-    // script functions: it evaluates the call and gives the node a handler for
-    // what it met. Unset, every call site takes general_call. Tests that run the
-    // general path alone leave it unset.
-    static eval_handler call_site_learner;
-    // The handler every other call site keeps: the general call.
+    // The handler every call site keeps that the layer knowing script functions
+    // did not learn (seams.call_site_learner, runtime/statement_seams.h): the
+    // general call.
     static eval_handler general_call() noexcept;
     // Gives n the handler h from its next evaluation on (n was decoded for its token).
     static void redecode(const node* n, eval_handler h) noexcept {

@@ -396,7 +396,7 @@ any runtime_type::parse_member_call(const any& a, token_base* member, token_base
                 // A structure's site: the member function the instance's layout
                 // gives, checked as the general lookup checks it.
                 if (const any* f = layout_member_function(a, id); f && e.arguments == arguments) [[likely]]
-                    return script_member_call(*this, a, *f, member_argument_trees(arguments));
+                    return seams.script_member_call(*this, a, *f, member_argument_trees(arguments));
             }
         }
     }
@@ -416,11 +416,11 @@ any runtime_type::parse_member_call(const any& a, token_base* member, token_base
         // called with their arguments held in place.
         if (m->unsafe_val<callable>().kind != callable::member_function) {
             remember_method(a, member, *m);
-        } else if (script_member_call && !member_layouts_off()) {
+        } else if (seams.script_member_call && !member_layouts_off()) {
             const expr_list* trees;
             if (member_arguments_fit(arguments, trees) != no_member_fit) {
                 remember_structure_site(a, member, arguments);
-                return script_member_call(*this, a, *m, trees);
+                return seams.script_member_call(*this, a, *m, trees);
             }
         }
     }

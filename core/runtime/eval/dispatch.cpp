@@ -179,8 +179,6 @@ template void runtime_type::discard_general<signal_types::add_assign>(const node
 template void runtime_type::discard_general<signal_types::sub_assign>(const node*);
 template void runtime_type::discard_general<signal_types::mul_assign>(const node*);
 
-runtime_type::eval_handler runtime_type::call_site_learner = nullptr;
-
 runtime_type::eval_handler runtime_type::general_call() noexcept { return on_signal<signal_types::fcall>; }
 
 runtime_type::eval_handler runtime_type::handler_for(const token_base* tok) noexcept {
@@ -192,8 +190,8 @@ runtime_type::eval_handler runtime_type::handler_for(const token_base* tok) noex
         case token_types::signal: break;
         default: return on_other;
     }
-    if (static_cast<const token_signal*>(tok)->signal == signal_types::fcall && call_site_learner)
-        return call_site_learner;
+    if (static_cast<const token_signal*>(tok)->signal == signal_types::fcall && seams.call_site_learner)
+        return seams.call_site_learner;
     switch (static_cast<const token_signal*>(tok)->signal) {
 #define QX_ON(s) \
     case signal_types::s: return on_signal<signal_types::s>;
@@ -224,11 +222,11 @@ any runtime_type::decode_and_eval(const node* n, bool refuse_parallel) {
                                : handler_for(tok);
     // A call of a built-in function by name takes its direct routine before the
     // call site learns anything.
-    if (h == on_signal<signal_types::fcall> || (call_site_learner && h == call_site_learner)) {
+    if (h == on_signal<signal_types::fcall> || (seams.call_site_learner && h == seams.call_site_learner)) {
         if (const eval_handler b = builtin_call_handler(n)) h = b;
         // A call through a member, a.name(...), has a handler of its own.
-        else if (member_call_site_for && is_member_call_head(n->left))
-            if (const eval_handler m = member_call_site_for(n)) h = m;
+        else if (seams.member_call_site_for && is_member_call_head(n->left))
+            if (const eval_handler m = seams.member_call_site_for(n)) h = m;
     }
     if (h == on_signal<signal_types::add> && is_sum(n->left)) h = on_add_chain;
     // The reference runs (names looked up by name) keep the operators' own

@@ -1,32 +1,20 @@
 // The call of a structure's member function at a member call site a.name(...).
 // The runtime layer finds the member; the layer that knows script functions
-// sets the routine that calls it with the arguments held in place (no argument
-// vector, no std::function), giving what the general call gives. Unset, or
-// with member layouts off (the reference for tests), the general call serves.
+// gives the routine that calls it with the arguments held in place (no
+// argument vector, no std::function), seams.script_member_call
+// (runtime/statement_seams.h), which gives what the general call gives.
 #pragma once
 #include <cstddef>
 #include <typeinfo>
 
 #include "runtime/runtime.h"
+#include "runtime/statement_seams.h"
 #include "runtime/structure.h"
 
 namespace qx {
 
 // At most this many arguments, the object included.
 constexpr std::size_t member_call_capacity = 6;
-
-// object: the receiver, method: the member's record (a callable of kind
-// member_function), trees: the argument trees (nullptr for none), which fit.
-using member_function_call = any (*)(runtime_type& rt, const any& object, const any& method, const expr_list* trees);
-
-// Set once at start-up, before any script runs.
-inline constinit member_function_call script_member_call = nullptr;
-
-// The handler a member call site a.name(...) is decoded into (eval/dispatch.cpp),
-// or nullptr for the operator's general handler; set with script_member_call.
-// It answers for the node it is given, when it is decoded.
-using member_site_chooser = runtime_type::eval_handler (*)(const runtime_type::node* n) noexcept;
-inline constinit member_site_chooser member_call_site_for = nullptr;
 
 // The member function at the slot the identifier caches, when the instance a
 // (one of this copy's, its holder's type says) may be read and carries the

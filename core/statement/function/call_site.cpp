@@ -11,6 +11,7 @@
 #include "quenscript/foreign_layouts.h"
 #include "quenscript/stack_guard.h"
 #include "runtime/runtime.h"
+#include "runtime/statement_seams.h"
 #include "statement/compiled/forms.h"
 #include "statement/function/call_args.h"
 // The call body runs debugger_step() and the function breakpoint hook inline
@@ -40,7 +41,8 @@ using function_wrapper = decltype(callable::func);
 
 // A function object is larger than a std::function's own store, so the
 // std::function keeps it on the heap: the first word of its store points at
-// it (foreign_layouts.h). Learnt from a probe at start-up (learn_held_words). A callable's holder is told by its first word, as
+// it (foreign_layouts.h). Learnt from a probe with the seams, once
+// (learn_held_words). A callable's holder is told by its first word, as
 // typeid tells it (foreign::holders).
 constinit std::atomic<std::uintptr_t> function_manager{foreign::unknown_word};
 
@@ -323,9 +325,9 @@ any learn_call_site(runtime_type& rt, const node* n) {
 
 }  // namespace
 
-void install_call_sites() noexcept {
+void fill_call_sites(statement_seams& s) noexcept {
     learn_held_words();
-    runtime_type::call_site_learner = learn_call_site;
+    s.call_site_learner = learn_call_site;
 }
 
 bool is_script_site(const expr_tree::node* n) noexcept {

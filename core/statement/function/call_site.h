@@ -8,9 +8,9 @@
 
 namespace qx {
 
-// Makes every call site decoded from now on learn its callee (function.cpp does
-// it once, before any script function exists).
-void install_call_sites() noexcept;
+struct statement_seams;
+// Has every call site decoded from now on learn its callee (statement/seams.h).
+void fill_call_sites(statement_seams& s) noexcept;
 
 // Whether the call site at n runs as a script site now (for tests).
 bool is_script_site(const expr_tree::node* n) noexcept;

@@ -15,7 +15,6 @@
 // The call body runs debugger_step() and the function breakpoint hook inline
 // here: this file is built in both flavours, with and without the hooks.
 #include "statement/function/call_body.h"
-#include "statement/function/call_site.h"
 #include "statement/function/definition.h"
 #include "statement/function/member_body.h"
 #include "statement/function/pair_call.h"
@@ -42,13 +41,6 @@ any tail_value(statement_return* s) { return s->run_for_value(); }
 }  // namespace call_body
 
 using namespace call_body;
-
-namespace {
-
-// Every program that makes script functions links this file.
-[[maybe_unused]] const bool call_sites_installed = (install_call_sites(), true);
-
-}  // namespace
 
 
 function::function(std::shared_ptr<context_type> ctx, std::string decl, statement_base* stmt, bool vargs,

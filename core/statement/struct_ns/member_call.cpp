@@ -334,10 +334,10 @@ runtime_type::eval_handler member_site_handler(const node* n) noexcept {
 
 }  // namespace
 
-void install_member_calls() noexcept {
+void fill_member_calls(statement_seams& s) noexcept {
     learn_shared_words();
-    script_member_call = call_found_member;
-    member_call_site_for = member_site_handler;
+    s.script_member_call = call_found_member;
+    s.member_call_site_for = member_site_handler;
 }
 
 bool is_member_call_site(const expr_tree::node* n) noexcept {

@@ -7,9 +7,9 @@
 
 namespace qx {
 
-// Sets the runtime's routine for such calls (struct_builder.cpp does it once,
-// before any instance exists).
-void install_member_calls() noexcept;
+struct statement_seams;
+// Gives the runtime the routines for such calls and their sites (statement/seams.h).
+void fill_member_calls(statement_seams& s) noexcept;
 
 // Whether the call site at n runs the member call site's handler now (for tests).
 bool is_member_call_site(const expr_tree::node* n) noexcept;

@@ -10,14 +10,10 @@
 #include "runtime/runtime.h"
 #include "runtime/structure.h"
 #include "statement/statement.h"
-#include "statement/struct_ns/member_call.h"
 
 namespace qx {
 
 namespace {
-
-// Every program that builds instances links this file.
-[[maybe_unused]] const bool member_calls_installed = (install_member_calls(), true);
 
 // Pushes the builder's scope, which refuses redefinitions, and removes it on
 // every way out (with any scope a body statement left above it).
