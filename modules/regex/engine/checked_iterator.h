@@ -1,8 +1,11 @@
-// A pointer into the subject that steps through step_guard on every advance:
-// the engine is run over these instead of plain pointers.
+// A pointer into the subject that the engine is run over instead of a plain
+// one: advances check the stack and comparisons count toward the stop poll
+// (step_guard.h). Copies are plain, so the engine's vectors of positions copy
+// as memory.
 #pragma once
 #include <cstddef>
 #include <iterator>
+#include <type_traits>
 
 #include "step_guard.h"
 
@@ -19,21 +22,11 @@ public:
 
     checked_iterator() = default;
     explicit checked_iterator(const Ch* p) noexcept : at(p) {}
-    // The engine also copies positions where it consumes nothing (entering a
-    // repeat or a group): copies count toward the interrupt poll, so that
-    // nested repeats, which can take exponential time without a single advance,
-    // still stop on Ctrl+C.
-    checked_iterator(const checked_iterator& other) : at(other.at) { tick(); }
-    checked_iterator& operator=(const checked_iterator& other) {
-        at = other.at;
-        tick();
-        return *this;
-    }
 
     reference operator*() const noexcept { return *at; }
     pointer operator->() const noexcept { return at; }
 
-    checked_iterator& operator++() {
+    [[gnu::always_inline]] checked_iterator& operator++() {
         step();
         ++at;
         return *this;
@@ -53,7 +46,10 @@ public:
         return before;
     }
 
-    friend bool operator==(checked_iterator a, checked_iterator b) noexcept { return a.at == b.at; }
+    [[gnu::always_inline]] friend bool operator==(checked_iterator a, checked_iterator b) {
+        tick();
+        return a.at == b.at;
+    }
 
     const Ch* get() const noexcept { return at; }
 
@@ -62,5 +58,6 @@ private:
 };
 
 static_assert(sizeof(checked_iterator<char>) == sizeof(const char*));
+static_assert(std::is_trivially_copyable_v<checked_iterator<char>>);
 
 }  // namespace regex_engine

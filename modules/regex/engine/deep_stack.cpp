@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -20,26 +21,36 @@ namespace {
 // chain of empty alternatives and groups; the engine caps a pattern at 100000
 // states) and for the handlers the engine calls between two steps.
 constexpr std::size_t floor_margin = std::size_t{512} << 20;
-// Touched stack beyond this depth is given back after a job.
+// How often a caller that waits asks whether it should stop.
+constexpr std::chrono::milliseconds poll_every{20};
+// Touched stack beyond this depth is given back after every job.
 constexpr std::size_t keep_touched = std::size_t{16} << 20;
 
 class deep_thread {
 public:
-    void run(const std::function<void()>& job, const std::atomic<bool>* interrupt, bool touches_unseen) {
-        std::lock_guard<std::mutex> turn(turns);
+    void run(const std::function<void()>& job, const stop_check& stop) {
         std::unique_lock<std::mutex> lock(m);
+        // A caller asked to stop while it waits gives up its turn, or cancels its job.
+        while (busy)
+            if (!turn.wait_for(lock, poll_every, [this] { return !busy; }) && stop.raised()) throw interrupted();
         if (!started) start();
+        busy = true;
         pending = &job;
-        pending_interrupt = interrupt;
-        pending_unseen = touches_unseen;
+        pending_stop = &stop;
+        cancel.store(false, std::memory_order_relaxed);
         failure = nullptr;
         done = false;
+        ++jobs;
         wake.notify_one();
-        finished.wait(lock, [this] { return done; });
+        while (!finished.wait_for(lock, poll_every, [this] { return done; }))
+            if (stop.asked && stop.asked()) cancel.store(true, std::memory_order_relaxed);
+        busy = false;
+        turn.notify_one();
         if (failure) std::rethrow_exception(failure);
     }
 
     std::size_t size = 0;
+    std::atomic<std::size_t> jobs{0};
 
 private:
     void start() {
@@ -91,17 +102,18 @@ private:
         for (;;) {
             wake.wait(lock, [this] { return pending != nullptr; });
             const std::function<void()>* job = pending;
-            const bool unseen = pending_unseen;
             pending = nullptr;
-            budget = step_budget{floor, pending_interrupt, poll_interval, UINTPTR_MAX};
+            // The caller's question is the caller's to ask: only its flag is polled here.
+            const stop_check stop(pending_stop->flag);
             lock.unlock();
             std::exception_ptr error;
             try {
+                const armed_budget armed(floor, stop, &cancel);
                 (*job)();
             } catch (...) {
                 error = std::current_exception();
             }
-            give_back_touched(unseen);
+            give_back_touched();
             lock.lock();
             failure = error;
             done = true;
@@ -109,22 +121,20 @@ private:
         }
     }
 
-    // A deep match leaves its pages behind; the next shallow one needs none of them.
-    void give_back_touched(bool unseen) noexcept {
-        const std::uintptr_t deepest = budget.deepest;
-        budget = step_budget{};
-        const std::uintptr_t keep_from = top - keep_touched;
-        if (deepest >= keep_from && !unseen) return;
-        ::madvise(reinterpret_cast<void*>(low), keep_from - low, MADV_DONTNEED);
+    // A deep match leaves its pages behind; the next shallow one needs none of
+    // them. Cheap where nothing was touched: a few microseconds.
+    void give_back_touched() noexcept {
+        ::madvise(reinterpret_cast<void*>(low), top - keep_touched - low, MADV_DONTNEED);
     }
 
-    std::mutex turns;  // one caller at a time
     std::mutex m;
+    std::condition_variable turn;
     std::condition_variable wake;
     std::condition_variable finished;
+    bool busy = false;  // one caller at a time
     const std::function<void()>* pending = nullptr;
-    const std::atomic<bool>* pending_interrupt = nullptr;
-    bool pending_unseen = false;
+    const stop_check* pending_stop = nullptr;
+    std::atomic<bool> cancel{false};
     std::exception_ptr failure;
     bool done = false;
     bool started = false;
@@ -140,10 +150,12 @@ deep_thread& the_thread() {
 
 }  // namespace
 
-void run_deep(const std::function<void()>& job, const std::atomic<bool>* interrupt, bool touches_unseen) {
-    the_thread().run(job, interrupt, touches_unseen);
+void run_deep(const std::function<void()>& job, const stop_check& stop) {
+    the_thread().run(job, stop);
 }
 
 std::size_t deep_stack_size() noexcept { return the_thread().size; }
+
+std::size_t deep_jobs() noexcept { return the_thread().jobs.load(std::memory_order_relaxed); }
 
 }  // namespace regex_engine

@@ -1,6 +1,5 @@
 // Compiling a pattern with the standard engine, on the engine's thread.
 #pragma once
-#include <atomic>
 #include <optional>
 #include <regex>
 #include <string_view>
@@ -18,7 +17,7 @@ std::basic_regex<Ch> compile(std::basic_string_view<Ch> pattern, bool optimize) 
     refuse_misread_numbers(pattern);
     std::optional<std::basic_regex<Ch>> made;
     const auto flags = optimize ? std::regex_constants::optimize : std::regex_constants::ECMAScript;
-    run_deep([&] { made.emplace(pattern.data(), pattern.data() + pattern.size(), flags); }, nullptr, true);
+    run_deep([&] { made.emplace(pattern.data(), pattern.data() + pattern.size(), flags); }, stop_check());
     return std::move(*made);
 }
 

@@ -1,7 +1,8 @@
 // The standard engine recurses once per character it consumes and offers no
-// hook of its own. Every step of the subject iterator (checked_iterator.h) comes
-// through here, so a match can be stopped cleanly, by an exception that the
-// engine unwinds like any other, when the stack runs low or Ctrl+C was pressed.
+// hook of its own. The subject iterator (checked_iterator.h) comes through here
+// on every advance and every comparison of positions, so a match can be
+// stopped cleanly, by an exception that the engine unwinds like any other, when
+// the stack runs low or when it was asked to stop.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -9,46 +10,92 @@
 
 namespace regex_engine {
 
-// The match needed more stack than the engine's thread has.
+// The match needed more stack than its thread gives it.
 struct stack_exhausted : std::exception {
     const char* what() const noexcept override { return "Stack overflow."; }
 };
 
-// The interrupt flag was raised while the engine ran.
+// The match was asked to stop while the engine ran.
 struct interrupted : std::exception {
     const char* what() const noexcept override { return "Interrupted."; }
 };
 
+// What a match polls to learn that it should stop: a flag raised from elsewhere
+// (Ctrl+C), and a question that only the calling thread can answer (whether a
+// wait gave up on this call). Either may be absent.
+struct stop_check {
+    const std::atomic<bool>* flag = nullptr;
+    bool (*asked)() noexcept = nullptr;
+
+    constexpr stop_check() = default;
+    constexpr stop_check(const std::atomic<bool>* f) noexcept : flag(f) {}  // a plain flag converts
+    constexpr stop_check(const std::atomic<bool>* f, bool (*a)() noexcept) noexcept : flag(f), asked(a) {}
+
+    bool raised() const noexcept { return (flag && flag->load(std::memory_order_relaxed)) || (asked && asked()); }
+};
+
+inline constexpr std::uint32_t poll_interval = 1u << 14;
+
 struct step_budget {
-    // Lowest frame address a step may run at; 0 lets every step pass.
+    // Lowest stack address an advance may run at; 0 lets every advance pass.
     std::uintptr_t floor = 0;
-    // Polled every few thousand steps; may be null.
-    const std::atomic<bool>* interrupt = nullptr;
-    std::uint32_t countdown = 0;
-    // Lowest frame address seen at a poll, to give touched stack back afterwards.
-    std::uintptr_t deepest = UINTPTR_MAX;
+    std::uint32_t countdown = poll_interval;
+    stop_check stop;
+    // Raised by a caller that waits for this thread's match and was asked to stop.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // One per thread: each thread that matches counts its own steps.
 inline thread_local step_budget budget;
 
-inline constexpr std::uint32_t poll_interval = 1u << 14;
-
 [[noreturn, gnu::cold]] void throw_stack_exhausted();
 [[gnu::cold]] void poll_interrupt();
 
-// A step that consumes nothing: the poll alone.
-inline void tick() {
+// The stack pointer itself: __builtin_frame_address(0) would make every routine
+// the check is inlined into keep a frame pointer.
+[[gnu::always_inline]] inline std::uintptr_t stack_here() noexcept {
+    std::uintptr_t sp;
+#if defined(__x86_64__)
+    asm("mov %%rsp, %0" : "=r"(sp));
+#elif defined(__aarch64__)
+    asm("mov %0, sp" : "=r"(sp));
+#else
+    sp = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+#endif
+    return sp;
+}
+
+// On every advance: the recursion deepens with what a match consumes.
+[[gnu::always_inline]] inline void step() {
+    if (stack_here() < budget.floor) [[unlikely]]
+        throw_stack_exhausted();
+}
+
+// On every comparison of positions: the engine compares at every state that
+// can end a path (a character, an anchor, the end of the text), so nested
+// repeats and alternatives that consume nothing, which can take exponential
+// time, count here too.
+[[gnu::always_inline]] inline void tick() {
     if (--budget.countdown == 0) [[unlikely]]
         poll_interrupt();
 }
 
-inline void step() {
-    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    if (here < budget.floor) [[unlikely]]
-        throw_stack_exhausted();
-    if (--budget.countdown == 0) [[unlikely]]
-        poll_interrupt();
-}
+// This thread's budget for one match, its floor and what it polls; the
+// thread's previous budget comes back afterwards.
+class armed_budget {
+public:
+    armed_budget(std::uintptr_t floor, const stop_check& stop, const std::atomic<bool>* cancel = nullptr) noexcept
+        : saved(budget) {
+        budget.floor = floor;
+        budget.stop = stop;
+        budget.cancel = cancel;
+    }
+    ~armed_budget() { budget = saved; }
+    armed_budget(const armed_budget&) = delete;
+    armed_budget& operator=(const armed_budget&) = delete;
+
+private:
+    step_budget saved;
+};
 
 }  // namespace regex_engine

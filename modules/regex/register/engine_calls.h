@@ -1,6 +1,7 @@
 // Calls into the shared regular-expression engine from a module's functions:
-// the host's interrupt flag goes in, the engine's two stops come out as the
-// interpreter's errors. Used by the regex and the unicode module alike.
+// the host's answer to whether this call should stop goes in, the engine's two
+// stops come out as the interpreter's errors. Used by the regex and the unicode
+// module alike.
 #pragma once
 #include <cstdint>
 #include <limits>
@@ -13,11 +14,12 @@
 
 namespace regex_bind {
 
-// f receives the interrupt flag to poll.
+// f receives what the engine polls: call_stopped, true after Ctrl+C or an exit
+// request, or once the wait that runs this call on a worker gave up on it.
 template <class F>
 decltype(auto) call_engine(F&& f) {
     try {
-        return std::forward<F>(f)(&qx::current_process->is_sigint_raised);
+        return std::forward<F>(f)(regex_engine::stop_check(nullptr, &call_stopped));
     } catch (const regex_engine::interrupted&) {
         // On the interpreting thread the interrupt chain takes it as it would
         // before the next statement; a call that a wait runs on a worker leaves

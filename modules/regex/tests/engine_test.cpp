@@ -182,11 +182,11 @@ TEST(RegexEngine, StepsBelowTheFloorStopTheMatch) {
     using it = regex_engine::checked_iterator<char>;
     std::match_results<it> m;
     const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    regex_engine::budget = regex_engine::step_budget{here - (std::uintptr_t{64} << 10), nullptr, 1u << 14,
-                                                     UINTPTR_MAX};
-    EXPECT_THROW(std::regex_search(it(text.data()), it(text.data() + text.size()), m, re),
-                 regex_engine::stack_exhausted);
-    regex_engine::budget = regex_engine::step_budget{};
+    {
+        const regex_engine::armed_budget limited(here - (std::uintptr_t{64} << 10), nullptr);
+        EXPECT_THROW(std::regex_search(it(text.data()), it(text.data() + text.size()), m, re),
+                     regex_engine::stack_exhausted);
+    }
     EXPECT_TRUE(std::regex_search(it(text.data()), it(text.data() + 100), m, re));
 }
 
