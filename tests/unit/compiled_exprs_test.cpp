@@ -7,7 +7,7 @@
 #include <deque>
 #include <string>
 
-#include "statement/compiled/element_steps.h"
+#include "statement/compiled/forms.h"
 #include "support/bare_context.h"
 #include "support/compiled_both_ways.h"
 
@@ -268,7 +268,8 @@ TEST(CompiledExprs, TheNewFormsCompile) {
         const std::string src(text);
         bare.ctx->compiler->build_expr(std::deque<char>(src.begin(), src.end()), tree, charset::utf8);
         compiled::line g(tree.root);
-        EXPECT_TRUE(compiled::element_step_form(g, tree.root)) << text;
+        EXPECT_TRUE(g.is >= compiled::line::shape::element_increment && g.is <= compiled::line::shape::element_pow)
+            << text;
     }
 }
 

@@ -12,7 +12,7 @@
 
 #include "statement/compiled/body.h"
 #include "statement/compiled/counted.h"
-#include "statement/compiled/element_loops.h"
+#include "statement/compiled/select.h"
 #include "statement/expression.h"
 #include "statement/statement.h"
 #include "support/bare_context.h"
@@ -191,7 +191,8 @@ TEST(ElementLoops, TheShapesFuse) {
         statement_expression stmt(bare.ctx, 1, *store);
         statement_list list{&stmt};
         compiled::body b(list, bare.ctx.get());
-        EXPECT_EQ(compiled::element_for(t, l, b) != nullptr, s.fused) << s.cond << ", " << s.step << ", " << s.store;
+        EXPECT_EQ(compiled::select_loop(t, &l, b) == compiled::counted::shape::element_store, s.fused)
+            << s.cond << ", " << s.step << ", " << s.store;
     }
 }
 

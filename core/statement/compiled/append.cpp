@@ -5,7 +5,6 @@
 
 #include "runtime/eval/sum_operands.h"
 #include "runtime/eval/text_room.h"
-#include "runtime/layout.h"
 
 namespace qx::compiled {
 
@@ -14,14 +13,6 @@ namespace {
 namespace append_steps {
 
 using operands = sum_operands;
-constexpr std::size_t most = sum_operands::most;
-
-bool is_sum(const node* n) noexcept { return sum_operands::is_sum(n); }
-
-bool is_text_constant(const node* n) noexcept {
-    const any* v = constant_at(n);
-    return v && v->is<std::string>();
-}
 
 // Every operand a text other than the target's own: appended to it in order,
 // which leaves what the sum appended at once leaves.
@@ -70,7 +61,11 @@ bool append_in_place(const any& l, const operands& ops) {
     runtime_type::parse_addasi(std::move(l), acc);
 }
 
+}  // namespace append_steps
+}  // namespace
+
 void run_append(const line& f, runtime_type& rt) {
+    using namespace append_steps;
     operands ops;
     ops.eval(rt, unwrap(f.root->right));
     // A sum of texts cannot fail: the name is read after it, as the general
@@ -78,24 +73,6 @@ void run_append(const line& f, runtime_type& rt) {
     if (all_texts(ops) && append_in_place(f.target.get(rt), ops)) [[likely]]
         return;
     append_general(f, rt, ops);
-}
-
-}  // namespace append_steps
-}  // namespace
-
-line::run_fn append_form(line& f, const node* n) {
-    if (member_layouts_off() || !is_name(n->left)) return nullptr;
-    const node* x = unwrap(n->right);
-    if (!append_steps::is_sum(x)) return nullptr;
-    bool text = false;
-    std::size_t k = 0;
-    do {
-        text = text || append_steps::is_text_constant(x->right);
-        x = x->left;
-    } while (++k < append_steps::most && append_steps::is_sum(x));
-    if (!text && !append_steps::is_text_constant(x)) return nullptr;
-    f.target = name_ref::of(n->left);
-    return append_steps::run_append;
 }
 
 }  // namespace qx::compiled

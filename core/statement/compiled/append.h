@@ -6,8 +6,7 @@
 
 namespace qx::compiled {
 
-// The run function of f when n has that shape (f's target set to the name),
-// else nullptr. Decided once, by the shape alone: no other "+=" pays for it.
-line::run_fn append_form(line& f, const node* n);
+// The run step of that shape (line::shape::append), f's target the name.
+void run_append(const line& f, runtime_type& rt);
 
 }  // namespace qx::compiled

@@ -7,6 +7,7 @@
 #include "statement/compiled/found.h"
 #include "statement/compiled/loop_steps.h"
 #include "statement/compiled/pass.h"
+#include "statement/compiled/select.h"
 #include "statement/control/runner.h"
 
 // Built once per core flavour: pass.h calls the step hook under QX_DEBUGGER_HOOKS.
@@ -195,13 +196,33 @@ struct while_pick {
 
 }  // namespace
 
-counted::counted(const test& c, const line& s, const body& p, bool sc) : cond(&c), step(&s), pass(&p), scoped(sc) {
-    if (!tree_walk_only()) run = element_for(c, s, p);
-    if (!tree_walk_only() && !run) run = by_comparison(c.compares, for_pick{s.is, may_run_quiet(p)});
+namespace {
+
+// The run of a loop's shape.
+counted::run_fn routine_of(const counted& c) {
+    using shape = counted::shape;
+    switch (c.is) {
+        case shape::none: break;
+        case shape::for_quiet: return by_comparison(c.cond->compares, for_pick{c.step->is, true});
+        case shape::for_checked: return by_comparison(c.cond->compares, for_pick{c.step->is, false});
+        case shape::while_quiet: return by_comparison(c.cond->compares, while_pick{true});
+        case shape::while_checked: return by_comparison(c.cond->compares, while_pick{false});
+        case shape::element_store:
+        case shape::element_if: return element_loop_routine(c);
+    }
+    return nullptr;
 }
 
-counted::counted(const test& c, const body& p, bool sc) : cond(&c), pass(&p), scoped(sc) {
-    if (!tree_walk_only()) run = by_comparison(c.compares, while_pick{may_run_quiet(p)});
+}  // namespace
+
+counted::counted(const test& c, const line& s, const body& p, bool sc)
+    : cond(&c), step(&s), pass(&p), scoped(sc), is(select_loop(c, &s, p)) {
+    run = routine_of(*this);
+}
+
+counted::counted(const test& c, const body& p, bool sc)
+    : cond(&c), pass(&p), scoped(sc), is(select_loop(c, nullptr, p)) {
+    run = routine_of(*this);
 }
 
 }  // namespace qx::compiled

@@ -16,6 +16,19 @@ namespace qx::compiled {
 
 class counted {
 public:
+    // The loop's shape (README.md), chosen once by select_loop (select.h):
+    // not fused; a for or a while whose passes may run quiet (found.h) or run
+    // checked; or an element loop (element_loops.h).
+    enum class shape : std::uint8_t {
+        none,
+        for_quiet,
+        for_checked,
+        while_quiet,
+        while_checked,
+        element_store,
+        element_if,
+    };
+
     // A for: its condition, step and body; scoped: the passes have a scope.
     counted(const test& cond, const line& step, const body& pass, bool scoped);
     // A while.
@@ -34,6 +47,7 @@ public:
     const line* step = nullptr;
     const body* pass;
     bool scoped;
+    shape is = shape::none;
 };
 
 }  // namespace qx::compiled

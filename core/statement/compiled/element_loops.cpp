@@ -239,22 +239,16 @@ counted::run_fn element_loop(signal_types compares, line::shape step) {
 
 }  // namespace
 
-counted::run_fn element_for(const test& cond, const line& step, const body& pass) {
-    if (tree_walk_only() || pass.list().size() != 1) return nullptr;
-    const body::entry& e = pass.list().front();
-    if (e.run == body::how::if_) {
-        const test::check_fn check = e.cond->check.load(std::memory_order_relaxed);
-        if (check == check_element<true>) return element_loop<if_run<true>::with>(cond.compares, step.is);
-        if (check == check_element<false>) return element_loop<if_run<false>::with>(cond.compares, step.is);
-        return nullptr;
+counted::run_fn element_loop_routine(const counted& c) {
+    const body::entry& e = c.pass->list().front();
+    const signal_types compares = c.cond->compares;
+    const line::shape step = c.step->is;
+    if (c.is == counted::shape::element_if) {
+        return e.cond->is == test::shape::not_element ? element_loop<if_run<true>::with>(compares, step)
+                                                      : element_loop<if_run<false>::with>(compares, step);
     }
-    if (e.run != body::how::line) return nullptr;
-    switch (e.form->is) {
-        case line::shape::element_constant:
-            return element_loop<store_run<constant_store>::with>(cond.compares, step.is);
-        case line::shape::element_name: return element_loop<store_run<name_store>::with>(cond.compares, step.is);
-        default: return nullptr;
-    }
+    return e.form->is == line::shape::store_name ? element_loop<store_run<name_store>::with>(compares, step)
+                                                 : element_loop<store_run<constant_store>::with>(compares, step);
 }
 
 }  // namespace qx::compiled

@@ -12,7 +12,8 @@
 
 namespace qx::compiled {
 
-// The run for cond, step and pass when they have that shape, else nullptr.
-counted::run_fn element_for(const test& cond, const line& step, const body& pass);
+// The run of a loop of one of those shapes (counted::shape::element_store,
+// element_if).
+counted::run_fn element_loop_routine(const counted& c);
 
 }  // namespace qx::compiled

@@ -50,46 +50,21 @@ void run_element_step(const line& f, runtime_type& rt) {
     f.missed(rt);
 }
 
-bool is_element_access(const node* n) noexcept { return n && signal_at(n) == signal_types::access; }
-
 }  // namespace
 
-bool element_step_form(line& f, const node* n) {
-    const signal_types s = signal_at(n);
-    line::run_fn fast = nullptr;
-    const node* target = nullptr;
+line::run_fn element_step_routine(line::shape s) {
+    using shape = line::shape;
     switch (s) {
-        case signal_types::increase:
-        case signal_types::decrease:
-            // One side the element, the other an empty operand.
-            if (!n->left || !n->right || !n->left->data == !n->right->data) return false;
-            target = n->left->data ? n->left : n->right;
-            fast = s == signal_types::increase ? run_element_step<1> : run_element_step<-1>;
-            break;
-        case signal_types::add_assign: fast = run_element_compound<plain_op<numeric_add>>; break;
-        case signal_types::sub_assign: fast = run_element_compound<plain_op<numeric_sub>>; break;
-        case signal_types::mul_assign: fast = run_element_compound<plain_op<numeric_mul>>; break;
-        case signal_types::div_assign: fast = run_element_compound<divide_op>; break;
-        case signal_types::mod_assign: fast = run_element_compound<plain_op<numeric_mod>>; break;
-        case signal_types::pow_assign: fast = run_element_compound<plain_op<numeric_pow>>; break;
-        default: return false;
+        case shape::element_increment: return run_element_step<1>;
+        case shape::element_decrement: return run_element_step<-1>;
+        case shape::element_add: return run_element_compound<plain_op<numeric_add>>;
+        case shape::element_sub: return run_element_compound<plain_op<numeric_sub>>;
+        case shape::element_mul: return run_element_compound<plain_op<numeric_mul>>;
+        case shape::element_div: return run_element_compound<divide_op>;
+        case shape::element_mod: return run_element_compound<plain_op<numeric_mod>>;
+        case shape::element_pow: return run_element_compound<plain_op<numeric_pow>>;
+        default: return nullptr;
     }
-    if (!target) target = n->left;
-    if (!is_element_access(target)) return false;
-    const expr* source = nullptr;
-    if (!target->left || !target->right) return false;
-    if (s != signal_types::increase && s != signal_types::decrease) {
-        source = compile(n->right, f.nodes);
-        if (!source) return false;
-    }
-    const expr* index = compile(target->right, f.nodes);
-    const expr* object = index ? compile(target->left, f.nodes) : nullptr;
-    if (!object) return false;
-    f.source = source;
-    f.index = index;
-    f.object = object;
-    f.run.store(fast, std::memory_order_relaxed);
-    return true;
 }
 
 }  // namespace qx::compiled

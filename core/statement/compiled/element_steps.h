@@ -8,8 +8,8 @@
 
 namespace qx::compiled {
 
-// Sets f to run the tree at n, when n is such a statement whose operands all
-// compile; false (f untouched) otherwise.
-bool element_step_form(line& f, const node* n);
+// The run step of one of those shapes (line::shape::element_increment to
+// element_pow), its operands compiled into the line by select_line.
+line::run_fn element_step_routine(line::shape s);
 
 }  // namespace qx::compiled

@@ -12,6 +12,7 @@
 #include "statement/compiled/append.h"
 #include "statement/compiled/element_steps.h"
 #include "statement/compiled/element_store.h"
+#include "statement/compiled/select.h"
 #include "statement/compiled/text_test.h"
 
 namespace qx::compiled {
@@ -136,19 +137,36 @@ int found_element(const test& t, const found_records& at) {
     return -1;
 }
 
-// The check for n when it is name[r] or !name[r], into l and r; else nullptr.
-test::check_fn element_check(const node* n, leaf& l, leaf& r) {
-    const bool negated = signal_at(n) == signal_types::logic_not;
-    // "!" is unary: its operand is on the right, with nothing on the left.
-    if (negated && (n->left && n->left->data)) return nullptr;
-    const node* a = negated ? unwrap(n->right) : n;
-    if (signal_at(a) != signal_types::access || !is_name(unwrap(a->left)) || !leaf::of(a->right, r)) return nullptr;
-    l.ref = name_ref::of(unwrap(a->left));
-    return negated ? check_element<true> : check_element<false>;
+// The check of t's shape.
+test::check_fn routine_of(const test& t) {
+    using shape = test::shape;
+    switch (t.is) {
+        case shape::general: break;
+        case shape::expr: return check_expr;
+        case shape::element: return check_element<false>;
+        case shape::not_element: return check_element<true>;
+        case shape::leaves: return leaves_check<false>(t.compares);
+        case shape::names: return leaves_check<true>(t.compares);
+        case shape::name_integer: return name_integer_check(t.compares);
+        case shape::text_equal:
+        case shape::text_unequal:
+        case shape::element_text_equal:
+        case shape::element_text_unequal: return text_routine(t.is);
+    }
+    return check_general;
 }
 
-test::found_fn element_found(test::check_fn f) {
-    return f == check_element<true> ? found_element<true> : found_element<false>;
+// Its check on found records, or nullptr.
+test::found_fn found_of(const test& t) {
+    using shape = test::shape;
+    switch (t.is) {
+        case shape::element: return found_element<false>;
+        case shape::not_element: return found_element<true>;
+        case shape::leaves:
+        case shape::names:
+        case shape::name_integer: return leaves_found(t.compares);
+        default: return nullptr;
+    }
 }
 
 }  // namespace
@@ -159,29 +177,9 @@ bool test::name_with_integer() const noexcept {
 }
 
 test::test(const node* n) : root(n), check(check_general) {
-    if (tree_walk_only()) return;
-    const node* top = unwrap(n);
-    if (const check_fn f = element_check(top, l, r)) {
-        check.store(f, std::memory_order_relaxed);
-        found = element_found(f);
-        return;
-    }
-    if (leaves_check<false>(signal_at(top)) && leaf::of(top->right, r) && leaf::of(top->left, l)) {
-        const bool names = r.ref.at && l.ref.at;
-        compares = signal_at(top);
-        check.store(names                                ? leaves_check<true>(signal_at(top))
-                    : name_with_integer()                        ? name_integer_check(signal_at(top))
-                                                           : leaves_check<false>(signal_at(top)),
-                    std::memory_order_relaxed);
-        found = leaves_found(signal_at(top));
-        return;
-    }
-    if (const check_fn f = text_check(top, *this)) {
-        check.store(f, std::memory_order_relaxed);
-        return;
-    }
-    fast = compile(n, nodes);
-    if (fast) check.store(check_expr, std::memory_order_relaxed);
+    is = select_test(*this, n);
+    check.store(routine_of(*this), std::memory_order_relaxed);
+    found = found_of(*this);
 }
 
 bool test::general() const noexcept { return check.load(std::memory_order_relaxed) == check_general; }
@@ -217,17 +215,6 @@ void run_assign_evaluated(const line& f, runtime_type& rt) {
     qx_impl::check_stack();
     assign_evaluated(rt, f.root);
 }
-// Whether leaf::value gives nothing for n (so the in-place step reads no
-// operand): no name, constant, member read or empty node.
-bool no_leaf(const node* n) {
-    if (!n || !n->data) return false;
-    const token_types t = n->data->type();
-    if (t == token_types::id || t == token_types::value) return false;
-    if (t != token_types::signal) return true;
-    const signal_types s = signal_at(n);
-    return s != signal_types::dot && s != signal_types::arrow;
-}
-
 // name = value
 void run_assign(const line& f, runtime_type& rt) {
     value v;
@@ -504,60 +491,73 @@ QX_FORM_WAYS(decrement, step_name<-1>)
 
 #undef QX_FORM_WAYS
 
-// The found function of a fast run function, or nullptr.
-line::found_fn found_of(line::run_fn f) {
-    static constexpr struct {
-        line::run_fn run;
-        line::found_fn found;
-    } ways[] = {
-        {run_assign_constant, found_assign_constant},
-        {run_assign_name, found_assign_name},
-        {run_assign_sum, found_assign_sum},
-        {run_assign_difference, found_assign_difference},
-        {run_assign_product, found_assign_product},
-        {run_assign_element_read, found_assign_element_read<false>},
-        {run_assign_named_element_name, found_assign_named_element_name},
-        {run_assign_element_boolean, found_assign_element_boolean},
-        {run_assign_element_number, found_assign_element_number},
-        {run_add_leaf, found_add_leaf},
-        {run_sub_leaf, found_sub_leaf},
-        {run_mul_leaf, found_mul_leaf},
-        {run_assign_dot_member, found_assign_dot_member},
-        {run_assign_arrow_member, found_assign_arrow_member},
-        {run_increment, found_increment},
-        {run_decrement, found_decrement},
-    };
-    for (const auto& w : ways)
-        if (w.run == f) return w.found;
-    return nullptr;
+// The run step of a line's shape.
+line::run_fn routine_of(line::shape s) {
+    using shape = line::shape;
+    switch (s) {
+        case shape::general: break;
+        case shape::dropped: return run_dropped;
+        case shape::assign_evaluated: return run_assign_evaluated;
+        case shape::increment: return run_increment;
+        case shape::decrement: return run_decrement;
+        case shape::add_leaf: return run_add_leaf;
+        case shape::sub_leaf: return run_sub_leaf;
+        case shape::mul_leaf: return run_mul_leaf;
+        case shape::append: return run_append;
+        case shape::element_increment:
+        case shape::element_decrement:
+        case shape::element_add:
+        case shape::element_sub:
+        case shape::element_mul:
+        case shape::element_div:
+        case shape::element_mod:
+        case shape::element_pow: return element_step_routine(s);
+        case shape::assign_constant: return run_assign_constant;
+        case shape::assign_name: return run_assign_name;
+        case shape::assign_element: return run_assign_element_read;
+        case shape::assign_dot_member: return run_assign_dot_member;
+        case shape::assign_arrow_member: return run_assign_arrow_member;
+        case shape::assign_sum: return run_assign_sum;
+        case shape::assign_difference: return run_assign_difference;
+        case shape::assign_product: return run_assign_product;
+        case shape::assign_value: return run_assign;
+        case shape::add_value: return run_compound<numeric_add>;
+        case shape::sub_value: return run_compound<numeric_sub>;
+        case shape::mul_value: return run_compound<numeric_mul>;
+        case shape::store_name: return run_assign_named_element_name;
+        case shape::store_boolean: return run_assign_element_boolean;
+        case shape::store_number: return run_assign_element_number;
+        case shape::store_value: return run_assign_named_element;
+        case shape::store_element: return run_assign_element;
+    }
+    return run_general;
 }
 
-// The same for the line f: the steps of operands that are all names skip the
-// test for a constant.
-line::found_fn found_of_line(const line& f, line::run_fn run) {
-    if (f.r.ref.at && run == run_assign_element_read) return found_assign_element_read<true>;
-    if (f.r.ref.at && f.l.ref.at) {
-        if (run == run_assign_sum) return found_assign_sum_of_names;
-        if (run == run_assign_difference) return found_assign_difference_of_names;
-        if (run == run_assign_product) return found_assign_product_of_names;
+// The step of a line's shape on found records, or nullptr. The steps of
+// operands that are all names skip the test for a constant.
+line::found_fn found_of(const line& f) {
+    using shape = line::shape;
+    const bool names = f.r.ref.at && f.l.ref.at;
+    switch (f.is) {
+        case shape::assign_constant: return found_assign_constant;
+        case shape::assign_name: return found_assign_name;
+        case shape::assign_sum: return names ? found_assign_sum_of_names : found_assign_sum;
+        case shape::assign_difference: return names ? found_assign_difference_of_names : found_assign_difference;
+        case shape::assign_product: return names ? found_assign_product_of_names : found_assign_product;
+        case shape::assign_element:
+            return f.r.ref.at ? found_assign_element_read<true> : found_assign_element_read<false>;
+        case shape::store_name: return found_assign_named_element_name;
+        case shape::store_boolean: return found_assign_element_boolean;
+        case shape::store_number: return found_assign_element_number;
+        case shape::add_leaf: return found_add_leaf;
+        case shape::sub_leaf: return found_sub_leaf;
+        case shape::mul_leaf: return found_mul_leaf;
+        case shape::assign_dot_member: return found_assign_dot_member;
+        case shape::assign_arrow_member: return found_assign_arrow_member;
+        case shape::increment: return found_increment;
+        case shape::decrement: return found_decrement;
+        default: return nullptr;
     }
-    return found_of(run);
-}
-
-// A number or boolean constant at n, into out.
-bool constant_of(const node* n, value& out) {
-    const any* v = constant_at(n);
-    if (v && v->is<numeric>()) {
-        out.k = kind::number;
-        out.n = in_place::read_number(*v);
-        return true;
-    }
-    if (v && v->is<bool>()) {
-        out.k = kind::boolean;
-        out.b = in_place::read_boolean(*v);
-        return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -571,110 +571,9 @@ void line::missed(runtime_type& rt) const {
 }
 
 line::line(const node* n) : root(n), run(run_general) {
-    if (tree_walk_only() || !n || !n->data || n->data->type() != token_types::signal) return;
-    if (element_step_form(*this, n)) return;
-    const signal_types s = signal_at(n);
-    run_fn fast = nullptr;
-    switch (s) {
-        case signal_types::increase:
-        case signal_types::decrease: {
-            // One side a name, the other an empty operand.
-            if (!n->left || !n->right || !n->left->data == !n->right->data) return;
-            const node* x = n->left->data ? n->left : n->right;
-            if (!is_name(x)) return;
-            target = name_ref::of(x);
-            fast = s == signal_types::increase ? run_increment : run_decrement;
-            is = s == signal_types::increase ? shape::increment : shape::decrement;
-            break;
-        }
-        case signal_types::assign:
-        case signal_types::add_assign:
-        case signal_types::sub_assign:
-        case signal_types::mul_assign: {
-            if (s == signal_types::add_assign && (fast = append_form(*this, n))) break;
-            if (is_name(n->left) && s != signal_types::assign && leaf::of(n->right, r)) {
-                target = name_ref::of(n->left);
-                fast = s == signal_types::add_assign   ? run_add_leaf
-                       : s == signal_types::sub_assign ? run_sub_leaf
-                                                       : run_mul_leaf;
-                is = s == signal_types::add_assign   ? shape::add_leaf
-                     : s == signal_types::sub_assign ? shape::sub_leaf
-                                                     : shape::other;
-                break;
-            }
-            if (is_name(n->left) && s == signal_types::assign) {
-                const node* v = unwrap(n->right);
-                const signal_types op = signal_at(v);
-                if (leaf::of(v, r)) {
-                    target = name_ref::of(n->left);
-                    fast = r.ref.at ? run_assign_name : run_assign_constant;
-                    break;
-                }
-                if (op == signal_types::access && leaf::of(v->right, r) && is_name(unwrap(v->left))) {
-                    l.ref = name_ref::of(unwrap(v->left));
-                    target = name_ref::of(n->left);
-                    fast = run_assign_element_read;
-                    break;
-                }
-                // The reference for tests reads members by name.
-                if ((op == signal_types::dot || op == signal_types::arrow) && is_name(unwrap(v->left)) &&
-                    is_name(v->right) && !member_layouts_off()) {
-                    l.ref = name_ref::of(unwrap(v->left));
-                    member = &static_cast<token_id*>(v->right->data)->id;
-                    target = name_ref::of(n->left);
-                    fast = op == signal_types::dot ? run_assign_dot_member : run_assign_arrow_member;
-                    break;
-                }
-                if ((op == signal_types::add || op == signal_types::sub || op == signal_types::mul) &&
-                    leaf::of(v->right, r) && leaf::of(v->left, l)) {
-                    target = name_ref::of(n->left);
-                    fast = op == signal_types::add   ? run_assign_sum
-                           : op == signal_types::sub ? run_assign_difference
-                                                     : run_assign_product;
-                    break;
-                }
-            }
-            source = compile(n->right, nodes);
-            if (!source) {
-                if (s == signal_types::assign && is_name(n->left) && no_leaf(n->right))
-                    run.store(run_assign_evaluated, std::memory_order_relaxed);
-                return;
-            }
-            if (is_name(n->left)) {
-                target = name_ref::of(n->left);
-                fast = s == signal_types::assign       ? run_assign
-                       : s == signal_types::add_assign ? run_compound<numeric_add>
-                       : s == signal_types::sub_assign ? run_compound<numeric_sub>
-                                                       : run_compound<numeric_mul>;
-            } else if (s == signal_types::assign && signal_at(n->left) == signal_types::access &&
-                       is_name(unwrap(n->left->left)) && leaf::of(n->left->right, r)) {
-                target = name_ref::of(unwrap(n->left->left));
-                if (is_name(unwrap(n->right))) {
-                    l.ref = name_ref::of(unwrap(n->right));
-                    fast = run_assign_named_element_name;
-                    is = shape::element_name;
-                    break;
-                }
-                fast = !constant_of(n->right, fixed)    ? run_assign_named_element
-                       : fixed.k == kind::boolean ? run_assign_element_boolean
-                                                  : run_assign_element_number;
-                if (fast != run_assign_named_element) is = shape::element_constant;
-            } else if (s == signal_types::assign && signal_at(n->left) == signal_types::access) {
-                index = compile(n->left->right, nodes);
-                object = index ? compile(n->left->left, nodes) : nullptr;
-                if (!object) return;
-                fast = run_assign_element;
-            }
-            break;
-        }
-        default:
-            // eval_discarded takes anything else to parse_expr.
-            run.store(run_dropped, std::memory_order_relaxed);
-            return;
-    }
-    if (!fast) return;
-    run.store(fast, std::memory_order_relaxed);
-    found = found_of_line(*this, fast);
+    is = select_line(*this, n);
+    run.store(routine_of(is), std::memory_order_relaxed);
+    found = found_of(*this);
 }
 
 }  // namespace qx::compiled

@@ -109,6 +109,22 @@ struct found_records {
 // A condition: a boolean, or the general path's answer and error.
 class test {
 public:
+    // The condition's shape (README.md: what selects each, its check and the
+    // general routine it matches), chosen once by select_test (select.h).
+    enum class shape : std::uint8_t {
+        general,         // eval_condition alone
+        expr,            // compiled nodes (expr.h)
+        element,         // name[leaf]
+        not_element,     // !name[leaf]
+        leaves,          // leaf against leaf
+        names,           // name against name
+        name_integer,    // name against an integer constant
+        text_equal,      // name == "text" (either side)
+        text_unequal,    // name != "text"
+        element_text_equal,    // name[leaf] == "text"
+        element_text_unequal,  // name[leaf] != "text"
+    };
+
     explicit test(const node* root);
     test(const test&) = delete;
     test& operator=(const test&) = delete;
@@ -134,8 +150,10 @@ public:
     const node* root;
     const expr* fast = nullptr;
     leaf l, r;
-    // The comparison of l and r when the test is one, else the end-of-line signal.
+    // The comparison of l and r when the test is one (leaves, names,
+    // name_integer), else the end-of-line signal.
     signal_types compares = signal_types::endline;
+    shape is = shape::general;
     mutable std::atomic<check_fn> check;
     mutable std::atomic<std::uint32_t> misses{0};
     // The check on found records, while check is not the general path's; or nullptr.
@@ -182,9 +200,46 @@ public:
     // false having changed nothing.
     using found_fn = bool (*)(const line&, const found_records&);
 
-    // What a counted loop may fuse: a step of the target by one, or by the leaf r;
-    // or, as its body, target[r] = fixed or target[r] = l (element_loops.h).
-    enum class shape : std::uint8_t { other, increment, decrement, add_leaf, sub_leaf, element_constant, element_name };
+    // The line's shape (README.md: what selects each, its run and found
+    // steps and the general routine it matches), chosen once by select_line
+    // (select.h). A fused loop runs a step of the target by one or by the
+    // leaf r inline, and a body of target[r] = fixed or target[r] = l.
+    enum class shape : std::uint8_t {
+        general,           // eval_discarded alone
+        dropped,           // eval_node, the value dropped
+        assign_evaluated,  // name = an expression no shape takes
+        increment,         // ++name, name++
+        decrement,         // --name, name--
+        add_leaf,          // name += leaf
+        sub_leaf,          // name -= leaf
+        mul_leaf,          // name *= leaf
+        append,            // name += a sum holding a text constant
+        element_increment,  // ++a[i], a[i]++
+        element_decrement,  // --a[i], a[i]--
+        element_add,        // a[i] += x
+        element_sub,        // a[i] -= x
+        element_mul,        // a[i] *= x
+        element_div,        // a[i] /= x
+        element_mod,        // a[i] %= x
+        element_pow,        // a[i] ^= x
+        assign_constant,    // name = number constant
+        assign_name,        // name = name
+        assign_element,     // name = name[leaf]
+        assign_dot_member,  // name = name.member
+        assign_arrow_member,  // name = name->member
+        assign_sum,         // name = leaf + leaf
+        assign_difference,  // name = leaf - leaf
+        assign_product,     // name = leaf * leaf
+        assign_value,       // name = x
+        add_value,          // name += x
+        sub_value,          // name -= x
+        mul_value,          // name *= x
+        store_name,         // name[leaf] = name
+        store_boolean,      // name[leaf] = boolean constant
+        store_number,       // name[leaf] = number constant
+        store_value,        // name[leaf] = x
+        store_element,      // a[i] = x
+    };
 
     // What the forms read; public for the run functions.
     arena nodes;
@@ -196,7 +251,7 @@ public:
     leaf l, r;                        // name = l op r, name = r
     const var_id* member = nullptr;   // name = l.member, name = l->member
     value fixed{};                    // name[r] = a number or boolean constant
-    shape is = shape::other;
+    shape is = shape::general;
     mutable std::atomic<run_fn> run;
     mutable std::atomic<std::uint32_t> misses{0};
     // The step on found records, while run is not the general path; or nullptr.

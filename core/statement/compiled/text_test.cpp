@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/layout.h"
 #include "statement/compiled/element.h"
 
 namespace qx::compiled {
@@ -18,11 +17,6 @@ struct text_constant final : expr {
     explicit text_constant(const std::string& s) : expr(never), text(&s) {}
     static bool never(const expr&, runtime_type&, value&) { return false; }
 };
-
-const std::string* text_at(const node* n) noexcept {
-    const any* v = constant_at(n);
-    return v && v->is<std::string>() ? &v->unsafe_cval<std::string>() : nullptr;
-}
 
 // Two texts equal as their holders compare them: byte by byte. Anything but
 // a text on the read side (or an element the in-place read does not reach)
@@ -45,29 +39,23 @@ int check_text(const test& t, runtime_type& rt) {
 }  // namespace text_tests
 }  // namespace
 
-test::check_fn text_check(const node* n, test& t) {
+const std::string* text_at(const node* n) noexcept {
+    const any* v = constant_at(n);
+    return v && v->is<std::string>() ? &v->unsafe_cval<std::string>() : nullptr;
+}
+
+void hold_text(test& t, const std::string& text) { t.fast = t.nodes.make<text_tests::text_constant>(text); }
+
+test::check_fn text_routine(test::shape s) {
     using namespace text_tests;
-    const signal_types s = signal_at(n);
-    if ((s != signal_types::equal && s != signal_types::not_equal) || member_layouts_off()) return nullptr;
-    const std::string* text = text_at(n->right);
-    const node* x = unwrap(n->left);
-    if (!text) {
-        text = text_at(n->left);
-        x = unwrap(n->right);
+    using shape = test::shape;
+    switch (s) {
+        case shape::text_equal: return check_text<true, false>;
+        case shape::text_unequal: return check_text<false, false>;
+        case shape::element_text_equal: return check_text<true, true>;
+        case shape::element_text_unequal: return check_text<false, true>;
+        default: return nullptr;
     }
-    if (!text) return nullptr;
-    const bool want = s == signal_types::equal;
-    if (is_name(x)) {
-        t.l.ref = name_ref::of(x);
-        t.fast = t.nodes.make<text_constant>(*text);
-        return want ? check_text<true, false> : check_text<false, false>;
-    }
-    if (signal_at(x) == signal_types::access && is_name(unwrap(x->left)) && leaf::of(x->right, t.r)) {
-        t.l.ref = name_ref::of(unwrap(x->left));
-        t.fast = t.nodes.make<text_constant>(*text);
-        return want ? check_text<true, true> : check_text<false, true>;
-    }
-    return nullptr;
 }
 
 }  // namespace qx::compiled
