@@ -3,8 +3,6 @@
 // ABI number (QX_MODULE_ABI_VERSION), to test a host's refusal.
 #include <cstdint>
 
-#include "quenscript/process.h"
-#include "quenscript/sequence_iterators.h"
 #include "type_ext/module/module.h"
 #include "type_ext/registry.h"
 
@@ -15,12 +13,7 @@
 extern "C" std::int32_t __QX_ABI_COMPATIBLE__() { return QX_MODULE_ABI_VERSION; }
 
 extern "C" void __QX_EXTENSION_MAIN__(qx::name_space* target, qx::process_context* host) {
-    // This copy's library tables: values the module makes find their members here.
-    qx_impl::init_extensions();
-    // From here on this copy of the core works on the host's context, and counts
-    // list changes on the host's counter, so iterators of either copy see them.
-    qx::current_process = host;
-    if (host && host->list_changes) qx::list_change_counter = host->list_changes;
+    attach_to_host(host);
     qx_extension_main(target);
 }
 

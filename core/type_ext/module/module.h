@@ -57,6 +57,13 @@ bool call_stopped() noexcept;
 // statement takes), the call ends with "Interrupted.".
 [[noreturn]] void end_stopped_call();
 
+// What the common entry does before it fills the namespace of an import: this
+// copy's library tables, then the host's process context for every native call
+// and the host's count of list changes. A module that defines its exports
+// itself (one whose qx_extension_main makes fresh values on every import) calls
+// it first thing in its __QX_EXTENSION_MAIN__.
+void attach_to_host(qx::process_context* host);
+
 // The module's exports; the host looks up the two C ones by name.
 extern "C" {
 __attribute__((visibility("default"))) std::int32_t __QX_ABI_COMPATIBLE__();

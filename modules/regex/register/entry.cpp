@@ -10,11 +10,7 @@
 extern "C" std::int32_t __QX_ABI_COMPATIBLE__() { return 251002; }
 
 extern "C" void __QX_EXTENSION_MAIN__(qx::name_space* target, qx::process_context* host) {
-    // Strings and numbers made here find their members in this copy's tables.
-    qx_impl::init_extensions();
-    // Errors of the native calls go to the host's handlers from here on. This
-    // module makes no lists, so the host's count of list changes is not needed.
-    qx::current_process = host;
+    attach_to_host(host);
     qx_extension_main(target);
 }
 
