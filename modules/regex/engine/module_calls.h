@@ -1,7 +1,7 @@
-// Calls into the shared regular-expression engine from a module's functions:
-// the host's answer to whether this call should stop goes in, the engine's two
-// stops come out as the interpreter's errors. Used by the regex and the unicode
-// module alike.
+// Calls into the engine from a module's functions, the regex and the unicode
+// module alike: the host's answer to whether this call should stop goes in, the
+// engine's two stops come out as the interpreter's errors. The one header of
+// the engine that needs the core: only modules include it.
 #pragma once
 #include <cstdint>
 #include <limits>

@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include "engine/expression.h"
+#include "engine/module_calls.h"
 #include "engine/replace.h"
 #include "engine/search.h"
-#include "register/engine_calls.h"
 #include "register/regex_types.h"
 #include "type_ext/registry.h"
 

@@ -1,9 +1,9 @@
 // Wide regular expressions: the regex module's engine over one wchar_t per unit,
 // so positions and lengths count units.
 #include "engine/expression.h"
+#include "engine/module_calls.h"
 #include "engine/replace.h"
 #include "engine/search.h"
-#include "register/engine_calls.h"
 #include "register/functions.h"
 
 namespace cni_root_namespace {
