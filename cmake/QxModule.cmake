@@ -9,6 +9,46 @@
 # Modules are instrumented like everything else in a sanitized build (QxOptions);
 # the sanitizer runtime stays in the program that loads them.
 
+# The core headers a module includes (README, Layout): values and their types,
+# native functions, registering names and namespaces, and the module's root
+# namespace. A module source or a header in its folder that includes another
+# header of a core folder is refused when the build is configured, as an
+# include up the core's layers is; the tests of a module's parts (its tests/
+# folder) include what they need. The test module (tests/test_module), which
+# tests what a module's copy of the core sees of the host, is a test too.
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.25)
+endif()
+include("${CMAKE_CURRENT_LIST_DIR}/QxLayers.cmake")
+set(QX_MODULE_CORE_HEADERS
+    quenscript/value.h quenscript/cni.h runtime/name_space.h type_ext/registry.h type_ext/module/module.h)
+
+# Fails naming each include of a core header outside the list in files.
+function(qx_check_module_includes)
+  string(JOIN "|" layers ${QX_CORE_LAYERS})
+  set(refused "")
+  foreach(file IN LISTS ARGN)
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](${layers})/")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*" "\\1" header "${line}")
+      if(NOT header IN_LIST QX_MODULE_CORE_HEADERS)
+        list(APPEND refused "${file}: ${header}")
+      endif()
+    endforeach()
+  endforeach()
+  if(refused)
+    list(JOIN QX_MODULE_CORE_HEADERS ", " allowed)
+    list(JOIN refused "\n  " refused)
+    message(FATAL_ERROR "A module includes only these headers of the core: ${allowed}. Refused:\n  ${refused}")
+  endif()
+endfunction()
+
+# cmake -DFILES=a.cpp;b.h -P QxModule.cmake: the include check alone (its test).
+if(CMAKE_SCRIPT_MODE_FILE)
+  qx_check_module_includes(${FILES})
+  return()
+endif()
+
 set(QX_MODULE_OUTPUT_DIR "${CMAKE_BINARY_DIR}/modules")
 set(QX_MODULE_VERSION_SCRIPT "${CMAKE_BINARY_DIR}/qx_module.map")
 file(WRITE "${QX_MODULE_VERSION_SCRIPT}.in"
@@ -38,6 +78,39 @@ function(qx_add_module name)
   endif()
   if(QXM_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "qx_add_module(${name}): unknown arguments ${QXM_UNPARSED_ARGUMENTS}")
+  endif()
+
+  # Its sources and the headers in its folder, its tests aside; read again
+  # whenever one changes.
+  if(NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
+    file(GLOB_RECURSE own CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    list(FILTER own EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/tests/")
+    set(checked "")
+    foreach(src IN LISTS QXM_SOURCES own)
+      get_filename_component(src "${src}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+      list(APPEND checked "${src}")
+    endforeach()
+    list(REMOVE_DUPLICATES checked)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${checked})
+    qx_check_module_includes(${checked})
+  endif()
+  # The check's own tests, with the first module: a file within the list passes,
+  # one beyond it is refused by name.
+  get_property(check_tested GLOBAL PROPERTY QX_MODULE_INCLUDE_CHECK_TESTED)
+  if(QX_BUILD_TESTS AND NOT check_tested)
+    set_property(GLOBAL PROPERTY QX_MODULE_INCLUDE_CHECK_TESTED ON)
+    set(fixture "${CMAKE_BINARY_DIR}/module_include_check")
+    file(WRITE "${fixture}/allowed.cpp"
+         "#include <regex>\n#include \"quenscript/value.h\"\n#include \"type_ext/module/module.h\"\n"
+         "#include \"register/own_types.h\"\n")
+    file(WRITE "${fixture}/refused.cpp"
+         "#include \"quenscript/cni.h\"\n  #  include \"quenscript/process.h\"\n#include <runtime/scope.h>\n")
+    foreach(kind allowed refused)
+      add_test(NAME modules.includes_${kind}
+               COMMAND "${CMAKE_COMMAND}" "-DFILES=${fixture}/${kind}.cpp" -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+    endforeach()
+    set_tests_properties(modules.includes_refused PROPERTIES
+      PASS_REGULAR_EXPRESSION "refused.cpp: quenscript/process.h\n.*refused.cpp: runtime/scope.h")
   endif()
 
   set(target "qx_module_${name}")
