@@ -1,11 +1,14 @@
-// The records a loop's names read, found once for many passes. A name the
-// compiler fixed to a scope reads the record get_fixed gives it, and that stays
-// the record it gives while the active stack's innermost scope is where it was
-// and scope_changes stands: pushes and pops above leave the scopes below alone,
-// and whatever else may move a record, or put another scope where one was,
-// counts a change (domain.h). Whatever may run script code mid-pass (a miss to
-// the general path, a statement run as usual, an interrupt handler, the debugger
-// at a stop) is followed by that check again, so no record is read stale.
+// found_pass, found_entry, found_stamp: the records a fused loop's names read,
+// found once for many passes, and the passes that run on them.
+//
+// A name the compiler fixed to a scope reads the record get_fixed gives it, and
+// that stays the record it gives while the active stack's innermost scope is
+// where it was and scope_changes stands: pushes and pops above leave the scopes
+// below alone, and whatever else may move a record, or put another scope where
+// one was, counts a change (domain.h). Whatever may run script code mid-pass (a
+// miss to the general path, a statement run as usual, an interrupt handler, the
+// debugger at a stop) is followed by that check again, so no record is read
+// stale.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,10 @@
-// Type tests of values for the compiled forms' hot paths. One of this core's
-// number, boolean or callable holders is told by its first word alone
-// (quenscript/foreign_layouts.h reads and checks those words), without
-// reaching its type_info; any other holder (another type, or a module's own
-// copy of the holder class) takes any::is, so the answer is the same.
+// holds<T>, holder_word, core_word: type tests of values for the compiled
+// forms' hot paths.
+//
+// One of this core's number, boolean or callable holders is told by its first
+// word alone (quenscript/foreign_layouts.h reads and checks those words),
+// without reaching its type_info; any other holder (another type, or a module's
+// own copy of the holder class) takes any::is, so the answer is the same.
 #pragma once
 #include <type_traits>
 #include <typeinfo>

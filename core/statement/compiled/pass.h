@@ -1,6 +1,8 @@
-// One pass over a compiled body's entries, inline: shared by the body's own
-// runs and by the fused loops (counted.h), so a fused loop runs its body
-// exactly as the loop statement's pass runs it.
+// run_entry, run_pass_inline, run_if, run_ifelse: one pass over a compiled
+// body's entries, inline.
+//
+// Shared by the body's own runs and by the fused loops (counted.h), so a fused
+// loop runs its body exactly as the loop statement's pass runs it.
 #pragma once
 #include "quenscript/process.h"
 #include "statement/compiled/body.h"

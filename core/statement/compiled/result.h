@@ -1,9 +1,11 @@
-// The value of a return inside a compiled body: a name or a number constant
-// read without a node, a "+" (whose left operand is no sum), "-" or "*" by its
-// operator's steps without the dispatch, anything else through the evaluator.
-// Either way the record is the one the evaluator would hand back (the name's
-// own, the constant's, or the operator's result), so the caller sees the same
-// value, mark and sharing.
+// class result, run_return: the compiled value of a return inside a compiled
+// body.
+//
+// A name or a number constant read without a node, a "+" (whose left operand is
+// no sum), "-" or "*" by its operator's steps without the dispatch, anything
+// else through the evaluator. Either way the record is the one the evaluator
+// would hand back (the name's own, the constant's, or the operator's result),
+// so the caller sees the same value, mark and sharing.
 #pragma once
 #include "quenscript/any.h"
 #include "runtime/runtime.h"

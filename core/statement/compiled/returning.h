@@ -1,7 +1,9 @@
-// A function body compiled so that its returns hand their value straight back
-// to the call: a return at the body's own level, or inside ifs (with or
-// without else) at that level, ends the run with its value, without the call's
-// return slot and flag. Every other statement runs as a compiled body runs it
+// class returning: a function body compiled so that its returns hand their
+// value straight back to the call.
+//
+// A return at the body's own level, or inside ifs (with or without else) at
+// that level, ends the run with its value, without the call's return slot and
+// flag. Every other statement runs as a compiled body runs it
 // (pass.h); a return inside a loop or a try still leaves its value in the slot
 // with the flag set. Events are polled, the step hook called and errors
 // positioned as the statement list run does, statement by statement.
