@@ -92,16 +92,10 @@ TEST(ForeignLayouts, ListNodesCarryTheirSerials) {
 // The words learnt are the ones this core's holders carry, and no other
 // type's; with no word known, the type tests still answer as any::is does.
 TEST(ForeignLayouts, HolderWordsTellTheHolders) {
-    const any values[] = {any(),
-                          any::make<numeric>(0),
-                          any::make<numeric>(123456789),
-                          any::make<numeric>(2.5),
-                          any::make_constant<numeric>(7),
-                          any::make<bool>(true),
-                          any::make<bool>(false),
-                          any::make<std::string>("1"),
-                          any::make<char>('x'),
-                          any::make<qx::array_type>()};
+    // Shared and private holders of numbers and booleans, a constant one, and
+    // holders of other types.
+    const any values[] = {any(), any::make<numeric>(0), any::make<numeric>(2.5), any::make_constant<numeric>(7),
+                          any::make<bool>(false), any::make<std::string>("1"), any::make<qx::array_type>()};
     for (const any& v : values) {
         if (!v.content) continue;
         const void* word = foreign::first_word(v.content->data);

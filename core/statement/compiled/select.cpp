@@ -181,21 +181,17 @@ line_shape assignment(line& f, const node* n, signal_types s) {
 
 using test_shape = test::shape;
 
-bool is_comparison(signal_types s) noexcept {
-    switch (s) {
-        case signal_types::less:
-        case signal_types::greater:
-        case signal_types::less_equal:
-        case signal_types::greater_equal:
-        case signal_types::equal:
-        case signal_types::not_equal: return true;
-        default: return false;
+// Whether s is a comparison, and whether it is an order (no equality), as
+// by_comparison (expr.h) tells them.
+struct comparison_pick {
+    bool orders_only;
+    template <class Test>
+    const comparison_pick* of() const noexcept {
+        return !orders_only || is_order<Test> ? this : nullptr;
     }
-}
-
-bool orders(signal_types s) noexcept {
-    return is_comparison(s) && s != signal_types::equal && s != signal_types::not_equal;
-}
+};
+bool is_comparison(signal_types s) noexcept { return by_comparison(s, comparison_pick{false}) != nullptr; }
+bool orders(signal_types s) noexcept { return by_comparison(s, comparison_pick{true}) != nullptr; }
 
 // name[r] and !name[r], into t's l and r; general for anything else.
 test_shape element_shape(test& t, const node* n) {
