@@ -1,7 +1,7 @@
 // A pointer into the subject that the engine is run over instead of a plain
-// one: advances check the stack and comparisons count toward the stop poll
-// (step_guard.h). Copies are plain, so the engine's vectors of positions copy
-// as memory.
+// one: advances and comparisons check the stack, and so learn that a poll is
+// due (step_guard.h). Copies are plain, so the engine's vectors of positions
+// copy as memory.
 #pragma once
 #include <cstddef>
 #include <iterator>
@@ -27,7 +27,7 @@ public:
     pointer operator->() const noexcept { return at; }
 
     [[gnu::always_inline]] checked_iterator& operator++() {
-        step();
+        check_step();
         ++at;
         return *this;
     }
@@ -47,7 +47,7 @@ public:
     }
 
     [[gnu::always_inline]] friend bool operator==(checked_iterator a, checked_iterator b) {
-        tick();
+        check_step();
         return a.at == b.at;
     }
 

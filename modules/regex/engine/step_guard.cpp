@@ -1,12 +1,34 @@
 #include "step_guard.h"
 
+#include "stop_knocker.h"
+
 namespace regex_engine {
 
-void throw_stack_exhausted() { throw stack_exhausted(); }
+void below_check_floor(std::uintptr_t here) {
+    if (budget.check_floor.load(std::memory_order_relaxed) == knocked) {
+        budget.check_floor.store(budget.floor, std::memory_order_relaxed);
+        if (budget.stop.raised() || (budget.cancel && budget.cancel->load(std::memory_order_relaxed)))
+            throw interrupted();
+    }
+    // A knock may have hidden a step below the floor as well.
+    if (here < budget.floor) throw stack_exhausted();
+}
 
-void poll_interrupt() {
-    budget.countdown = poll_interval;
-    if (budget.stop.raised() || (budget.cancel && budget.cancel->load(std::memory_order_relaxed))) throw interrupted();
+armed_budget::armed_budget(std::uintptr_t floor, const stop_check& stop, const std::atomic<bool>* cancel) noexcept
+    : saved_floor(budget.floor), saved_stop(budget.stop), saved_cancel(budget.cancel) {
+    budget.floor = floor;
+    budget.stop = stop;
+    budget.cancel = cancel;
+    budget.check_floor.store(floor, std::memory_order_relaxed);
+    slot = knocks_for(budget.check_floor);
+}
+
+armed_budget::~armed_budget() {
+    no_more_knocks(slot, budget.check_floor);
+    budget.floor = saved_floor;
+    budget.stop = saved_stop;
+    budget.cancel = saved_cancel;
+    budget.check_floor.store(saved_floor, std::memory_order_relaxed);
 }
 
 }  // namespace regex_engine

@@ -5,6 +5,7 @@
 // the stack runs low or when it was asked to stop.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 
@@ -34,22 +35,25 @@ struct stop_check {
     bool raised() const noexcept { return (flag && flag->load(std::memory_order_relaxed)) || (asked && asked()); }
 };
 
-inline constexpr std::uint32_t poll_interval = 1u << 14;
+// A floor above every stack address: the next check takes the slow path.
+inline constexpr std::uintptr_t knocked = UINTPTR_MAX;
 
 struct step_budget {
-    // Lowest stack address an advance may run at; 0 lets every advance pass.
+    // What the checks compare the stack with: the floor below, or knocked when
+    // a poll is due (stop_knocker.h raises it from its own thread).
+    std::atomic<std::uintptr_t> check_floor{0};
+    // Lowest stack address an advance may run at; 0 lets every step pass.
     std::uintptr_t floor = 0;
-    std::uint32_t countdown = poll_interval;
     stop_check stop;
     // Raised by a caller that waits for this thread's match and was asked to stop.
     const std::atomic<bool>* cancel = nullptr;
 };
 
-// One per thread: each thread that matches counts its own steps.
+// One per thread: each thread that matches checks against its own floor.
 inline thread_local step_budget budget;
 
-[[noreturn, gnu::cold]] void throw_stack_exhausted();
-[[gnu::cold]] void poll_interrupt();
+// The slow path of a check: a knock polls, a real floor throws.
+[[gnu::cold]] void below_check_floor(std::uintptr_t here);
 
 // The stack pointer itself: __builtin_frame_address(0) would make every routine
 // the check is inlined into keep a frame pointer.
@@ -65,37 +69,32 @@ inline thread_local step_budget budget;
     return sp;
 }
 
-// On every advance: the recursion deepens with what a match consumes.
-[[gnu::always_inline]] inline void step() {
-    if (stack_here() < budget.floor) [[unlikely]]
-        throw_stack_exhausted();
+// On every advance, as the recursion deepens with what a match consumes, and on
+// every comparison of positions: the engine compares at every state that can
+// end a path (a character, an anchor, the end of the text), so nested repeats
+// and alternatives that consume nothing, which can take exponential time, come
+// through here too. One load and one comparison, no store.
+[[gnu::always_inline]] inline void check_step() {
+    const std::uintptr_t here = stack_here();
+    if (here < budget.check_floor.load(std::memory_order_relaxed)) [[unlikely]]
+        below_check_floor(here);
 }
 
-// On every comparison of positions: the engine compares at every state that
-// can end a path (a character, an anchor, the end of the text), so nested
-// repeats and alternatives that consume nothing, which can take exponential
-// time, count here too.
-[[gnu::always_inline]] inline void tick() {
-    if (--budget.countdown == 0) [[unlikely]]
-        poll_interrupt();
-}
-
-// This thread's budget for one match, its floor and what it polls; the
-// thread's previous budget comes back afterwards.
+// This thread's budget for one match: its floor and what it polls, announced to
+// the stop knocker while it lasts; the thread's previous budget comes back
+// afterwards.
 class armed_budget {
 public:
-    armed_budget(std::uintptr_t floor, const stop_check& stop, const std::atomic<bool>* cancel = nullptr) noexcept
-        : saved(budget) {
-        budget.floor = floor;
-        budget.stop = stop;
-        budget.cancel = cancel;
-    }
-    ~armed_budget() { budget = saved; }
+    armed_budget(std::uintptr_t floor, const stop_check& stop, const std::atomic<bool>* cancel = nullptr) noexcept;
+    ~armed_budget();
     armed_budget(const armed_budget&) = delete;
     armed_budget& operator=(const armed_budget&) = delete;
 
 private:
-    step_budget saved;
+    std::uintptr_t saved_floor;
+    stop_check saved_stop;
+    const std::atomic<bool>* saved_cancel;
+    std::size_t slot;
 };
 
 }  // namespace regex_engine

@@ -1,0 +1,19 @@
+// Polling for a stop costs a match nothing between polls: a thread of the
+// engine's own raises the check floor of every match in progress every few
+// milliseconds (step_guard.h's knocked), so that the match's next check takes
+// the slow path and polls there. A counter of steps would store on every
+// comparison, which costs the engine more than half again. The thread sleeps
+// once no match has run for a while.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace regex_engine {
+
+// Announces a match's check floor; returns its slot, for no_more_knocks.
+std::size_t knocks_for(std::atomic<std::uintptr_t>& check_floor) noexcept;
+// Ends the announcement; no knock reaches the floor after this returns.
+void no_more_knocks(std::size_t slot, std::atomic<std::uintptr_t>& check_floor) noexcept;
+
+}  // namespace regex_engine
