@@ -7,6 +7,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <new>
 #include <string>
