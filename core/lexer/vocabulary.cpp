@@ -54,8 +54,9 @@ token_base* make_constant_value() {
 }
 
 // Level 2 like true and false: a script must not be able to rewrite the literal.
+// Over the shared null holder, as every copy of a null pointer is.
 token_base* make_null() {
-    return new token_value(qx_impl::any::make_constant<pointer>());
+    return new token_value(qx_impl::any(qx_impl::any::new_record(null_holder, 2)));
 }
 
 }  // namespace

@@ -23,14 +23,14 @@ const pointer null_pointer_value{};
 namespace {
 // Made at start-up, so that it is listed among the payloads before anything
 // counts them, and never destroyed: records may hold it until the very end.
-alignas(qx_impl::any::holder<pointer>) unsigned char void_result_storage[sizeof(qx_impl::any::holder<pointer>)];
+alignas(qx_impl::any::holder<pointer>) unsigned char null_storage[sizeof(qx_impl::any::holder<pointer>)];
 }  // namespace
 
-qx_impl::any::holder<pointer>* const void_result_holder = new (void_result_storage) qx_impl::any::holder<pointer>();
+qx_impl::any::holder<pointer>* const null_holder = new (null_storage) qx_impl::any::holder<pointer>();
 }  // namespace qx
 
 bool qx_impl::value_rules<qx::pointer>::keep_alive(qx::pointer& p) noexcept {
-    if (&p == &qx::void_result_holder->held) return true;
+    if (&p == &qx::null_holder->held) return true;
     // Or one kept for reuse (cycles.h).
     const pointer_keeper keep = keep_released_pointer;
     return keep && keep(p);

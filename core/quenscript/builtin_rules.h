@@ -130,23 +130,25 @@ struct value_rules<qx::pointer> {
     static std::string to_string(const qx::pointer& p);
     static void visit(const qx::pointer& p, value_visitor& v);
     static void drop(qx::pointer& p) noexcept;
-    // The holder that void results share (qx::make_void_result) is never freed.
+    // The holder that null pointers share (qx::null_holder) is never freed.
     static bool keep_alive(qx::pointer& p) noexcept;
 };
 
 }  // namespace qx_impl
 
 namespace qx {
+// The one holder of a null pointer that the null literal, make_null_pointer
+// and void results share, as the shared numbers and booleans are shared:
+// never freed, never written. Its kill keeps it, and every step that writes a
+// pointer's holder in place (the compiled "=") gives a record holding it a
+// private holder first, so no record can tell it from a holder of its own;
+// making and dropping a null costs the record alone. A private holder of a
+// pointer belongs to one record.
+extern qx_impl::any::holder<pointer>* const null_holder;
 // Instantiates holder<pointer>, so after its rules.
-inline qx_impl::any make_null_pointer() { return qx_impl::any::make<pointer>(); }
-
-// The null pointer of a method without a result, which the caller mostly drops:
-// a new record, as make_null_pointer gives, over one holder that every such
-// record shares. Nothing writes a pointer's holder in place, and its kill keeps
-// it, so no record can tell it from a holder of its own; making and dropping it
-// costs the record alone.
-extern qx_impl::any::holder<pointer>* const void_result_holder;
-inline qx_impl::any make_void_result() { return qx_impl::any(qx_impl::any::new_record(void_result_holder, 0)); }
+inline qx_impl::any make_null_pointer() { return qx_impl::any(qx_impl::any::new_record(null_holder, 0)); }
+// The null pointer of a method without a result, which the caller mostly drops.
+inline qx_impl::any make_void_result() { return make_null_pointer(); }
 }  // namespace qx
 
 namespace qx_impl {

@@ -71,14 +71,18 @@ holder_words learn_holder_words() noexcept {
     const any::holder<bool> boolean{true};
     const any::holder<qx::callable> callable{qx::callable{}};
     const any::holder<std::string> text{std::string()};
+    const any::holder<qx::pointer> pointer{qx::pointer{}};
     holder_words w;
     w.number = word_of_holder<qx::numeric>(number);
     w.boolean = word_of_holder<bool>(boolean);
     w.callable = word_of_holder<qx::callable>(callable);
+    w.pointer = word_of_holder<qx::pointer>(pointer);
     // The shared holders that most numbers and booleans are held by carry the
     // same word; no two types share one.
     const void* other = word_of_holder<std::string>(text);
-    const bool agree = w.number && w.boolean && w.callable && other &&
+    const bool agree = w.number && w.boolean && w.callable && w.pointer && other &&
+                       w.pointer != w.number && w.pointer != w.boolean && w.pointer != w.callable &&
+                       other != w.pointer &&
                        first_word(qx_impl::shared_scalars<qx::numeric>::find_integer(0)) == w.number &&
                        first_word(qx_impl::shared_scalars<bool>::find(false)) == w.boolean &&
                        w.number != w.boolean && w.number != w.callable && w.boolean != w.callable &&

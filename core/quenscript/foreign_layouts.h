@@ -111,8 +111,8 @@ template <class Iterator>
     return w;
 }
 
-// The first words of this core's holders of numbers, booleans and callables,
-// read at start-up from holders made then and checked against their types;
+// The first words of this core's holders of numbers, booleans, callables and
+// pointers, read at start-up from holders made then and checked against their types;
 // nullptr, which no holder carries, before that and should the check fail: a
 // compare with it only misses, and the caller tells the type the long way. A
 // holder of the same type from another copy of the core (a module's) carries
@@ -121,6 +121,7 @@ struct holder_words {
     const void* number = nullptr;
     const void* boolean = nullptr;
     const void* callable = nullptr;
+    const void* pointer = nullptr;
 };
 [[gnu::visibility("hidden")]] extern holder_words holders;
 

@@ -1,4 +1,5 @@
-// The in-place steps that assignments take for numbers, booleans and texts:
+// The in-place steps that assignments take for numbers, booleans and texts
+// (and, in the compiled forms alone, pointers):
 // shared by the assignment operators, which try them first, and by the
 // evaluator's steps on operands read in place (assign_step.h), so what those
 // leave is what the operator leaves.
@@ -68,11 +69,36 @@ template <numeric (*op)(const numeric&, const numeric&)>
     return true;
 }
 
+// "=" of a pointer into a record holding one of this core's pointer holders,
+// which may be written (the caller checked both), r another such record: the
+// target is written into the left record's private holder, which is what the
+// general copy and swap leave every sharer of the record to see, without a
+// holder made and one let go. A record holding the shared null holder takes a
+// private holder first (for a target; a null leaves it). The old target goes
+// last: p = p->next, where p held the node's only reference, reads next from
+// the node first, and a finalizer that runs then sees the new value.
+inline void assign_pointer(const any& l, const any& r) {
+    using holder = any::holder<pointer>;
+    auto* const rh = static_cast<const holder*>(r.content->data);
+    auto* const h = static_cast<holder*>(l.content->data);
+    if (rh == h) return;
+    const any& target = rh->held.target;
+    if (h == null_holder) [[unlikely]] {
+        if (target.content) l.content->data = holder::allocator.alloc(pointer{target});
+        return;
+    }
+    const any old = std::move(h->held.target);
+    h->held.target = target;
+}
+
 // "=" of a number or boolean into a record of the same type: the content is
 // copied across, which is what the general copy and swap leave behind. Not for
 // a temporary on the right: the general path adopts its record, clears its mark
 // and hands it the old content, and a moved constant is refused. Same holder
-// type by address only; anything else takes the general path.
+// type by address only; anything else takes the general path. Pointers: with
+// their holders written in place too (assign_pointer), for the compiled forms;
+// the general "=" copies their holder.
+template <bool Pointers = false>
 [[gnu::always_inline]] inline bool assign(const any& l, const any& r) {
     if (!l.content || !r.content || r.content->is_rvalue) return false;
     const std::type_info& lt = typeid(*l.content->data);
@@ -87,7 +113,18 @@ template <numeric (*op)(const numeric&, const numeric&)>
         l.unsafe_assign<bool>(r);
         return true;
     }
+    if constexpr (Pointers) {
+        // A copy of a record above level 2 is refused: the general path's error.
+        if (&lt == &typeid(any::holder<pointer>) && r.content->protect_level <= 2) {
+            check_writable(l);
+            assign_pointer(l, r);
+            return true;
+        }
+    }
     return false;
 }
+
+// The compiled forms' "=" of one record into another.
+[[gnu::always_inline]] inline bool assign_record(const any& l, const any& r) { return assign<true>(l, r); }
 
 }  // namespace qx::in_place

@@ -31,13 +31,13 @@ using in_place::writable;
         case kind::record:
             // A temporary on the right gives its record away: the general path's.
             if (!v.rec->content || v.rec->content->is_rvalue || !writable(l)) return false;
-            return in_place::assign(l, *v.rec);
+            return in_place::assign_record(l, *v.rec);
     }
     return false;
 }
 
-// The holder make gives for a copy of v, a number or boolean; nullptr for
-// anything else, the general path's.
+// The holder make gives for a copy of v, a number, boolean or one of this
+// core's pointers; nullptr for anything else, the general path's.
 [[gnu::always_inline]] inline any::baseHolder* copy_for_growth(const value& v) {
     if (v.k == kind::number) return any::new_holder<numeric>(v.n);
     if (v.k == kind::boolean) return any::new_holder<bool>(v.b);
@@ -45,14 +45,20 @@ using in_place::writable;
     if (!r.content || r.content->is_rvalue) return nullptr;
     if (holds<numeric>(r)) return any::new_holder<numeric>(in_place::read_number(r));
     if (holds<bool>(r) && r.content->protect_level <= 2) return any::new_holder<bool>(in_place::read_boolean(r));
+    if (&typeid(*r.content->data) == &typeid(any::holder<pointer>) && r.content->protect_level <= 2) {
+        // What its duplicate gives, without the call.
+        const pointer& p = r.unsafe_cval<pointer>();
+        if (!p.target.content) return null_holder;
+        return any::holder<pointer>::allocator.alloc(p);
+    }
     return nullptr;
 }
 
 // a[i] = v with i at or past the end of the array a: what the general path
 // leaves, made directly. It grows a with a 0 in each new place, then assigns
-// v into the last one, a number or boolean: the copy it assigns is a fresh
-// holder of the value, so the new element is a plain record holding
-// new_holder(v), which is what make gives. Other values, a record whose copy
+// v into the last one, a number, boolean or pointer: the copy it assigns is a
+// fresh holder of the value (or its shared one), so the new element is a
+// plain record holding that. Other values, a record whose copy
 // may fail or that gives itself away (a temporary), an index that is no
 // integer, a negative one, one past the cap and an array that may not be
 // written take the general path, which also raises the errors. False then,

@@ -12,6 +12,7 @@
 #include "statement/compiled/append.h"
 #include "statement/compiled/element_steps.h"
 #include "statement/compiled/element_store.h"
+#include "statement/compiled/null_test.h"
 #include "statement/compiled/select.h"
 #include "statement/compiled/text_test.h"
 
@@ -152,6 +153,12 @@ test::check_fn routine_of(const test& t) {
         case shape::text_unequal:
         case shape::element_text_equal:
         case shape::element_text_unequal: return text_routine(t.is);
+        case shape::null_equal:
+        case shape::null_unequal:
+        case shape::dot_null_equal:
+        case shape::dot_null_unequal:
+        case shape::arrow_null_equal:
+        case shape::arrow_null_unequal: return null_routine(t.is);
     }
     return check_general;
 }
@@ -165,6 +172,12 @@ test::found_fn found_of(const test& t) {
         case shape::leaves:
         case shape::names:
         case shape::name_integer: return leaves_found(t.compares);
+        case shape::null_equal:
+        case shape::null_unequal:
+        case shape::dot_null_equal:
+        case shape::dot_null_unequal:
+        case shape::arrow_null_equal:
+        case shape::arrow_null_unequal: return null_found(t.is);
         default: return nullptr;
     }
 }
@@ -299,13 +312,13 @@ bool found_assign_constant(const line& f, const found_records& at) {
 
 // name = name: "=" of one record into another, through the in-place step that
 // the general "=" takes first (numbers and booleans, shared holders taken as
-// it takes them); a temporary on the right, other types and a record that may
-// not be written take the general path.
+// it takes them), pointers written in place as well; a temporary on the
+// right, other types and a record that may not be written take the general path.
 template <class Names>
 [[gnu::always_inline]] inline bool assign_name(const line& f, const Names& names) {
     const any& r = names.r(f);
     const any& l = names.target(f);
-    return writable(l) && in_place::assign(l, r);
+    return writable(l) && in_place::assign_record(l, r);
 }
 QX_FORM_WAYS(assign_name, assign_name)
 
@@ -381,7 +394,7 @@ template <class Names>
                 l.unsafe_assign<numeric>(*e);
                 return true;
             }
-            return in_place::assign(l, *e);
+            return in_place::assign_record(l, *e);
         }
     }
     return false;
@@ -441,7 +454,7 @@ template <bool Arrow, class Names>
         l.unsafe_assign<numeric>(*v);
         return true;
     }
-    return !qx::leaf::holds_member_function(*v) && in_place::assign(l, *v);
+    return !qx::leaf::holds_member_function(*v) && in_place::assign_record(l, *v);
 }
 QX_FORM_WAYS(assign_dot_member, (assign_member<false>))
 QX_FORM_WAYS(assign_arrow_member, (assign_member<true>))

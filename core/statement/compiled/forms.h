@@ -123,6 +123,12 @@ public:
         text_unequal,    // name != "text"
         element_text_equal,    // name[leaf] == "text"
         element_text_unequal,  // name[leaf] != "text"
+        null_equal,            // name == null (either side)
+        null_unequal,          // name != null
+        dot_null_equal,        // name.member == null
+        dot_null_unequal,      // name.member != null
+        arrow_null_equal,      // name->member == null
+        arrow_null_unequal,    // name->member != null
     };
 
     explicit test(const node* root);
@@ -150,6 +156,7 @@ public:
     const node* root;
     const expr* fast = nullptr;
     leaf l, r;
+    const var_id* member = nullptr;  // l.member == null, l->member == null
     // The comparison of l and r when the test is one (leaves, names,
     // name_integer), else the end-of-line signal.
     signal_types compares = signal_types::endline;

@@ -1,7 +1,7 @@
 // holds<T>, holder_word, core_word: type tests of values for the compiled
 // forms' hot paths.
 //
-// One of this core's number, boolean or callable holders is told by its first
+// One of this core's number, boolean, pointer or callable holders is told by its first
 // word alone (quenscript/foreign_layouts.h reads and checks those words),
 // without reaching its type_info; any other holder (another type, or a module's
 // own copy of the holder class) takes any::is, so the answer is the same.
@@ -26,6 +26,8 @@ template <class T>
         return foreign::holders.number;
     else if constexpr (std::is_same_v<T, bool>)
         return foreign::holders.boolean;
+    else if constexpr (std::is_same_v<T, pointer>)
+        return foreign::holders.pointer;
     else
         return foreign::holders.callable;
 }

@@ -5,6 +5,7 @@
 #include "runtime/eval/sum_operands.h"
 #include "runtime/layout.h"
 #include "statement/compiled/found.h"
+#include "statement/compiled/null_test.h"
 #include "statement/compiled/text_test.h"
 
 namespace qx::compiled {
@@ -265,6 +266,7 @@ test::shape select_test(test& t, const node* n) {
         return t.name_with_integer() ? test_shape::name_integer : test_shape::leaves;
     }
     if (const test_shape x = text_shape(t, top); x != test_shape::general) return x;
+    if (const test_shape x = null_shape(t, top); x != test_shape::general) return x;
     t.fast = compile(n, t.nodes);
     return t.fast ? test_shape::expr : test_shape::general;
 }
