@@ -96,8 +96,9 @@ public:
 
     // Stops at a breakpoint on the function; the frame is complete by then.
     // The debugger sees the scope empty: names kept by the last call here go
-    // first (the binding then takes its general path).
-    void announce() {
+    // first (the binding then takes its general path). Inline: its test is
+    // all most calls pay.
+    [[gnu::always_inline]] void announce() {
 #ifdef QX_DEBUGGER_HOOKS
         if (fn->mBreakpoint) [[unlikely]] {
             if constexpr (WithScope) {
