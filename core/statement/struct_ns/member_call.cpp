@@ -228,16 +228,11 @@ template <std::size_t N>
 
 // How a site reads its receiver in place, without a handle of its own: a name
 // (`this` included), an element a[i] of leaves, or a member read o.m / p->m of
-// one. Reading any of them runs no script code, so a miss may leave the whole
+// one (any other receiver, parentheses included, is evaluated once by
+// on_member_call_site). Reading any of them runs no script code, so a miss may leave the whole
 // call to on_member_call_site, which reads the receiver again (the same value,
 // or the same error).
 enum class receiver { name, element, member };
-
-// The node a receiver's value comes from, parentheses taken off.
-[[gnu::always_inline]] inline const node* unwrapped(const node* o) noexcept {
-    while (o && o->data && o->data->type() == token_types::expr) o = static_cast<const token_expr*>(o->data)->tree.root;
-    return o;
-}
 
 // Whether o is read in place by leaf::value (a name, a constant or a member read of one).
 [[gnu::always_inline]] inline bool leaf_node(const node* o) noexcept {
@@ -247,15 +242,11 @@ enum class receiver { name, element, member };
     return t->type() == token_types::signal && leaf::member_read_fits(o);
 }
 
-// The receiver at o read as K reads it, or nullptr (nothing read, or an
-// element or member the leaf readers turn away).
+// The receiver at o read as K reads it, or nullptr (an element or member the
+// leaf readers turn away).
 template <receiver K>
 [[gnu::always_inline]] inline const any* receiver_value(runtime_type& rt, const node* o) {
     const token_base* t = o ? o->data : nullptr;
-    if (t && t->type() == token_types::expr) [[unlikely]] {
-        o = unwrapped(o);
-        t = o ? o->data : nullptr;
-    }
     if (!t) return nullptr;
     if constexpr (K == receiver::name) {
         return t->type() == token_types::id ? &rt.name_at(o) : nullptr;
@@ -266,27 +257,27 @@ template <receiver K>
     }
 }
 
-// The instance a site `receiver.member(...)` or `receiver->member(...)` calls
-// on, read in place (through the pointer for an arrow), and the member
-// function found there by the instance's layout; nullptr for anything else
-// (the caller then takes on_member_call_site).
-template <receiver K>
+// The instance a site `receiver.member(...)` (S dot) or `receiver->member(...)`
+// (S arrow) calls on, read in place (through the pointer for an arrow), and
+// the member function found there by the instance's layout; nullptr for
+// anything else (the caller then takes on_member_call_site).
+template <receiver K, signal_types S>
 [[gnu::always_inline]] inline const any* site_member_function(runtime_type& rt, const node* n, const any*& object) {
     // What the operator's handler checks before its operands.
     qx_impl::check_stack();
     const node* l = n->left;
     const token_base* head = l ? l->data : nullptr;
-    if (!head || head->type() != token_types::signal) [[unlikely]]
-        return nullptr;
-    const signal_types s = static_cast<const token_signal*>(head)->signal;
-    const token_base* member = l->right ? l->right->data : nullptr;
-    if ((s != signal_types::dot && s != signal_types::arrow) || !member || member->type() != token_types::id ||
-        member_layouts_off()) [[unlikely]]
+    // The head's token is the one this node was decoded for, unless a fold changed it.
+    if (!head || head->type() != token_types::signal || static_cast<const token_signal*>(head)->signal != S)
+        [[unlikely]]
         return nullptr;
     const any* o = receiver_value<K>(rt, l->left);
     // A pointer's target, as the arrow reaches it; a null one or any other value misses.
-    if (o && s == signal_types::arrow) o = leaf::member_object(*o, true);
-    if (!o || !o->content || &typeid(*o->content->data) != &typeid(any::holder<structure>)) [[unlikely]]
+    if constexpr (S == signal_types::arrow)
+        if (o) o = leaf::member_object(*o, true);
+    const token_base* member = l->right ? l->right->data : nullptr;
+    if (!o || !o->content || &typeid(*o->content->data) != &typeid(any::holder<structure>) || !member ||
+        member->type() != token_types::id || member_layouts_off()) [[unlikely]]
         return nullptr;
     object = o;
     return layout_member_function(*o, static_cast<const token_id*>(member)->id);
@@ -299,10 +290,10 @@ template <receiver K>
 // those run no script code and bind nothing, so the receiver and the member
 // stay where they are. The object's handle is taken as the call's first
 // argument, the rest moved in. Anything else goes to on_member_call_site.
-template <std::size_t Count, receiver K>
+template <std::size_t Count, receiver K, signal_types S>
 any on_member_site(runtime_type& rt, const node* n) {
     const any* held;
-    const any* found = site_member_function<K>(rt, n, held);
+    const any* found = site_member_function<K, S>(rt, n, held);
     if (!found) [[unlikely]]
         return on_member_call_site(rt, n);
     const any& object = *held;
@@ -391,20 +382,26 @@ any on_member_call_site(runtime_type& rt, const node* n) {
     return rt.parse_member_call(object, member, arguments);
 }
 
-// The handler of a site of Count arguments whose receiver K reads.
-template <receiver K>
+// The handler of a site of Count arguments whose receiver K reads, by S.
+template <receiver K, signal_types S>
 runtime_type::eval_handler site_of_count(std::size_t count) noexcept {
     switch (count) {
-        case 0: return on_member_site<0, K>;
-        case 1: return on_member_site<1, K>;
-        case 2: return on_member_site<2, K>;
-        case 3: return on_member_site<3, K>;
-        case 4: return on_member_site<4, K>;
-        case 5: return on_member_site<5, K>;
+        case 0: return on_member_site<0, K, S>;
+        case 1: return on_member_site<1, K, S>;
+        case 2: return on_member_site<2, K, S>;
+        case 3: return on_member_site<3, K, S>;
+        case 4: return on_member_site<4, K, S>;
+        case 5: return on_member_site<5, K, S>;
         default: return on_member_call_site;
     }
 }
 static_assert(member_call_capacity == 6, "site_of_count names a handler for every count that fits");
+
+template <receiver K>
+runtime_type::eval_handler site_of(signal_types s, std::size_t count) noexcept {
+    return s == signal_types::arrow ? site_of_count<K, signal_types::arrow>(count)
+                                    : site_of_count<K, signal_types::dot>(count);
+}
 
 // Member call sites take the handlers above, except where every call takes the
 // general path (the reference runs for tests). A receiver read in place gets
@@ -415,23 +412,27 @@ runtime_type::eval_handler member_site_handler(const node* n) noexcept {
     if (names_fixed_off() || compiled::tree_walk_only()) return nullptr;
     const expr_list* trees;
     const std::size_t count = member_arguments_fit(n->right ? n->right->data : nullptr, trees);
-    const node* o = unwrapped(n->left ? n->left->left : nullptr);
+    const node* l = n->left;
+    const signal_types head = static_cast<const token_signal*>(l->data)->signal;
+    const node* o = l->left;
     const token_base* t = o ? o->data : nullptr;
     if (count == no_member_fit || !t) return on_member_call_site;
-    if (t->type() == token_types::id) return site_of_count<receiver::name>(count);
+    if (t->type() == token_types::id) return site_of<receiver::name>(head, count);
     if (t->type() != token_types::signal) return on_member_call_site;
     const signal_types s = static_cast<const token_signal*>(t)->signal;
     if (s == signal_types::access && leaf_node(o->left) && leaf_node(o->right))
-        return site_of_count<receiver::element>(count);
+        return site_of<receiver::element>(head, count);
     if ((s == signal_types::dot || s == signal_types::arrow) && leaf::member_read_fits(o))
-        return site_of_count<receiver::member>(count);
+        return site_of<receiver::member>(head, count);
     return on_member_call_site;
 }
 
 template <receiver K>
 bool is_site_of(void (*h)()) noexcept {
     for (std::size_t c = 0; c < member_call_capacity; ++c)
-        if (h == reinterpret_cast<void (*)()>(site_of_count<K>(c))) return true;
+        if (h == reinterpret_cast<void (*)()>(site_of_count<K, signal_types::dot>(c)) ||
+            h == reinterpret_cast<void (*)()>(site_of_count<K, signal_types::arrow>(c)))
+            return true;
     return false;
 }
 
