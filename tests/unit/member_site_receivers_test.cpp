@@ -23,6 +23,9 @@ const char* const program = R"(struct node
         v += a
         return v
     end
+    function pos()
+        return v > 0
+    end
     function seven(a, b, c, d, e, f, g)
         v += a + b + c + d + e + f + g
         return v
@@ -67,6 +70,30 @@ TEST(MemberSiteReceivers, ArrowAndElementSitesTakeTheMemberSite) {
     // More arguments than the held array takes: the member site, without a bound method.
     EXPECT_EQ(decoded("p->seven(1, 1, 1, 1, 1, 1, 1)", false), "7,14,21,site");
     EXPECT_EQ(decoded("p->seven(1, 1, 1, 1, 1, 1, 1)", true), "7,14,21,general");
+}
+
+// A condition that is a member call whose callee is one return of a
+// comparison is compiled: the callee's boolean is handed over without a record.
+TEST(MemberSiteReceivers, MemberConditionsAreCompiled) {
+    auto condition = [](const char* source, bool walk) {
+        compiled::force_tree_walk(walk);
+        const std::string o = qx_test::run_snippet(
+            program, source, false,
+            [](runtime_type& rt, const expr_tree& tree) {
+                const compiled::test t(tree.root);
+                std::string text;
+                for (int i = 0; i < 3; ++i) text += t(rt) ? "1," : "0,";
+                return text + (t.is == compiled::test::shape::expr ? "compiled" : "general");
+            },
+            [](domain_manager&, std::ostream&) {});
+        compiled::force_tree_walk(false);
+        return o;
+    };
+    EXPECT_EQ(condition("p->pos()", false), "0,0,0,compiled");
+    EXPECT_EQ(condition("p->pos()", true), "0,0,0,general");
+    EXPECT_EQ(condition("arr[k]->pos()", false), "0,0,0,compiled");
+    EXPECT_EQ(condition("o.pos()", false), "0,0,0,compiled");
+    EXPECT_EQ(condition("!p->next->pos()", false), "1,1,1,general");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "runtime/runtime.h"
 #include "statement/compiled/forms.h"
 #include "statement/function/call_args.h"
+#include "statement/function/definition.h"
 #include "statement/function/function.h"
 // The member call runs debugger_step() and the function breakpoint hook inline
 // here: this file is built in both flavours, with and without the hooks.
@@ -403,6 +404,27 @@ runtime_type::eval_handler site_of(signal_types s, std::size_t count) noexcept {
                                     : site_of_count<K, signal_types::dot>(count);
 }
 
+// How the receiver at o is read: in place by its kind, or evaluated (other).
+enum class receiver_at { name, element, member, other };
+receiver_at receiver_kind(const node* o) noexcept {
+    const token_base* t = o ? o->data : nullptr;
+    if (!t) return receiver_at::other;
+    if (t->type() == token_types::id) return receiver_at::name;
+    if (t->type() != token_types::signal) return receiver_at::other;
+    const signal_types s = static_cast<const token_signal*>(t)->signal;
+    if (s == signal_types::access && leaf_node(o->left) && leaf_node(o->right)) return receiver_at::element;
+    if ((s == signal_types::dot || s == signal_types::arrow) && leaf::member_read_fits(o)) return receiver_at::member;
+    return receiver_at::other;
+}
+
+// Whether l, a call's head, is a member read by `.` or `->`.
+bool is_member_head(const node* l) noexcept {
+    const token_base* t = l ? l->data : nullptr;
+    if (!t || t->type() != token_types::signal) return false;
+    const signal_types s = static_cast<const token_signal*>(t)->signal;
+    return s == signal_types::dot || s == signal_types::arrow;
+}
+
 // Member call sites take the handlers above, except where every call takes the
 // general path (the reference runs for tests). A receiver read in place gets
 // a handler for its kind and the site's count; any other receiver (a call's
@@ -412,19 +434,68 @@ runtime_type::eval_handler member_site_handler(const node* n) noexcept {
     if (names_fixed_off() || compiled::tree_walk_only()) return nullptr;
     const expr_list* trees;
     const std::size_t count = member_arguments_fit(n->right ? n->right->data : nullptr, trees);
-    const node* l = n->left;
-    const signal_types head = static_cast<const token_signal*>(l->data)->signal;
-    const node* o = l->left;
-    const token_base* t = o ? o->data : nullptr;
-    if (count == no_member_fit || !t) return on_member_call_site;
-    if (t->type() == token_types::id) return site_of<receiver::name>(head, count);
-    if (t->type() != token_types::signal) return on_member_call_site;
-    const signal_types s = static_cast<const token_signal*>(t)->signal;
-    if (s == signal_types::access && leaf_node(o->left) && leaf_node(o->right))
-        return site_of<receiver::element>(head, count);
-    if ((s == signal_types::dot || s == signal_types::arrow) && leaf::member_read_fits(o))
-        return site_of<receiver::member>(head, count);
+    if (count == no_member_fit) return on_member_call_site;
+    const signal_types head = static_cast<const token_signal*>(n->left->data)->signal;
+    switch (receiver_kind(n->left->left)) {
+        case receiver_at::name: return site_of<receiver::name>(head, count);
+        case receiver_at::element: return site_of<receiver::element>(head, count);
+        case receiver_at::member: return site_of<receiver::member>(head, count);
+        case receiver_at::other: break;
+    }
     return on_member_call_site;
+}
+
+// A site of Count arguments whose receiver K reads, as a condition: the
+// member function found as on_member_site finds it, when it is a script
+// function whose body is one return with compiled nodes for a boolean, and
+// arguments read in place; then the call as call_member_pinned makes it, the
+// return's boolean taken without a record. Anything else before the call
+// answers -1 with nothing changed (the condition then takes the general
+// path); a value that is no boolean is refused as the general condition
+// refuses it.
+template <std::size_t Count, receiver K, signal_types S>
+int member_condition(runtime_type& rt, const node* n) {
+    const any* held;
+    const any* found = site_member_function<K, S>(rt, n, held);
+    if (!found) [[unlikely]]
+        return -1;
+    const callable& c = found->unsafe_val<callable>();
+    const function* f = script_member(c);
+    if (!f || f->mCall != function::call_rr || !f->mSoleReturn || f->mArity != Count + 1) [[unlikely]]
+        return -1;
+    auto* ret = static_cast<statement_return*>(f->mBody.front());
+    if (!ret->mValue.get(ret->mTree.root).boolean) [[unlikely]]
+        return -1;
+    call_args::fixed<Count + 1> args;
+    if constexpr (Count != 0) {
+        const expr_list& trees = static_cast<const token_arglist*>(n->right->data)->trees;
+        if (!call_args::fast(rt, trees.front().root, args.v[1])) [[unlikely]]
+            return -1;
+        if constexpr (Count == 2)
+            if (!call_args::fast(rt, trees.back().root, args.v[2])) [[unlikely]]
+                return -1;
+    }
+    hold_object(args.v[0], *held);
+    any value;
+    int answer;
+    {
+        const callable_pin pin{c, found->content->data};
+        answer = call_body::call_condition(f, ret, args.v, Count + 1, value);
+    }
+    if (answer >= 0) [[likely]]
+        return answer;
+    return value.const_val<bool>() ? 1 : 0;
+}
+
+template <receiver K>
+member_condition_fn condition_of(signal_types s, std::size_t count) noexcept {
+    const bool arrow = s == signal_types::arrow;
+    switch (count) {
+        case 0: return arrow ? member_condition<0, K, signal_types::arrow> : member_condition<0, K, signal_types::dot>;
+        case 1: return arrow ? member_condition<1, K, signal_types::arrow> : member_condition<1, K, signal_types::dot>;
+        case 2: return arrow ? member_condition<2, K, signal_types::arrow> : member_condition<2, K, signal_types::dot>;
+        default: return nullptr;
+    }
 }
 
 template <receiver K>
@@ -442,6 +513,23 @@ void fill_member_calls(statement_seams& s) noexcept {
     learn_shared_words();
     s.script_member_call = call_found_member;
     s.member_call_site_for = member_site_handler;
+}
+
+member_condition_fn member_condition_for(const expr_tree::node* n) noexcept {
+    if (!n || !n->data || n->data->type() != token_types::signal ||
+        static_cast<const token_signal*>(n->data)->signal != signal_types::fcall || !is_member_head(n->left) ||
+        names_fixed_off() || compiled::tree_walk_only())
+        return nullptr;
+    const expr_list* trees;
+    const std::size_t count = member_arguments_fit(n->right ? n->right->data : nullptr, trees);
+    const signal_types head = static_cast<const token_signal*>(n->left->data)->signal;
+    switch (receiver_kind(n->left->left)) {
+        case receiver_at::name: return condition_of<receiver::name>(head, count);
+        case receiver_at::element: return condition_of<receiver::element>(head, count);
+        case receiver_at::member: return condition_of<receiver::member>(head, count);
+        case receiver_at::other: break;
+    }
+    return nullptr;
 }
 
 bool is_member_call_site(const expr_tree::node* n) noexcept {
