@@ -13,6 +13,7 @@
 #include "runtime/eval/leaf.h"
 #include "runtime/eval/member_calls.h"
 #include "runtime/runtime.h"
+#include "statement/compiled/element.h"
 #include "statement/compiled/forms.h"
 #include "statement/function/call_args.h"
 #include "statement/function/definition.h"
@@ -252,6 +253,15 @@ template <receiver K>
     if constexpr (K == receiver::name) {
         return t->type() == token_types::id ? &rt.name_at(o) : nullptr;
     } else if constexpr (K == receiver::element) {
+        // An element inside the array read as the compiled forms read it, the
+        // index first; anything else (growth, an index from the end, the
+        // errors) by the general accessor, which reads both again.
+        if (const any* i = leaf::value(rt, o->right);
+            i && i->content && compiled::holder_word(*i) == compiled::core_word<numeric>()) [[likely]] {
+            if (const any* a = leaf::value(rt, o->left))
+                if (const any* e = compiled::element_at<true>(*a, &in_place::read_number(*i))) [[likely]]
+                    return e;
+        }
         return leaf::element(rt, o);
     } else {
         return t->type() == token_types::signal ? leaf::member(rt, o) : nullptr;
