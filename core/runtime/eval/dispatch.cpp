@@ -157,10 +157,12 @@ any on_expr(runtime_type& rt, const node* n) {
 any on_other(runtime_type& rt, const node* n) { return rt.parse_expr_general(n, false); }
 [[noreturn]] any on_unknown_signal(runtime_type&, const node*) { unrecognized(); }
 
+// a.name(...) or p->name(...): both find the member the same way.
 bool is_member_call_head(const node* l) noexcept {
     const token_base* head = l ? l->data : nullptr;
-    return head && head->type() == token_types::signal &&
-           static_cast<const token_signal*>(head)->signal == signal_types::dot;
+    if (!head || head->type() != token_types::signal) return false;
+    const signal_types s = static_cast<const token_signal*>(head)->signal;
+    return s == signal_types::dot || s == signal_types::arrow;
 }
 
 }  // namespace
@@ -224,7 +226,7 @@ any runtime_type::decode_and_eval(const node* n, bool refuse_parallel) {
     // call site learns anything.
     if (h == on_signal<signal_types::fcall> || (seams.call_site_learner && h == seams.call_site_learner)) {
         if (const eval_handler b = builtin_call_handler(n)) h = b;
-        // A call through a member, a.name(...), has a handler of its own.
+        // A call through a member, a.name(...) or p->name(...), has a handler of its own.
         else if (seams.member_call_site_for && is_member_call_head(n->left))
             if (const eval_handler m = seams.member_call_site_for(n)) h = m;
     }

@@ -5,7 +5,9 @@
 // no sum), "-" or "*" by its operator's steps without the dispatch, anything
 // else through the evaluator. Either way the record is the one the evaluator
 // would hand back (the name's own, the constant's, or the operator's result),
-// so the caller sees the same value, mark and sharing.
+// so the caller sees the same value, mark and sharing. A comparison or logical
+// operator also has its compiled nodes, which give a condition its boolean
+// without a record.
 #pragma once
 #include "quenscript/any.h"
 #include "runtime/runtime.h"
@@ -36,6 +38,10 @@ public:
     // may be a leaf (number_pair::may_be_leaf); else the end-of-line signal.
     signal_types pair_op = signal_types::endline;
     bool pair_leaves = false;
+    // A comparison or logical operator compiled (expr.h), for a caller that
+    // wants the boolean alone (statement_return::run_for_condition_in); or nullptr.
+    arena nodes;
+    const expr* boolean = nullptr;
 };
 
 // What statement_return::run_impl does after its step hook, its value from f:

@@ -4,6 +4,7 @@
 
 #include "runtime/eval/sum_operands.h"
 #include "runtime/layout.h"
+#include "statement/compiled/call_test.h"
 #include "statement/compiled/found.h"
 #include "statement/compiled/null_test.h"
 #include "statement/compiled/text_test.h"
@@ -258,6 +259,7 @@ line::shape select_line(line& f, const node* n) {
 test::shape select_test(test& t, const node* n) {
     if (tree_walk_only()) return test_shape::general;
     const node* top = unwrap(n);
+    if ((t.fast = call_test(top, t.nodes))) return test_shape::expr;
     if (const test_shape e = element_shape(t, top); e != test_shape::general) return e;
     const signal_types s = signal_at(top);
     if (is_comparison(s) && leaf::of(top->right, t.r) && leaf::of(top->left, t.l)) {

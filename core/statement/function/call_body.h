@@ -33,6 +33,22 @@ template <bool Poll>
     }
 }
 
+[[gnu::always_inline]] inline int statement_return::run_for_condition_in(runtime_type& rt, any& out) {
+    try {
+        debugger_step();
+        const compiled::result& r = mValue.get(mTree.root);
+        compiled::value v;
+        bool b;
+        // Nodes that miss changed nothing: the value is then evaluated as run_for_value_in does.
+        if (r.boolean && (*r.boolean)(rt, v) && v.boolean(b)) [[likely]]
+            return b ? 1 : 0;
+        out = r(rt);
+        return -1;
+    } catch (const std::exception& e) {
+        rethrow_positioned(e);
+    }
+}
+
 namespace call_body {
 
 // domain_manager::remove_domains_above on the instance's scopes: a call
@@ -96,8 +112,9 @@ public:
 
     // Stops at a breakpoint on the function; the frame is complete by then.
     // The debugger sees the scope empty: names kept by the last call here go
-    // first (the binding then takes its general path).
-    void announce() {
+    // first (the binding then takes its general path). Inline: its test is
+    // all most calls pay.
+    [[gnu::always_inline]] void announce() {
 #ifdef QX_DEBUGGER_HOOKS
         if (fn->mBreakpoint) [[unlikely]] {
             if constexpr (WithScope) {

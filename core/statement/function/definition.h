@@ -68,6 +68,10 @@ public:
     // Poll: false for a caller that polled for an interrupt right before.
     template <bool Poll>
     any run_for_value_in(runtime_type& rt);
+    // As run_for_value_in<false> for a caller that wants a condition: 1 or 0
+    // when the value's compiled nodes give a boolean, no record made; else -1,
+    // the value into out.
+    int run_for_condition_in(runtime_type& rt, any& out);
     void dump(std::ostream& os) const override;
 };
 

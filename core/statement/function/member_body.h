@@ -60,4 +60,19 @@ template <bool CheckStack>
     return run_body(f, frame);
 }
 
+// call_positional<run_body<scope_frame>, false> of the member function f
+// whose body is the return ret alone, over args[0..n) (the object first, n
+// the function's arity, as the caller checked), for a condition: what
+// ret->run_for_condition_in answers, the value into out when it is -1.
+[[gnu::always_inline]] inline int call_condition(const function* f, statement_return* ret, any* args, std::size_t n,
+                                                 any& out) {
+    check_script_thread();
+    process_context& process = *current_process;
+    process.poll_event();
+    scope_frame frame(f, process, runtime_of(f->mContext));
+    frame.announce();
+    bind_positional(f, frame, args, n);
+    return ret->run_for_condition_in(frame.instance, out);
+}
+
 }  // namespace qx::call_body
