@@ -310,6 +310,24 @@ public:
             count_binding(keys[i + 1].hash);
         }
     }
+    // --- a call scope's own names in slots of a chain of layouts -------------
+    // Binds a name the scope surely does not hold (its layout, identity(), says
+    // so) to value, in the next slot, the scope taking after (the layout of its
+    // names and this one, in order) as its identity: a name defined by a call's
+    // body takes the same slot, under the same identity, in every call.
+    any& push_layout_name(const std::string* kept, std::size_t hash, any&& value, scope_identity after) {
+        const std::size_t i = slots.size();
+        if (i < slots.capacity() && i < keys.capacity()) [[likely]] {
+            keys.push_back(scope_key{hash, i, kept});
+            slots.push_back(std::move(value));
+            name_bits |= name_bit(hash);
+            count_binding(hash);
+        } else {
+            append(kept, hash, value);
+        }
+        serial = after;
+        return slots.back();
+    }
     // The values of a kept scope's n slots (at most Limit), taken out into
     // held[0..n), leaving each slot empty: pop_call_scope_to releases them once
     // the scope is off the stack. Tested one by one: a loop became a copy and a

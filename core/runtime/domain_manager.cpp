@@ -73,6 +73,42 @@ void domain_manager::remove_domain() noexcept {
     if (n != 0) remove_domains_above(n - 1);
 }
 
+// The loops stay loops: a call of memcpy and memset cost more for a few slots.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
+bool domain_manager::pop_defined_scope(scope_stack& s, scope_identity layout, std::size_t count) noexcept {
+    domain_type& d = s.back();
+    const std::size_t n = d.slots.size();
+    if (d.index || n > domain_type::small_limit || n < count) [[unlikely]] {
+        s.pop_back();
+        return true;
+    }
+    // Every value out first, the scope left with the parameters' names and
+    // empty slots; the values go once it is off the stack, first to last.
+    any::proxy* held[domain_type::small_limit];
+    any* from = d.slots.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        held[i] = from[i].content;
+        from[i].content = nullptr;
+    }
+    // Empty already: dropping them releases nothing.
+    for (std::size_t i = count; i < n; ++i) {
+        d.slots.pop_back();
+        d.keys.pop_back();
+    }
+    std::uint64_t bits = 0;
+    const scope_key* k = d.keys.data();
+    for (std::size_t i = 0; i < count; ++i) bits |= domain_type::name_bit(k[i].hash);
+    d.name_bits = bits;
+    d.serial = layout;
+    d.redefinable = false;
+    d.refuse_redefinition = false;
+    s.pop_back_as_is();
+    for (std::size_t i = 0; i < n; ++i) any::release(held[i]);
+    return true;
+}
+
 void domain_manager::clear_domain() {
     count_scope_change();
     innermost().clear();

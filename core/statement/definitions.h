@@ -1,6 +1,8 @@
 // var, link and constant definitions.
 #pragma once
 #include "lexer/tokens.h"
+#include "statement/compiled/define.h"
+#include "statement/compiled/forms.h"
 #include "statement/statement.h"
 
 namespace qx {
@@ -10,6 +12,8 @@ class statement_var final : public statement_base {
 public:
     expr_tree tree;
     bool link;
+    // Made on the first run in a compiled body.
+    compiled::lazy<compiled::define> form;
 
     statement_var(std::shared_ptr<context_type> ctx, std::uint64_t line, const expr_tree& t, bool is_link)
         : statement_base(std::move(ctx), line), tree(t), link(is_link) {}

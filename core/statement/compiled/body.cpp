@@ -2,11 +2,13 @@
 
 #include "quenscript/stack_guard.h"
 #include "runtime/context.h"
+#include "statement/compiled/define.h"
 #include "statement/compiled/forms.h"
 #include "statement/compiled/pass.h"
 #include "statement/compiled/result.h"
 #include "statement/control/block.h"
 #include "statement/control/runner.h"
+#include "statement/definitions.h"
 #include "statement/expression.h"
 #include "statement/function/definition.h"
 
@@ -16,7 +18,7 @@ namespace qx::compiled {
 body::body(const statement_list& list, const context_type* ctx) {
     entries.reserve(list.size());
     for (statement_base* s : list) {
-        entry e{s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, how::general, false};
+        entry e{s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, how::general, false};
         if (!tree_walk_only() && s->context.get() == ctx) {
             if (auto* x = dynamic_cast<statement_expression*>(s)) {
                 e.form = &x->form.get(x->tree.root);
@@ -38,6 +40,9 @@ body::body(const statement_list& list, const context_type* ctx) {
                 results.push_back(std::make_unique<result>(r->mTree.root));
                 e.value = results.back().get();
                 e.run = how::return_;
+            } else if (auto* v = dynamic_cast<statement_var*>(s)) {
+                e.def = &v->form.get(*v);
+                e.run = how::define;
             }
         }
         entries.push_back(e);

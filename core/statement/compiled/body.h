@@ -14,6 +14,7 @@
 
 namespace qx::compiled {
 
+class define;
 class line;
 class result;
 class test;
@@ -36,9 +37,9 @@ public:
     void run_list(runtime_type& inst) const;
 
     // How an entry runs: its own run_impl, or, for a line of the list's
-    // context, its compiled form, what an if (with or without else) does, or
-    // what a return does.
-    enum class how : std::uint8_t { general, line, if_, ifelse, return_ };
+    // context, its compiled form, what an if (with or without else) does,
+    // what a return does, or what a var or link definition does.
+    enum class how : std::uint8_t { general, line, if_, ifelse, return_, define };
     struct entry {
         statement_base* src;
         const line* form;      // how::line
@@ -47,6 +48,7 @@ public:
         const body* then;      // bodies, made with this body
         const body* other;     // how::ifelse: the else part
         const entry* single;   // how::if_: the body's one compiled line, if so
+        const define* def;     // how::define
         how run;
         bool scoped;           // how::if_, how::ifelse: a body pushes a scope
     };

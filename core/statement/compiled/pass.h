@@ -6,6 +6,7 @@
 #pragma once
 #include "quenscript/process.h"
 #include "statement/compiled/body.h"
+#include "statement/compiled/define.h"
 #include "statement/compiled/forms.h"
 #include "statement/compiled/result.h"
 #include "statement/control/runner.h"
@@ -32,6 +33,8 @@ namespace qx::compiled {
             run_if(e, inst);
         else if (e.run == body::how::return_)
             run_return(*e.value, inst);
+        else if (e.run == body::how::define)
+            (*e.def)(inst);
         else
             run_ifelse(e, inst);
     } catch (const std::exception& ex) {

@@ -1,0 +1,89 @@
+#include "statement/compiled/define.h"
+
+#include <cstddef>
+
+#include "compiler/token_tests.h"
+#include "quenscript/helpers.h"
+#include "runtime/layout.h"
+#include "statement/compiled/forms.h"
+#include "statement/compiled/holds.h"
+#include "statement/definitions.h"
+#include "statement/resolve/names.h"
+
+namespace qx::compiled {
+
+using namespace token_tests;
+
+namespace {
+// Learning a link is a search and, at most once per chain, a new layout: a
+// definition that never meets a layout stops trying.
+constexpr std::uint32_t learn_limit = 8;
+}  // namespace
+
+define::define(const statement_var& s) : src(s), link(s.link) {
+    if (tree_walk_only() || names_fixed_off() || member_layouts_off()) return;
+    const node* root = s.tree.root;
+    if (!root || !is_signal(root->data, signal_types::assign) || !root->left || !root->right) return;
+    if (!has_kind(root->left->data, token_types::id)) return;
+    id = &static_cast<token_id*>(root->left->data)->id;
+    value = root->right;
+}
+
+define::~define() { delete chain.load(std::memory_order_relaxed); }
+
+void define::operator()(runtime_type& rt) const {
+    if (!id) [[unlikely]] {
+        rt.parse_define_var(src.tree.begin(), false, link);
+        return;
+    }
+    any v = rt.parse_expr(value);
+    settle(v);
+    // Read after the value: its evaluation may have pushed, popped or bound.
+    domain_type& s = rt.scopes.innermost();
+    const link_of* l = chain.load(std::memory_order_acquire);
+    if (!l) [[unlikely]]
+        l = learn(s);
+    if (l && s.identity() == l->before) [[likely]] {
+        s.push_layout_name(id->kept(), id->hashed(), std::move(v), l->after);
+        cache_in(*id, l->after, s.size() - 1);
+        return;
+    }
+    general(rt, v);
+}
+
+// settle_defined: a var copies a number that is no temporary into a record
+// of its own, over the shared holder of its value when there is one.
+void define::settle(any& v) const {
+    if (!link && v.content && !v.content->is_rvalue && v.content->protect_level <= 2 &&
+        holder_word(v) == core_word<numeric>()) [[likely]] {
+        v = any(any::new_record(any::new_holder<numeric>(in_place::read_number(v)), 0));
+        return;
+    }
+    settle_defined(v, link);
+}
+
+void define::general(runtime_type& rt, any& v) const { rt.scopes.add_var_no_return(*id, v, false); }
+
+const define::link_of* define::learn(domain_type& s) const {
+    if (tries.load(std::memory_order_relaxed) >= learn_limit) return nullptr;
+    tries.fetch_add(1, std::memory_order_relaxed);
+    // A layout as identity: exactly its names, in its slots. A name there
+    // already is the general definition's (its refusal included).
+    const scope_identity before = s.identity();
+    const std::size_t n = s.size();
+    if (!is_layout_identity(before) || s.has_index() || n + 1 > domain_type::small_limit || s.redefinable ||
+        s.refuse_redefinition || s.contains_hashed(*id))
+        return nullptr;
+    scope_key keys[domain_type::small_limit];
+    for (std::size_t i = 0; i < n; ++i) keys[i] = s.key(i);
+    keys[n] = scope_key{id->hashed(), n, id->kept()};
+    const scope_identity after = layout_of(keys, n + 1);
+    if (!after) return nullptr;
+    auto* fresh = new link_of{before, after};
+    const link_of* seen = nullptr;
+    if (chain.compare_exchange_strong(seen, fresh, std::memory_order_acq_rel)) return fresh;
+    delete fresh;
+    return seen;
+}
+
+}  // namespace qx::compiled
