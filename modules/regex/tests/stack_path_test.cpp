@@ -24,6 +24,26 @@ namespace {
 
 using regex_engine::stack_path;
 
+// What the host lends a module: the lowest address the thread's code may use,
+// its own stack less a margin. Asked once per thread, as the host does.
+std::uintptr_t own_stack_limit() noexcept {
+    thread_local std::uintptr_t limit = [] {
+        pthread_attr_t attr;
+        void* base = nullptr;
+        std::size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstack(&attr, &base, &size);
+            pthread_attr_destroy(&attr);
+        }
+        if (size > (std::size_t{64} << 20)) {
+            base = static_cast<char*>(base) + size - (std::size_t{64} << 20);
+        }
+        return reinterpret_cast<std::uintptr_t>(base) + (std::uintptr_t{64} << 10);
+    }();
+    return limit;
+}
+const bool limit_lent = (regex_engine::take_stack_limit_from(&own_stack_limit), true);
+
 // Sets the path for one test and puts the default back.
 class on_path {
 public:
@@ -134,6 +154,32 @@ TEST(RegexStackPaths, MatchesRunWhereTheirDepthSays) {
         EXPECT_EQ(jobs_for(short_text), 0u);
         EXPECT_EQ(jobs_for(std::string(100, 'a') + "c"), 1u);
     }
+}
+
+// The limit the host lends decides, not the thread's own bounds: a stack that
+// ends just below the caller (a fiber's, nearly used up) sends even a short
+// match to the large stack, one with room keeps a line of text here; with no
+// limit known every match goes there.
+thread_local std::uintptr_t lent_limit = 0;
+std::uintptr_t lent() noexcept { return lent_limit; }
+
+TEST(RegexStackPaths, TheLentLimitDecides) {
+    const auto re = regex_engine::compile<char>("(a|b)*c", false);
+    const std::string line = std::string(100, 'a') + "c";
+    auto jobs_for = [&](const std::string& text) {
+        const std::size_t before = regex_engine::deep_jobs();
+        EXPECT_EQ(regex_engine::search<char>(re, text, nullptr).length(0), static_cast<std::int64_t>(text.size()));
+        return regex_engine::deep_jobs() - before;
+    };
+    regex_engine::take_stack_limit_from(&lent);
+    lent_limit = regex_engine::stack_here() - (std::uintptr_t{8} << 10);
+    EXPECT_EQ(jobs_for("ababc"), 1u);
+    lent_limit = regex_engine::stack_here() - (std::uintptr_t{6} << 20);
+    EXPECT_EQ(jobs_for("ababc"), 0u);
+    EXPECT_EQ(jobs_for(line), 0u);
+    regex_engine::take_stack_limit_from(nullptr);
+    EXPECT_EQ(jobs_for("ababc"), 1u);
+    regex_engine::take_stack_limit_from(&own_stack_limit);
 }
 
 // A stop asked for is seen on every path, by the flag and by the question that
