@@ -1,6 +1,6 @@
 // The standard engine recurses once per character it consumes and offers no
 // hook of its own. The subject iterator (checked_iterator.h) comes through here
-// on every advance and every comparison of positions, so a match can be
+// on every comparison of positions, so a match can be
 // stopped cleanly, by an exception that the engine unwinds like any other, when
 // the stack runs low or when it was asked to stop.
 #pragma once
@@ -52,9 +52,9 @@ struct step_budget {
 // One per thread: each thread that matches checks against its own floor.
 inline thread_local step_budget budget;
 
-// What every check compares the stack with first: the highest floor of the
-// matches in progress on any thread, or knocked while one of them has a poll
-// due (stop_knocker.h keeps it). A plain global, where a thread-local read in a
+// What every check compares the stack with first: the highest check floor of
+// the matches in progress on any thread, so knocked while one of them has a
+// poll due (stop_knocker.h keeps it). A plain global, where a thread-local read in a
 // module costs a call on every step; a thread whose stack lies below another
 // match's floor only takes the slow path more often.
 extern std::atomic<std::uintptr_t> shared_floor;
@@ -76,11 +76,11 @@ extern std::atomic<std::uintptr_t> shared_floor;
     return sp;
 }
 
-// On every advance, as the recursion deepens with what a match consumes, and on
-// every comparison of positions: the engine compares at every state that can
-// end a path (a character, an anchor, the end of the text), so nested repeats
-// and alternatives that consume nothing, which can take exponential time, come
-// through here too. One load and one comparison, no store.
+// On every comparison of positions: the engine compares at every state that
+// can end a path (a character, an anchor, the end of the text), before each
+// advance as the recursion deepens with what a match consumes, so nested
+// repeats and alternatives that consume nothing, which can take exponential
+// time, come through here too. One load and one comparison, no store.
 [[gnu::always_inline]] inline void check_step() {
     const std::uintptr_t here = stack_here();
     if (here < shared_floor.load(std::memory_order_relaxed)) [[unlikely]]

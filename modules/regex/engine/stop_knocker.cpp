@@ -35,11 +35,10 @@ public:
                 if (slots[i].load(std::memory_order_relaxed) == 0 && slots[i].compare_exchange_strong(free, address)) {
                     {
                         std::lock_guard<std::mutex> hold(floors_lock);
-                        floors[i] = floor;
                         if (i >= used_end) used_end = i + 1;
                         // Raised before the match's first step; a knock stays.
-                        const std::uintptr_t shared = shared_floor.load(std::memory_order_relaxed);
-                        if (shared < floor) shared_floor.store(floor, std::memory_order_relaxed);
+                        if (shared_floor.load(std::memory_order_relaxed) < floor)
+                            shared_floor.store(floor, std::memory_order_relaxed);
                     }
                     // Either the thread's last look for matches sees this slot, or this sees it asleep.
                     if (asleep.load()) wake();
@@ -59,7 +58,6 @@ public:
             expected = address;
             std::this_thread::yield();
         }
-        floors[slot] = 0;
         lower_shared_floor();
     }
 
@@ -89,9 +87,9 @@ private:
         cv.notify_one();
     }
 
-    // The highest floor of the matches in progress, or knocked while one of
-    // them has a knock to take. Under floors_lock, which keeps every slot's
-    // check floor in place while it is read.
+    // The highest check floor of the matches in progress: knocked, the highest
+    // of all, while one of them has a knock to take. Under floors_lock, which
+    // keeps every slot's check floor in place while it is read.
     void lower_shared_floor() noexcept {
         std::uintptr_t highest = 0;
         std::size_t end = 0;
@@ -99,10 +97,9 @@ private:
             const std::uintptr_t address = slots[i].load(std::memory_order_acquire) & ~std::uintptr_t{1};
             if (address == 0) continue;
             end = i + 1;
-            if (reinterpret_cast<std::atomic<std::uintptr_t>*>(address)->load(std::memory_order_relaxed) == knocked)
-                highest = knocked;
-            else if (floors[i] > highest)
-                highest = floors[i];
+            const std::uintptr_t floor =
+                reinterpret_cast<std::atomic<std::uintptr_t>*>(address)->load(std::memory_order_relaxed);
+            if (floor > highest) highest = floor;
         }
         used_end = end;
         shared_floor.store(highest, std::memory_order_relaxed);
@@ -154,10 +151,9 @@ private:
     }
 
     std::atomic<std::uintptr_t> slots[slot_count] = {};
-    // The floor each slot's match stands for, and the lock of the shared floor.
-    std::uintptr_t floors[slot_count] = {};
     // Past the last slot announced under the lock: the rest need no reading.
     std::size_t used_end = 0;
+    // Keeps the shared floor.
     std::mutex floors_lock;
     std::atomic<bool> asleep{false};
     std::mutex m;

@@ -12,8 +12,8 @@
 
 namespace regex_engine {
 
-// Announces a match's check floor and the floor it stands for, which the
-// shared floor (step_guard.h) then covers; returns its slot, for no_more_knocks.
+// Announces a match's check floor, which the shared floor (step_guard.h) then
+// covers; floor is its value now. Returns its slot, for no_more_knocks.
 std::size_t knocks_for(std::atomic<std::uintptr_t>& check_floor, std::uintptr_t floor) noexcept;
 // Ends the announcement; no knock reaches the floor after this returns.
 void no_more_knocks(std::size_t slot, std::atomic<std::uintptr_t>& check_floor) noexcept;

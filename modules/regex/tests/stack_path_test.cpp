@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/calling_stack.h"
+#include "engine/checked_iterator.h"
 #include "engine/deep_stack.h"
 #include "engine/expression.h"
 #include "engine/replace.h"
@@ -256,6 +257,46 @@ TEST(RegexStackPaths, ThreadsWithLittleStackNeverOverflow) {
             }
         });
     }
+}
+
+// Matches on several threads at once share one floor that every check reads
+// first: each still stops at its own floor, moves when its own stack runs
+// short, and polls for its own stop, while short matches beside them go on.
+TEST(RegexStackPaths, MatchesOnSeveralThreadsKeepTheirOwn) {
+    const auto word = regex_engine::compile<char>("(\\w+)@(\\w+)", false);
+    const auto repeat = regex_engine::compile<char>("(a|b)*", false);
+    const auto exponential = regex_engine::compile<char>("(a*)*b", false);
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> short_ones;
+    for (int t = 0; t < 2; ++t)
+        short_ones.emplace_back([&] {
+            while (!done)
+                if (regex_engine::search<char>(word, "mail me@host now", nullptr).str(2) != "host") ++wrong;
+        });
+    on_small_stack(std::size_t{192} << 10, [&] {
+        EXPECT_EQ(regex_engine::search<char>(repeat, std::string(50000, 'b'), nullptr).length(0), 50000);
+    });
+    {
+        std::atomic<bool> flag{false};
+        std::thread raiser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            flag = true;
+        });
+        EXPECT_THROW(regex_engine::search<char>(exponential, std::string(40, 'a'), &flag), regex_engine::interrupted);
+        raiser.join();
+    }
+    {
+        using it = regex_engine::checked_iterator<char>;
+        const std::string text(20000, 'a');
+        std::match_results<it> m;
+        const regex_engine::armed_budget limited(regex_engine::stack_here() - (std::uintptr_t{64} << 10), nullptr);
+        EXPECT_THROW(std::regex_search(it(text.data()), it(text.data() + text.size()), m, repeat),
+                     regex_engine::stack_exhausted);
+    }
+    done = true;
+    for (auto& t : short_ones) t.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
