@@ -9,6 +9,7 @@
 #include "quenscript/errors.h"
 #include "quenscript/script_thread.h"
 #include "quenscript/sequence_iterators.h"
+#include "quenscript/stack_guard.h"
 
 namespace qx {
 
@@ -53,6 +54,7 @@ void process_context::init_common() {
     calling_thread = [] () noexcept {
         return thread_state{qx_impl::on_worker, qx_impl::worker_stop_requested()};
     };
+    stack_limit = qx_impl::current_stack_limit;
 }
 
 process_context::process_context() {
@@ -111,6 +113,7 @@ std::unique_ptr<process_context> process_context::fork() const {
     child->lang_error_handler = parent.lang_error_handler;
     child->list_changes = parent.list_changes;
     child->calling_thread = parent.calling_thread;
+    child->stack_limit = parent.stack_limit;
     return child;
 }
 

@@ -81,6 +81,10 @@ public:
         bool stop_requested;
     };
     thread_state (*calling_thread)() noexcept;
+    // The lowest stack address the calling thread's code may use, as the host's
+    // stack guard keeps it: a fiber's own stack while one runs. A module's copy
+    // of the guard knows neither a fiber's bounds nor the host's margin.
+    std::uintptr_t (*stack_limit)() noexcept;
 
     process_context();
     explicit process_context(std::uint64_t reserve);
@@ -157,6 +161,7 @@ static_assert(offsetof(process_context, lang_error_handler) == 248);
 static_assert(offsetof(process_context, deferred_request) == 256);
 static_assert(offsetof(process_context, list_changes) == 264);
 static_assert(offsetof(process_context, calling_thread) == 272);
+static_assert(offsetof(process_context, stack_limit) == 280);
 static_assert(sizeof(process_context) == 288);
 #endif
 #pragma GCC diagnostic pop

@@ -32,6 +32,11 @@ std::uintptr_t compute_stack_limit() noexcept {
     return low + safety_margin;
 }
 
+std::uintptr_t current_stack_limit() noexcept {
+    if (stack_limit == 0) stack_limit = compute_stack_limit();
+    return stack_limit;
+}
+
 std::uintptr_t stack_limit_above(const void* low) noexcept {
     return reinterpret_cast<std::uintptr_t>(low) + safety_margin;
 }

@@ -11,6 +11,8 @@ namespace qx_impl {
 inline thread_local std::uintptr_t stack_limit = 0;
 
 std::uintptr_t compute_stack_limit() noexcept;
+// This thread's limit, computed on first use: what the host lends to modules.
+std::uintptr_t current_stack_limit() noexcept;
 // The limit for a stack of its own whose lowest usable address is low (a fiber's).
 std::uintptr_t stack_limit_above(const void* low) noexcept;
 [[noreturn]] void throw_stack_overflow();

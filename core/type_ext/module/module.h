@@ -57,6 +57,11 @@ bool call_stopped() noexcept;
 // statement takes), the call ends with "Interrupted.".
 [[noreturn]] void end_stopped_call();
 
+// The lowest stack address the calling thread's code may use, from the host's
+// stack guard (a fiber's own stack while one runs), for a module's code that
+// recurses by its input and must know how deep it may go.
+std::uintptr_t host_stack_limit() noexcept;
+
 // What the common entry does before it fills the namespace of an import: this
 // copy's library tables, then the host's process context for every native call
 // and the host's count of list changes. A module that defines its exports

@@ -37,3 +37,5 @@ void end_stopped_call() {
     if (!qx::current_process->calling_thread().on_worker) qx::current_process->poll_event();
     throw qx::runtime_error("Interrupted.");
 }
+
+std::uintptr_t host_stack_limit() noexcept { return qx::current_process->stack_limit(); }

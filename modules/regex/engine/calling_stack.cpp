@@ -1,7 +1,5 @@
 #include "calling_stack.h"
 
-#include <pthread.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +14,6 @@ namespace {
 constexpr std::uintptr_t caller_share = std::uintptr_t{1} << 20;
 // Under the switch for tests: little enough that most matches move mid-way.
 constexpr std::uintptr_t switching_share = std::uintptr_t{8} << 10;
-// A stack whose bounds are not the thread's own is a fiber's. The host keeps a
-// quarter of a megabyte free below every script call on it; half of that is used.
-constexpr std::uintptr_t foreign_stack_share = std::uintptr_t{128} << 10;
-// Kept free at the end of a thread's own stack, for signal handlers and unwinding.
-constexpr std::uintptr_t thread_margin = std::uintptr_t{64} << 10;
 // The frames between the caller and the engine's first step, and those the
 // engine calls between two steps (a character class's matcher, say).
 constexpr std::uintptr_t entry_frames = std::uintptr_t{16} << 10;
@@ -46,36 +39,10 @@ constexpr std::uintptr_t bytes_per_state = 768;
 #else
 constexpr std::uintptr_t bytes_per_state = 768;
 #endif
-// A main thread with an unlimited stack limit reports a huge size; assume less.
-constexpr std::uintptr_t max_assumed_stack = std::uintptr_t{64} << 20;
 // Beyond what the engine accepts (100000): such an expression does not compile.
 constexpr std::size_t most_states = 1u << 20;
 
-struct thread_stack {
-    std::uintptr_t low = 0;
-    std::uintptr_t high = 0;
-    bool known = false;
-};
-
-// Asked once per thread: the main thread's answer costs a read of /proc.
-thread_local thread_stack own_stack;
-
-const thread_stack& this_thread_stack() noexcept {
-    thread_stack& s = own_stack;
-    if (s.known) return s;
-    s.known = true;
-    pthread_attr_t attr;
-    if (::pthread_getattr_np(::pthread_self(), &attr) != 0) return s;
-    void* base = nullptr;
-    std::size_t size = 0;
-    if (::pthread_attr_getstack(&attr, &base, &size) == 0 && size != 0) {
-        s.low = reinterpret_cast<std::uintptr_t>(base);
-        s.high = s.low + size;
-        if (size > max_assumed_stack) s.low = s.high - max_assumed_stack;
-    }
-    ::pthread_attr_destroy(&attr);
-    return s;
-}
+std::atomic<stack_limit_source> limit_source{nullptr};
 
 stack_path from_environment() noexcept {
     const char* v = std::getenv("QX_TEST_REGEX_STACK");
@@ -94,17 +61,16 @@ std::atomic<stack_path>& chosen_path() noexcept {
 void set_stack_path(stack_path path) noexcept { chosen_path().store(path, std::memory_order_relaxed); }
 stack_path current_stack_path() noexcept { return chosen_path().load(std::memory_order_relaxed); }
 
+void take_stack_limit_from(stack_limit_source source) noexcept { limit_source.store(source, std::memory_order_relaxed); }
+
 std::uintptr_t calling_floor(std::size_t states, std::size_t subject_length) noexcept {
     const stack_path path = current_stack_path();
-    if (path == stack_path::big_stack || states > most_states) return 0;
+    const stack_limit_source source = limit_source.load(std::memory_order_relaxed);
+    if (path == stack_path::big_stack || states > most_states || !source) return 0;
     const std::uintptr_t here = stack_here();
-    const thread_stack& own = this_thread_stack();
     // The lowest address the match may touch, its recursion between steps included.
-    std::uintptr_t limit;
-    if (own.low < here && here <= own.high)
-        limit = own.low + thread_margin;
-    else
-        limit = here > foreign_stack_share ? here - foreign_stack_share : here;
+    const std::uintptr_t limit = source();
+    if (limit >= here) return 0;
     const std::uintptr_t share = path == stack_path::switching ? switching_share : caller_share;
     std::uintptr_t floor = limit + states * bytes_per_state + entry_frames;
     if (here > share && here - share > floor) floor = here - share;

@@ -16,6 +16,12 @@ namespace regex_engine {
 // the recursion that consumes nothing.
 std::uintptr_t calling_floor(std::size_t states, std::size_t subject_length) noexcept;
 
+// Where the calling thread's stack ends for the code that runs on it: the
+// lowest address it may use, a fiber's own stack included. The host knows it;
+// the engine does not, and until told every match runs on the large stack.
+using stack_limit_source = std::uintptr_t (*)() noexcept;
+void take_stack_limit_from(stack_limit_source source) noexcept;
+
 // Where matches run; a switch for tests, also read once from the environment
 // variable QX_TEST_REGEX_STACK ("big_stack" or "switching").
 enum class stack_path {

@@ -1,7 +1,8 @@
 // A pointer into the subject that the engine is run over instead of a plain
-// one: advances and comparisons check the stack, and so learn that a poll is
-// due (step_guard.h). Copies are plain, so the engine's vectors of positions
-// copy as memory.
+// one: comparisons check the stack, and so learn that a poll is due
+// (step_guard.h). The engine compares a position with the end of the text
+// before every advance, at the same depth, so an advance needs no check of its
+// own. Copies are plain, so the engine's vectors of positions copy as memory.
 #pragma once
 #include <cstddef>
 #include <iterator>
@@ -26,12 +27,11 @@ public:
     reference operator*() const noexcept { return *at; }
     pointer operator->() const noexcept { return at; }
 
-    [[gnu::always_inline]] checked_iterator& operator++() {
-        check_step();
+    checked_iterator& operator++() noexcept {
         ++at;
         return *this;
     }
-    checked_iterator operator++(int) {
+    checked_iterator operator++(int) noexcept {
         checked_iterator before = *this;
         ++*this;
         return before;

@@ -7,12 +7,17 @@
 #include <limits>
 #include <utility>
 
+#include "engine/calling_stack.h"
 #include "engine/step_guard.h"
 #include "quenscript/value.h"
 #include "type_ext/module/module.h"
 #include "type_ext/registry.h"
 
 namespace regex_bind {
+
+// The engine learns from the host where the calling thread's stack ends (a
+// fiber's own stack included), as the module is loaded.
+[[maybe_unused]] inline const bool host_stack_lent = (regex_engine::take_stack_limit_from(&host_stack_limit), true);
 
 // f receives what the engine polls: call_stopped, true after Ctrl+C or an exit
 // request, or once the wait that runs this call on a worker gave up on it.

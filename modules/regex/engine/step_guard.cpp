@@ -4,14 +4,19 @@
 
 namespace regex_engine {
 
-void below_check_floor(std::uintptr_t here) {
-    if (budget.check_floor.load(std::memory_order_relaxed) == knocked) {
-        budget.check_floor.store(budget.floor, std::memory_order_relaxed);
-        if (budget.stop.raised() || (budget.cancel && budget.cancel->load(std::memory_order_relaxed)))
-            throw interrupted();
+std::atomic<std::uintptr_t> shared_floor{0};
+
+void below_shared_floor(std::uintptr_t here) {
+    step_budget& b = budget;
+    // Another thread's floor, or its knock: nothing for this thread.
+    if (here >= b.check_floor.load(std::memory_order_relaxed)) return;
+    if (b.check_floor.load(std::memory_order_relaxed) == knocked) {
+        b.check_floor.store(b.floor, std::memory_order_relaxed);
+        knock_taken();
+        if (b.stop.raised() || (b.cancel && b.cancel->load(std::memory_order_relaxed))) throw interrupted();
     }
     // A knock may have hidden a step below the floor as well.
-    if (here < budget.floor) throw stack_exhausted();
+    if (here < b.floor) throw stack_exhausted();
 }
 
 armed_budget::armed_budget(std::uintptr_t floor, const stop_check& stop, const std::atomic<bool>* cancel) noexcept
@@ -20,7 +25,7 @@ armed_budget::armed_budget(std::uintptr_t floor, const stop_check& stop, const s
     budget.stop = stop;
     budget.cancel = cancel;
     budget.check_floor.store(floor, std::memory_order_relaxed);
-    slot = knocks_for(budget.check_floor);
+    slot = knocks_for(budget.check_floor, floor);
 }
 
 armed_budget::~armed_budget() {

@@ -1,6 +1,6 @@
 // The standard engine recurses once per character it consumes and offers no
 // hook of its own. The subject iterator (checked_iterator.h) comes through here
-// on every advance and every comparison of positions, so a match can be
+// on every comparison of positions, so a match can be
 // stopped cleanly, by an exception that the engine unwinds like any other, when
 // the stack runs low or when it was asked to stop.
 #pragma once
@@ -39,8 +39,8 @@ struct stop_check {
 inline constexpr std::uintptr_t knocked = UINTPTR_MAX;
 
 struct step_budget {
-    // What the checks compare the stack with: the floor below, or knocked when
-    // a poll is due (stop_knocker.h raises it from its own thread).
+    // What this thread's slow path compares the stack with: the floor below, or
+    // knocked when a poll is due (stop_knocker.h raises it from its own thread).
     std::atomic<std::uintptr_t> check_floor{0};
     // Lowest stack address an advance may run at; 0 lets every step pass.
     std::uintptr_t floor = 0;
@@ -52,8 +52,15 @@ struct step_budget {
 // One per thread: each thread that matches checks against its own floor.
 inline thread_local step_budget budget;
 
-// The slow path of a check: a knock polls, a real floor throws.
-[[gnu::cold]] void below_check_floor(std::uintptr_t here);
+// What every check compares the stack with first: the highest check floor of
+// the matches in progress on any thread, so knocked while one of them has a
+// poll due (stop_knocker.h keeps it). A plain global, where a thread-local read in a
+// module costs a call on every step; a thread whose stack lies below another
+// match's floor only takes the slow path more often.
+extern std::atomic<std::uintptr_t> shared_floor;
+
+// The slow path of a check: this thread's own floor decides.
+[[gnu::cold]] void below_shared_floor(std::uintptr_t here);
 
 // The stack pointer itself: __builtin_frame_address(0) would make every routine
 // the check is inlined into keep a frame pointer.
@@ -69,15 +76,15 @@ inline thread_local step_budget budget;
     return sp;
 }
 
-// On every advance, as the recursion deepens with what a match consumes, and on
-// every comparison of positions: the engine compares at every state that can
-// end a path (a character, an anchor, the end of the text), so nested repeats
-// and alternatives that consume nothing, which can take exponential time, come
-// through here too. One load and one comparison, no store.
+// On every comparison of positions: the engine compares at every state that
+// can end a path (a character, an anchor, the end of the text), before each
+// advance as the recursion deepens with what a match consumes, so nested
+// repeats and alternatives that consume nothing, which can take exponential
+// time, come through here too. One load and one comparison, no store.
 [[gnu::always_inline]] inline void check_step() {
     const std::uintptr_t here = stack_here();
-    if (here < budget.check_floor.load(std::memory_order_relaxed)) [[unlikely]]
-        below_check_floor(here);
+    if (here < shared_floor.load(std::memory_order_relaxed)) [[unlikely]]
+        below_shared_floor(here);
 }
 
 // This thread's budget for one match: its floor and what it polls, announced to

@@ -27,12 +27,19 @@ public:
         return *k;
     }
 
-    std::size_t announce(std::atomic<std::uintptr_t>& check_floor) noexcept {
+    std::size_t announce(std::atomic<std::uintptr_t>& check_floor, std::uintptr_t floor) noexcept {
         const auto address = reinterpret_cast<std::uintptr_t>(&check_floor);
         for (;;) {
             for (std::size_t i = 0; i < slot_count; ++i) {
                 std::uintptr_t free = 0;
                 if (slots[i].load(std::memory_order_relaxed) == 0 && slots[i].compare_exchange_strong(free, address)) {
+                    {
+                        std::lock_guard<std::mutex> hold(floors_lock);
+                        if (i >= used_end) used_end = i + 1;
+                        // Raised before the match's first step; a knock stays.
+                        if (shared_floor.load(std::memory_order_relaxed) < floor)
+                            shared_floor.store(floor, std::memory_order_relaxed);
+                    }
                     // Either the thread's last look for matches sees this slot, or this sees it asleep.
                     if (asleep.load()) wake();
                     return i;
@@ -45,11 +52,18 @@ public:
     void withdraw(std::size_t slot, std::atomic<std::uintptr_t>& check_floor) noexcept {
         // The knocker marks a slot (its low bit) while it writes to the floor.
         const auto address = reinterpret_cast<std::uintptr_t>(&check_floor);
+        std::lock_guard<std::mutex> hold(floors_lock);
         std::uintptr_t expected = address;
         while (!slots[slot].compare_exchange_weak(expected, 0, std::memory_order_acq_rel)) {
             expected = address;
             std::this_thread::yield();
         }
+        lower_shared_floor();
+    }
+
+    void knock_taken() noexcept {
+        std::lock_guard<std::mutex> hold(floors_lock);
+        lower_shared_floor();
     }
 
 private:
@@ -73,6 +87,24 @@ private:
         cv.notify_one();
     }
 
+    // The highest check floor of the matches in progress: knocked, the highest
+    // of all, while one of them has a knock to take. Under floors_lock, which
+    // keeps every slot's check floor in place while it is read.
+    void lower_shared_floor() noexcept {
+        std::uintptr_t highest = 0;
+        std::size_t end = 0;
+        for (std::size_t i = 0; i < used_end; ++i) {
+            const std::uintptr_t address = slots[i].load(std::memory_order_acquire) & ~std::uintptr_t{1};
+            if (address == 0) continue;
+            end = i + 1;
+            const std::uintptr_t floor =
+                reinterpret_cast<std::atomic<std::uintptr_t>*>(address)->load(std::memory_order_relaxed);
+            if (floor > highest) highest = floor;
+        }
+        used_end = end;
+        shared_floor.store(highest, std::memory_order_relaxed);
+    }
+
     // True when a match was in progress.
     bool knock_all() noexcept {
         bool any = false;
@@ -83,6 +115,12 @@ private:
             if (!slot.compare_exchange_strong(address, address | 1, std::memory_order_acq_rel)) continue;
             reinterpret_cast<std::atomic<std::uintptr_t>*>(address)->store(knocked, std::memory_order_relaxed);
             slot.store(address, std::memory_order_release);
+        }
+        // After the check floors: a thread that takes its knock first lowers
+        // the shared floor under the lock, which sees them knocked.
+        if (any) {
+            std::lock_guard<std::mutex> hold(floors_lock);
+            shared_floor.store(knocked, std::memory_order_relaxed);
         }
         return any;
     }
@@ -113,6 +151,10 @@ private:
     }
 
     std::atomic<std::uintptr_t> slots[slot_count] = {};
+    // Past the last slot announced under the lock: the rest need no reading.
+    std::size_t used_end = 0;
+    // Keeps the shared floor.
+    std::mutex floors_lock;
     std::atomic<bool> asleep{false};
     std::mutex m;
     std::condition_variable cv;
@@ -120,12 +162,14 @@ private:
 
 }  // namespace
 
-std::size_t knocks_for(std::atomic<std::uintptr_t>& check_floor) noexcept {
-    return stop_knocker::the_knocker().announce(check_floor);
+std::size_t knocks_for(std::atomic<std::uintptr_t>& check_floor, std::uintptr_t floor) noexcept {
+    return stop_knocker::the_knocker().announce(check_floor, floor);
 }
 
 void no_more_knocks(std::size_t slot, std::atomic<std::uintptr_t>& check_floor) noexcept {
     stop_knocker::the_knocker().withdraw(slot, check_floor);
 }
+
+void knock_taken() noexcept { stop_knocker::the_knocker().knock_taken(); }
 
 }  // namespace regex_engine

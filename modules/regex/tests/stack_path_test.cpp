@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/calling_stack.h"
+#include "engine/checked_iterator.h"
 #include "engine/deep_stack.h"
 #include "engine/expression.h"
 #include "engine/replace.h"
@@ -23,6 +24,26 @@
 namespace {
 
 using regex_engine::stack_path;
+
+// What the host lends a module: the lowest address the thread's code may use,
+// its own stack less a margin. Asked once per thread, as the host does.
+std::uintptr_t own_stack_limit() noexcept {
+    thread_local std::uintptr_t limit = [] {
+        pthread_attr_t attr;
+        void* base = nullptr;
+        std::size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstack(&attr, &base, &size);
+            pthread_attr_destroy(&attr);
+        }
+        if (size > (std::size_t{64} << 20)) {
+            base = static_cast<char*>(base) + size - (std::size_t{64} << 20);
+        }
+        return reinterpret_cast<std::uintptr_t>(base) + (std::uintptr_t{64} << 10);
+    }();
+    return limit;
+}
+const bool limit_lent = (regex_engine::take_stack_limit_from(&own_stack_limit), true);
 
 // Sets the path for one test and puts the default back.
 class on_path {
@@ -136,6 +157,32 @@ TEST(RegexStackPaths, MatchesRunWhereTheirDepthSays) {
     }
 }
 
+// The limit the host lends decides, not the thread's own bounds: a stack that
+// ends just below the caller (a fiber's, nearly used up) sends even a short
+// match to the large stack, one with room keeps a line of text here; with no
+// limit known every match goes there.
+thread_local std::uintptr_t lent_limit = 0;
+std::uintptr_t lent() noexcept { return lent_limit; }
+
+TEST(RegexStackPaths, TheLentLimitDecides) {
+    const auto re = regex_engine::compile<char>("(a|b)*c", false);
+    const std::string line = std::string(100, 'a') + "c";
+    auto jobs_for = [&](const std::string& text) {
+        const std::size_t before = regex_engine::deep_jobs();
+        EXPECT_EQ(regex_engine::search<char>(re, text, nullptr).length(0), static_cast<std::int64_t>(text.size()));
+        return regex_engine::deep_jobs() - before;
+    };
+    regex_engine::take_stack_limit_from(&lent);
+    lent_limit = regex_engine::stack_here() - (std::uintptr_t{8} << 10);
+    EXPECT_EQ(jobs_for("ababc"), 1u);
+    lent_limit = regex_engine::stack_here() - (std::uintptr_t{6} << 20);
+    EXPECT_EQ(jobs_for("ababc"), 0u);
+    EXPECT_EQ(jobs_for(line), 0u);
+    regex_engine::take_stack_limit_from(nullptr);
+    EXPECT_EQ(jobs_for("ababc"), 1u);
+    regex_engine::take_stack_limit_from(&own_stack_limit);
+}
+
 // A stop asked for is seen on every path, by the flag and by the question that
 // only the calling thread can answer; the match has no result.
 std::atomic<bool> stop_asked{false};
@@ -210,6 +257,46 @@ TEST(RegexStackPaths, ThreadsWithLittleStackNeverOverflow) {
             }
         });
     }
+}
+
+// Matches on several threads at once share one floor that every check reads
+// first: each still stops at its own floor, moves when its own stack runs
+// short, and polls for its own stop, while short matches beside them go on.
+TEST(RegexStackPaths, MatchesOnSeveralThreadsKeepTheirOwn) {
+    const auto word = regex_engine::compile<char>("(\\w+)@(\\w+)", false);
+    const auto repeat = regex_engine::compile<char>("(a|b)*", false);
+    const auto exponential = regex_engine::compile<char>("(a*)*b", false);
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> short_ones;
+    for (int t = 0; t < 2; ++t)
+        short_ones.emplace_back([&] {
+            while (!done)
+                if (regex_engine::search<char>(word, "mail me@host now", nullptr).str(2) != "host") ++wrong;
+        });
+    on_small_stack(std::size_t{192} << 10, [&] {
+        EXPECT_EQ(regex_engine::search<char>(repeat, std::string(50000, 'b'), nullptr).length(0), 50000);
+    });
+    {
+        std::atomic<bool> flag{false};
+        std::thread raiser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            flag = true;
+        });
+        EXPECT_THROW(regex_engine::search<char>(exponential, std::string(40, 'a'), &flag), regex_engine::interrupted);
+        raiser.join();
+    }
+    {
+        using it = regex_engine::checked_iterator<char>;
+        const std::string text(20000, 'a');
+        std::match_results<it> m;
+        const regex_engine::armed_budget limited(regex_engine::stack_here() - (std::uintptr_t{64} << 10), nullptr);
+        EXPECT_THROW(std::regex_search(it(text.data()), it(text.data() + text.size()), m, repeat),
+                     regex_engine::stack_exhausted);
+    }
+    done = true;
+    for (auto& t : short_ones) t.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
