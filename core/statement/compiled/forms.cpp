@@ -218,9 +218,12 @@ void run_dropped(const line& f, runtime_type& rt) { rt.eval_node(f.root); }
 // without reading anything: the operator's general path, the right side
 // first, then the name through its own node, then parse_asi; what it gives
 // dropped after both operands, as the operator's handler drops it.
+// A pointer that is no temporary (a member a call returned) is written into
+// the name's record in place, as a name's is.
 [[gnu::always_inline]] inline any assign_evaluated(runtime_type& rt, const node* n) {
     any rv = rt.parse_expr(n->right);
     any lv = rt.parse_expr(n->left);
+    if (writable(lv) && in_place::assign_record(lv, rv)) return lv;
     return runtime_type::parse_asi(std::move(lv), rv);
 }
 void run_assign_evaluated(const line& f, runtime_type& rt) {
