@@ -77,18 +77,21 @@ template <numeric (*op)(const numeric&, const numeric&)>
 // private holder first (for a target; a null leaves it). The old target goes
 // last: p = p->next, where p held the node's only reference, reads next from
 // the node first, and a finalizer that runs then sees the new value.
-inline void assign_pointer(const any& l, const any& r) {
+[[gnu::always_inline]] inline void assign_pointer(const any& l, const any& r) {
     using holder = any::holder<pointer>;
     auto* const rh = static_cast<const holder*>(r.content->data);
     auto* const h = static_cast<holder*>(l.content->data);
-    if (rh == h) return;
-    const any& target = rh->held.target;
+    any::proxy* const fresh = rh->held.target.content;
+    any::proxy* const old = h->held.target.content;
+    // The same target (the same holder, or null into null): nothing changes.
+    if (fresh == old) return;
     if (h == null_holder) [[unlikely]] {
-        if (target.content) l.content->data = holder::allocator.alloc(pointer{target});
+        l.content->data = holder::allocator.alloc(pointer{rh->held.target});
         return;
     }
-    const any old = std::move(h->held.target);
-    h->held.target = target;
+    if (fresh) ++fresh->refcount;
+    h->held.target.content = fresh;
+    any::release(old);
 }
 
 // "=" of a number or boolean into a record of the same type: the content is

@@ -218,9 +218,12 @@ void run_dropped(const line& f, runtime_type& rt) { rt.eval_node(f.root); }
 // without reading anything: the operator's general path, the right side
 // first, then the name through its own node, then parse_asi; what it gives
 // dropped after both operands, as the operator's handler drops it.
+// A pointer that is no temporary (a member a call returned) is written into
+// the name's record in place, as a name's is.
 [[gnu::always_inline]] inline any assign_evaluated(runtime_type& rt, const node* n) {
     any rv = rt.parse_expr(n->right);
     any lv = rt.parse_expr(n->left);
+    if (writable(lv) && in_place::assign_record(lv, rv)) return lv;
     return runtime_type::parse_asi(std::move(lv), rv);
 }
 void run_assign_evaluated(const line& f, runtime_type& rt) {
@@ -318,7 +321,7 @@ template <class Names>
 [[gnu::always_inline]] inline bool assign_name(const line& f, const Names& names) {
     const any& r = names.r(f);
     const any& l = names.target(f);
-    return writable(l) && in_place::assign_record(l, r);
+    return writable(l) && (assign_by_words(l, r) || in_place::assign_record(l, r));
 }
 QX_FORM_WAYS(assign_name, assign_name)
 
@@ -382,20 +385,16 @@ QX_LEAVES_WAYS(assign_product, numeric_mul)
 #undef QX_LEAVES_WAYS
 
 // name = array[r], r a name or number constant: an integer inside the array.
-// Two numbers of this core's holder are told by their holders' first words,
-// which is the test in_place::assign makes by their types.
+// Two numbers or pointers of this core's holders are told by their holders'
+// first words (assign_by_words), which is the test in_place::assign_record
+// makes by their types.
 template <class Names>
 [[gnu::always_inline]] inline bool assign_element_read(const line& f, const Names& names) {
     const numeric* i = names.r_number(f);
     if (const any* e = element_at(names.l(f), i)) [[likely]] {
         const any& l = names.target(f);
-        if (e->content && !e->content->is_rvalue && writable(l)) [[likely]] {
-            if (holder_word(l) == core_word<numeric>() && holder_word(*e) == core_word<numeric>()) [[likely]] {
-                l.unsafe_assign<numeric>(*e);
-                return true;
-            }
-            return in_place::assign_record(l, *e);
-        }
+        if (e->content && !e->content->is_rvalue && writable(l)) [[likely]]
+            return assign_by_words(l, *e) || in_place::assign_record(l, *e);
     }
     return false;
 }
@@ -427,6 +426,8 @@ bool found_assign_element_read(const line& f, const found_records& at) {
                 h->held = rh->held;
                 return true;
             }
+        } else if (e->content && writable(l) && assign_by_words(l, *e)) {
+            return true;
         }
     }
     return element_read_found(f, at);
@@ -437,7 +438,8 @@ bool found_assign_element_read(const line& f, const found_records& at) {
 // assigned from in place, as the general step's member read reaches it
 // (leaf::member) and "=" takes it; anything else the general path's. Two
 // numbers of this core's holder (no member function, then) are told by their
-// holders' first words, which is the test in_place::assign makes by their types.
+// holders' first words, as are two pointers (assign_by_words), which is the test
+// in_place::assign_record makes by their types.
 template <bool Arrow, class Names>
 [[gnu::always_inline]] inline bool assign_member(const line& f, const Names& names) {
     const any* o = &names.l(f);
@@ -449,11 +451,9 @@ template <bool Arrow, class Names>
     const any& l = names.target(f);
     if (!writable(l)) [[unlikely]]
         return false;
-    if (holder_word(l) == core_word<numeric>() && holder_word(*v) == core_word<numeric>() && !v->content->is_rvalue)
-        [[likely]] {
-        l.unsafe_assign<numeric>(*v);
+    // A number or pointer is no member function.
+    if (assign_by_words(l, *v)) [[likely]]
         return true;
-    }
     return !qx::leaf::holds_member_function(*v) && in_place::assign_record(l, *v);
 }
 QX_FORM_WAYS(assign_dot_member, (assign_member<false>))

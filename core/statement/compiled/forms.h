@@ -293,6 +293,25 @@ struct by_records {
 // is then the value written.
 using in_place::writable;
 
+// "=" of r into l, a record "=" may write, for two numbers or two pointers of
+// this core's holders told by their first words: what in_place::assign_record
+// does for them, without reaching their types; false, nothing changed, for
+// anything else (which that takes).
+[[gnu::always_inline]] inline bool assign_by_words(const any& l, const any& r) {
+    if (!r.content || r.content->is_rvalue) return false;
+    const void* w = holder_word(l);
+    if (holder_word(r) != w) return false;
+    if (w == core_word<numeric>()) [[likely]] {
+        l.unsafe_assign<numeric>(r);
+        return true;
+    }
+    if (w == core_word<pointer>() && r.content->protect_level <= 2) {
+        in_place::assign_pointer(l, r);
+        return true;
+    }
+    return false;
+}
+
 // l = l op b for two integers, l a number record that may be written and holds
 // a private holder: the result written where it is, which is what store_number
 // leaves there (an integer); false, nothing changed, for anything else.
