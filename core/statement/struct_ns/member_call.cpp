@@ -318,11 +318,15 @@ any on_member_site(runtime_type& rt, const node* n) {
             if (!call_args::fast(rt, trees.back().root, args.v[2])) [[unlikely]]
                 return member_site_general<Count>(rt, object, *found, args, 1, trees);
     } else if constexpr (Count != 0) {
+        // Unrolled: the roots read in turn from one iterator, the count known.
         const expr_list& trees = static_cast<const token_arglist*>(n->right->data)->trees;
         auto it = trees.begin();
-        for (std::size_t i = 0; i < Count; ++i, ++it)
-            if (!call_args::fast(rt, it->root, args.v[1 + i])) [[unlikely]]
-                return member_site_general<Count>(rt, object, *found, args, i, trees);
+        std::size_t missed = Count;
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            ((call_args::fast(rt, (it++)->root, args.v[1 + I]) || (missed = I, false)) && ...);
+        }(std::make_index_sequence<Count>{});
+        if (missed != Count) [[unlikely]]
+            return member_site_general<Count>(rt, object, *found, args, missed, trees);
     }
     return call_found<Count + 1>(*found, object, args);
 }
