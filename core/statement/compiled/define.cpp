@@ -27,6 +27,7 @@ define::define(const statement_var& s) : src(s), link(s.link) {
     if (!has_kind(root->left->data, token_types::id)) return;
     id = &static_cast<token_id*>(root->left->data)->id;
     value = root->right;
+    has_operand = !link && leaf::of(value, operand);
 }
 
 define::~define() { delete chain.load(std::memory_order_relaxed); }
@@ -36,8 +37,7 @@ void define::operator()(runtime_type& rt) const {
         rt.parse_define_var(src.tree.begin(), false, link);
         return;
     }
-    any v = rt.parse_expr(value);
-    settle(v);
+    any v = value_of(rt);
     // Read after the value: its evaluation may have pushed, popped or bound.
     domain_type& s = rt.scopes.innermost();
     const link_of* l = chain.load(std::memory_order_acquire);
@@ -49,6 +49,22 @@ void define::operator()(runtime_type& rt) const {
         return;
     }
     general(rt, v);
+}
+
+any define::value_of(runtime_type& rt) const {
+    if (has_operand) [[likely]] {
+        if (!operand.ref.at) return any(any::new_record(any::new_holder<numeric>(operand.c), 0));
+        const any& rec = operand.ref.get(rt);
+        if (rec.content && !rec.content->is_rvalue && rec.content->protect_level <= 2 &&
+            holder_word(rec) == core_word<numeric>()) [[likely]]
+            return any(any::new_record(any::new_holder<numeric>(in_place::read_number(rec)), 0));
+        any v = rec;
+        settle_defined(v, link);
+        return v;
+    }
+    any v = rt.parse_expr(value);
+    settle(v);
+    return v;
 }
 
 // settle_defined: a var copies a number that is no temporary into a record

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "runtime/runtime.h"
+#include "statement/compiled/forms.h"
 #include "statement/statement.h"
 
 namespace qx {
@@ -38,6 +39,8 @@ private:
         scope_identity before;
         scope_identity after;
     };
+    // The value, settled as settle_defined settles it.
+    qx_impl::any value_of(runtime_type& rt) const;
     // What settle_defined does with the value.
     void settle(qx_impl::any& v) const;
     // Binds value as the general definition does: the scope did not carry before.
@@ -50,6 +53,10 @@ private:
     // null and the whole definition is general.
     var_id* id = nullptr;
     const runtime_type::node* value = nullptr;
+    // The value as a name or a number constant, read without its node, when
+    // it is one (has_operand) and the definition is a var.
+    leaf operand;
+    bool has_operand = false;
     bool link;
     // Learned once; never replaced, so a reader never sees a half-made one.
     mutable std::atomic<const link_of*> chain{nullptr};
