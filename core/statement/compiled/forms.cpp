@@ -317,11 +317,23 @@ bool found_assign_constant(const line& f, const found_records& at) {
 // the general "=" takes first (numbers and booleans, shared holders taken as
 // it takes them), pointers written in place as well; a temporary on the
 // right, other types and a record that may not be written take the general path.
+// Anything but two numbers, out of line so that a number's "=" keeps a frame
+// of its own size.
+[[gnu::noinline]] bool assign_other(const any& l, const any& r) {
+    return assign_by_words(l, r) || in_place::assign_record(l, r);
+}
 template <class Names>
 [[gnu::always_inline]] inline bool assign_name(const line& f, const Names& names) {
     const any& r = names.r(f);
     const any& l = names.target(f);
-    return writable(l) && (assign_by_words(l, r) || in_place::assign_record(l, r));
+    if (!writable(l)) [[unlikely]]
+        return false;
+    if (r.content && !r.content->is_rvalue && holder_word(l) == core_word<numeric>() &&
+        holder_word(r) == core_word<numeric>()) [[likely]] {
+        l.unsafe_assign<numeric>(r);
+        return true;
+    }
+    return assign_other(l, r);
 }
 QX_FORM_WAYS(assign_name, assign_name)
 
