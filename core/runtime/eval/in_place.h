@@ -94,6 +94,22 @@ template <numeric (*op)(const numeric&, const numeric&)>
     any::release(old);
 }
 
+// assign_pointer's cases that call nothing: the same target, or a target
+// that stays held after the record lets it go. False, nothing changed, for
+// the others (a record over the shared null holder, a last handle).
+[[gnu::always_inline]] inline bool assign_pointer_quick(const any& l, const any& r) noexcept {
+    using holder = any::holder<pointer>;
+    auto* const h = static_cast<holder*>(l.content->data);
+    any::proxy* const fresh = static_cast<const holder*>(r.content->data)->held.target.content;
+    any::proxy* const old = h->held.target.content;
+    if (fresh == old) return true;
+    if (h == null_holder || (old && old->refcount == 1)) return false;
+    if (fresh) ++fresh->refcount;
+    h->held.target.content = fresh;
+    if (old) --old->refcount;
+    return true;
+}
+
 // "=" of a number or boolean into a record of the same type: the content is
 // copied across, which is what the general copy and swap leave behind. Not for
 // a temporary on the right: the general path adopts its record, clears its mark

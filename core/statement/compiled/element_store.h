@@ -31,7 +31,7 @@ using in_place::writable;
         case kind::record:
             // A temporary on the right gives its record away: the general path's.
             if (!v.rec->content || v.rec->content->is_rvalue || !writable(l)) return false;
-            return in_place::assign_record(l, *v.rec);
+            return assign_by_words(l, *v.rec) || in_place::assign_record(l, *v.rec);
     }
     return false;
 }

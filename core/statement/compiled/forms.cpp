@@ -317,11 +317,35 @@ bool found_assign_constant(const line& f, const found_records& at) {
 // the general "=" takes first (numbers and booleans, shared holders taken as
 // it takes them), pointers written in place as well; a temporary on the
 // right, other types and a record that may not be written take the general path.
+// Anything but two numbers and a pointer's store that calls nothing, out of
+// line so that those keep a frame of their own size.
+[[gnu::noinline]] bool assign_other(const any& l, const any& r) {
+    const void* w = core_word<pointer>();
+    if (r.content && !r.content->is_rvalue && holder_word(l) == w && holder_word(r) == w &&
+        r.content->protect_level <= 2) [[likely]] {
+        in_place::assign_pointer(l, r);
+        return true;
+    }
+    return in_place::assign_record(l, r);
+}
 template <class Names>
 [[gnu::always_inline]] inline bool assign_name(const line& f, const Names& names) {
     const any& r = names.r(f);
     const any& l = names.target(f);
-    return writable(l) && (assign_by_words(l, r) || in_place::assign_record(l, r));
+    if (!writable(l)) [[unlikely]]
+        return false;
+    if (r.content && !r.content->is_rvalue) [[likely]] {
+        const void* w = holder_word(l);
+        if (holder_word(r) == w) [[likely]] {
+            if (w == core_word<numeric>()) [[likely]] {
+                l.unsafe_assign<numeric>(r);
+                return true;
+            }
+            if (w == core_word<pointer>() && r.content->protect_level <= 2 && in_place::assign_pointer_quick(l, r))
+                return true;
+        }
+    }
+    return assign_other(l, r);
 }
 QX_FORM_WAYS(assign_name, assign_name)
 

@@ -19,22 +19,27 @@ bool is_null(const node* n) {
 }
 
 // The record the operand reads, with o (or p) the record of its name; nullptr
-// for what the general read would bind or refuse (a member function, another
-// layout, a pointer that is none, a protected instance).
+// for what the general read would refuse (another layout, a pointer that is
+// none or a module's, a protected instance). A member function's slot is read
+// too: null_answer turns its callable away, and the general read binds it.
 template <place P>
 [[gnu::always_inline]] inline const any* operand(const test& t, const any& base) noexcept {
     if constexpr (P == place::name) {
         return &base;
+    } else if constexpr (P == place::dot) {
+        return qx::leaf::instance_slot(base, *t.member);
     } else {
-        const any* o = qx::leaf::member_object(base, P == place::arrow);
-        return o ? qx::leaf::instance_member(*o, *t.member) : nullptr;
+        if (!base.content || holder_word(base) != core_word<pointer>()) [[unlikely]]
+            return nullptr;
+        return qx::leaf::instance_slot(base.unsafe_cval<pointer>().target, *t.member);
     }
 }
 
 template <place P, bool Equal>
 [[gnu::always_inline]] inline int answer(const test& t, const any& base) noexcept {
     const any* v = operand<P>(t, base);
-    if (!v) [[unlikely]]
+    // An empty member slot is left to the general read too.
+    if (!v || (P != place::name && !v->content)) [[unlikely]]
         return -1;
     const int r = null_answer(*v);
     if (r < 0) [[unlikely]]
