@@ -199,11 +199,20 @@ template <std::size_t Count>
                                           const expr_list& trees) {
     const any held_object(object);
     const any method(found);
-    auto it = trees.begin() + static_cast<std::ptrdiff_t>(from);
-    call_args::put(args.v[1 + from], call_args::general(rt, it->root));
-    for (std::size_t i = from + 1; i < Count; ++i) {
-        const node* e = (++it)->root;
-        if (!call_args::fast(rt, e, args.v[1 + i])) call_args::put(args.v[1 + i], call_args::general(rt, e));
+    if constexpr (Count <= 2) {
+        // No iterator for the one or two trees.
+        const node* e = from == 0 ? trees.front().root : trees.back().root;
+        call_args::put(args.v[1 + from], call_args::general(rt, e));
+        if constexpr (Count == 2)
+            if (from == 0 && !call_args::fast(rt, trees.back().root, args.v[2]))
+                call_args::put(args.v[2], call_args::general(rt, trees.back().root));
+    } else {
+        auto it = trees.begin() + static_cast<std::ptrdiff_t>(from);
+        call_args::put(args.v[1 + from], call_args::general(rt, it->root));
+        for (std::size_t i = from + 1; i < Count; ++i) {
+            const node* e = (++it)->root;
+            if (!call_args::fast(rt, e, args.v[1 + i])) call_args::put(args.v[1 + i], call_args::general(rt, e));
+        }
     }
     const callable& c = callable_in(method);
     const function* f = script_member(c);
@@ -282,13 +291,28 @@ template <receiver K, signal_types S>
     if (!head || head->type() != token_types::signal || static_cast<const token_signal*>(head)->signal != S)
         [[unlikely]]
         return nullptr;
-    const any* o = receiver_value<K>(rt, l->left);
+    const any* o;
+    if constexpr (K == receiver::name) {
+        // Tested before the read: a name's record is never null.
+        const node* r = l->left;
+        if (!r || !r->data || r->data->type() != token_types::id) [[unlikely]]
+            return nullptr;
+        o = &rt.name_at(r);
+    } else {
+        o = receiver_value<K>(rt, l->left);
+        if (!o) [[unlikely]]
+            return nullptr;
+    }
     // A pointer's target, as the arrow reaches it; a null one or any other value misses.
-    if constexpr (S == signal_types::arrow)
-        if (o) o = leaf::member_object(*o, true);
+    if constexpr (S == signal_types::arrow) {
+        o = leaf::member_object(*o, true);
+        if (!o) [[unlikely]]
+            return nullptr;
+    }
+    if (!o->content || &typeid(*o->content->data) != &typeid(any::holder<structure>)) [[unlikely]]
+        return nullptr;
     const token_base* member = l->right ? l->right->data : nullptr;
-    if (!o || !o->content || &typeid(*o->content->data) != &typeid(any::holder<structure>) || !member ||
-        member->type() != token_types::id || member_layouts_off()) [[unlikely]]
+    if (!member || member->type() != token_types::id || member_layouts_off()) [[unlikely]]
         return nullptr;
     object = o;
     return layout_member_function(*o, static_cast<const token_id*>(member)->id);
@@ -308,6 +332,17 @@ any on_member_site(runtime_type& rt, const node* n) {
     if (!found) [[unlikely]]
         return on_member_call_site(rt, n);
     const any& object = *held;
+    if constexpr (Count == 0) {
+        // The function read before the argument array is made: its store
+        // would make the compiler read the record again.
+        const callable& c = found->unsafe_val<callable>();
+        const function* f = script_member(c);
+        if (!f) [[unlikely]]
+            return call_other_member(*found, object, nullptr, 0);
+        call_args::fixed<1> args;
+        hold_object(args.v[0], object);
+        return call_member_pinned(f, c, found->content->data, args.v, 1);
+    }
     call_args::fixed<Count + 1> args;
     if constexpr (Count == 1 || Count == 2) {
         // Read without an iterator over the trees: most sites pass one or two.
