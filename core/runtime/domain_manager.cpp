@@ -77,10 +77,10 @@ void domain_manager::remove_domain() noexcept {
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-tree-loop-distribute-patterns")))
 #endif
-bool domain_manager::pop_defined_scope(scope_stack& s, scope_identity layout, std::size_t count) noexcept {
+bool domain_manager::pop_other_call_scope(scope_stack& s, scope_identity layout, std::size_t count) noexcept {
     domain_type& d = s.back();
     const std::size_t n = d.slots.size();
-    if (d.index || n > domain_type::small_limit || n < count) [[unlikely]] {
+    if (layout == 0 || !is_layout_identity(d.serial) || d.index || n > domain_type::small_limit || n < count) {
         s.pop_back();
         return true;
     }

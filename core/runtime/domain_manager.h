@@ -134,17 +134,14 @@ public:
             s.pop_back_empty();
             return true;
         }
-        // Another layout: the parameters' and the names the body defined
-        // after them (push_layout_name).
-        if (layout != 0 && is_layout_identity(d.serial)) [[unlikely]]
-            return pop_defined_scope(s, layout, count);
-        s.pop_back();
-        return true;
+        return pop_other_call_scope(s, layout, count);
     }
-    // pop_call_scope for a call scope holding the parameters of layout (count
-    // of them), then the names its body defined, its identity the layout of
-    // them all: their values go, the parameters' names stay for the next call.
-    [[gnu::noinline]] static bool pop_defined_scope(scope_stack& s, scope_identity layout, std::size_t count) noexcept;
+    // pop_call_scope for a call scope holding names under another identity.
+    // One whose identity is a layout holds the parameters of layout (count of
+    // them), then the names its body defined (push_layout_name): their values
+    // go, the parameters' names stay for the next call. Any other is popped.
+    [[gnu::noinline]] static bool pop_other_call_scope(scope_stack& s, scope_identity layout,
+                                                       std::size_t count) noexcept;
     // Empties the innermost scope in place; it gets a new identity.
     void clear_domain();
 
