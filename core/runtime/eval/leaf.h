@@ -7,6 +7,7 @@
 #pragma once
 #include <typeinfo>
 
+#include "quenscript/foreign_layouts.h"
 #include "runtime/runtime.h"
 #include "runtime/structure.h"
 
@@ -37,6 +38,9 @@ namespace qx::leaf {
 // other holder takes the general test.
 [[gnu::always_inline]] inline bool holds_member_function(const any& v) noexcept {
     if (!v.content) return false;
+    // A number of this core, the most common member, by its first word.
+    if (foreign::first_word(v.content->data) == foreign::holders.number) [[likely]]
+        return false;
     const std::type_info& t = typeid(*v.content->data);
     if (&t != &typeid(any::holder<callable>) && (&t == &typeid(any::holder<numeric>) || !v.is<callable>()))
         return false;
