@@ -7,6 +7,7 @@
 #pragma once
 #include <typeinfo>
 
+#include "quenscript/foreign_layouts.h"
 #include "runtime/runtime.h"
 #include "runtime/structure.h"
 
@@ -33,12 +34,16 @@ namespace qx::leaf {
 }
 
 // Whether v holds a member function, which a member read binds to its object.
-// This copy's callables and numbers are told by the holder's type alone; any
-// other holder takes the general test.
+// This copy's callables, numbers and pointers are told by the holder's type
+// alone; any other holder takes the general test.
 [[gnu::always_inline]] inline bool holds_member_function(const any& v) noexcept {
     if (!v.content) return false;
+    // A number of this core, the most common member, by its first word.
+    if (foreign::first_word(v.content->data) == foreign::holders.number) [[likely]]
+        return false;
     const std::type_info& t = typeid(*v.content->data);
-    if (&t != &typeid(any::holder<callable>) && (&t == &typeid(any::holder<numeric>) || !v.is<callable>()))
+    if (&t != &typeid(any::holder<callable>) &&
+        (&t == &typeid(any::holder<numeric>) || &t == &typeid(any::holder<pointer>) || !v.is<callable>()))
         return false;
     return v.unsafe_val<callable>().kind == callable::member_function;
 }

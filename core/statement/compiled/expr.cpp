@@ -7,6 +7,7 @@
 #include "runtime/eval/leaf.h"
 #include "runtime/layout.h"
 #include "statement/compiled/element.h"
+#include "statement/compiled/member_place.h"
 
 namespace qx::compiled {
 
@@ -272,6 +273,8 @@ const expr* build(const node* n, arena& a, int depth) {
 
 const expr* build_member(const node* n, signal_types s, arena& a, int depth) {
     if (!is_name(n->right) || member_layouts_off()) return nullptr;
+    // A place reached from one name: one node, no node per step.
+    if (place p; place::of(n, p)) return a.make<place_read>(p);
     const expr* object = build(n->left, a, depth + 1);
     if (!object) return nullptr;
     return a.make<member_read>(s == signal_types::dot ? eval_member<false> : eval_member<true>, object,

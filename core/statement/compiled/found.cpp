@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "statement/compiled/member_place.h"
+
 // Built once per core flavour: run_entry calls the step hook under QX_DEBUGGER_HOOKS.
 namespace qx::compiled {
 
@@ -34,11 +36,50 @@ finding all_of(std::initializer_list<finding> each) noexcept {
 
 }  // namespace
 
+namespace {
+
+// name = a member place (member_place.h), read as run_assign reads it: the
+// place's base found as l, its index as r.
+const place* place_source(const line& f) noexcept {
+    return f.is == line::shape::assign_value ? place_of(f.source) : nullptr;
+}
+template <int N>
+bool found_assign_place(const line& f, const found_records& at) {
+    const place& p = static_cast<const place_read&>(*f.source).at;
+    const numeric* i = nullptr;
+    if (p.indexed && !(i = p.index.number_at(at.r))) return false;
+    const any* v = p.reach<N>(*at.l, i);
+    return v && assign_record(*at.target, *v);
+}
+
+// A line's step on found records: its own, else found_assign_place for a line
+// that reads a place; nullptr for none.
+line::found_fn found_step(const line& f) noexcept {
+    if (f.found) return f.found;
+    const place* p = place_source(f);
+    if (!p) return nullptr;
+    return p->members == 1 ? found_assign_place<1> : found_assign_place<2>;
+}
+
+}  // namespace
+
 finding find_line(const line& f, runtime_type& rt, found_records& at) noexcept {
     at = {};
     if (!f.found || f.general()) return finding::never;
     return all_of({find_name(f.target, rt, at.target), find_name(f.l.ref, rt, at.l), find_name(f.r.ref, rt, at.r)});
 }
+
+namespace {
+
+// find_line for a body's line, whose step is found_step's.
+finding find_body_line(const line& f, runtime_type& rt, found_records& at) noexcept {
+    const place* p = place_source(f);
+    if (!p || f.general()) return find_line(f, rt, at);
+    at = {};
+    return all_of({find_name(f.target, rt, at.target), find_name(p->base, rt, at.l), find_name(p->index.ref, rt, at.r)});
+}
+
+}  // namespace
 
 finding find_test(const test& t, runtime_type& rt, found_records& at) noexcept {
     at = {};
@@ -51,6 +92,8 @@ namespace {
 // Whether a form's names may be found: each a name fixed to a scope, or no name.
 bool fixed(const name_ref& r) noexcept { return !r.at || r.depth < fixed_depth_limit; }
 bool may_find_line(const line& f) noexcept {
+    if (const place* p = place_source(f))
+        return !f.general() && fixed(f.target) && fixed(p->base) && fixed(p->index.ref);
     return f.found && !f.general() && fixed(f.target) && fixed(f.l.ref) && fixed(f.r.ref);
 }
 bool may_find_test(const test& t) noexcept { return t.found && !t.general() && fixed(t.l.ref) && fixed(t.r.ref); }
@@ -71,14 +114,14 @@ bool may_run_quiet(const body& b) noexcept {
 void found_pass::find_entry(const body::entry& e, found_entry& fe, runtime_type& rt) {
     finding f = finding::never;
     if (e.run == body::how::line) {
-        f = find_line(*e.form, rt, fe.line_at);
-        fe.step = e.form->found;
+        f = find_body_line(*e.form, rt, fe.line_at);
+        fe.step = found_step(*e.form);
         fe.form = e.form;
         fe.is = found_entry::way::line;
     } else if (e.run == body::how::if_ && e.single) {
-        f = all_of({find_test(*e.cond, rt, fe.test_at), find_line(*e.single->form, rt, fe.line_at)});
+        f = all_of({find_test(*e.cond, rt, fe.test_at), find_body_line(*e.single->form, rt, fe.line_at)});
         fe.check = e.cond->found;
-        fe.step = e.single->form->found;
+        fe.step = found_step(*e.single->form);
         fe.form = e.single->form;
         fe.cond = e.cond;
         fe.is = found_entry::way::if_line;

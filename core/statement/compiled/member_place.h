@@ -1,0 +1,90 @@
+// Members of structures as places: read as an operand (x.m, p->m, this.q->x,
+// a[k]->m) and written by a line (x.m = e, p->m op= e, ++this.n). A place is
+// reached from the record of one name, through an element at a leaf and at
+// most two members; each member is validated by one compare of the instance's
+// layout with the one its identifier cached, so a loop finds the name's record
+// once and runs quiet. What the general member read would not give in place
+// (another layout, a protected instance, a member function, a shadow instance,
+// a module's structure, a null or no pointer) and any value the in-place steps
+// do not take is a miss: nothing changed, the general path's.
+#pragma once
+#include <cstdint>
+
+#include "runtime/eval/leaf.h"
+#include "statement/compiled/element.h"
+#include "statement/compiled/forms.h"
+
+namespace qx::compiled {
+
+// The way from a name's record to a member's slot.
+struct place {
+    static constexpr int most_members = 2;
+
+    name_ref base;
+    leaf index;  // base[index] first, when indexed
+    const var_id* ids[most_members] = {};
+    bool arrows[most_members] = {};
+    bool indexed = false;
+    std::uint8_t members = 0;
+
+    // Fills out for a dot or arrow node of that shape; false for anything
+    // else, and always while members are read by name (the reference).
+    static bool of(const node* n, place& out);
+
+    // The member's slot from b, the base's record, and i, the index's number
+    // (when indexed), as the general member read reaches it; nullptr, having
+    // changed nothing, where that read is not made in place. N: members.
+    template <int N>
+    [[gnu::always_inline]] const any* reach(const any& b, const numeric* i) const noexcept {
+        const any* o = &b;
+        if (indexed && !(o = element_at(*o, i))) return nullptr;
+        for (int k = 0; k < N; ++k) {
+            if (arrows[k] && !(o = qx::leaf::member_object(*o, true))) return nullptr;
+            if (!(o = qx::leaf::instance_member(*o, *ids[k]))) return nullptr;
+        }
+        return o;
+    }
+    // The same, the names read where they are bound.
+    template <int N>
+    [[gnu::always_inline]] const any* reach(runtime_type& rt) const {
+        const numeric* i = indexed ? index.number(rt) : nullptr;
+        if (indexed && !i) return nullptr;
+        return reach<N>(base.get(rt), i);
+    }
+};
+
+// A place read as a compiled node: the slot's record.
+struct place_read final : expr {
+    place at;
+    explicit place_read(const place& p) : expr(p.members == 1 ? eval_place<1> : eval_place<2>), at(p) {}
+    template <int N>
+    static bool eval_place(const expr& e, runtime_type& rt, value& out) {
+        const any* v = static_cast<const place_read&>(e).at.reach<N>(rt);
+        if (!v) return false;
+        out.rec = v;
+        out.k = kind::record;
+        return true;
+    }
+};
+
+// The place a node reads, or nullptr when it is no place_read.
+inline const place* place_of(const expr* e) noexcept {
+    return e && (e->eval == place_read::eval_place<1> || e->eval == place_read::eval_place<2>)
+               ? &static_cast<const place_read*>(e)->at
+               : nullptr;
+}
+
+// "=" of the record r into the slot l, as store (element_store.h) makes it
+// for a record: two numbers of this core's holder, told by their first
+// words, take the case of in_place::assign it reaches for them without the
+// rest of its tests. False, nothing changed, where store is.
+[[gnu::always_inline]] inline bool assign_record(const any& l, const any& r) {
+    if (!r.content || r.content->is_rvalue || !in_place::writable(l)) return false;
+    if (holder_word(l) == core_word<numeric>() && holder_word(r) == core_word<numeric>()) [[likely]] {
+        l.unsafe_assign<numeric>(r);
+        return true;
+    }
+    return in_place::assign(l, r);
+}
+
+}  // namespace qx::compiled
