@@ -12,6 +12,7 @@
 #include "statement/compiled/append.h"
 #include "statement/compiled/element_steps.h"
 #include "statement/compiled/element_store.h"
+#include "statement/compiled/member_store.h"
 #include "statement/compiled/null_test.h"
 #include "statement/compiled/select.h"
 #include "statement/compiled/text_test.h"
@@ -566,6 +567,7 @@ line::run_fn routine_of(line::shape s) {
         case shape::store_number: return run_assign_element_number;
         case shape::store_value: return run_assign_named_element;
         case shape::store_element: return run_assign_element;
+        case shape::member_store: return run_member_store;
     }
     return run_general;
 }
@@ -593,6 +595,7 @@ line::found_fn found_of(const line& f) {
         case shape::assign_arrow_member: return found_assign_arrow_member;
         case shape::increment: return found_increment;
         case shape::decrement: return found_decrement;
+        case shape::member_store: return member_store_found(f);
         default: return nullptr;
     }
 }

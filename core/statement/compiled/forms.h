@@ -246,6 +246,7 @@ public:
         store_number,       // name[leaf] = number constant
         store_value,        // name[leaf] = x
         store_element,      // a[i] = x
+        member_store,       // x.m op= e, ++p->m and their kin (member_store.h)
     };
 
     // What the forms read; public for the run functions.

@@ -6,6 +6,7 @@
 #include "runtime/layout.h"
 #include "statement/compiled/call_test.h"
 #include "statement/compiled/found.h"
+#include "statement/compiled/member_store.h"
 #include "statement/compiled/null_test.h"
 #include "statement/compiled/text_test.h"
 
@@ -239,6 +240,7 @@ line::shape select_line(line& f, const node* n) {
     if (tree_walk_only() || !n || !n->data || n->data->type() != token_types::signal) return line_shape::general;
     const signal_types s = signal_at(n);
     if (const line_shape e = element_step(f, n, s); e != line_shape::general) return e;
+    if (member_store(f, n, s)) return line_shape::member_store;
     switch (s) {
         case signal_types::increase:
         case signal_types::decrease: {
