@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 #include "quenscript/integer_ops.h"
 #include "quenscript/value_types.h"
@@ -219,12 +220,27 @@ void run_dropped(const line& f, runtime_type& rt) { rt.eval_node(f.root); }
 // without reading anything: the operator's general path, the right side
 // first, then the name through its own node, then parse_asi; what it gives
 // dropped after both operands, as the operator's handler drops it.
-// A pointer that is no temporary (a member a call returned) is written into
-// the name's record in place, as a name's is.
+// A temporary (a new instance) is adopted here as parse_asi adopts it; a
+// pointer that is no temporary (a member a call returned) is written into the
+// name's record in place, as a name's is, out of line.
+[[gnu::noinline]] bool store_evaluated(const any& l, const any& r) {
+    return writable(l) && in_place::assign_record(l, r);
+}
 [[gnu::always_inline]] inline any assign_evaluated(runtime_type& rt, const node* n) {
     any rv = rt.parse_expr(n->right);
     any lv = rt.parse_expr(n->left);
-    if (writable(lv) && in_place::assign_record(lv, rv)) return lv;
+    any::proxy* const rp = rv.content;
+    any::proxy* const lp = lv.content;
+    if (rp && lp) [[likely]] {
+        if (rp->is_rvalue) {
+            rp->is_rvalue = false;
+            if (lp->is_rvalue || lp->protect_level > 0 || rp->protect_level > 0) [[unlikely]]
+                in_place::throw_not_writable();
+            std::swap(lp->data, rp->data);
+            return lv;
+        }
+        if (store_evaluated(lv, rv)) return lv;
+    }
     return runtime_type::parse_asi(std::move(lv), rv);
 }
 void run_assign_evaluated(const line& f, runtime_type& rt) {
@@ -431,6 +447,15 @@ void run_assign_element_read(const line& f, runtime_type& rt) {
 [[gnu::noinline]] bool element_read_found(const line& f, const found_records& at) {
     return assign_element_read(f, by_records{at});
 }
+// Any other element read on found records: two pointers by their holders'
+// words, else the whole step; out of line, so that a number's read keeps its
+// small frame.
+[[gnu::noinline]] bool element_read_other(const line& f, const found_records& at, const any& e) {
+    const any& l = *at.target;
+    if (e.content && writable(l) && assign_by_words(l, e)) [[likely]]
+        return true;
+    return element_read_found(f, at);
+}
 // On found records, the two cases of unsafe_assign that write nothing but a
 // number taken apart, so that they run without a frame: the element's shared
 // holder held already, or two private holders. Anything else takes the whole step.
@@ -451,9 +476,8 @@ bool found_assign_element_read(const line& f, const found_records& at) {
                 h->held = rh->held;
                 return true;
             }
-        } else if (e->content && writable(l) && assign_by_words(l, *e)) {
-            return true;
         }
+        return element_read_other(f, at, *e);
     }
     return element_read_found(f, at);
 }
