@@ -467,12 +467,15 @@ public:
     const std::type_info& type() const noexcept override { return typeid(T); }
 
     // This deliverable's type_info first, then the last type this test failed
-    // on (a test site mostly fails on one type, so a miss costs two loads).
-    // The rest is out of line, so that the many inlined tests stay small.
+    // on (a test site mostly fails on one type, so a miss costs two loads), then
+    // the last other deliverable's type proven the same (a module's values met
+    // line after line). The rest is out of line, so that the many inlined tests
+    // stay small.
     static bool holds(const baseHolder* h) noexcept {
         const std::type_info& held = typeid(*h);
         if (&held == &typeid(holder)) return true;
         if (&held == last_miss.load(std::memory_order_relaxed)) return false;
+        if (&held == last_hit.load(std::memory_order_relaxed)) return true;
         return holds_other(h, held);
     }
     // A holder of another deliverable is the same type when its name is the
@@ -483,8 +486,9 @@ public:
         // A key of zero is one not yet set in its deliverable's start-up.
         const bool same = theirs && ours ? same_keyed_type(held, theirs, typeid(holder), ours)
                                          : same_type(held, typeid(holder));
-        // Only a type proven different is kept: the cache never changes an answer.
-        if (!same) last_miss.store(&held, std::memory_order_relaxed);
+        // Both caches keep a type_info proven one way; modules are never
+        // unloaded, so its address never comes to mean another type.
+        (same ? last_hit : last_miss).store(&held, std::memory_order_relaxed);
         return same;
     }
 
@@ -495,6 +499,7 @@ private:
     // Set during start-up, so reading it needs no guard; zero until then.
     static inline const std::uint64_t key_value = type_key_of(typeid(holder));
     static constinit inline std::atomic<const std::type_info*> last_miss{nullptr};
+    static constinit inline std::atomic<const std::type_info*> last_hit{nullptr};
 
 public:
 
