@@ -10,7 +10,7 @@ namespace {
 using shape = test::shape;
 
 // Where the operand is read: a name, o.m or p->m.
-enum class place : std::uint8_t { name, dot, arrow };
+enum class read_at : std::uint8_t { name, dot, arrow };
 
 // The null literal at n (a null pointer constant).
 bool is_null(const node* n) {
@@ -22,11 +22,11 @@ bool is_null(const node* n) {
 // for what the general read would refuse (another layout, a pointer that is
 // none or a module's, a protected instance). A member function's slot is read
 // too: null_answer turns its callable away, and the general read binds it.
-template <place P>
+template <read_at P>
 [[gnu::always_inline]] inline const any* operand(const test& t, const any& base) noexcept {
-    if constexpr (P == place::name) {
+    if constexpr (P == read_at::name) {
         return &base;
-    } else if constexpr (P == place::dot) {
+    } else if constexpr (P == read_at::dot) {
         return qx::leaf::instance_slot(base, *t.member);
     } else {
         if (!base.content || holder_word(base) != core_word<pointer>()) [[unlikely]]
@@ -35,11 +35,11 @@ template <place P>
     }
 }
 
-template <place P, bool Equal>
+template <read_at P, bool Equal>
 [[gnu::always_inline]] inline int answer(const test& t, const any& base) noexcept {
     const any* v = operand<P>(t, base);
     // An empty member slot is left to the general read too.
-    if (!v || (P != place::name && !v->content)) [[unlikely]]
+    if (!v || (P != read_at::name && !v->content)) [[unlikely]]
         return -1;
     const int r = null_answer(*v);
     if (r < 0) [[unlikely]]
@@ -47,12 +47,12 @@ template <place P, bool Equal>
     return Equal ? r : !r;
 }
 
-template <place P, bool Equal>
+template <read_at P, bool Equal>
 int check_null(const test& t, runtime_type& rt) {
     return answer<P, Equal>(t, t.l.ref.get(rt));
 }
 
-template <place P, bool Equal>
+template <read_at P, bool Equal>
 int found_null(const test& t, const found_records& at) {
     return answer<P, Equal>(t, *at.l);
 }
@@ -85,24 +85,24 @@ test::shape null_shape(test& t, const node* n) {
 
 test::check_fn null_routine(test::shape s) {
     switch (s) {
-        case shape::null_equal: return check_null<place::name, true>;
-        case shape::null_unequal: return check_null<place::name, false>;
-        case shape::dot_null_equal: return check_null<place::dot, true>;
-        case shape::dot_null_unequal: return check_null<place::dot, false>;
-        case shape::arrow_null_equal: return check_null<place::arrow, true>;
-        case shape::arrow_null_unequal: return check_null<place::arrow, false>;
+        case shape::null_equal: return check_null<read_at::name, true>;
+        case shape::null_unequal: return check_null<read_at::name, false>;
+        case shape::dot_null_equal: return check_null<read_at::dot, true>;
+        case shape::dot_null_unequal: return check_null<read_at::dot, false>;
+        case shape::arrow_null_equal: return check_null<read_at::arrow, true>;
+        case shape::arrow_null_unequal: return check_null<read_at::arrow, false>;
         default: return nullptr;
     }
 }
 
 test::found_fn null_found(test::shape s) {
     switch (s) {
-        case shape::null_equal: return found_null<place::name, true>;
-        case shape::null_unequal: return found_null<place::name, false>;
-        case shape::dot_null_equal: return found_null<place::dot, true>;
-        case shape::dot_null_unequal: return found_null<place::dot, false>;
-        case shape::arrow_null_equal: return found_null<place::arrow, true>;
-        case shape::arrow_null_unequal: return found_null<place::arrow, false>;
+        case shape::null_equal: return found_null<read_at::name, true>;
+        case shape::null_unequal: return found_null<read_at::name, false>;
+        case shape::dot_null_equal: return found_null<read_at::dot, true>;
+        case shape::dot_null_unequal: return found_null<read_at::dot, false>;
+        case shape::arrow_null_equal: return found_null<read_at::arrow, true>;
+        case shape::arrow_null_unequal: return found_null<read_at::arrow, false>;
         default: return nullptr;
     }
 }
