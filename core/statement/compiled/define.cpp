@@ -32,6 +32,27 @@ define::define(const statement_var& s) : src(s), link(s.link) {
 
 define::~define() { delete chain.load(std::memory_order_relaxed); }
 
+[[gnu::always_inline]] inline any define::value_of(runtime_type& rt, bool& plain) const {
+    if (has_operand) [[likely]] {
+        if (!operand.ref.at) {
+            plain = true;
+            return any(any::new_record(any::new_holder<numeric>(operand.c), 0));
+        }
+        const any& rec = operand.ref.get(rt);
+        if (rec.content && !rec.content->is_rvalue && rec.content->protect_level <= 2 &&
+            holder_word(rec) == core_word<numeric>()) [[likely]] {
+            plain = true;
+            return any(any::new_record(any::new_holder<numeric>(in_place::read_number(rec)), 0));
+        }
+        any v = rec;
+        settle_defined(v, link);
+        return v;
+    }
+    any v = rt.parse_expr(value);
+    settle(v);
+    return v;
+}
+
 bool define::run(runtime_type& rt) const {
     if (!id) [[unlikely]] {
         rt.parse_define_var(src.tree.begin(), false, link);
@@ -51,27 +72,6 @@ bool define::run(runtime_type& rt) const {
     }
     general(rt, v);
     return false;
-}
-
-any define::value_of(runtime_type& rt, bool& plain) const {
-    if (has_operand) [[likely]] {
-        if (!operand.ref.at) {
-            plain = true;
-            return any(any::new_record(any::new_holder<numeric>(operand.c), 0));
-        }
-        const any& rec = operand.ref.get(rt);
-        if (rec.content && !rec.content->is_rvalue && rec.content->protect_level <= 2 &&
-            holder_word(rec) == core_word<numeric>()) [[likely]] {
-            plain = true;
-            return any(any::new_record(any::new_holder<numeric>(in_place::read_number(rec)), 0));
-        }
-        any v = rec;
-        settle_defined(v, link);
-        return v;
-    }
-    any v = rt.parse_expr(value);
-    settle(v);
-    return v;
 }
 
 // settle_defined: a var copies a number that is no temporary into a record

@@ -270,7 +270,16 @@ bool run_defines_return(const std::vector<returning::step>& steps, runtime_type&
         if (inst.return_flag) [[unlikely]]
             return false;
     }
-    hand(*steps[last].e, inst, out);
+    const body::entry& r = *steps[last].e;
+    if (!calm) [[unlikely]] {
+        hand(r, inst, out);
+        return true;
+    }
+    try {
+        out = (*r.value)(inst);
+    } catch (const std::exception& ex) {
+        r.src->rethrow_positioned(ex);
+    }
     return true;
 }
 
