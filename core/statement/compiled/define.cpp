@@ -32,12 +32,34 @@ define::define(const statement_var& s) : src(s), link(s.link) {
 
 define::~define() { delete chain.load(std::memory_order_relaxed); }
 
-void define::operator()(runtime_type& rt) const {
+[[gnu::always_inline]] inline any define::value_of(runtime_type& rt, bool& plain) const {
+    if (has_operand) [[likely]] {
+        if (!operand.ref.at) {
+            plain = true;
+            return any(any::new_record(any::new_holder<numeric>(operand.c), 0));
+        }
+        const any& rec = operand.ref.get(rt);
+        if (rec.content && !rec.content->is_rvalue && rec.content->protect_level <= 2 &&
+            holder_word(rec) == core_word<numeric>()) [[likely]] {
+            plain = true;
+            return any(any::new_record(any::new_holder<numeric>(in_place::read_number(rec)), 0));
+        }
+        any v = rec;
+        settle_defined(v, link);
+        return v;
+    }
+    any v = rt.parse_expr(value);
+    settle(v);
+    return v;
+}
+
+bool define::run(runtime_type& rt) const {
     if (!id) [[unlikely]] {
         rt.parse_define_var(src.tree.begin(), false, link);
-        return;
+        return false;
     }
-    any v = value_of(rt);
+    bool plain = false;
+    any v = value_of(rt, plain);
     // Read after the value: its evaluation may have pushed, popped or bound.
     domain_type& s = rt.scopes.innermost();
     const link_of* l = chain.load(std::memory_order_acquire);
@@ -46,25 +68,10 @@ void define::operator()(runtime_type& rt) const {
     if (l && s.identity() == l->before) [[likely]] {
         s.push_layout_name(id->kept(), id->hashed(), std::move(v), l->after);
         cache_in(*id, l->after, s.size() - 1);
-        return;
+        return plain;
     }
     general(rt, v);
-}
-
-any define::value_of(runtime_type& rt) const {
-    if (has_operand) [[likely]] {
-        if (!operand.ref.at) return any(any::new_record(any::new_holder<numeric>(operand.c), 0));
-        const any& rec = operand.ref.get(rt);
-        if (rec.content && !rec.content->is_rvalue && rec.content->protect_level <= 2 &&
-            holder_word(rec) == core_word<numeric>()) [[likely]]
-            return any(any::new_record(any::new_holder<numeric>(in_place::read_number(rec)), 0));
-        any v = rec;
-        settle_defined(v, link);
-        return v;
-    }
-    any v = rt.parse_expr(value);
-    settle(v);
-    return v;
+    return false;
 }
 
 // settle_defined: a var copies a number that is no temporary into a record

@@ -31,7 +31,11 @@ public:
     ~define();
 
     // What statement_var::run_impl does after its step hook.
-    void operator()(runtime_type& rt) const;
+    void operator()(runtime_type& rt) const { (void)run(rt); }
+    // The same; true when it ran no script code and released nothing (a number
+    // bound in its slot), so it raised no event, armed no step hook and
+    // switched no fiber.
+    bool run(runtime_type& rt) const;
 
 private:
     // The definition's chain link, learned on its first run in a layout.
@@ -40,7 +44,8 @@ private:
         scope_identity after;
     };
     // The value, settled as settle_defined settles it.
-    qx_impl::any value_of(runtime_type& rt) const;
+    // plain: set when the value was a number copied in place, nothing run.
+    qx_impl::any value_of(runtime_type& rt, bool& plain) const;
     // What settle_defined does with the value.
     void settle(qx_impl::any& v) const;
     // Binds value as the general definition does: the scope did not carry before.

@@ -4,6 +4,7 @@
 
 #include "quenscript/stack_guard.h"
 #include "runtime/eval/number_pair.h"
+#include "statement/compiled/define.h"
 #include "statement/compiled/forms.h"
 #include "statement/compiled/pass.h"
 #include "statement/control/block.h"
@@ -252,9 +253,50 @@ bool run_entry_return(const std::vector<returning::step>& steps, runtime_type& i
     return true;
 }
 
+// Definitions, then a return: as run_steps<true> runs them. Once nothing is
+// pending, a definition that ran no script code left nothing pending: the
+// next one's poll and step hook would do nothing and are skipped.
+bool run_defines_return(const std::vector<returning::step>& steps, runtime_type& inst, qx_impl::any& out) {
+    const std::size_t last = steps.size() - 1;
+    bool calm = false;
+    for (std::size_t i = 0; i < last; ++i) {
+        const body::entry& e = *steps[i].e;
+        try {
+            if (!calm) enter(e);
+            calm = e.def->run(inst) && (calm || quiet());
+        } catch (const std::exception& ex) {
+            e.src->rethrow_positioned(ex);
+        }
+        if (inst.return_flag) [[unlikely]]
+            return false;
+    }
+    const body::entry& r = *steps[last].e;
+    if (!calm) [[unlikely]] {
+        hand(r, inst, out);
+        return true;
+    }
+    try {
+        out = (*r.value)(inst);
+    } catch (const std::exception& ex) {
+        r.src->rethrow_positioned(ex);
+    }
+    return true;
+}
+
+// True when steps are two or more definitions, then a return.
+bool defines_return(const std::vector<returning::step>& steps) {
+    using how = returning::how;
+    // One definition and a return run as run_entry_return runs them.
+    if (steps.size() < 3 || steps.back().run != how::return_) return false;
+    for (std::size_t i = 0; i + 1 < steps.size(); ++i)
+        if (steps[i].run != how::entry || steps[i].e->run != body::how::define) return false;
+    return true;
+}
+
 // The whole_fn for steps.
 returning::whole_fn whole_of(const std::vector<returning::step>& steps) {
     using how = returning::how;
+    if (defines_return(steps)) return run_defines_return;
     if (steps.size() == 2 && steps[0].run == how::entry && steps[1].run == how::return_) return run_entry_return;
     if (steps.size() != 2 || steps[0].run != how::if_integer_return || steps[1].run != how::return_) return run_top;
     const result& v = *steps[1].e->value;
