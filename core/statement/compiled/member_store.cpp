@@ -31,7 +31,7 @@ template <int N, bool Ix, bool Slot = false, class Names>
 
 // "=" of r into the slot s, no two numbers: out of line, so that the
 // numbers' step stays short.
-[[gnu::noinline]] bool assign_other(const any& s, const any& r) {
+[[gnu::noinline]] bool assign_member_other(const any& s, const any& r) {
     return !qx::leaf::holds_member_function(s) && assign_record(s, r);
 }
 
@@ -73,7 +73,7 @@ template <store_op Op, value_from V, int N, bool Ix, class Names>
         if (!s) return false;
         if (assign_numbers(*s, r)) [[likely]]
             return true;
-        return assign_other(*s, r);
+        return assign_member_other(*s, r);
     } else if constexpr (V == value_from::name) {
         const any& r = names.r(f);
         const any* s = place_slot<N, Ix>(f, store_plan_of(f).at, names);
