@@ -43,13 +43,23 @@ namespace {
 const place* place_source(const line& f) noexcept {
     return f.is == line::shape::assign_value ? place_of(f.source) : nullptr;
 }
-template <int N>
+// "=" of the slot v into t, no two numbers: out of line, so that the
+// numbers' step stays short.
+[[gnu::noinline]] bool assign_place_other(const any& t, const any& v) {
+    return !qx::leaf::holds_member_function(v) && assign_record(t, v);
+}
+// N: members, Ix: indexed. A number in the slot is no member function: two
+// numbers are told first.
+template <int N, bool Ix>
 bool found_assign_place(const line& f, const found_records& at) {
     const place& p = static_cast<const place_read&>(*f.source).at;
     const numeric* i = nullptr;
-    if (p.indexed && !(i = p.index.number_at(at.r))) return false;
-    const any* v = p.reach<N>(*at.l, i);
-    return v && assign_record(*at.target, *v);
+    if (Ix && !(i = p.index.number_at(at.r))) return false;
+    const any* v = p.reach_slot<N, Ix>(*at.l, i);
+    if (!v) return false;
+    if (assign_numbers(*at.target, *v)) [[likely]]
+        return true;
+    return assign_place_other(*at.target, *v);
 }
 
 // A line's step on found records: its own, else found_assign_place for a line
@@ -58,7 +68,8 @@ line::found_fn found_step(const line& f) noexcept {
     if (f.found) return f.found;
     const place* p = place_source(f);
     if (!p) return nullptr;
-    return p->members == 1 ? found_assign_place<1> : found_assign_place<2>;
+    if (p->members == 1) return p->indexed ? found_assign_place<1, true> : found_assign_place<1, false>;
+    return p->indexed ? found_assign_place<2, true> : found_assign_place<2, false>;
 }
 
 }  // namespace

@@ -34,13 +34,22 @@ struct place {
     // The member's slot from b, the base's record, and i, the index's number
     // (when indexed), as the general member read reaches it; nullptr, having
     // changed nothing, where that read is not made in place. N: members.
-    template <int N>
+    template <int N, int Ix = -1>
     [[gnu::always_inline]] const any* reach(const any& b, const numeric* i) const noexcept {
+        const any* o = reach_slot<N, Ix>(b, i);
+        return o && !qx::leaf::holds_member_function(*o) ? o : nullptr;
+    }
+    // The same, but the last slot may hold a member function: for a caller
+    // that tells one first (a number is none) and turns it away itself.
+    // Ix: 1 or 0 for a caller chosen for an indexed place or not, -1 to test.
+    template <int N, int Ix = -1>
+    [[gnu::always_inline]] const any* reach_slot(const any& b, const numeric* i) const noexcept {
         const any* o = &b;
-        if (indexed && !(o = element_at(*o, i))) return nullptr;
+        if ((Ix < 0 ? indexed : Ix == 1) && !(o = element_at(*o, i))) return nullptr;
         for (int k = 0; k < N; ++k) {
             if (arrows[k] && !(o = qx::leaf::member_object(*o, true))) return nullptr;
-            if (!(o = qx::leaf::instance_member(*o, *ids[k]))) return nullptr;
+            if (k + 1 < N ? !(o = qx::leaf::instance_member(*o, *ids[k])) : !(o = qx::leaf::instance_slot(*o, *ids[k])))
+                return nullptr;
         }
         return o;
     }
@@ -85,6 +94,18 @@ inline const place* place_of(const expr* e) noexcept {
         return true;
     }
     return in_place::assign(l, r);
+}
+
+// "=" of two numbers of this core's holder, into l a slot reach_slot gave
+// (a number is no member function): what assign_record does for them. False,
+// nothing changed, for any other pair, which the caller then takes
+// the long way.
+[[gnu::always_inline]] inline bool assign_numbers(const any& l, const any& r) {
+    if (!r.content || !l.content || holder_word(l) != core_word<numeric>() ||
+        holder_word(r) != core_word<numeric>() || r.content->is_rvalue || !in_place::writable(l))
+        return false;
+    l.unsafe_assign<numeric>(r);
+    return true;
 }
 
 }  // namespace qx::compiled

@@ -17,11 +17,22 @@ enum class value_from : std::uint8_t { name, constant, fixed, source, none };
 const member_store_plan& store_plan_of(const line& f) noexcept { return static_cast<const member_store_plan&>(*f.object); }
 
 // The slot of f's place, its base the target and its index the leaf l.
-template <int N, class Names>
+// Slot: as reach_slot gives it, a member function not yet turned away.
+// N: members, Ix: indexed.
+template <int N, bool Ix, bool Slot = false, class Names>
 [[gnu::always_inline]] inline const any* place_slot(const line& f, const place& p, const Names& names) {
     const numeric* i = nullptr;
-    if (p.indexed && !(i = names.l_number(f))) return nullptr;
-    return p.reach<N>(names.target(f), i);
+    if (Ix && !(i = names.l_number(f))) return nullptr;
+    if constexpr (Slot)
+        return p.reach_slot<N, Ix>(names.target(f), i);
+    else
+        return p.reach<N, Ix>(names.target(f), i);
+}
+
+// "=" of r into the slot s, no two numbers: out of line, so that the
+// numbers' step stays short.
+[[gnu::noinline]] bool assign_member_other(const any& s, const any& r) {
+    return !qx::leaf::holds_member_function(s) && assign_record(s, r);
 }
 
 // The operation of Op on two numbers.
@@ -54,14 +65,21 @@ template <store_op Op>
 }
 
 // The whole step with a value that needs no node: the value, then the place.
-template <store_op Op, value_from V, int N, class Names>
+template <store_op Op, value_from V, int N, bool Ix, class Names>
 [[gnu::always_inline]] inline bool write_member_place(const line& f, const Names& names) {
-    if constexpr (V == value_from::name) {
+    if constexpr (V == value_from::name && Op == store_op::assign) {
         const any& r = names.r(f);
-        const any* s = place_slot<N>(f, store_plan_of(f).at, names);
+        const any* s = place_slot<N, Ix, true>(f, store_plan_of(f).at, names);
+        if (!s) return false;
+        if (assign_numbers(*s, r)) [[likely]]
+            return true;
+        return assign_member_other(*s, r);
+    } else if constexpr (V == value_from::name) {
+        const any& r = names.r(f);
+        const any* s = place_slot<N, Ix>(f, store_plan_of(f).at, names);
         return s && write_record<Op>(*s, r);
     } else {
-        const any* s = place_slot<N>(f, store_plan_of(f).at, names);
+        const any* s = place_slot<N, Ix>(f, store_plan_of(f).at, names);
         if (!s) return false;
         if constexpr (V == value_from::constant)
             return compound_record<number_op<Op>>(*s, &f.r.c);
@@ -70,38 +88,38 @@ template <store_op Op, value_from V, int N, class Names>
     }
 }
 
-template <store_op Op, value_from V, int N>
+template <store_op Op, value_from V, int N, bool Ix>
 void run_member_place(const line& f, runtime_type& rt) {
     if constexpr (V == value_from::source) {
         value v;
         if ((*f.source)(rt, v)) [[likely]]
-            if (const any* s = place_slot<N>(f, store_plan_of(f).at, by_lookup{rt}); s && write_slot<Op>(*s, v))
+            if (const any* s = place_slot<N, Ix>(f, store_plan_of(f).at, by_lookup{rt}); s && write_slot<Op>(*s, v))
                 [[likely]]
                 return;
     } else {
-        if (write_member_place<Op, V, N>(f, by_lookup{rt})) [[likely]]
+        if (write_member_place<Op, V, N, Ix>(f, by_lookup{rt})) [[likely]]
             return;
     }
     f.missed(rt);
 }
 
-template <store_op Op, value_from V, int N>
+template <store_op Op, value_from V, int N, bool Ix>
 bool found_member_place(const line& f, const found_records& at) {
-    return write_member_place<Op, V, N>(f, by_records{at});
+    return write_member_place<Op, V, N, Ix>(f, by_records{at});
 }
 
-template <store_op Op, value_from V, int N>
+template <store_op Op, value_from V, int N, bool Ix>
 void choose_shape(member_store_plan& p) {
-    p.run = run_member_place<Op, V, N>;
-    if constexpr (V != value_from::source) p.found = found_member_place<Op, V, N>;
+    p.run = run_member_place<Op, V, N, Ix>;
+    if constexpr (V != value_from::source) p.found = found_member_place<Op, V, N, Ix>;
 }
-// The routines for the place's count of members.
+// The routines for the place's count of members, and whether it is indexed.
 template <store_op Op, value_from V>
 void choose_steps(member_store_plan& p) {
     if (p.at.members == 1)
-        choose_shape<Op, V, 1>(p);
+        p.at.indexed ? choose_shape<Op, V, 1, true>(p) : choose_shape<Op, V, 1, false>(p);
     else
-        choose_shape<Op, V, 2>(p);
+        p.at.indexed ? choose_shape<Op, V, 2, true>(p) : choose_shape<Op, V, 2, false>(p);
 }
 
 // A number or boolean constant at n, into out.
