@@ -132,14 +132,16 @@ struct value_rules<qx::pointer> {
     static void drop(qx::pointer& p) noexcept;
     // The holder that null pointers share (qx::null_holder) is never freed.
     static bool keep_alive(qx::pointer& p) noexcept;
+    // A copy of a null is that shared holder; nullptr for any other pointer.
+    static any::baseHolder* shared_copy(const qx::pointer& p) noexcept;
 };
 
 }  // namespace qx_impl
 
 namespace qx {
 // The one holder of a null pointer that the null literal, make_null_pointer
-// and void results share, as the shared numbers and booleans are shared:
-// never freed, never written. Its kill keeps it, and every step that writes a
+// and void results share, and every copy of a null, as the shared numbers and
+// booleans are shared: never freed, never written. Its kill keeps it, and every step that writes a
 // pointer's holder in place (the compiled "=") gives a record holding it a
 // private holder first, so no record can tell it from a holder of its own;
 // making and dropping a null costs the record alone. A private holder of a
@@ -147,6 +149,15 @@ namespace qx {
 extern qx_impl::any::holder<pointer>* const null_holder;
 // Instantiates holder<pointer>, so after its rules.
 inline qx_impl::any make_null_pointer() { return qx_impl::any(qx_impl::any::new_record(null_holder, 0)); }
+}  // namespace qx
+
+namespace qx_impl {
+inline any::baseHolder* value_rules<qx::pointer>::shared_copy(const qx::pointer& p) noexcept {
+    return p.target.content ? nullptr : qx::null_holder;
+}
+}  // namespace qx_impl
+
+namespace qx {
 // The null pointer of a method without a result, which the caller mostly drops.
 inline qx_impl::any make_void_result() { return make_null_pointer(); }
 }  // namespace qx

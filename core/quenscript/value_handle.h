@@ -503,12 +503,16 @@ private:
 
 public:
 
-    // A copy of a boolean or small whole number is the shared holder of its value.
+    // A copy of a boolean or small whole number is the shared holder of its
+    // value; so is a copy of a value whose rules name a shared holder for it.
     baseHolder* duplicate() const override {
         if constexpr (shares_scalars<T>)
             return new_holder<T>(held);
-        else
+        else {
+            if constexpr (requires { value_rules<T>::shared_copy(held); })
+                if (baseHolder* shared = value_rules<T>::shared_copy(held)) return shared;
             return allocator.alloc(held);
+        }
     }
 
 private:

@@ -33,9 +33,9 @@ TEST(VoidResult, HolderOutlivesEveryRecord) {
     const std::size_t listed = qx_impl::tracked_count();
     std::vector<any> kept;
     for (int i = 0; i < 100; ++i) kept.push_back(qx::make_void_result());
-    // A copy is a holder of its own; a swap moves the shared one elsewhere.
+    // A copy of a null shares the one holder too; a swap moves it elsewhere.
     any copied = qx::clone(kept[0]);
-    EXPECT_NE(copied.content->data, kept[0].content->data);
+    EXPECT_EQ(copied.content->data, kept[0].content->data);
     any other = any::make<qx::numeric>(12345678);
     qx::swap(other, kept[1]);
     EXPECT_TRUE(other.is<qx::pointer>());
