@@ -30,12 +30,12 @@ trap 'rm -rf "$data" "$work"' EXIT
 /usr/bin/python3 "$dir/prepare.py" "$data"
 
 QX_IMPORT_PATH=$modules /usr/bin/python3 - "$qx" "$engine" "$dir" "$data" "$work" "${ROUNDS:-5}" "$root/bench/lib" "${cases[@]}" <<'PY'
-import os, statistics, subprocess, sys, time
+import os, sys
 
 qx, engine, folder, data, work, rounds, lib, *cases = sys.argv[1:]
 sys.dont_write_bytecode = True  # nothing left behind in the source tree
 sys.path.insert(0, lib)
-from qx_output import script_lines
+from side_by_side import check_outputs, interleaved
 rounds = int(rounds)
 langs = ("qx", "py", "engine")
 for ext in ("qx", "py"):
@@ -54,42 +54,8 @@ def argv(lang, case):
     return ["/usr/bin/python3", base + ".py", data]
 
 
-def output(lang, case):
-    with open(feed) as stdin:
-        text = subprocess.run(argv(lang, case), stdin=stdin, capture_output=True, text=True).stdout
-    if lang == "qx":
-        text = script_lines(text)
-    return "\n".join(l for l in text.splitlines() if l.strip())
-
-
-def run_once(lang, case):
-    with open(feed) as stdin, open(os.devnull, "w") as null:
-        start = time.perf_counter()
-        status = subprocess.run(argv(lang, case), stdin=stdin, stdout=null, stderr=null).returncode
-        wall = time.perf_counter() - start
-    if status != 0:
-        sys.exit("%s %s failed (status %d)" % (lang, case or "empty program", status))
-    return wall
-
-
-bad = False
-for case in cases:
-    got = {lang: output(lang, case) for lang in langs}
-    if len(set(got.values())) != 1 or not got["qx"]:
-        print("%s: outputs differ or are empty:\n%s" % (case, "\n".join("  %s: %r" % kv for kv in got.items())),
-              file=sys.stderr)
-        bad = True
-if bad:
-    sys.exit(1)
-
-rows = [None] + cases
-walls = {(r, l): [] for r in rows for l in langs}
-for _ in range(rounds):
-    for r in rows:
-        for l in langs:
-            walls[r, l].append(run_once(l, r))
-lo = {k: min(v) * 1000 for k, v in walls.items()}
-med = {k: statistics.median(v) * 1000 for k, v in walls.items()}
+check_outputs(argv, feed, langs, cases)
+lo, med = interleaved(argv, feed, langs, cases, rounds)
 print("Wall time in ms over %d interleaved rounds: minimum and median, net of start-up." % rounds)
 print("%-14s %8s %8s %8s %8s %8s %8s %7s %7s" % (
     "case", "qx min", "qx med", "py min", "py med", "eng min", "eng med", "qx/py", "qx/eng"))
