@@ -70,6 +70,24 @@ enum class signal_types : std::int32_t {
 };
 inline constexpr std::int32_t signal_count = 55;
 
+// The operators whose value is a boolean by themselves: comparisons and logic.
+constexpr bool is_condition_signal(signal_types s) noexcept {
+    switch (s) {
+        case signal_types::less:
+        case signal_types::greater:
+        case signal_types::less_equal:
+        case signal_types::greater_equal:
+        case signal_types::equal:
+        case signal_types::not_equal:
+        case signal_types::logic_and:
+        case signal_types::logic_or:
+        case signal_types::logic_not:
+            return true;
+        default:
+            return false;
+    }
+}
+
 enum class action_types : std::int32_t {
     kw_import = 0,
     kw_as,

@@ -16,23 +16,6 @@ namespace {
 
 using node = runtime_type::node;
 
-bool is_condition_signal(signal_types s) noexcept {
-    switch (s) {
-        case signal_types::less:
-        case signal_types::greater:
-        case signal_types::less_equal:
-        case signal_types::greater_equal:
-        case signal_types::equal:
-        case signal_types::not_equal:
-        case signal_types::logic_and:
-        case signal_types::logic_or:
-        case signal_types::logic_not:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // True when the value at n, should it be made at all, is a boolean: an operator
 // above, perhaps in parentheses.
 bool always_boolean(const node* n) noexcept {

@@ -4,6 +4,7 @@
 
 #include "quenscript/integer_ops.h"
 #include "quenscript/value_types.h"
+#include "runtime/eval/in_place.h"
 #include "runtime/eval/leaf.h"
 #include "runtime/layout.h"
 #include "statement/compiled/element.h"
@@ -292,6 +293,21 @@ const node* unwrap(const node* n) noexcept {
     for (int i = 0; n && n->data && n->data->type() == token_types::expr && i < max_depth; ++i)
         n = static_cast<token_expr*>(n->data)->tree.root;
     return n;
+}
+
+bool constant_of(const node* n, value& out) {
+    const any* v = constant_at(n);
+    if (v && v->is<numeric>()) {
+        out.k = kind::number;
+        out.n = in_place::read_number(*v);
+        return true;
+    }
+    if (v && v->is<bool>()) {
+        out.k = kind::boolean;
+        out.b = in_place::read_boolean(*v);
+        return true;
+    }
+    return false;
 }
 
 const expr* compile(const node* n, arena& a) { return build(n, a, 0); }

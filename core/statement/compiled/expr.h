@@ -176,6 +176,9 @@ inline const any* constant_at(const node* n) noexcept {
     return &static_cast<token_value*>(n->data)->data;
 }
 
+// A number or boolean constant at n, into out; false for anything else.
+bool constant_of(const node* n, value& out);
+
 // The signal at n; the end-of-line signal, which no expression holds, for a node
 // holding no signal.
 inline signal_types signal_at(const node* n) noexcept {

@@ -122,22 +122,6 @@ void choose_steps(member_store_plan& p) {
         p.at.indexed ? choose_shape<Op, V, 2, true>(p) : choose_shape<Op, V, 2, false>(p);
 }
 
-// A number or boolean constant at n, into out.
-bool place_constant(const node* n, value& out) {
-    const any* v = constant_at(n);
-    if (v && v->is<bool>()) {
-        out.k = kind::boolean;
-        out.b = in_place::read_boolean(*v);
-        return true;
-    }
-    if (v && v->is<numeric>()) {
-        out.k = kind::number;
-        out.n = in_place::read_number(*v);
-        return true;
-    }
-    return false;
-}
-
 // One side a node, the other an empty operand (++x, x--): that node, else nullptr.
 const node* stepped_place(const node* n) noexcept {
     if (!n->left || !n->right || !n->left->data == !n->right->data) return nullptr;
@@ -181,7 +165,7 @@ bool member_store(line& f, const node* n, signal_types s) {
     leaf r;
     value fixed{};
     const expr* source = nullptr;
-    if (o == store_op::assign && place_constant(n->right, fixed)) {
+    if (o == store_op::assign && constant_of(n->right, fixed)) {
         v = value_from::fixed;
     } else if (o != store_op::increment && o != store_op::decrement) {
         if (leaf::of(n->right, r)) {

@@ -46,18 +46,7 @@ result::result(const node* n) : root(n) {
         pair_op = signal_at(n);
         pair_leaves = number_pair::may_be_leaf(n->right);
     }
-    switch (signal_at(n)) {
-        case signal_types::less:
-        case signal_types::greater:
-        case signal_types::less_equal:
-        case signal_types::greater_equal:
-        case signal_types::equal:
-        case signal_types::not_equal:
-        case signal_types::logic_and:
-        case signal_types::logic_or:
-        case signal_types::logic_not: boolean = compile(n, nodes); break;
-        default: break;
-    }
+    if (is_condition_signal(signal_at(n))) boolean = compile(n, nodes);
 }
 
 void run_return(const result& f, runtime_type& rt) {

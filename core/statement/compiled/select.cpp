@@ -18,22 +18,6 @@ namespace {
 
 using line_shape = line::shape;
 
-// A number or boolean constant at n, into out.
-bool constant_of(const node* n, value& out) {
-    const any* v = constant_at(n);
-    if (v && v->is<numeric>()) {
-        out.k = kind::number;
-        out.n = in_place::read_number(*v);
-        return true;
-    }
-    if (v && v->is<bool>()) {
-        out.k = kind::boolean;
-        out.b = in_place::read_boolean(*v);
-        return true;
-    }
-    return false;
-}
-
 // Whether leaf::value gives nothing for n (so the in-place step of "=" reads
 // no operand): no name, constant, member read or empty node.
 bool no_leaf(const node* n) {
