@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "automaton_size.h"
+#include "automaton.h"
 #include "checked_iterator.h"
 #include "run_match.h"
 #include "step_guard.h"

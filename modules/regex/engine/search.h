@@ -1,9 +1,11 @@
-// search and match: one unanchored search of the whole text, default flags.
+// search and match: one search of the whole text. An expression that can only
+// match at the start of the text is tried there alone (automaton.h): the
+// engine would otherwise try every later position, where `^` fails at once.
 #pragma once
 #include <regex>
 #include <string_view>
 
-#include "automaton_size.h"
+#include "automaton.h"
 #include "checked_iterator.h"
 #include "match_result.h"
 #include "run_match.h"
@@ -18,8 +20,10 @@ match_result<Ch> search(const std::basic_regex<Ch>& re, std::basic_string_view<C
     std::match_results<iterator> m;
     const iterator first(text.data());
     const iterator last(text.data() + text.size());
+    const auto flags = anchored_at_start(re) ? std::regex_constants::match_continuous
+                                             : std::regex_constants::match_default;
     // Run again from the start after a move: a search that was cut off left nothing.
-    auto job = [&] { std::regex_search(first, last, m, re); };
+    auto job = [&] { std::regex_search(first, last, m, re, flags); };
     run_match(automaton_size(re), text.size(), job, stop);
     return match_result<Ch>::of(text, m);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/automaton.h"
 #include "engine/checked_iterator.h"
 #include "engine/deep_stack.h"
 #include "engine/expression.h"
@@ -375,6 +376,72 @@ void check_numbers(const char* kind) {
 TEST(RegexEngine, NumbersBeyondAnIntAreRefusedNarrowAndWide) {
     check_numbers<char>("narrow");
     check_numbers<wchar_t>("wide");
+}
+
+// An expression that can only match at the start of the subject is tried
+// there alone; everything else is searched at every position. Either way the
+// result is the one the standard search gives over the same subject, entry by
+// entry, narrow and wide.
+struct anchor_case {
+    const char* pattern;
+    bool anchored;
+};
+
+template <class Ch>
+void check_anchors() {
+    const anchor_case cases[] = {
+        {"^ab", true},
+        {"^", true},
+        {"^$", true},
+        {"(^a)(b)", true},
+        {"(?:^a|^b)c", false},
+        {"(?:(^a))b", true},
+        {"^(a|b)+c", true},
+        {"^a|b", false},
+        {"b|^a", false},
+        {"(^a|b)", false},
+        {"(^a)*b", false},
+        {"(?:^a)?b", false},
+        {"a^", false},
+        {"\\^a", false},
+        {"[\\^]a", false},
+        {"[^a]b", false},
+        {"\\ba", false},
+        {"(?=^)a", false},
+        {"(?!x)^a", false},
+        {"$^", false},
+        {"^\\d{2}-(\\w+)$", true},
+        {"^(a)\\1", true},
+    };
+    const char* subjects[] = {"", "a", "ab", "abc", "bc", "xab", "ac", "bbc", "\nab", "a\nb", "^a", "12-ab",
+                              "aa", "abab", "x^a", "ba"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const auto re = compile<Ch>(widen<Ch>(c.pattern), false);
+        EXPECT_EQ(regex_engine::anchored_at_start(re), c.anchored);
+        for (const char* subject : subjects) {
+            SCOPED_TRACE(subject);
+            const auto text = widen<Ch>(subject);
+            const auto r = regex_engine::search<Ch>(re, text, nullptr);
+            std::match_results<const Ch*> plain;
+            const bool found = std::regex_search(text.data(), text.data() + text.size(), plain, re);
+            ASSERT_EQ(!r.empty(), found);
+            if (!found) continue;
+            ASSERT_EQ(r.size(), plain.size());
+            for (std::size_t i = 0; i < plain.size(); ++i) {
+                const auto n = static_cast<std::int64_t>(i);
+                EXPECT_EQ(r.str(n), plain.str(i));
+                if (plain[i].matched) {
+                    EXPECT_EQ(r.position(n), plain.position(i));
+                }
+            }
+        }
+    }
+}
+
+TEST(RegexEngine, AnchoredExpressionsAreTriedAtTheStartAloneNarrowAndWide) {
+    check_anchors<char>();
+    check_anchors<wchar_t>();
 }
 
 }  // namespace
