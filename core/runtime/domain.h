@@ -315,9 +315,11 @@ public:
     // so) to value, in the next slot, the scope taking after (the layout of its
     // names and this one, in order) as its identity: a name defined by a call's
     // body takes the same slot, under the same identity, in every call.
-    any& push_layout_name(const std::string* kept, std::size_t hash, any&& value, scope_identity after) {
+    // Answers the slot.
+    std::size_t push_layout_name(const std::string* kept, std::size_t hash, any&& value, scope_identity after) {
         const std::size_t i = slots.size();
-        if (i < slots.capacity() && i < keys.capacity()) [[likely]] {
+        // Equal sizes: one room test on each vector's ends, no division.
+        if (slots.size() != slots.capacity() && keys.size() != keys.capacity()) [[likely]] {
             keys.push_back(scope_key{hash, i, kept});
             slots.push_back(std::move(value));
             name_bits |= name_bit(hash);
@@ -326,7 +328,7 @@ public:
             append(kept, hash, value);
         }
         serial = after;
-        return slots.back();
+        return i;
     }
     // The values of a kept scope's n slots (at most Limit), taken out into
     // held[0..n), leaving each slot empty: pop_call_scope_to releases them once
@@ -370,7 +372,7 @@ private:
     }
     void clear_general() noexcept;
     // Room a fresh scope takes for bind_new, so that later calls bind without growing.
-    static constexpr std::size_t bind_room = 4;
+    static constexpr std::size_t bind_room = 6;
     void bind_new_general(const kept_name* names, const any* values, std::size_t n);
     // Take: the values move into the slots (else they are copied).
     template <bool Take>

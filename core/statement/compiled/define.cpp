@@ -28,6 +28,7 @@ define::define(const statement_var& s) : src(s), link(s.link) {
     id = &static_cast<token_id*>(root->left->data)->id;
     value = root->right;
     has_operand = !link && leaf::of(value, operand);
+    name_operand = has_operand && operand.ref.at;
 }
 
 define::~define() { delete chain.load(std::memory_order_relaxed); }
@@ -53,7 +54,9 @@ define::~define() { delete chain.load(std::memory_order_relaxed); }
     return v;
 }
 
-bool define::run(runtime_type& rt) const {
+bool define::run(runtime_type& rt) const { return run_inline(rt); }
+
+bool define::run_general(runtime_type& rt) const {
     if (!id) [[unlikely]] {
         rt.parse_define_var(src.tree.begin(), false, link);
         return false;
@@ -66,8 +69,10 @@ bool define::run(runtime_type& rt) const {
     if (!l) [[unlikely]]
         l = learn(s);
     if (l && s.identity() == l->before) [[likely]] {
-        s.push_layout_name(id->kept(), id->hashed(), std::move(v), l->after);
-        cache_in(*id, l->after, s.size() - 1);
+        const std::size_t i = s.push_layout_name(id->kept(), id->hashed(), std::move(v), l->after);
+        // Every run after the first binds the same slot under the same identity.
+        if (id->scope != l->after || id->slot != i) [[unlikely]]
+            cache_in(*id, l->after, i);
         return plain;
     }
     general(rt, v);

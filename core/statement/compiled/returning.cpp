@@ -263,7 +263,7 @@ bool run_defines_return(const std::vector<returning::step>& steps, runtime_type&
         const body::entry& e = *steps[i].e;
         try {
             if (!calm) enter(e);
-            calm = e.def->run(inst) && (calm || quiet());
+            calm = e.def->run_inline(inst) && (calm || quiet());
         } catch (const std::exception& ex) {
             e.src->rethrow_positioned(ex);
         }
@@ -276,18 +276,18 @@ bool run_defines_return(const std::vector<returning::step>& steps, runtime_type&
         return true;
     }
     try {
-        out = (*r.value)(inst);
+        // Made in out's place: an empty handle lets go of nothing.
+        new (&out) any((*r.value)(inst));
     } catch (const std::exception& ex) {
         r.src->rethrow_positioned(ex);
     }
     return true;
 }
 
-// True when steps are two or more definitions, then a return.
+// True when steps are one or more definitions, then a return.
 bool defines_return(const std::vector<returning::step>& steps) {
     using how = returning::how;
-    // One definition and a return run as run_entry_return runs them.
-    if (steps.size() < 3 || steps.back().run != how::return_) return false;
+    if (steps.size() < 2 || steps.back().run != how::return_) return false;
     for (std::size_t i = 0; i + 1 < steps.size(); ++i)
         if (steps[i].run != how::entry || steps[i].e->run != body::how::define) return false;
     return true;
