@@ -45,6 +45,9 @@ private:
     struct link_of {
         scope_identity before;
         scope_identity after;
+        // The name's kept text and hash, as the key of its slot holds them.
+        const std::string* kept;
+        std::size_t hash;
     };
     // run for any value and scope.
     bool run_general(runtime_type& rt) const;
@@ -67,6 +70,11 @@ private:
     // it is one (has_operand) and the definition is a var.
     leaf operand;
     bool has_operand = false;
+    // The value as compiled nodes, when it is no operand and the definition
+    // is a var; else nullptr, as after miss_limit misses.
+    arena nodes;
+    mutable std::atomic<const expr*> source{nullptr};
+    mutable std::atomic<std::uint32_t> misses{0};
     // has_operand, and the operand a name.
     bool name_operand = false;
     bool link;
@@ -84,12 +92,13 @@ private:
         const any& rec = operand.ref.get(rt);
         if (rec.content && !rec.content->is_rvalue && rec.content->protect_level <= 2 &&
             holder_word(rec) == core_word<numeric>()) [[likely]] {
-            domain_type& s = rt.scopes.innermost();
+            // The innermost scope: the stack is never empty while a statement runs.
+            domain_type& s = rt.scopes.fixed_scope(0);
             if (s.identity() == l->before) [[likely]] {
                 // A record of its own, over the shared holder of the value when there is one.
                 const std::size_t i = s.push_layout_name(
-                    id->kept(), id->hashed(),
-                    any(any::new_record(any::new_holder<numeric>(in_place::read_number(rec)), 0)), l->after);
+                    l->kept, l->hash, any::new_record(any::new_holder<numeric>(in_place::read_number(rec)), 0),
+                    l->after);
                 if (id->scope != l->after || id->slot != i) [[unlikely]]
                     cache_in(*id, l->after, i);
                 return true;
