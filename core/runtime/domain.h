@@ -315,18 +315,26 @@ public:
     // so) to value, in the next slot, the scope taking after (the layout of its
     // names and this one, in order) as its identity: a name defined by a call's
     // body takes the same slot, under the same identity, in every call.
-    any& push_layout_name(const std::string* kept, std::size_t hash, any&& value, scope_identity after) {
+    // record: a record of its own, which the slot takes over. Answers the slot.
+    std::size_t push_layout_name(const std::string* kept, std::size_t hash, any::proxy* record,
+                                 scope_identity after) {
         const std::size_t i = slots.size();
-        if (i < slots.capacity() && i < keys.capacity()) [[likely]] {
+        // Equal sizes: one room test on each vector's ends, no division.
+        if (slots.size() != slots.capacity() && keys.size() != keys.capacity()) [[likely]] {
             keys.push_back(scope_key{hash, i, kept});
-            slots.push_back(std::move(value));
+            slots.emplace_back(record);
             name_bits |= name_bit(hash);
             count_binding(hash);
         } else {
+            any value(record);
             append(kept, hash, value);
         }
         serial = after;
-        return slots.back();
+        return i;
+    }
+    // The same, the slot taking over value's record.
+    std::size_t push_layout_name(const std::string* kept, std::size_t hash, any&& value, scope_identity after) {
+        return push_layout_name(kept, hash, std::exchange(value.content, nullptr), after);
     }
     // The values of a kept scope's n slots (at most Limit), taken out into
     // held[0..n), leaving each slot empty: pop_call_scope_to releases them once
@@ -370,7 +378,7 @@ private:
     }
     void clear_general() noexcept;
     // Room a fresh scope takes for bind_new, so that later calls bind without growing.
-    static constexpr std::size_t bind_room = 4;
+    static constexpr std::size_t bind_room = 6;
     void bind_new_general(const kept_name* names, const any* values, std::size_t n);
     // Take: the values move into the slots (else they are copied).
     template <bool Take>

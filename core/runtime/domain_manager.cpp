@@ -80,7 +80,8 @@ __attribute__((optimize("no-tree-loop-distribute-patterns")))
 bool domain_manager::pop_other_call_scope(scope_stack& s, scope_identity layout, std::size_t count) noexcept {
     domain_type& d = s.back();
     const std::size_t n = d.slots.size();
-    if (layout == 0 || !is_layout_identity(d.serial) || d.index || n > domain_type::small_limit || n < count) {
+    if (layout == 0 || !is_layout_identity(d.serial) || d.index || n > domain_type::small_limit || n <= count ||
+        count > kept_slots) [[unlikely]] {
         s.pop_back();
         return true;
     }
@@ -88,15 +89,11 @@ bool domain_manager::pop_other_call_scope(scope_stack& s, scope_identity layout,
     // empty slots; the values go once it is off the stack, first to last.
     any::proxy* held[domain_type::small_limit];
     any* from = d.slots.data();
-    for (std::size_t i = 0; i < n; ++i) {
-        held[i] = from[i].content;
-        from[i].content = nullptr;
-    }
-    // Empty already: dropping them releases nothing.
-    for (std::size_t i = count; i < n; ++i) {
-        d.slots.pop_back();
-        d.keys.pop_back();
-    }
+    for (std::size_t i = 0; i < n; ++i) held[i] = std::exchange(from[i].content, nullptr);
+    // The names past the parameters go: their keys hold nothing to release,
+    // their slots are empty already.
+    d.keys.erase(d.keys.begin() + count, d.keys.end());
+    d.slots.erase(d.slots.begin() + count, d.slots.end());
     std::uint64_t bits = 0;
     const scope_key* k = d.keys.data();
     for (std::size_t i = 0; i < count; ++i) bits |= domain_type::name_bit(k[i].hash);

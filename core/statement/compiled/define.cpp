@@ -1,6 +1,7 @@
 #include "statement/compiled/define.h"
 
 #include <cstddef>
+#include <utility>
 
 #include "compiler/token_tests.h"
 #include "quenscript/helpers.h"
@@ -28,6 +29,8 @@ define::define(const statement_var& s) : src(s), link(s.link) {
     id = &static_cast<token_id*>(root->left->data)->id;
     value = root->right;
     has_operand = !link && leaf::of(value, operand);
+    name_operand = has_operand && operand.ref.at;
+    if (!link && !has_operand) source.store(compile(value, nodes), std::memory_order_relaxed);
 }
 
 define::~define() { delete chain.load(std::memory_order_relaxed); }
@@ -48,12 +51,35 @@ define::~define() { delete chain.load(std::memory_order_relaxed); }
         settle_defined(v, link);
         return v;
     }
+    if (const expr* nodes_of = source.load(std::memory_order_relaxed)) {
+        // Nodes that miss changed nothing: the tree is then evaluated.
+        compiled::value nv;
+        if ((*nodes_of)(rt, nv)) [[likely]] {
+            switch (nv.k) {
+                case kind::number:
+                    plain = true;
+                    return any(any::new_record(any::new_holder<numeric>(nv.n), 0));
+                case kind::boolean:
+                    plain = true;
+                    return any(any::new_record(any::new_holder<bool>(nv.b), 0));
+                case kind::record: {
+                    any v = *nv.rec;
+                    settle(v);
+                    return v;
+                }
+            }
+        }
+        if (misses.fetch_add(1, std::memory_order_relaxed) + 1 >= miss_limit)
+            source.store(nullptr, std::memory_order_relaxed);
+    }
     any v = rt.parse_expr(value);
     settle(v);
     return v;
 }
 
-bool define::run(runtime_type& rt) const {
+bool define::run(runtime_type& rt) const { return run_inline(rt); }
+
+bool define::run_general(runtime_type& rt) const {
     if (!id) [[unlikely]] {
         rt.parse_define_var(src.tree.begin(), false, link);
         return false;
@@ -66,8 +92,10 @@ bool define::run(runtime_type& rt) const {
     if (!l) [[unlikely]]
         l = learn(s);
     if (l && s.identity() == l->before) [[likely]] {
-        s.push_layout_name(id->kept(), id->hashed(), std::move(v), l->after);
-        cache_in(*id, l->after, s.size() - 1);
+        const std::size_t i = s.push_layout_name(l->kept, l->hash, std::exchange(v.content, nullptr), l->after);
+        // Every run after the first binds the same slot under the same identity.
+        if (id->scope != l->after || id->slot != i) [[unlikely]]
+            cache_in(*id, l->after, i);
         return plain;
     }
     general(rt, v);
@@ -102,7 +130,7 @@ const define::link_of* define::learn(domain_type& s) const {
     keys[n] = scope_key{id->hashed(), n, id->kept()};
     const scope_identity after = layout_of(keys, n + 1);
     if (!after) return nullptr;
-    auto* fresh = new link_of{before, after};
+    auto* fresh = new link_of{before, after, keys[n].name, keys[n].hash};
     const link_of* seen = nullptr;
     if (chain.compare_exchange_strong(seen, fresh, std::memory_order_acq_rel)) return fresh;
     delete fresh;

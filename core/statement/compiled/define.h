@@ -36,13 +36,21 @@ public:
     // bound in its slot), so it raised no event, armed no step hook and
     // switched no fiber.
     bool run(runtime_type& rt) const;
+    // run, its common case inline: a number read from a name, bound in the
+    // slot its link gives. Anything else is run's.
+    [[gnu::always_inline]] bool run_inline(runtime_type& rt) const;
 
 private:
     // The definition's chain link, learned on its first run in a layout.
     struct link_of {
         scope_identity before;
         scope_identity after;
+        // The name's kept text and hash, as the key of its slot holds them.
+        const std::string* kept;
+        std::size_t hash;
     };
+    // run for any value and scope.
+    bool run_general(runtime_type& rt) const;
     // The value, settled as settle_defined settles it.
     // plain: set when the value was a number copied in place, nothing run.
     qx_impl::any value_of(runtime_type& rt, bool& plain) const;
@@ -62,11 +70,42 @@ private:
     // it is one (has_operand) and the definition is a var.
     leaf operand;
     bool has_operand = false;
+    // The value as compiled nodes, when it is no operand and the definition
+    // is a var; else nullptr, as after miss_limit misses.
+    arena nodes;
+    mutable std::atomic<const expr*> source{nullptr};
+    mutable std::atomic<std::uint32_t> misses{0};
+    // has_operand, and the operand a name.
+    bool name_operand = false;
     bool link;
     // Learned once; never replaced, so a reader never sees a half-made one.
     mutable std::atomic<const link_of*> chain{nullptr};
     // The learning is tried on runs until then, not forever.
     mutable std::atomic<std::uint32_t> tries{0};
 };
+
+// The value is read first, as run reads it; nothing it does here can run
+// script code or change a scope, so the scope is found after it as well.
+[[gnu::always_inline]] inline bool define::run_inline(runtime_type& rt) const {
+    const link_of* l = chain.load(std::memory_order_acquire);
+    if (l && name_operand) [[likely]] {
+        const any& rec = operand.ref.get(rt);
+        if (rec.content && !rec.content->is_rvalue && rec.content->protect_level <= 2 &&
+            holder_word(rec) == core_word<numeric>()) [[likely]] {
+            // The innermost scope: the stack is never empty while a statement runs.
+            domain_type& s = rt.scopes.fixed_scope(0);
+            if (s.identity() == l->before) [[likely]] {
+                // A record of its own, over the shared holder of the value when there is one.
+                const std::size_t i = s.push_layout_name(
+                    l->kept, l->hash, any::new_record(any::new_holder<numeric>(in_place::read_number(rec)), 0),
+                    l->after);
+                if (id->scope != l->after || id->slot != i) [[unlikely]]
+                    cache_in(*id, l->after, i);
+                return true;
+            }
+        }
+    }
+    return run_general(rt);
+}
 
 }  // namespace qx::compiled

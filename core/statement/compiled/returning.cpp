@@ -263,7 +263,7 @@ bool run_defines_return(const std::vector<returning::step>& steps, runtime_type&
         const body::entry& e = *steps[i].e;
         try {
             if (!calm) enter(e);
-            calm = e.def->run(inst) && (calm || quiet());
+            calm = e.def->run_inline(inst) && (calm || quiet());
         } catch (const std::exception& ex) {
             e.src->rethrow_positioned(ex);
         }
@@ -276,18 +276,43 @@ bool run_defines_return(const std::vector<returning::step>& steps, runtime_type&
         return true;
     }
     try {
-        out = (*r.value)(inst);
+        // Made in out's place: an empty handle lets go of nothing.
+        new (&out) any((*r.value)(inst));
     } catch (const std::exception& ex) {
         r.src->rethrow_positioned(ex);
     }
     return true;
 }
 
-// True when steps are two or more definitions, then a return.
+// run_defines_return for one definition: no loop.
+bool run_define_return(const std::vector<returning::step>& steps, runtime_type& inst, qx_impl::any& out) {
+    const body::entry& e = *steps[0].e;
+    bool calm;
+    try {
+        enter(e);
+        calm = e.def->run_inline(inst) && quiet();
+    } catch (const std::exception& ex) {
+        e.src->rethrow_positioned(ex);
+    }
+    if (inst.return_flag) [[unlikely]]
+        return false;
+    const body::entry& r = *steps[1].e;
+    if (!calm) [[unlikely]] {
+        hand(r, inst, out);
+        return true;
+    }
+    try {
+        new (&out) any((*r.value)(inst));
+    } catch (const std::exception& ex) {
+        r.src->rethrow_positioned(ex);
+    }
+    return true;
+}
+
+// True when steps are one or more definitions, then a return.
 bool defines_return(const std::vector<returning::step>& steps) {
     using how = returning::how;
-    // One definition and a return run as run_entry_return runs them.
-    if (steps.size() < 3 || steps.back().run != how::return_) return false;
+    if (steps.size() < 2 || steps.back().run != how::return_) return false;
     for (std::size_t i = 0; i + 1 < steps.size(); ++i)
         if (steps[i].run != how::entry || steps[i].e->run != body::how::define) return false;
     return true;
@@ -296,7 +321,7 @@ bool defines_return(const std::vector<returning::step>& steps) {
 // The whole_fn for steps.
 returning::whole_fn whole_of(const std::vector<returning::step>& steps) {
     using how = returning::how;
-    if (defines_return(steps)) return run_defines_return;
+    if (defines_return(steps)) return steps.size() == 2 ? run_define_return : run_defines_return;
     if (steps.size() == 2 && steps[0].run == how::entry && steps[1].run == how::return_) return run_entry_return;
     if (steps.size() != 2 || steps[0].run != how::if_integer_return || steps[1].run != how::return_) return run_top;
     const result& v = *steps[1].e->value;
