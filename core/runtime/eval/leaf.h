@@ -17,6 +17,9 @@ namespace qx::leaf {
 // pointer o through an arrow (nullptr when o holds no pointer).
 [[gnu::always_inline]] inline const any* member_object(const any& o, bool arrow) noexcept {
     if (!arrow) return &o;
+    // This core's pointer holder by its first word, without its type_info.
+    if (o.content && foreign::first_word(o.content->data) == foreign::holders.pointer) [[likely]]
+        return &o.unsafe_val<pointer>().target;
     return o.is<pointer>() ? &o.unsafe_val<pointer>().target : nullptr;
 }
 
@@ -30,7 +33,10 @@ namespace qx::leaf {
         return nullptr;
     const domain_type& members = *o.unsafe_val<structure>().scope;
     if (id.scope != members.identity()) return nullptr;
-    return &members.slot(id.slot);
+    const any* s = &members.slot(id.slot);
+    // A reference's address: callers need not test it.
+    if (!s) __builtin_unreachable();
+    return s;
 }
 
 // Whether v holds a member function, which a member read binds to its object.

@@ -151,6 +151,11 @@ outcome run_loop(const counted& c, runtime_type& inst) {
             const pass_end e = found_loop_pass<Test, Loop, true>(c, t, step, b, names, inst);
             if (e != pass_end::next) [[unlikely]]
                 return outcome_of(e);
+            // A pass that stayed quiet ran found steps alone, which bind
+            // nothing and leave the scopes as they were: the innermost one
+            // is still the one the last pass ended, redefinable since.
+            if (names.still_quiet()) [[likely]]
+                continue;
         } else {
             if (Loop::polls_first) current_process->poll_event();
             if (Quiet ? names.check(inst) : names.holds(inst)) [[likely]] {

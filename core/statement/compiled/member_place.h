@@ -42,16 +42,24 @@ struct place {
     // The same, but the last slot may hold a member function: for a caller
     // that tells one first (a number is none) and turns it away itself.
     // Ix: 1 or 0 for a caller chosen for an indexed place or not, -1 to test.
+    // Arrays, pointers and instances are told by their holders' type_info or
+    // first words alone, and a member function in a slot before the last is
+    // turned away by the next step's test (it is no pointer nor instance):
+    // so a reach calls nothing. Another copy's array or pointer is a miss.
     template <int N, int Ix = -1>
     [[gnu::always_inline]] const any* reach_slot(const any& b, const numeric* i) const noexcept {
         const any* o = &b;
-        if ((Ix < 0 ? indexed : Ix == 1) && !(o = element_at(*o, i))) return nullptr;
+        if ((Ix < 0 ? indexed : Ix == 1) && !(o = element_at<true>(*o, i))) return nullptr;
         for (int k = 0; k < N; ++k) {
-            if (arrows[k] && !(o = qx::leaf::member_object(*o, true))) return nullptr;
-            if (k + 1 < N ? !(o = qx::leaf::instance_member(*o, *ids[k])) : !(o = qx::leaf::instance_slot(*o, *ids[k])))
-                return nullptr;
+            if (arrows[k] && !(o = pointer_target(*o))) return nullptr;
+            if (!(o = qx::leaf::instance_slot(*o, *ids[k]))) return nullptr;
         }
         return o;
+    }
+    // The target of o, one of this core's pointer holders; else nullptr.
+    [[gnu::always_inline]] static const any* pointer_target(const any& o) noexcept {
+        if (!o.content || holder_word(o) != core_word<pointer>()) return nullptr;
+        return &static_cast<const any::holder<pointer>*>(o.content->data)->held.target;
     }
     // The same, the names read where they are bound.
     template <int N>
@@ -84,28 +92,12 @@ inline const place* place_of(const expr* e) noexcept {
 }
 
 // "=" of the record r into the slot l, as store (element_store.h) makes it
-// for a record: two numbers of this core's holder, told by their first
-// words, take the case of in_place::assign it reaches for them without the
-// rest of its tests. False, nothing changed, where store is.
+// for a record: two numbers or two pointers of this core's holders, told by
+// their first words, take the case of in_place::assign_record it reaches for
+// them without the rest of its tests. False, nothing changed, where store is.
 [[gnu::always_inline]] inline bool assign_record(const any& l, const any& r) {
     if (!r.content || r.content->is_rvalue || !in_place::writable(l)) return false;
-    if (holder_word(l) == core_word<numeric>() && holder_word(r) == core_word<numeric>()) [[likely]] {
-        l.unsafe_assign<numeric>(r);
-        return true;
-    }
-    return in_place::assign(l, r);
-}
-
-// "=" of two numbers of this core's holder, into l a slot reach_slot gave
-// (a number is no member function): what assign_record does for them. False,
-// nothing changed, for any other pair, which the caller then takes
-// the long way.
-[[gnu::always_inline]] inline bool assign_numbers(const any& l, const any& r) {
-    if (!r.content || !l.content || holder_word(l) != core_word<numeric>() ||
-        holder_word(r) != core_word<numeric>() || r.content->is_rvalue || !in_place::writable(l))
-        return false;
-    l.unsafe_assign<numeric>(r);
-    return true;
+    return assign_by_words(l, r) || in_place::assign_record(l, r);
 }
 
 }  // namespace qx::compiled

@@ -71,7 +71,7 @@ template <store_op Op, value_from V, int N, bool Ix, class Names>
         const any& r = names.r(f);
         const any* s = place_slot<N, Ix, true>(f, store_plan_of(f).at, names);
         if (!s) return false;
-        if (assign_numbers(*s, r)) [[likely]]
+        if (writable(*s) && assign_calling_nothing(*s, r)) [[likely]]
             return true;
         return assign_member_other(*s, r);
     } else if constexpr (V == value_from::name) {
@@ -103,9 +103,22 @@ void run_member_place(const line& f, runtime_type& rt) {
     f.missed(rt);
 }
 
+// On found records, an index in this core's number holder read by its
+// first word alone (quick_number_at), so that the step calls nothing but its
+// last call; one in another holder takes the whole step.
+struct by_quick_records : by_records {
+    [[gnu::always_inline]] const numeric* l_number(const line& f) const { return f.l.quick_number_at(at.l); }
+};
+template <store_op Op, value_from V, int N, bool Ix>
+[[gnu::noinline]] bool found_member_place_whole(const line& f, const found_records& at) {
+    return write_member_place<Op, V, N, Ix>(f, by_records{at});
+}
 template <store_op Op, value_from V, int N, bool Ix>
 bool found_member_place(const line& f, const found_records& at) {
-    return write_member_place<Op, V, N, Ix>(f, by_records{at});
+    if constexpr (Ix)
+        if (!f.l.quick_number_at(at.l)) [[unlikely]]
+            return found_member_place_whole<Op, V, N, Ix>(f, at);
+    return write_member_place<Op, V, N, Ix>(f, by_quick_records{{at}});
 }
 
 template <store_op Op, value_from V, int N, bool Ix>
