@@ -45,11 +45,17 @@ namespace qx::leaf {
 [[gnu::always_inline]] inline bool holds_member_function(const any& v) noexcept {
     if (!v.content) return false;
     // A number of this core, the most common member, by its first word.
-    if (foreign::first_word(v.content->data) == foreign::holders.number) [[likely]]
+    const void* w = foreign::first_word(v.content->data);
+    if (w == foreign::holders.number) [[likely]]
         return false;
+    if (w == foreign::holders.pointer || w == foreign::holders.boolean) return false;
     const std::type_info& t = typeid(*v.content->data);
+    // This core's arrays, instances and texts, the other common members, are
+    // no callables either, without the general test.
     if (&t != &typeid(any::holder<callable>) &&
-        (&t == &typeid(any::holder<numeric>) || &t == &typeid(any::holder<pointer>) || !v.is<callable>()))
+        (&t == &typeid(any::holder<numeric>) || &t == &typeid(any::holder<pointer>) ||
+         &t == &typeid(any::holder<array_type>) || &t == &typeid(any::holder<structure>) ||
+         &t == &typeid(any::holder<std::string>) || !v.is<callable>()))
         return false;
     return v.unsafe_val<callable>().kind == callable::member_function;
 }

@@ -62,33 +62,40 @@ struct place {
         return &static_cast<const any::holder<pointer>*>(o.content->data)->held.target;
     }
     // The same, the names read where they are bound.
-    template <int N>
+    template <int N, int Ix = -1>
     [[gnu::always_inline]] const any* reach(runtime_type& rt) const {
-        const numeric* i = indexed ? index.number(rt) : nullptr;
-        if (indexed && !i) return nullptr;
-        return reach<N>(base.get(rt), i);
+        const bool ix = Ix < 0 ? indexed : Ix == 1;
+        const numeric* i = ix ? index.number(rt) : nullptr;
+        if (ix && !i) return nullptr;
+        return reach<N, Ix>(base.get(rt), i);
     }
 };
 
-// A place read as a compiled node: the slot's record.
+// A place read as a compiled node: the slot's record. One routine per count
+// of members and for an indexed place or not.
 struct place_read final : expr {
     place at;
-    explicit place_read(const place& p) : expr(p.members == 1 ? eval_place<1> : eval_place<2>), at(p) {}
-    template <int N>
+    explicit place_read(const place& p) : expr(routine(p)), at(p) {}
+    template <int N, int Ix>
     static bool eval_place(const expr& e, runtime_type& rt, value& out) {
-        const any* v = static_cast<const place_read&>(e).at.reach<N>(rt);
+        const any* v = static_cast<const place_read&>(e).at.reach<N, Ix>(rt);
         if (!v) return false;
         out.rec = v;
         out.k = kind::record;
         return true;
     }
+    static eval_fn routine(const place& p) noexcept {
+        if (p.members == 1) return p.indexed ? eval_place<1, 1> : eval_place<1, 0>;
+        return p.indexed ? eval_place<2, 1> : eval_place<2, 0>;
+    }
+    static bool reads_place(eval_fn f) noexcept {
+        return f == eval_place<1, 0> || f == eval_place<1, 1> || f == eval_place<2, 0> || f == eval_place<2, 1>;
+    }
 };
 
 // The place a node reads, or nullptr when it is no place_read.
 inline const place* place_of(const expr* e) noexcept {
-    return e && (e->eval == place_read::eval_place<1> || e->eval == place_read::eval_place<2>)
-               ? &static_cast<const place_read*>(e)->at
-               : nullptr;
+    return e && place_read::reads_place(e->eval) ? &static_cast<const place_read*>(e)->at : nullptr;
 }
 
 // "=" of the record r into the slot l, as store (element_store.h) makes it
