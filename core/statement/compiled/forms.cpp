@@ -525,8 +525,13 @@ template <bool Arrow>
 template <bool Arrow>
 bool found_assign_member(const line& f, const found_records& at) {
     const any* o = at.l;
-    if constexpr (Arrow)
-        if (!(o = qx::leaf::member_object(*o, true))) return false;
+    if constexpr (Arrow) {
+        // This core's pointer by its holder's first word; another holder
+        // is the whole step's.
+        if (!o->content || holder_word(*o) != core_word<pointer>()) [[unlikely]]
+            return assign_member_found<Arrow>(f, at);
+        o = &in_place::read_pointer(*o).target;
+    }
     const any* v = qx::leaf::instance_slot(*o, *f.member);
     if (!v) [[unlikely]]
         return false;

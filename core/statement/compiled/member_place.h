@@ -46,16 +46,20 @@ struct place {
     // first words alone, and a member function in a slot before the last is
     // turned away by the next step's test (it is no pointer nor instance):
     // so a reach calls nothing. Another copy's array or pointer is a miss.
-    template <int N, int Ix = -1>
+    // Arrows: bit k set for an arrow before member k, for a caller chosen
+    // for the place's arrows; -1 to test them.
+    template <int N, int Ix = -1, int Arrows = -1>
     [[gnu::always_inline]] const any* reach_slot(const any& b, const numeric* i) const noexcept {
         const any* o = &b;
         if ((Ix < 0 ? indexed : Ix == 1) && !(o = element_at<true>(*o, i))) return nullptr;
         for (int k = 0; k < N; ++k) {
-            if (arrows[k] && !(o = pointer_target(*o))) return nullptr;
+            if ((Arrows < 0 ? arrows[k] : ((Arrows >> k) & 1) != 0) && !(o = pointer_target(*o))) return nullptr;
             if (!(o = qx::leaf::instance_slot(*o, *ids[k]))) return nullptr;
         }
         return o;
     }
+    // The arrows as reach_slot's Arrows takes them.
+    int arrow_bits() const noexcept { return (arrows[0] ? 1 : 0) | (arrows[1] ? 2 : 0); }
     // The target of o, one of this core's pointer holders; else nullptr.
     [[gnu::always_inline]] static const any* pointer_target(const any& o) noexcept {
         if (!o.content || holder_word(o) != core_word<pointer>()) return nullptr;
