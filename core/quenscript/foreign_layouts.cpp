@@ -141,7 +141,14 @@ bool check_deque_blocks() noexcept {
     try {
         // Grown at both ends past a block each way, then shrunk at the front
         // past a block: blocks full and partly used at either end.
+        // Empty, then a few elements in one block, then in two.
         std::deque<std::uint64_t> d;
+        if (!reach_agrees(d)) return false;
+        for (std::uint64_t k = 0; k < 3; ++k) d.push_back(k);
+        if (!reach_agrees(d)) return false;
+        d.push_front(9);
+        if (!reach_agrees(d)) return false;
+        d.clear();
         for (std::uint64_t k = 0; k < 70; ++k) d.push_front(k);
         for (std::uint64_t k = 0; k < 140; ++k) d.push_back(k);
         if (!reach_agrees(d)) return false;

@@ -48,8 +48,22 @@ template <class T, class A>
 #if defined(__GLIBCXX__)
     constexpr std::uint64_t block = deque_block_length(sizeof(T));
     static_assert((block & (block - 1)) == 0, "a block length of a power of two divides by a shift");
-    const auto b = d.begin();
-    const auto e = d.end();
+    // A deque in one block (most arrays of a few elements): the element
+    // straight from the first. missing, 2^63, is past every such deque.
+    if (d.begin()._M_node == d.end()._M_node) [[likely]] {
+        const T* const first = d.begin()._M_cur;
+        if ((at | missing) >= static_cast<std::uint64_t>(d.end()._M_cur - first)) return nullptr;
+        // An element's address: callers need not test it.
+        if (!(first + at)) __builtin_unreachable();
+        return first + at;
+    }
+    // The other fields read from here on only: the empty asm hides where dp
+    // points, so that the compiler cannot read them ahead of the test above
+    // and hold them in registers the one-block case would have to save.
+    const std::deque<T, A>* dp = &d;
+    asm("" : "+r"(dp));
+    const auto b = dp->begin();
+    const auto e = dp->end();
     // at is below 2^63 and the offset in a block below its length: no wrap.
     // missing, 2^63, puts the offset past every deque.
     const std::uint64_t off = (at + static_cast<std::uint64_t>(b._M_cur - b._M_first)) | missing;

@@ -34,6 +34,7 @@ inline void assign_number(const any& l, const numeric& v) { l.unsafe_set<numeric
 // And the place they are read from, by code that only reads them.
 inline const numeric& read_number(const any& v) noexcept { return v.unsafe_cval<numeric>(); }
 inline bool read_boolean(const any& v) noexcept { return v.unsafe_cval<bool>(); }
+inline const pointer& read_pointer(const any& v) noexcept { return v.unsafe_cval<pointer>(); }
 
 // What check_writable lets through.
 [[gnu::always_inline]] inline bool writable(const any& l) noexcept {

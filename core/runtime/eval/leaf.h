@@ -17,6 +17,9 @@ namespace qx::leaf {
 // pointer o through an arrow (nullptr when o holds no pointer).
 [[gnu::always_inline]] inline const any* member_object(const any& o, bool arrow) noexcept {
     if (!arrow) return &o;
+    // This core's pointer holder by its first word, without its type_info.
+    if (o.content && foreign::first_word(o.content->data) == foreign::holders.pointer) [[likely]]
+        return &o.unsafe_val<pointer>().target;
     return o.is<pointer>() ? &o.unsafe_val<pointer>().target : nullptr;
 }
 
@@ -30,7 +33,10 @@ namespace qx::leaf {
         return nullptr;
     const domain_type& members = *o.unsafe_val<structure>().scope;
     if (id.scope != members.identity()) return nullptr;
-    return &members.slot(id.slot);
+    const any* s = &members.slot(id.slot);
+    // A reference's address: callers need not test it.
+    if (!s) __builtin_unreachable();
+    return s;
 }
 
 // Whether v holds a member function, which a member read binds to its object.
@@ -39,11 +45,17 @@ namespace qx::leaf {
 [[gnu::always_inline]] inline bool holds_member_function(const any& v) noexcept {
     if (!v.content) return false;
     // A number of this core, the most common member, by its first word.
-    if (foreign::first_word(v.content->data) == foreign::holders.number) [[likely]]
+    const void* w = foreign::first_word(v.content->data);
+    if (w == foreign::holders.number) [[likely]]
         return false;
+    if (w == foreign::holders.pointer || w == foreign::holders.boolean) return false;
     const std::type_info& t = typeid(*v.content->data);
+    // This core's arrays, instances and texts, the other common members, are
+    // no callables either, without the general test.
     if (&t != &typeid(any::holder<callable>) &&
-        (&t == &typeid(any::holder<numeric>) || &t == &typeid(any::holder<pointer>) || !v.is<callable>()))
+        (&t == &typeid(any::holder<numeric>) || &t == &typeid(any::holder<pointer>) ||
+         &t == &typeid(any::holder<array_type>) || &t == &typeid(any::holder<structure>) ||
+         &t == &typeid(any::holder<std::string>) || !v.is<callable>()))
         return false;
     return v.unsafe_val<callable>().kind == callable::member_function;
 }

@@ -1,6 +1,7 @@
 #include "statement/compiled/counted.h"
 
 #include <functional>
+#include <type_traits>
 
 #include "quenscript/process.h"
 #include "statement/compiled/element_loops.h"
@@ -26,6 +27,10 @@ struct by_form {
     }
     static bool found(const line& f, const found_records& at) { return f.found(f, at); }
 };
+
+// The condition of a while that is no comparison of two leaves: its own
+// check, and its step on found records (1 or 0, -1 for a miss).
+struct by_check {};
 
 // One pass the general way, from its condition on: what the for statement's
 // loop does.
@@ -85,12 +90,19 @@ struct while_loop_policy {
 template <class Test, class Loop, bool Quiet>
 [[gnu::always_inline]] inline pass_end found_loop_pass(const counted& c, const test& t, const line* step,
                                                        const body& b, found_pass& names, runtime_type& inst) {
-    // compare_found, its answer taken as it is made.
-    const numeric* rb = t.r.number_at(names.cond.r);
-    const numeric* ra = rb ? t.l.number_at(names.cond.l) : nullptr;
-    if (!ra) [[unlikely]]
-        return Loop::condition_missed(c, inst);
-    if (!Test{}(*ra, *rb)) return pass_end::ended;
+    if constexpr (std::is_same_v<Test, by_check>) {
+        const int go = t.found(t, names.cond);
+        if (go < 0) [[unlikely]]
+            return Loop::condition_missed(c, inst);
+        if (!go) return pass_end::ended;
+    } else {
+        // compare_found, its answer taken as it is made.
+        const numeric* rb = t.r.number_at(names.cond.r);
+        const numeric* ra = rb ? t.l.number_at(names.cond.l) : nullptr;
+        if (!ra) [[unlikely]]
+            return Loop::condition_missed(c, inst);
+        if (!Test{}(*ra, *rb)) return pass_end::ended;
+    }
     if constexpr (Quiet) {
         if (!names.run_quiet(b, inst)) return pass_end::ended;
     } else if (!Loop::polls_first && current_process->interrupt_pending()) [[unlikely]] {
@@ -115,7 +127,11 @@ template <class Test, class Loop, bool Quiet>
 template <class Test, class Loop>
 [[gnu::always_inline]] inline pass_end usual_loop_pass(const counted& c, const test& t, const line* step,
                                                        const body& b, found_pass& names, runtime_type& inst) {
-    const int go = compare_leaves<Test, false>(t, inst);
+    int go;
+    if constexpr (std::is_same_v<Test, by_check>)
+        go = t.check.load(std::memory_order_relaxed)(t, inst);
+    else
+        go = compare_leaves<Test, false>(t, inst);
     if (go < 0) [[unlikely]]
         return Loop::condition_missed(c, inst);
     if (!go) return pass_end::ended;
@@ -151,6 +167,11 @@ outcome run_loop(const counted& c, runtime_type& inst) {
             const pass_end e = found_loop_pass<Test, Loop, true>(c, t, step, b, names, inst);
             if (e != pass_end::next) [[unlikely]]
                 return outcome_of(e);
+            // A pass that stayed quiet ran found steps alone, which bind
+            // nothing and leave the scopes as they were: the innermost one
+            // is still the one the last pass ended, redefinable since.
+            if (names.still_quiet()) [[likely]]
+                continue;
         } else {
             if (Loop::polls_first) current_process->poll_event();
             if (Quiet ? names.check(inst) : names.holds(inst)) [[likely]] {
@@ -207,6 +228,8 @@ counted::run_fn routine_of(const counted& c) {
         case shape::for_checked: return by_comparison(c.cond->compares, for_pick{c.step->is, false});
         case shape::while_quiet: return by_comparison(c.cond->compares, while_pick{true});
         case shape::while_checked: return by_comparison(c.cond->compares, while_pick{false});
+        case shape::while_test_quiet: return run_loop<by_check, while_loop_policy, true>;
+        case shape::while_test_checked: return run_loop<by_check, while_loop_policy, false>;
         case shape::element_store:
         case shape::element_if: return element_loop_routine(c);
     }

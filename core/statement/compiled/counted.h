@@ -25,6 +25,8 @@ public:
         for_checked,
         while_quiet,
         while_checked,
+        while_test_quiet,    // a while on any condition with a found step
+        while_test_checked,  // (an element, a null test)
         element_store,
         element_if,
     };

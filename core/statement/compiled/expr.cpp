@@ -164,6 +164,52 @@ bool eval_element(const expr& e, runtime_type& rt, value& out) {
     return true;
 }
 
+// a[i] where a is a name or a member place: the array read in place, without
+// a node of its own (and its call); the rest as eval_element, the index
+// first. Reading a name or a place runs nothing, so the order of the two
+// reads shows only in which misses first, and a miss is the general path's.
+struct name_element final : expr {
+    name_ref array;
+    const expr* index;
+    name_element(const name_ref& a, const expr* i) : expr(eval_name_element), array(a), index(i) {}
+    static bool eval_name_element(const expr& e, runtime_type& rt, value& out) {
+        const auto& x = static_cast<const name_element&>(e);
+        value iv;
+        if (!(*x.index)(rt, iv)) return false;
+        const numeric* i = iv.number();
+        if (!i) return false;
+        const any* at = element_at(x.array.get(rt), i);
+        if (!at) return false;
+        out.rec = at;
+        out.k = kind::record;
+        return true;
+    }
+};
+struct place_element final : expr {
+    place array;
+    const expr* index;
+    place_element(const place& a, const expr* i) : expr(routine(a)), array(a), index(i) {}
+    template <int N, int Ix>
+    static bool eval_place_element(const expr& e, runtime_type& rt, value& out) {
+        const auto& x = static_cast<const place_element&>(e);
+        value iv;
+        if (!(*x.index)(rt, iv)) return false;
+        const numeric* i = iv.number();
+        if (!i) return false;
+        const any* a = x.array.reach<N, Ix>(rt);
+        if (!a) return false;
+        const any* at = element_at(*a, i);
+        if (!at) return false;
+        out.rec = at;
+        out.k = kind::record;
+        return true;
+    }
+    static eval_fn routine(const place& p) noexcept {
+        if (p.members == 1) return p.indexed ? eval_place_element<1, 1> : eval_place_element<1, 0>;
+        return p.indexed ? eval_place_element<2, 1> : eval_place_element<2, 0>;
+    }
+};
+
 struct unary final : expr {
     const expr* x;
     unary(eval_fn f, const expr* x) : expr(f), x(x) {}
@@ -269,6 +315,10 @@ const expr* build(const node* n, arena& a, int depth) {
     if (!r) return nullptr;
     const expr* l = build(n->left, a, depth + 1);
     if (!l) return nullptr;
+    if (s == signal_types::access) {
+        if (l->eval == name::eval_name) return a.make<name_element>(static_cast<const name*>(l)->ref, r);
+        if (const place* p = place_of(l)) return a.make<place_element>(*p, r);
+    }
     return a.make<binary>(f, l, r);
 }
 

@@ -364,7 +364,21 @@ template <class Names>
     }
     return assign_other(l, r);
 }
-QX_FORM_WAYS(assign_name, assign_name)
+void run_assign_name(const line& f, runtime_type& rt) {
+    if (assign_name(f, by_lookup{rt})) [[likely]]
+        return;
+    f.missed(rt);
+}
+[[gnu::noinline]] bool assign_name_found(const line& f, const found_records& at) {
+    return assign_name(f, by_records{at});
+}
+// The cases that call nothing apart, so that they run without a frame.
+bool found_assign_name(const line& f, const found_records& at) {
+    const any& l = *at.target;
+    if (writable(l) && assign_calling_nothing(l, *at.r)) [[likely]]
+        return true;
+    return assign_name_found(f, at);
+}
 
 // name = l op r, on names and number constants
 template <numeric (*op)(const numeric&, const numeric&), class Names>
@@ -456,9 +470,9 @@ void run_assign_element_read(const line& f, runtime_type& rt) {
         return true;
     return element_read_found(f, at);
 }
-// On found records, the two cases of unsafe_assign that write nothing but a
-// number taken apart, so that they run without a frame: the element's shared
-// holder held already, or two private holders. Anything else takes the whole step.
+// On found records, the cases that call nothing (numbers and pointers)
+// taken apart, so that they run without a frame. Anything else takes the
+// whole step.
 // Name: the index is a name (found_of_line).
 template <bool Name>
 bool found_assign_element_read(const line& f, const found_records& at) {
@@ -466,17 +480,8 @@ bool found_assign_element_read(const line& f, const found_records& at) {
     // the whole step.
     if (const any* e = element_at<true>(*at.l, f.r.quick_number_at<Name>(at.r))) [[likely]] {
         const any& l = *at.target;
-        if (e->content && !e->content->is_rvalue && writable(l) && holder_word(l) == core_word<numeric>() &&
-            holder_word(*e) == core_word<numeric>()) [[likely]] {
-            const auto* rh = static_cast<const any::holder<numeric>*>(e->content->data);
-            auto* h = static_cast<any::holder<numeric>*>(l.content->data);
-            if (rh->marked()) {
-                if (rh == h) return true;
-            } else if (!h->marked()) {
-                h->held = rh->held;
-                return true;
-            }
-        }
+        if (writable(l) && assign_calling_nothing(l, *e)) [[likely]]
+            return true;
         return element_read_other(f, at, *e);
     }
     return element_read_found(f, at);
@@ -505,8 +510,40 @@ template <bool Arrow, class Names>
         return true;
     return !qx::leaf::holds_member_function(*v) && in_place::assign_record(l, *v);
 }
-QX_FORM_WAYS(assign_dot_member, (assign_member<false>))
-QX_FORM_WAYS(assign_arrow_member, (assign_member<true>))
+template <bool Arrow>
+void run_assign_member(const line& f, runtime_type& rt) {
+    if (assign_member<Arrow>(f, by_lookup{rt})) [[likely]]
+        return;
+    f.missed(rt);
+}
+template <bool Arrow>
+[[gnu::noinline]] bool assign_member_found(const line& f, const found_records& at) {
+    return assign_member<Arrow>(f, by_records{at});
+}
+// On found records, the cases that call nothing apart, so that they run
+// without a frame; the slot reached again by the whole step otherwise.
+template <bool Arrow>
+bool found_assign_member(const line& f, const found_records& at) {
+    const any* o = at.l;
+    if constexpr (Arrow) {
+        // This core's pointer by its holder's first word; another holder
+        // is the whole step's.
+        if (!o->content || holder_word(*o) != core_word<pointer>()) [[unlikely]]
+            return assign_member_found<Arrow>(f, at);
+        o = &in_place::read_pointer(*o).target;
+    }
+    const any* v = qx::leaf::instance_slot(*o, *f.member);
+    if (!v) [[unlikely]]
+        return false;
+    const any& l = *at.target;
+    if (writable(l) && assign_calling_nothing(l, *v)) [[likely]]
+        return true;
+    return assign_member_found<Arrow>(f, at);
+}
+void run_assign_dot_member(const line& f, runtime_type& rt) { run_assign_member<false>(f, rt); }
+void run_assign_arrow_member(const line& f, runtime_type& rt) { run_assign_member<true>(f, rt); }
+bool found_assign_dot_member(const line& f, const found_records& at) { return found_assign_member<false>(f, at); }
+bool found_assign_arrow_member(const line& f, const found_records& at) { return found_assign_member<true>(f, at); }
 
 // name[r] = value, r a name or number constant: the same with the element
 // reached without nodes.

@@ -313,6 +313,34 @@ using in_place::writable;
     return false;
 }
 
+// The cases of assign_by_words that call nothing: for two numbers, the shared
+// holder held already, two of this core's shared holders, or two private
+// holders; for two pointers, assign_pointer_quick's. l is a record "=" may
+// write, r a record (its content tested here). False, nothing changed, for
+// the rest, which the caller hands to a step out of line as its last call: a
+// step made of these alone then needs no frame.
+[[gnu::always_inline]] inline bool assign_calling_nothing(const any& l, const any& r) noexcept {
+    if (!r.content || r.content->is_rvalue) return false;
+    const void* w = holder_word(l);
+    if (holder_word(r) != w) return false;
+    if (w == core_word<numeric>()) [[likely]] {
+        using shared = qx_impl::shared_scalars<numeric>;
+        auto* const rh = static_cast<any::holder<numeric>*>(r.content->data);
+        auto* const h = static_cast<any::holder<numeric>*>(l.content->data);
+        if (rh->marked()) {
+            if (rh == h) return true;
+            // unsafe_assign's replace, its old holder one that needs no kill.
+            if (!h->marked() || !shared::owns(rh) || !shared::owns(h)) return false;
+            l.content->data = rh;
+            return true;
+        }
+        if (h->marked()) return false;
+        h->held = rh->held;
+        return true;
+    }
+    return w == core_word<pointer>() && r.content->protect_level <= 2 && in_place::assign_pointer_quick(l, r);
+}
+
 // l = l op b for two integers, l a number record that may be written and holds
 // a private holder: the result written where it is, which is what store_number
 // leaves there (an integer); false, nothing changed, for anything else.

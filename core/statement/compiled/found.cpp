@@ -48,16 +48,26 @@ const place* place_source(const line& f) noexcept {
 [[gnu::noinline]] bool assign_place_other(const any& t, const any& v) {
     return !qx::leaf::holds_member_function(v) && assign_record(t, v);
 }
-// N: members, Ix: indexed. A number in the slot is no member function: two
-// numbers are told first.
+// N: members, Ix: indexed. A number or pointer in the slot is no member
+// function: the cases that call nothing are told first, without a frame.
 template <int N, bool Ix>
-bool found_assign_place(const line& f, const found_records& at) {
+[[gnu::noinline]] bool found_assign_place_whole(const line& f, const found_records& at) {
     const place& p = static_cast<const place_read&>(*f.source).at;
     const numeric* i = nullptr;
     if (Ix && !(i = p.index.number_at(at.r))) return false;
     const any* v = p.reach_slot<N, Ix>(*at.l, i);
+    return v && assign_place_other(*at.target, *v);
+}
+template <int N, bool Ix>
+bool found_assign_place(const line& f, const found_records& at) {
+    const place& p = static_cast<const place_read&>(*f.source).at;
+    const numeric* i = nullptr;
+    // An index in another holder is read by the whole step.
+    if (Ix && !(i = p.index.quick_number_at(at.r))) [[unlikely]]
+        return found_assign_place_whole<N, Ix>(f, at);
+    const any* v = p.reach_slot<N, Ix>(*at.l, i);
     if (!v) return false;
-    if (assign_numbers(*at.target, *v)) [[likely]]
+    if (writable(*at.target) && assign_calling_nothing(*at.target, *v)) [[likely]]
         return true;
     return assign_place_other(*at.target, *v);
 }

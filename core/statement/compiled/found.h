@@ -164,6 +164,9 @@ public:
     // checking them, or testing either again before each entry. Whatever runs
     // as usual in it makes the rest of the pass checked.
     [[gnu::always_inline]] bool quiet_now() const noexcept { return quiet && !events_pending(); }
+    // Whether nothing has run as usual since the last check (quiet_now
+    // without the events).
+    [[gnu::always_inline]] bool still_quiet() const noexcept { return quiet; }
     // A pass ran as usual, outside run and run_quiet.
     void ran_as_usual() noexcept { quiet = false; }
     // True unless something run as usual in this pass may have moved them.

@@ -42,70 +42,73 @@ struct place {
     // The same, but the last slot may hold a member function: for a caller
     // that tells one first (a number is none) and turns it away itself.
     // Ix: 1 or 0 for a caller chosen for an indexed place or not, -1 to test.
-    template <int N, int Ix = -1>
+    // Arrays, pointers and instances are told by their holders' type_info or
+    // first words alone, and a member function in a slot before the last is
+    // turned away by the next step's test (it is no pointer nor instance):
+    // so a reach calls nothing. Another copy's array or pointer is a miss.
+    // Arrows: bit k set for an arrow before member k, for a caller chosen
+    // for the place's arrows; -1 to test them.
+    template <int N, int Ix = -1, int Arrows = -1>
     [[gnu::always_inline]] const any* reach_slot(const any& b, const numeric* i) const noexcept {
         const any* o = &b;
-        if ((Ix < 0 ? indexed : Ix == 1) && !(o = element_at(*o, i))) return nullptr;
+        if ((Ix < 0 ? indexed : Ix == 1) && !(o = element_at<true>(*o, i))) return nullptr;
         for (int k = 0; k < N; ++k) {
-            if (arrows[k] && !(o = qx::leaf::member_object(*o, true))) return nullptr;
-            if (k + 1 < N ? !(o = qx::leaf::instance_member(*o, *ids[k])) : !(o = qx::leaf::instance_slot(*o, *ids[k])))
-                return nullptr;
+            if ((Arrows < 0 ? arrows[k] : ((Arrows >> k) & 1) != 0) && !(o = pointer_target(*o))) return nullptr;
+            if (!(o = qx::leaf::instance_slot(*o, *ids[k]))) return nullptr;
         }
         return o;
     }
+    // The arrows as reach_slot's Arrows takes them.
+    int arrow_bits() const noexcept { return (arrows[0] ? 1 : 0) | (arrows[1] ? 2 : 0); }
+    // The target of o, one of this core's pointer holders; else nullptr.
+    [[gnu::always_inline]] static const any* pointer_target(const any& o) noexcept {
+        if (!o.content || holder_word(o) != core_word<pointer>()) return nullptr;
+        return &static_cast<const any::holder<pointer>*>(o.content->data)->held.target;
+    }
     // The same, the names read where they are bound.
-    template <int N>
+    template <int N, int Ix = -1>
     [[gnu::always_inline]] const any* reach(runtime_type& rt) const {
-        const numeric* i = indexed ? index.number(rt) : nullptr;
-        if (indexed && !i) return nullptr;
-        return reach<N>(base.get(rt), i);
+        const bool ix = Ix < 0 ? indexed : Ix == 1;
+        const numeric* i = ix ? index.number(rt) : nullptr;
+        if (ix && !i) return nullptr;
+        return reach<N, Ix>(base.get(rt), i);
     }
 };
 
-// A place read as a compiled node: the slot's record.
+// A place read as a compiled node: the slot's record. One routine per count
+// of members and for an indexed place or not.
 struct place_read final : expr {
     place at;
-    explicit place_read(const place& p) : expr(p.members == 1 ? eval_place<1> : eval_place<2>), at(p) {}
-    template <int N>
+    explicit place_read(const place& p) : expr(routine(p)), at(p) {}
+    template <int N, int Ix>
     static bool eval_place(const expr& e, runtime_type& rt, value& out) {
-        const any* v = static_cast<const place_read&>(e).at.reach<N>(rt);
+        const any* v = static_cast<const place_read&>(e).at.reach<N, Ix>(rt);
         if (!v) return false;
         out.rec = v;
         out.k = kind::record;
         return true;
     }
+    static eval_fn routine(const place& p) noexcept {
+        if (p.members == 1) return p.indexed ? eval_place<1, 1> : eval_place<1, 0>;
+        return p.indexed ? eval_place<2, 1> : eval_place<2, 0>;
+    }
+    static bool reads_place(eval_fn f) noexcept {
+        return f == eval_place<1, 0> || f == eval_place<1, 1> || f == eval_place<2, 0> || f == eval_place<2, 1>;
+    }
 };
 
 // The place a node reads, or nullptr when it is no place_read.
 inline const place* place_of(const expr* e) noexcept {
-    return e && (e->eval == place_read::eval_place<1> || e->eval == place_read::eval_place<2>)
-               ? &static_cast<const place_read*>(e)->at
-               : nullptr;
+    return e && place_read::reads_place(e->eval) ? &static_cast<const place_read*>(e)->at : nullptr;
 }
 
 // "=" of the record r into the slot l, as store (element_store.h) makes it
-// for a record: two numbers of this core's holder, told by their first
-// words, take the case of in_place::assign it reaches for them without the
-// rest of its tests. False, nothing changed, where store is.
+// for a record: two numbers or two pointers of this core's holders, told by
+// their first words, take the case of in_place::assign_record it reaches for
+// them without the rest of its tests. False, nothing changed, where store is.
 [[gnu::always_inline]] inline bool assign_record(const any& l, const any& r) {
     if (!r.content || r.content->is_rvalue || !in_place::writable(l)) return false;
-    if (holder_word(l) == core_word<numeric>() && holder_word(r) == core_word<numeric>()) [[likely]] {
-        l.unsafe_assign<numeric>(r);
-        return true;
-    }
-    return in_place::assign(l, r);
-}
-
-// "=" of two numbers of this core's holder, into l a slot reach_slot gave
-// (a number is no member function): what assign_record does for them. False,
-// nothing changed, for any other pair, which the caller then takes
-// the long way.
-[[gnu::always_inline]] inline bool assign_numbers(const any& l, const any& r) {
-    if (!r.content || !l.content || holder_word(l) != core_word<numeric>() ||
-        holder_word(r) != core_word<numeric>() || r.content->is_rvalue || !in_place::writable(l))
-        return false;
-    l.unsafe_assign<numeric>(r);
-    return true;
+    return assign_by_words(l, r) || in_place::assign_record(l, r);
 }
 
 }  // namespace qx::compiled

@@ -19,12 +19,12 @@ const member_store_plan& store_plan_of(const line& f) noexcept { return static_c
 // The slot of f's place, its base the target and its index the leaf l.
 // Slot: as reach_slot gives it, a member function not yet turned away.
 // N: members, Ix: indexed.
-template <int N, bool Ix, bool Slot = false, class Names>
+template <int N, bool Ix, bool Slot = false, int Arrows = -1, class Names>
 [[gnu::always_inline]] inline const any* place_slot(const line& f, const place& p, const Names& names) {
     const numeric* i = nullptr;
     if (Ix && !(i = names.l_number(f))) return nullptr;
     if constexpr (Slot)
-        return p.reach_slot<N, Ix>(names.target(f), i);
+        return p.reach_slot<N, Ix, Arrows>(names.target(f), i);
     else
         return p.reach<N, Ix>(names.target(f), i);
 }
@@ -65,13 +65,13 @@ template <store_op Op>
 }
 
 // The whole step with a value that needs no node: the value, then the place.
-template <store_op Op, value_from V, int N, bool Ix, class Names>
+template <store_op Op, value_from V, int N, bool Ix, int Arrows = -1, class Names>
 [[gnu::always_inline]] inline bool write_member_place(const line& f, const Names& names) {
     if constexpr (V == value_from::name && Op == store_op::assign) {
         const any& r = names.r(f);
-        const any* s = place_slot<N, Ix, true>(f, store_plan_of(f).at, names);
+        const any* s = place_slot<N, Ix, true, Arrows>(f, store_plan_of(f).at, names);
         if (!s) return false;
-        if (assign_numbers(*s, r)) [[likely]]
+        if (writable(*s) && assign_calling_nothing(*s, r)) [[likely]]
             return true;
         return assign_member_other(*s, r);
     } else if constexpr (V == value_from::name) {
@@ -103,15 +103,49 @@ void run_member_place(const line& f, runtime_type& rt) {
     f.missed(rt);
 }
 
+// On found records, an index in this core's number holder read by its
+// first word alone (quick_number_at), so that the step calls nothing but its
+// last call; one in another holder takes the whole step.
+// NameIx: the index is a name (no constant to test for).
+template <bool NameIx>
+struct by_quick_records : by_records {
+    [[gnu::always_inline]] const numeric* l_number(const line& f) const {
+        return f.l.quick_number_at<NameIx>(at.l);
+    }
+};
 template <store_op Op, value_from V, int N, bool Ix>
-bool found_member_place(const line& f, const found_records& at) {
+[[gnu::noinline]] bool found_member_place_whole(const line& f, const found_records& at) {
     return write_member_place<Op, V, N, Ix>(f, by_records{at});
+}
+// Arrows and NameIx as the place has them, or -1 and false for a step that
+// tests them (reach_slot, quick_number_at).
+template <store_op Op, value_from V, int N, bool Ix, int Arrows = -1, bool NameIx = false>
+bool found_member_place(const line& f, const found_records& at) {
+    if constexpr (Ix)
+        if (!f.l.quick_number_at<NameIx>(at.l)) [[unlikely]]
+            return found_member_place_whole<Op, V, N, Ix>(f, at);
+    return write_member_place<Op, V, N, Ix, Arrows>(f, by_quick_records<NameIx>{{at}});
+}
+
+// The found step of "=" of a name, the most common store, chosen for the
+// place's arrows and index; the others test them.
+template <store_op Op, value_from V, int N, bool Ix, int Arrows = 0>
+line::found_fn found_for(const place& p) {
+    if constexpr (Op != store_op::assign || V != value_from::name) {
+        return found_member_place<Op, V, N, Ix>;
+    } else if constexpr (Arrows < (1 << N)) {
+        if (p.arrow_bits() != Arrows) return found_for<Op, V, N, Ix, Arrows + 1>(p);
+        if (Ix && p.index.ref.at) return found_member_place<Op, V, N, Ix, Arrows, true>;
+        return found_member_place<Op, V, N, Ix, Arrows, false>;
+    } else {
+        return found_member_place<Op, V, N, Ix>;
+    }
 }
 
 template <store_op Op, value_from V, int N, bool Ix>
 void choose_shape(member_store_plan& p) {
     p.run = run_member_place<Op, V, N, Ix>;
-    if constexpr (V != value_from::source) p.found = found_member_place<Op, V, N, Ix>;
+    if constexpr (V != value_from::source) p.found = found_for<Op, V, N, Ix>(p.at);
 }
 // The routines for the place's count of members, and whether it is indexed.
 template <store_op Op, value_from V>

@@ -261,7 +261,12 @@ test::shape select_test(test& t, const node* n) {
 
 counted::shape select_loop(const test& cond, const line* step, const body& pass) {
     using loop_shape = counted::shape;
-    if (tree_walk_only() || !is_comparison(cond.compares)) return loop_shape::none;
+    if (tree_walk_only()) return loop_shape::none;
+    if (!is_comparison(cond.compares)) {
+        // A while whose condition has a step on found records of its own.
+        if (step || !cond.found || cond.general()) return loop_shape::none;
+        return may_run_quiet(pass) ? loop_shape::while_test_quiet : loop_shape::while_test_checked;
+    }
     const bool quiet = may_run_quiet(pass);
     if (!step) return quiet ? loop_shape::while_quiet : loop_shape::while_checked;
     // A body of one element store or one if on an element, under an order and
