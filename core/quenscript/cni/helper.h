@@ -33,9 +33,12 @@ public:
         requires(!std::is_same_v<std::remove_cvref_t<F>, cni_helper>)
     explicit cni_helper(F&& f) : fn(std::forward<F>(f)) {}
 
-    any call(std::vector<any>& args) const {
-        if (args.size() != arity) [[unlikely]]
-            throw_wrong_count(arity, args.size());
+    any call(std::vector<any>& args) const { return call_held(args.data(), args.size()); }
+
+    // The same call over args[0..n) held in place by the caller.
+    any call_held(any* args, std::size_t n) const {
+        if (n != arity) [[unlikely]]
+            throw_wrong_count(arity, n);
         return convert_from<arity>(args);
     }
 
@@ -44,7 +47,7 @@ private:
     // converted arguments of the later positions; a converted temporary lives in
     // this frame until the call returns.
     template <std::size_t I, class... Done>
-    any convert_from(std::vector<any>& args, Done&&... done) const {
+    any convert_from(any* args, Done&&... done) const {
         if constexpr (I == 0) {
             if (!fn) throw std::bad_function_call();
             if constexpr (std::is_void_v<R>) {

@@ -22,6 +22,8 @@ public:
     virtual std::uint64_t argument_count() const = 0;
     virtual cni_holder_base* clone() const = 0;
     virtual any call(std::vector<any>& args) const = 0;
+    // The same call over args[0..n), held in place by the caller (no vector).
+    virtual any call_held(any* args, std::size_t n) const = 0;
 };
 
 // F is the decayed type of the wrapped callable, G its script signature.
@@ -39,6 +41,7 @@ public:
     std::uint64_t argument_count() const override { return signature_arity<G>::value; }
     cni_holder_base* clone() const override { return new cni_holder(*this); }
     any call(std::vector<any>& args) const override { return helper.call(args); }
+    any call_held(any* args, std::size_t n) const override { return helper.call_held(args, n); }
 };
 
 // Holder type for callable F wrapped under conversion set Conv.
@@ -83,6 +86,17 @@ public:
             if (!holder) [[unlikely]]
                 throw std::bad_function_call();
             return qx::try_move(holder->call(args));
+        } catch (...) {
+            return route_error();
+        }
+    }
+
+    // As operator(), over arguments held in place by the caller.
+    any call_held(any* args, std::size_t n) const {
+        try {
+            if (!holder) [[unlikely]]
+                throw std::bad_function_call();
+            return qx::try_move(holder->call_held(args, n));
         } catch (...) {
             return route_error();
         }
