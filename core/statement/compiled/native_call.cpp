@@ -131,25 +131,17 @@ template <std::size_t Count, class Args>
     }
 }
 
-// The site a.name(...) of Count arguments: the receiver evaluated as the
-// operator's handler evaluates it, the entry checked, then the routine found
-// called on the object and the arguments, both held in place. The routine and
-// the holder are read before the arguments, which may run script code that
-// meets this site again; the general call holds the method it found before
-// its arguments the same way. A wrapped native's holder is pinned for the
-// call, as run_callable pins it.
-template <std::size_t Count>
-any on_native_site(runtime_type& rt, const node* n) {
-    // What the operator's handler checks before its operands.
-    qx_impl::check_stack();
-    const node* l = n->left;
-    const token_base* head = l ? l->data : nullptr;
-    // The head's token is the one this node was decoded for, unless a fold changed it.
-    if (!head || head->type() != token_types::signal ||
-        static_cast<const token_signal*>(head)->signal != signal_types::dot) [[unlikely]]
-        return runtime_type::general_call()(rt, n);
-    const any object = call_args::operand(rt, l->left);
-    token_base* member = l->right ? l->right->data : nullptr;
+// The call at the site n of Count arguments on the receiver object: the
+// entry checked, then the routine found called on the object and the
+// arguments, both held in place. The routine and the holder are read before
+// the arguments, which may run script code that meets this site again; the
+// general call holds the method it found before its arguments the same way. A
+// wrapped native's holder is pinned for the call, as run_callable pins it.
+// Held: object is a handle of the site's own, else a name's record, which an
+// argument may rebind (it is copied before any argument runs).
+template <std::size_t Count, bool Held>
+[[gnu::always_inline]] inline any call_at(runtime_type& rt, const node* n, const any& object) {
+    token_base* member = n->left->right ? n->left->right->data : nullptr;
     const native_site& e = native_site_of(n);
     if (e.site == n && e.member == member && object.content && e.receiver == &typeid(*object.content->data))
         [[likely]] {
@@ -161,22 +153,53 @@ any on_native_site(runtime_type& rt, const node* n) {
                 args.push(object);
                 if (const direct_method_fn direct = e.direct) {
                     hold_arguments<Count>(rt, n, args);
-                    return direct(args.v, args.n);
+                    return direct(args.v, Count + 1);
                 }
                 const qx_impl::cni* native = e.native;
                 const callable_pin pin{f.unsafe_val<callable>(), e.method};
                 hold_arguments<Count>(rt, n, args);
-                return native->call_held(args.v, args.n);
+                return native->call_held(args.v, Count + 1);
             }
         }
     }
-    return general_then_learn(rt, n, object, member, n->right ? n->right->data : nullptr);
+    token_base* arguments = n->right ? n->right->data : nullptr;
+    if constexpr (Held) {
+        return general_then_learn(rt, n, object, member, arguments);
+    } else {
+        const any held = object;
+        return general_then_learn(rt, n, held, member, arguments);
+    }
+}
+
+// The site a.name(...) of Count arguments, its receiver evaluated as the
+// operator's handler evaluates it: a name (Name) read in place, anything else
+// into a handle.
+template <std::size_t Count, bool Name>
+any on_native_site(runtime_type& rt, const node* n) {
+    // What the operator's handler checks before its operands.
+    qx_impl::check_stack();
+    const node* l = n->left;
+    const token_base* head = l ? l->data : nullptr;
+    // The head's token is the one this node was decoded for, unless a fold changed it.
+    if (!head || head->type() != token_types::signal ||
+        static_cast<const token_signal*>(head)->signal != signal_types::dot) [[unlikely]]
+        return runtime_type::general_call()(rt, n);
+    if constexpr (Name) {
+        const node* r = l->left;
+        if (!r || !r->data || r->data->type() != token_types::id) [[unlikely]]
+            return runtime_type::general_call()(rt, n);
+        return call_at<Count, false>(rt, n, rt.name_at(r));
+    } else {
+        const any object = rt.parse_expr(l->left);
+        return call_at<Count, true>(rt, n, object);
+    }
 }
 
 static_assert(member_call_capacity == 6, "a handler for every count of arguments that fits");
-constexpr runtime_type::eval_handler native_sites_by_count[] = {on_native_site<0>, on_native_site<1>,
-                                                                on_native_site<2>, on_native_site<3>,
-                                                                on_native_site<4>, on_native_site<5>};
+template <bool Name>
+constexpr runtime_type::eval_handler native_sites_by_count[] = {
+    on_native_site<0, Name>, on_native_site<1, Name>, on_native_site<2, Name>,
+    on_native_site<3, Name>, on_native_site<4, Name>, on_native_site<5, Name>};
 
 }  // namespace
 
@@ -188,8 +211,10 @@ runtime_type::eval_handler native_site_for(const node* n) noexcept {
         return runtime_type::general_call();
     const expr_list* trees;
     const std::size_t count = member_arguments_fit(n->right ? n->right->data : nullptr, trees);
-    if (count == no_member_fit || count >= std::size(native_sites_by_count)) return runtime_type::general_call();
-    return native_sites_by_count[count];
+    if (count == no_member_fit || count >= std::size(native_sites_by_count<true>)) return runtime_type::general_call();
+    const token_base* receiver = l->left ? l->left->data : nullptr;
+    if (receiver && receiver->type() == token_types::id) return native_sites_by_count<true>[count];
+    return native_sites_by_count<false>[count];
 }
 
 }  // namespace qx::compiled
