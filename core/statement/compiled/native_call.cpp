@@ -35,6 +35,7 @@ struct native_site {
     const std::shared_ptr<name_space>* table = nullptr;
     any::baseHolder* method = nullptr;
     direct_method_fn direct = nullptr;
+    direct_test_fn test = nullptr;
     const qx_impl::cni* native = nullptr;
 };
 
@@ -101,7 +102,7 @@ thread_local native_site* native_sites = nullptr;
     native_site& e = native_site_of(n);
     pin_holder(h);
     any::baseHolder* old = e.method;
-    e = native_site{n, member, &typeid(*receiver), &table, h, direct, native};
+    e = native_site{n, member, &typeid(*receiver), &table, h, direct, direct ? direct_test_of(h) : nullptr, native};
     unpin_holder(old);
 }
 
@@ -195,13 +196,75 @@ any on_native_site(runtime_type& rt, const node* n) {
     }
 }
 
+// The site n as a condition, its receiver a name: as on_native_site<Count,
+// true>, but a wrapped native whose result is a boolean answers 0 or 1
+// without a record; any other call leaves its value in other and answers -1.
+// A site the entry does not answer is evaluated by its own handler, which
+// reads the name again (no effects) and learns what it calls.
+template <std::size_t Count>
+int native_condition(runtime_type& rt, const node* n, any& other) {
+    qx_impl::check_stack();
+    const node* l = n->left;
+    const token_base* head = l ? l->data : nullptr;
+    const node* r = l ? l->left : nullptr;
+    if (head && head->type() == token_types::signal &&
+        static_cast<const token_signal*>(head)->signal == signal_types::dot && r && r->data &&
+        r->data->type() == token_types::id) [[likely]] {
+        const any& object = rt.name_at(r);
+        token_base* member = l->right ? l->right->data : nullptr;
+        const native_site& e = native_site_of(n);
+        if (e.site == n && e.member == member && object.content &&
+            e.receiver == &typeid(*object.content->data)) [[likely]] {
+            const var_id& id = static_cast<const token_id*>(member)->id;
+            if (const name_space* ns = e.table->get(); ns && id.scope == ns->scope->identity()) [[likely]] {
+                const any& f = ns->scope->slot(id.slot);
+                if (f.content && f.content->data == e.method) [[likely]] {
+                    held_handles<Count + 1> args;
+                    args.push(object);
+                    if (const direct_method_fn direct = e.direct) {
+                        const direct_test_fn test = e.test;
+                        hold_arguments<Count>(rt, n, args);
+                        if (test) return test(args.v, Count + 1, other);
+                        other = direct(args.v, Count + 1);
+                        return -1;
+                    }
+                    const qx_impl::cni* native = e.native;
+                    const callable_pin pin{f.unsafe_val<callable>(), e.method};
+                    hold_arguments<Count>(rt, n, args);
+                    return native->call_test(args.v, Count + 1, other);
+                }
+            }
+        }
+    }
+    other = rt.eval_node(n);
+    return -1;
+}
+
 static_assert(member_call_capacity == 6, "a handler for every count of arguments that fits");
 template <bool Name>
 constexpr runtime_type::eval_handler native_sites_by_count[] = {
     on_native_site<0, Name>, on_native_site<1, Name>, on_native_site<2, Name>,
     on_native_site<3, Name>, on_native_site<4, Name>, on_native_site<5, Name>};
 
+constexpr native_condition_fn native_conditions_by_count[] = {
+    native_condition<0>, native_condition<1>, native_condition<2>,
+    native_condition<3>, native_condition<4>, native_condition<5>};
+
 }  // namespace
+
+native_condition_fn native_condition_for(const node* n) noexcept {
+    const node* l = n ? n->left : nullptr;
+    const token_base* head = l ? l->data : nullptr;
+    const token_base* receiver = l && l->left ? l->left->data : nullptr;
+    if (tree_walk_only() || member_layouts_off() || !head || head->type() != token_types::signal ||
+        static_cast<const token_signal*>(head)->signal != signal_types::dot || !receiver ||
+        receiver->type() != token_types::id)
+        return nullptr;
+    const expr_list* trees;
+    const std::size_t count = member_arguments_fit(n->right ? n->right->data : nullptr, trees);
+    if (count == no_member_fit || count >= std::size(native_conditions_by_count)) return nullptr;
+    return native_conditions_by_count[count];
+}
 
 runtime_type::eval_handler native_site_for(const node* n) noexcept {
     const node* l = n ? n->left : nullptr;

@@ -16,4 +16,11 @@ namespace qx::compiled {
 // which gives the values and the errors.
 runtime_type::eval_handler native_site_for(const runtime_type::node* n) noexcept;
 
+// The member call site n by `.` on a name as a condition: 0 or 1 from a
+// library or module method whose result is a boolean, without a record; -1
+// for anything else, the call's value (as the site's handler gives it) in
+// other. nullptr for any other site.
+using native_condition_fn = int (*)(runtime_type&, const runtime_type::node*, any& other);
+native_condition_fn native_condition_for(const runtime_type::node* n) noexcept;
+
 }  // namespace qx::compiled

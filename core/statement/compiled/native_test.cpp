@@ -7,6 +7,7 @@
 #include "runtime/layout.h"
 #include "statement/compiled/call_test.h"
 #include "statement/compiled/forms.h"
+#include "statement/compiled/native_call.h"
 
 namespace qx::compiled {
 
@@ -26,11 +27,12 @@ constexpr std::uint8_t script_miss_limit = 8;
 struct call_condition final : expr {
     const node* call;
     const expr* script;
+    native_condition_fn native;
     mutable std::uint8_t script_misses = 0;
     bool negate;
 
     call_condition(const node* c, const expr* s, bool neg) noexcept
-        : expr(eval_call), call(c), script(s), negate(neg) {}
+        : expr(eval_call), call(c), script(s), native(native_condition_for(c)), negate(neg) {}
 
     static bool eval_call(const expr& e, runtime_type& rt, value& out) {
         const auto& t = static_cast<const call_condition&>(e);
@@ -46,7 +48,15 @@ struct call_condition final : expr {
         }
         // What the operator's handler checks before its operand.
         if (t.negate) qx_impl::check_stack();
-        const any v = rt.eval_node(t.call);
+        any v;
+        if (t.native) {
+            if (const int answer = t.native(rt, t.call, v); answer >= 0) [[likely]] {
+                out.b = (answer != 0) != t.negate;
+                return true;
+            }
+        } else {
+            v = rt.eval_node(t.call);
+        }
         if (v.is<bool>()) [[likely]] {
             out.b = v.unsafe_cval<bool>() != t.negate;
             return true;
