@@ -5,9 +5,9 @@
 
 #include "quenscript/stack_guard.h"
 #include "runtime/layout.h"
-#include "statement/compiled/call_test.h"
 #include "statement/compiled/forms.h"
 #include "statement/compiled/native_call.h"
+#include "statement/struct_ns/member_call.h"
 
 namespace qx::compiled {
 
@@ -19,29 +19,34 @@ bool member_call(const node* n) noexcept {
     return signal_at(n) == signal_types::fcall && signal_at(n->left) == signal_types::dot;
 }
 
+// Whether the member call n is made on `this`.
+bool on_this(const node* n) noexcept {
+    const node* r = n->left->left;
+    return is_name(r) && static_cast<const token_id*>(r->data)->id.name == "this";
+}
+
 // Misses of a script member's own test before the node stops asking it.
 constexpr std::uint8_t script_miss_limit = 8;
 
-// The call's answer as a boolean: the script member's own test while it
-// answers, else the call's value. Negate: the condition is `!` of the call.
+// The call's answer as a boolean: an instance's member function's own
+// answer while it gives one (member_condition_for, as call_test asks it),
+// else the call's value. Negate: the condition is `!` of the call.
 struct call_condition final : expr {
     const node* call;
-    const expr* script;
+    member_condition_fn script;
     native_condition_fn native;
     mutable std::uint8_t script_misses = 0;
     bool negate;
 
-    call_condition(const node* c, const expr* s, bool neg) noexcept
-        : expr(eval_call), call(c), script(s), native(native_condition_for(c)), negate(neg) {}
+    call_condition(const node* c, bool neg) noexcept
+        : expr(eval_call), call(c), script(member_condition_for(c)), native(native_condition_for(c)), negate(neg) {}
 
     static bool eval_call(const expr& e, runtime_type& rt, value& out) {
         const auto& t = static_cast<const call_condition&>(e);
         out.k = kind::boolean;
         if (t.script && __atomic_load_n(&t.script_misses, __ATOMIC_RELAXED) < script_miss_limit) {
-            value v;
-            bool b;
-            if ((*t.script)(rt, v) && v.boolean(b)) [[likely]] {
-                out.b = b != t.negate;
+            if (const int answer = t.script(rt, t.call); answer >= 0) [[likely]] {
+                out.b = (answer != 0) != t.negate;
                 return true;
             }
             __atomic_store_n(&t.script_misses, t.script_misses + 1, __ATOMIC_RELAXED);
@@ -106,14 +111,18 @@ const any* text_constant(const node* n) noexcept {
 const expr* native_test(const node* n, arena& nodes) {
     if (member_layouts_off() || tree_walk_only()) return nullptr;
     n = unwrap(n);
-    if (member_call(n)) return nodes.make<call_condition>(n, call_test(n, nodes), false);
+    if (member_call(n)) {
+        // `this` is an instance: a call on it is call_test's alone.
+        if (on_this(n)) return nullptr;
+        return nodes.make<call_condition>(n, false);
+    }
     const signal_types s = signal_at(n);
     if (s == signal_types::logic_not) {
         // "!" is unary: its operand is on the right, with nothing on the left.
         if (n->left && n->left->data) return nullptr;
         const node* c = unwrap(n->right);
         if (!member_call(c)) return nullptr;
-        return nodes.make<call_condition>(c, call_test(c, nodes), true);
+        return nodes.make<call_condition>(c, true);
     }
     if (s != signal_types::equal && s != signal_types::not_equal) return nullptr;
     const bool want = s == signal_types::equal;
