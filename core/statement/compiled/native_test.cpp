@@ -44,6 +44,8 @@ struct call_condition final : expr {
     static bool eval_call(const expr& e, runtime_type& rt, value& out) {
         const auto& t = static_cast<const call_condition&>(e);
         out.k = kind::boolean;
+        // What the operator's handler checks before its operand.
+        if (t.negate) qx_impl::check_stack();
         if (t.script && __atomic_load_n(&t.script_misses, __ATOMIC_RELAXED) < script_miss_limit) {
             if (const int answer = t.script(rt, t.call); answer >= 0) [[likely]] {
                 out.b = (answer != 0) != t.negate;
@@ -51,8 +53,6 @@ struct call_condition final : expr {
             }
             __atomic_store_n(&t.script_misses, t.script_misses + 1, __ATOMIC_RELAXED);
         }
-        // What the operator's handler checks before its operand.
-        if (t.negate) qx_impl::check_stack();
         any v;
         if (t.native) {
             if (const int answer = t.native(rt, t.call, v); answer >= 0) [[likely]] {
