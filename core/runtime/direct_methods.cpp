@@ -13,6 +13,7 @@ namespace {
 struct direct_entry {
     any method;
     direct_method_fn fn;
+    direct_test_fn test;
 };
 
 // Every entry, which keeps its callable alive; searched only when the table
@@ -28,6 +29,7 @@ std::vector<direct_entry>& entries() {
 struct direct_slot {
     const any::baseHolder* holder;
     direct_method_fn fn;
+    direct_test_fn test;
 };
 constexpr std::size_t direct_slot_count = 512;
 direct_slot direct_slots[direct_slot_count];
@@ -64,26 +66,35 @@ direct_method_fn direct_function_of(std::size_t k, const any& callee) noexcept {
     return typeid(*w->holder) == *f.holder ? f.fn : nullptr;
 }
 
-void register_direct_method(const any& method, direct_method_fn fn) {
+void register_direct_method(const any& method, direct_method_fn fn, direct_test_fn test) {
     if (!method.content) return;
-    entries().push_back({method, fn});
+    entries().push_back({method, fn, test});
     if (direct_slots_used >= direct_slot_count / 4) return;
     std::size_t i = direct_home(method.content->data);
     while (direct_slots[i].holder) i = (i + 1) & (direct_slot_count - 1);
-    direct_slots[i] = direct_slot{method.content->data, fn};
+    direct_slots[i] = direct_slot{method.content->data, fn, test};
     ++direct_slots_used;
 }
 
-direct_method_fn direct_method_of(const any::baseHolder* h) noexcept {
+namespace {
+
+// The slot or entry of h, as one direct_slot; an empty one when none.
+direct_slot direct_of(const any::baseHolder* h) noexcept {
     if (direct_slots_used < entries().size()) {
         for (const direct_entry& e : entries())
-            if (e.method.content->data == h) return e.fn;
-        return nullptr;
+            if (e.method.content->data == h) return direct_slot{h, e.fn, e.test};
+        return direct_slot{nullptr, nullptr, nullptr};
     }
     for (std::size_t i = direct_home(h);; i = (i + 1) & (direct_slot_count - 1)) {
-        if (direct_slots[i].holder == h) return direct_slots[i].fn;
-        if (!direct_slots[i].holder) return nullptr;
+        if (direct_slots[i].holder == h) return direct_slots[i];
+        if (!direct_slots[i].holder) return direct_slot{nullptr, nullptr, nullptr};
     }
 }
+
+}  // namespace
+
+direct_method_fn direct_method_of(const any::baseHolder* h) noexcept { return direct_of(h).fn; }
+
+direct_test_fn direct_test_of(const any::baseHolder* h) noexcept { return direct_of(h).test; }
 
 }  // namespace qx

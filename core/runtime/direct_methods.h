@@ -14,13 +14,20 @@ namespace qx {
 // args[0] is the object, args[1..n) the arguments.
 using direct_method_fn = any (*)(any* args, std::size_t n);
 
+// The same call for a condition, from a method whose result is a boolean: 0
+// or 1 without a record for it; -1, the value left in other, when an error was
+// routed to a handler that returned.
+using direct_test_fn = int (*)(any* args, std::size_t n, any& other);
+
 // Registered once at start-up, before any script runs; the callable's holder
 // is kept alive by the table, so a holder found in a slot is never a new one
-// at a freed address.
-void register_direct_method(const any& method, direct_method_fn fn);
+// at a freed address. test: the routine for conditions, if the method has one.
+void register_direct_method(const any& method, direct_method_fn fn, direct_test_fn test = nullptr);
 
 // The direct routine of the callable held by h, or nullptr.
 direct_method_fn direct_method_of(const any::baseHolder* h) noexcept;
+// Its routine for conditions, or nullptr.
+direct_test_fn direct_test_of(const any::baseHolder* h) noexcept;
 
 // Built-in global functions that a call by name may run the same way: each is
 // known by the exact type of its native holder (one type per function, the

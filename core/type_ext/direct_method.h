@@ -32,7 +32,39 @@ struct direct_caller<Fn, R(A...)> {
         }
     }
 
+    // For a condition, when R is a boolean: the same checks and call, the
+    // answer without a record.
+    static int test(any* args, std::size_t n, any& other) {
+        try {
+            if (n != arity) [[unlikely]]
+                throw_wrong_count(arity, n);
+            return convert_raw<arity>(args) ? 1 : 0;
+        } catch (...) {
+            other = cni::route_current_error();
+            return -1;
+        }
+    }
+
+    // The routine for conditions, if R is a boolean.
+    static constexpr qx::direct_test_fn test_routine() noexcept {
+        if constexpr (std::is_same_v<R, bool>)
+            return &test;
+        else
+            return nullptr;
+    }
+
 private:
+    template <std::size_t I, class... Done>
+    static R convert_raw(any* args, Done&&... done) {
+        if constexpr (I == 0) {
+            return Fn(std::forward<Done>(done)...);
+        } else {
+            using D = nth_type<I - 1, A...>;
+            decltype(auto) arg = argument_of<no_conversions, D, I - 1>::convert(args[I - 1]);
+            return convert_raw<I - 1>(args, std::forward<decltype(arg)>(arg), std::forward<Done>(done)...);
+        }
+    }
+
     // As cni_helper: parameter I-1 first, then the ones before it.
     template <std::size_t I, class... Done>
     static any convert_from(any* args, Done&&... done) {
@@ -57,7 +89,7 @@ template <auto Fn>
 void add_method(const std::shared_ptr<qx::name_space>& ns, std::string_view name, qx::callable::types kind) {
     const any method = qx::make_cni(Fn, kind);
     add(ns, name, method);
-    qx::register_direct_method(method, &direct_caller<Fn>::call);
+    qx::register_direct_method(method, &direct_caller<Fn>::call, direct_caller<Fn>::test_routine());
 }
 
 template <auto Fn>

@@ -33,18 +33,48 @@ public:
         requires(!std::is_same_v<std::remove_cvref_t<F>, cni_helper>)
     explicit cni_helper(F&& f) : fn(std::forward<F>(f)) {}
 
-    any call(std::vector<any>& args) const {
-        if (args.size() != arity) [[unlikely]]
-            throw_wrong_count(arity, args.size());
+    any call(std::vector<any>& args) const { return call_held(args.data(), args.size()); }
+
+    // The same call over args[0..n) held in place by the caller.
+    any call_held(any* args, std::size_t n) const {
+        if (n != arity) [[unlikely]]
+            throw_wrong_count(arity, n);
         return convert_from<arity>(args);
     }
 
+    // As call_held, for a condition: a native whose result is a boolean (and
+    // no conversion set changes it) answers 0 or 1 without a record; any other
+    // leaves its value in other and answers -1.
+    int call_test(any* args, std::size_t n, any& other) const {
+        if constexpr (std::is_same_v<R, bool> && !has_result_conversion<Conv, bool>) {
+            if (n != arity) [[unlikely]]
+                throw_wrong_count(arity, n);
+            return convert_raw<arity>(args) ? 1 : 0;
+        } else {
+            other = call_held(args, n);
+            return -1;
+        }
+    }
+
 private:
+    // As convert_from, handing over the native result itself.
+    template <std::size_t I, class... Done>
+    R convert_raw(any* args, Done&&... done) const {
+        if constexpr (I == 0) {
+            if (!fn) throw std::bad_function_call();
+            return fn(std::forward<Done>(done)...);
+        } else {
+            using D = nth_type<I - 1, A...>;
+            decltype(auto) arg = argument_of<Conv, D, I - 1>::convert(args[I - 1]);
+            return convert_raw<I - 1>(args, std::forward<decltype(arg)>(arg), std::forward<Done>(done)...);
+        }
+    }
+
     // Converts parameter I-1 and goes on to the ones before it, carrying the
     // converted arguments of the later positions; a converted temporary lives in
     // this frame until the call returns.
     template <std::size_t I, class... Done>
-    any convert_from(std::vector<any>& args, Done&&... done) const {
+    any convert_from(any* args, Done&&... done) const {
         if constexpr (I == 0) {
             if (!fn) throw std::bad_function_call();
             if constexpr (std::is_void_v<R>) {

@@ -22,6 +22,11 @@ public:
     virtual std::uint64_t argument_count() const = 0;
     virtual cni_holder_base* clone() const = 0;
     virtual any call(std::vector<any>& args) const = 0;
+    // The same call over args[0..n), held in place by the caller (no vector).
+    virtual any call_held(any* args, std::size_t n) const = 0;
+    // For a condition: 0 or 1 from a native whose result is a boolean, without
+    // a record; else -1, the value left in other.
+    virtual int call_test(any* args, std::size_t n, any& other) const = 0;
 };
 
 // F is the decayed type of the wrapped callable, G its script signature.
@@ -39,6 +44,8 @@ public:
     std::uint64_t argument_count() const override { return signature_arity<G>::value; }
     cni_holder_base* clone() const override { return new cni_holder(*this); }
     any call(std::vector<any>& args) const override { return helper.call(args); }
+    any call_held(any* args, std::size_t n) const override { return helper.call_held(args, n); }
+    int call_test(any* args, std::size_t n, any& other) const override { return helper.call_test(args, n, other); }
 };
 
 // Holder type for callable F wrapped under conversion set Conv.
@@ -85,6 +92,32 @@ public:
             return qx::try_move(holder->call(args));
         } catch (...) {
             return route_error();
+        }
+    }
+
+    // As operator(), over arguments held in place by the caller.
+    any call_held(any* args, std::size_t n) const {
+        try {
+            if (!holder) [[unlikely]]
+                throw std::bad_function_call();
+            return qx::try_move(holder->call_held(args, n));
+        } catch (...) {
+            return route_error();
+        }
+    }
+
+    // As call_held, for a condition (cni_holder_base::call_test); an error
+    // routed to a handler that returns leaves its value in other.
+    int call_test(any* args, std::size_t n, any& other) const {
+        try {
+            if (!holder) [[unlikely]]
+                throw std::bad_function_call();
+            const int answer = holder->call_test(args, n, other);
+            if (answer < 0) other = qx::try_move(other);
+            return answer;
+        } catch (...) {
+            other = route_error();
+            return -1;
         }
     }
 

@@ -7,6 +7,7 @@
 #include "statement/compiled/call_test.h"
 #include "statement/compiled/found.h"
 #include "statement/compiled/member_store.h"
+#include "statement/compiled/native_test.h"
 #include "statement/compiled/null_test.h"
 #include "statement/compiled/text_test.h"
 
@@ -245,6 +246,7 @@ line::shape select_line(line& f, const node* n) {
 test::shape select_test(test& t, const node* n) {
     if (tree_walk_only()) return test_shape::general;
     const node* top = unwrap(n);
+    if ((t.fast = native_test(top, t.nodes))) return test_shape::expr;
     if ((t.fast = call_test(top, t.nodes))) return test_shape::expr;
     if (const test_shape e = element_shape(t, top); e != test_shape::general) return e;
     const signal_types s = signal_at(top);

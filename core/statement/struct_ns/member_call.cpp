@@ -15,6 +15,7 @@
 #include "runtime/runtime.h"
 #include "statement/compiled/element.h"
 #include "statement/compiled/forms.h"
+#include "statement/compiled/native_call.h"
 #include "statement/function/call_args.h"
 #include "statement/function/definition.h"
 #include "statement/function/function.h"
@@ -425,9 +426,9 @@ any on_member_call_site(runtime_type& rt, const node* n) {
             }
         }
     } else {
-        // Any other receiver met here: the site takes the operator's handler
-        // from now on, and built-in methods pay nothing for this one.
-        runtime_type::redecode(n, runtime_type::general_call());
+        // Any other receiver met here: the site calls library and module
+        // methods with their arguments held from now on.
+        runtime_type::redecode(n, compiled::native_site_for(n));
     }
     return rt.parse_member_call(object, member, arguments);
 }

@@ -7,15 +7,12 @@
 #include <functional>
 
 #include "quenscript/cni.h"
+#include "quenscript/cni/marked.h"
 #include "quenscript/value.h"
 
 namespace qx_impl::runtime_qx_ext {
 
-template <class Target>
-struct in_place_call {
-    Target target;
-    any operator()(qx::args_type& args) const { return target(args); }
-};
+using qx_impl::in_place_call;
 
 using raw_function = any (*)(qx::args_type&);
 

@@ -57,11 +57,7 @@ bool runs_in_place(const qx::callable& c) {
     return marked_as<cni>(c.func) || marked_as<raw_function>(c.func) || marked_as<function_type>(c.func);
 }
 
-const cni* native_of(const qx::callable& c) {
-    if (const cni* native = c.func.target<cni>()) return native;
-    if (const auto* marked = c.func.target<in_place_call<cni>>()) return &marked->target;
-    return nullptr;
-}
+const cni* native_of(const qx::callable& c) { return native_target(c); }
 
 void mark_interpreting_thread_entries() {
     // Fibers switch only on the interpreting thread; context members reach the
