@@ -3,6 +3,7 @@
 #include "quenscript/process.h"
 #include "runtime/eval/number_pair.h"
 #include "statement/compiled/forms.h"
+#include "statement/compiled/member_place.h"
 
 namespace qx::compiled {
 
@@ -34,8 +35,8 @@ result::pair_fn pair_for(const node* n) {
 
 }  // namespace
 
-// Only a bare name or constant: one in parentheses is evaluated through its
-// node, which checks the stack first.
+// Only a bare name, constant or member place: one in parentheses is evaluated
+// through its node, which checks the stack first.
 result::result(const node* n) : root(n) {
     if (tree_walk_only() || !n || !n->data) return;
     if (is_name(n))
@@ -45,8 +46,20 @@ result::result(const node* n) : root(n) {
     else if ((pair = pair_for(n))) {
         pair_op = signal_at(n);
         pair_leaves = number_pair::may_be_leaf(n->right);
+    } else if (const expr* e = compile(n, nodes)) {
+        const signal_types s = signal_at(n);
+        if ((s == signal_types::dot || s == signal_types::arrow) && place_of(e))
+            place = e;
+        else if (is_condition_signal(s))
+            boolean = e;
     }
-    if (is_condition_signal(signal_at(n))) boolean = compile(n, nodes);
+}
+
+any result::place_value(runtime_type& rt) const {
+    value v;
+    if ((*place)(rt, v)) [[likely]]
+        return *v.rec;
+    return rt.parse_expr(root);
 }
 
 void run_return(const result& f, runtime_type& rt) {
