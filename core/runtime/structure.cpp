@@ -209,6 +209,7 @@ bool reusable_callable(const any::proxy* p) noexcept {
 // or reusable_callable, with one type test.
 [[gnu::always_inline]] inline bool reusable_member(const any::proxy* p) noexcept {
     if (p->refcount != 1 || p->is_rvalue) return false;
+    if (p->data == null_holder) return p->protect_level == 0;
     const std::type_info& t = typeid(*p->data);
     if (&t == &typeid(any::holder<numeric>) || &t == &typeid(any::holder<bool>)) return p->protect_level == 0;
     if (&t != &typeid(any::holder<callable>) || p->protect_level != 1) return false;

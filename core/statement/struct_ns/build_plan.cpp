@@ -68,11 +68,12 @@ any copy_of_scalar(const any& literal) {
     return copied;
 }
 
-// The copy copy_no_return makes of a number or boolean literal, or the null
-// value for any other (which then takes the general copy, with its errors).
+// The copy copy_no_return makes of a number, boolean or null literal, or the
+// empty handle for any other (which then takes the general copy, with its errors).
 any scalar_copy(const any& literal) {
     const any::proxy* p = literal.content;
     if (!p || p->is_rvalue || p->protect_level > 2) return any();
+    if (p->data == null_holder) return make_null_pointer();
     const std::type_info& t = typeid(*p->data);
     if (&t == &typeid(any::holder<numeric>)) return copy_of_scalar<numeric>(literal);
     if (&t == &typeid(any::holder<bool>)) return copy_of_scalar<bool>(literal);
@@ -260,10 +261,14 @@ template <bool Own>
             // copy is that very holder: the kept record takes it (or holds it
             // already), and the holder it had goes, as put_copy would do.
             const any::proxy* p = static_cast<const token_value*>(st.token)->data.content;
-            if (p && !p->is_rvalue && p->protect_level <= 2 && is_shared_scalar(p->data) &&
-                reusable_scalar(slot.content)) {
-                if (slot.content->data != p->data) std::exchange(slot.content->data, p->data)->kill();
-                continue;
+            if (p && !p->is_rvalue && p->protect_level <= 2) {
+                if (is_shared_scalar(p->data) && reusable_scalar(slot.content)) {
+                    if (slot.content->data != p->data) std::exchange(slot.content->data, p->data)->kill();
+                    continue;
+                }
+                // A null literal, whose copy is a new record over the shared
+                // null holder: the kept one is that record already.
+                if (p->data == null_holder && reusable_null(slot.content)) continue;
             }
         }
         fill_step(rt, st, slot);
