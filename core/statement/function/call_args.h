@@ -3,9 +3,10 @@
 // argument's tree gives, shared, its temporary mark cleared. Plain call sites
 // and member call sites use the same evaluator. The common shapes are read
 // without the evaluator's dispatch: a name by its resolved slot, a constant as
-// its shared record, and a sum, difference, product or remainder of two such
-// operands that are numbers. Anything else, and any such shape meeting another
-// type, takes parse_expr, which then gives the value, the error and the effects.
+// its shared record, a member read (o.m, p->m, this.q->x) by its slot, and a
+// sum, difference, product or remainder of two names or constants that are
+// numbers. Anything else, and any such shape meeting another type, takes
+// parse_expr, which then gives the value, the error and the effects.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 #include "quenscript/integer_ops.h"
 #include "runtime/eval/direct_args.h"
+#include "runtime/eval/leaf.h"
 #include "runtime/runtime.h"
 #include "statement/compiled/holds.h"
 
@@ -170,6 +172,16 @@ struct no_hook {
     if (op == signal_types::add) return leaf_arith<numeric_add, wrapping_add>(rt, e, slot);
     if (op == signal_types::mul) return leaf_arith<numeric_mul, wrapping_mul>(rt, e, slot);
     if (op == signal_types::mod) return leaf_arith<numeric_mod>(rt, e, slot);
+    if (op == signal_types::dot || op == signal_types::arrow) {
+        // The member's record, as the member read hands it back; anything the
+        // read in place turns away (a member function, another layout) is the
+        // general path's.
+        if (!leaf::member_read_fits(e)) return false;
+        const any* v = leaf::member(rt, e);
+        if (!v) return false;
+        put(slot, *v);
+        return true;
+    }
     return false;
 }
 
