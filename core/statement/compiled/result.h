@@ -26,7 +26,7 @@ public:
         if (name.at) return name.get(rt);
         if (constant) return *constant;
         if (pair) return pair(*this, rt);
-        if (place) return place_value(rt);
+        if (place) return place(*this, rt);
         return rt.parse_expr(root);
     }
 
@@ -40,17 +40,14 @@ public:
     // may be a leaf (number_pair::may_be_leaf); else the end-of-line signal.
     signal_types pair_op = signal_types::endline;
     bool pair_leaves = false;
-    // A member place's node (member_place.h), or nullptr.
-    const expr* place = nullptr;
+    // With a member place (member_place.h): its read, for the place's count
+    // of members and whether it is indexed, and the place's node; or nullptr.
+    pair_fn place = nullptr;
+    const expr* place_node = nullptr;
     // A comparison or logical operator compiled (expr.h), for a caller that
     // wants the boolean alone (statement_return::run_for_condition_in); or nullptr.
     arena nodes;
     const expr* boolean = nullptr;
-
-private:
-    // The slot's record, as the member read hands it back; the evaluator's
-    // read where the node misses (it changed nothing).
-    any place_value(runtime_type& rt) const;
 };
 
 // What statement_return::run_impl does after its step hook, its value from f:
