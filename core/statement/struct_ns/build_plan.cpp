@@ -1,9 +1,11 @@
 #include "statement/struct_ns/build_plan.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
 #include "compiler/token_tests.h"
+#include "quenscript/foreign_layouts.h"
 #include "quenscript/helpers.h"
 #include "quenscript/process.h"
 #include "quenscript/shared_scalars.h"
@@ -210,11 +212,27 @@ std::unique_ptr<build_plan> build_plan::learn_derived(const body_type& body, con
     return plan;
 }
 
+// The manager word of a std::function holding a shared_function in its own
+// store (foreign_layouts.h), learnt from a probe on first use.
+std::uintptr_t shared_manager_word() noexcept {
+    static const std::uintptr_t word = [] {
+        const function probe;
+        const decltype(callable::func) wrapped{shared_function{&probe}};
+        const shared_function* held = wrapped.target<shared_function>();
+        return held && held->target == &probe ? foreign::manager_if_first(wrapped, &probe) : foreign::unknown_word;
+    }();
+    return word;
+}
+
 // The member function callable the slot of a kept scope holds (nothing else
 // holds it): set to run f, it is what member_callable makes.
 [[gnu::always_inline]] inline bool reuse_callable(any& slot, const function* f) noexcept {
     if (!slot.content || &typeid(*slot.content->data) != &typeid(any::holder<callable>)) return false;
     callable& c = static_cast<any::holder<callable>*>(slot.content->data)->held;
+    // Most often it runs f already (the last instance of this struct), told by
+    // the wrapper's words without a call of its manager.
+    if (foreign::manager_of(c.func) == shared_manager_word() && foreign::first_pointer<function>(c.func) == f)
+        return true;
     if (shared_function* s = c.func.target<shared_function>())
         s->target = f;
     else
@@ -263,7 +281,11 @@ template <bool Own>
             const any::proxy* p = static_cast<const token_value*>(st.token)->data.content;
             if (p && !p->is_rvalue && p->protect_level <= 2) {
                 if (is_shared_scalar(p->data) && reusable_scalar(slot.content)) {
-                    if (slot.content->data != p->data) std::exchange(slot.content->data, p->data)->kill();
+                    // A shared holder let go is kept: only a private one is killed.
+                    if (any::baseHolder* old = slot.content->data; old != p->data) {
+                        slot.content->data = p->data;
+                        if (!is_shared_scalar(old)) old->kill();
+                    }
                     continue;
                 }
                 // A null literal, whose copy is a new record over the shared
