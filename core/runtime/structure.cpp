@@ -10,6 +10,7 @@
 
 #include "quenscript/allocator.h"
 #include "quenscript/errors.h"
+#include "quenscript/foreign_layouts.h"
 #include "quenscript/cycles.h"
 #include "quenscript/hash_map.h"
 #include "quenscript/invoke.h"
@@ -205,14 +206,22 @@ bool reusable_callable(const any::proxy* p) noexcept {
     return c.kind == callable::member_function && c.pins.state == 0;
 }
 
-// Whether the record p is one a kept scope keeps in its slot: reusable_scalar
-// or reusable_callable, with one type test.
+// Whether the record p is one a kept scope keeps in its slot: reusable_scalar,
+// reusable_null or reusable_callable, this core's holders told by their first
+// word (any other holder by its type).
 [[gnu::always_inline]] inline bool reusable_member(const any::proxy* p) noexcept {
     if (p->refcount != 1 || p->is_rvalue) return false;
-    const std::type_info& t = typeid(*p->data);
-    if (&t == &typeid(any::holder<numeric>) || &t == &typeid(any::holder<bool>)) return p->protect_level == 0;
-    if (&t != &typeid(any::holder<callable>) || p->protect_level != 1) return false;
-    const callable& c = static_cast<const any::holder<callable>*>(p->data)->held;
+    const any::baseHolder* h = p->data;
+    const void* w = foreign::first_word(h);
+    if (w == foreign::holders.number || w == foreign::holders.boolean || h == null_holder)
+        return p->protect_level == 0;
+    if (w != foreign::holders.callable) {
+        const std::type_info& t = typeid(*h);
+        if (&t == &typeid(any::holder<numeric>) || &t == &typeid(any::holder<bool>)) return p->protect_level == 0;
+        if (&t != &typeid(any::holder<callable>)) return false;
+    }
+    if (p->protect_level != 1) return false;
+    const callable& c = static_cast<const any::holder<callable>*>(h)->held;
     return c.kind == callable::member_function && c.pins.state == 0;
 }
 

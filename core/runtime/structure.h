@@ -100,8 +100,8 @@ private:
 // A member scope for a new instance, from the pool instances' scopes come from:
 // either empty, or (when layout is not 0) holding exactly the names of that
 // layout identity, every value null but for member function callables that
-// nothing else holds (protected, no call running) and number or boolean records
-// that nothing else holds (unprotected), left where they were.
+// nothing else holds (protected, no call running) and number, boolean or null
+// pointer records that nothing else holds (unprotected), left where they were.
 std::shared_ptr<domain_type> new_instance_scope(scope_identity layout = 0);
 
 // Whether p is a number or boolean record only its scope holds, as the build
@@ -115,6 +115,15 @@ std::shared_ptr<domain_type> new_instance_scope(scope_identity layout = 0);
     return &t == &typeid(any::holder<numeric>) || &t == &typeid(any::holder<bool>);
 }
 
+// Whether p is a null pointer's record only its scope holds, as the build
+// plan makes it for a `null` literal (a new record over the shared null
+// holder, no protection, not moved): kept in its slot as reusable_scalar
+// keeps a number, for the next instance's literal null. Its release frees
+// the record alone, so it runs no script code.
+[[gnu::always_inline]] inline bool reusable_null(const any::proxy* p) noexcept {
+    return p->data == null_holder && p->refcount == 1 && p->protect_level == 0 && !p->is_rvalue;
+}
+
 // The record of a member function callable that a released instance alone held
 // (protected, of kind member_function, no call running), now the caller's; or
 // null. Its function is the released member's: the caller sets it again.
@@ -125,7 +134,7 @@ bool binds_initialize(const domain_type& scope);
 
 // An instance that nothing holds any more, whose release would run nothing (no
 // "finalize", every member null or a record that the scope alone holds and a
-// build plan reuses: reusable_scalar, a member function callable): kept whole,
+// build plan reuses: reusable_scalar, reusable_null, a member function callable): kept whole,
 // holder and member scope, for the next instance of its layout instead of being
 // freed. False when it does not qualify: the caller frees it.
 bool park_instance(structure& s) noexcept;

@@ -3,6 +3,7 @@
 #include "quenscript/process.h"
 #include "runtime/eval/number_pair.h"
 #include "statement/compiled/forms.h"
+#include "statement/compiled/member_place.h"
 
 namespace qx::compiled {
 
@@ -32,10 +33,32 @@ result::pair_fn pair_for(const node* n) {
     }
 }
 
+// The slot's record, as the member read hands it back, read as the place's
+// node reads it (N members, indexed or not by Ix); the evaluator's read where
+// that misses (it changed nothing).
+template <int N, int Ix>
+any place_value(const result& f, runtime_type& rt) {
+    const place& p = static_cast<const place_read*>(f.place_node)->at;
+    const numeric* i = nullptr;
+    if constexpr (Ix == 1) {
+        i = p.index.number(rt);
+        if (!i) [[unlikely]]
+            return rt.parse_expr(f.root);
+    }
+    if (const any* v = p.reach<N, Ix>(p.base.get(rt), i)) [[likely]]
+        return *v;
+    return rt.parse_expr(f.root);
+}
+
+result::pair_fn place_read_of(const place& p) noexcept {
+    if (p.members == 1) return p.indexed ? place_value<1, 1> : place_value<1, 0>;
+    return p.indexed ? place_value<2, 1> : place_value<2, 0>;
+}
+
 }  // namespace
 
-// Only a bare name or constant: one in parentheses is evaluated through its
-// node, which checks the stack first.
+// Only a bare name, constant or member place: one in parentheses is evaluated
+// through its node, which checks the stack first.
 result::result(const node* n) : root(n) {
     if (tree_walk_only() || !n || !n->data) return;
     if (is_name(n))
@@ -45,8 +68,15 @@ result::result(const node* n) : root(n) {
     else if ((pair = pair_for(n))) {
         pair_op = signal_at(n);
         pair_leaves = number_pair::may_be_leaf(n->right);
+    } else if (const expr* e = compile(n, nodes)) {
+        const signal_types s = signal_at(n);
+        if (const struct place* p = place_of(e); p && (s == signal_types::dot || s == signal_types::arrow)) {
+            place = place_read_of(*p);
+            place_node = e;
+        } else if (is_condition_signal(s)) {
+            boolean = e;
+        }
     }
-    if (is_condition_signal(signal_at(n))) boolean = compile(n, nodes);
 }
 
 void run_return(const result& f, runtime_type& rt) {

@@ -2,8 +2,9 @@
 // body.
 //
 // A name or a number constant read without a node, a "+" (whose left operand is
-// no sum), "-" or "*" by its operator's steps without the dispatch, anything
-// else through the evaluator. Either way the record is the one the evaluator
+// no sum), "-" or "*" by its operator's steps without the dispatch, a member
+// place (`this.q`, `p->next`) read by its node, anything else through the
+// evaluator. Either way the record is the one the evaluator
 // would hand back (the name's own, the constant's, or the operator's result),
 // so the caller sees the same value, mark and sharing. A comparison or logical
 // operator also has its compiled nodes, which give a condition its boolean
@@ -25,6 +26,7 @@ public:
         if (name.at) return name.get(rt);
         if (constant) return *constant;
         if (pair) return pair(*this, rt);
+        if (place) return place(*this, rt);
         return rt.parse_expr(root);
     }
 
@@ -38,6 +40,10 @@ public:
     // may be a leaf (number_pair::may_be_leaf); else the end-of-line signal.
     signal_types pair_op = signal_types::endline;
     bool pair_leaves = false;
+    // With a member place (member_place.h): its read, for the place's count
+    // of members and whether it is indexed, and the place's node; or nullptr.
+    pair_fn place = nullptr;
+    const expr* place_node = nullptr;
     // A comparison or logical operator compiled (expr.h), for a caller that
     // wants the boolean alone (statement_return::run_for_condition_in); or nullptr.
     arena nodes;

@@ -3,9 +3,11 @@
 // argument's tree gives, shared, its temporary mark cleared. Plain call sites
 // and member call sites use the same evaluator. The common shapes are read
 // without the evaluator's dispatch: a name by its resolved slot, a constant as
-// its shared record, and a sum, difference, product or remainder of two such
-// operands that are numbers. Anything else, and any such shape meeting another
-// type, takes parse_expr, which then gives the value, the error and the effects.
+// its shared record, a member read (o.m, p->m, this.q->x) by its slot, an
+// element a[i] inside its array (names or constants; nothing grows), and a
+// sum, difference, product or remainder of two names or constants that are
+// numbers. Anything else, and any such shape meeting another type, takes
+// parse_expr, which then gives the value, the error and the effects.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +17,9 @@
 
 #include "quenscript/integer_ops.h"
 #include "runtime/eval/direct_args.h"
+#include "runtime/eval/leaf.h"
 #include "runtime/runtime.h"
+#include "statement/compiled/element.h"
 #include "statement/compiled/holds.h"
 
 namespace qx::call_args {
@@ -170,6 +174,29 @@ struct no_hook {
     if (op == signal_types::add) return leaf_arith<numeric_add, wrapping_add>(rt, e, slot);
     if (op == signal_types::mul) return leaf_arith<numeric_mul, wrapping_mul>(rt, e, slot);
     if (op == signal_types::mod) return leaf_arith<numeric_mod>(rt, e, slot);
+    if (op == signal_types::access) {
+        // The index first, as the general read takes it; an element past the
+        // end (which that read grows the array for), an index of another kind
+        // and anything but an array are the general path's.
+        const any* i = leaf::value(rt, e->right);
+        if (!i || !i->content || compiled::holder_word(*i) != compiled::core_word<numeric>()) return false;
+        const any* a = leaf::value(rt, e->left);
+        if (!a) return false;
+        const any* v = compiled::element_at<true>(*a, &in_place::read_number(*i));
+        if (!v) return false;
+        put(slot, *v);
+        return true;
+    }
+    if (op == signal_types::dot || op == signal_types::arrow) {
+        // The member's record, as the member read hands it back; anything the
+        // read in place turns away (a member function, another layout) is the
+        // general path's.
+        if (!leaf::member_read_fits(e)) return false;
+        const any* v = leaf::member(rt, e);
+        if (!v) return false;
+        put(slot, *v);
+        return true;
+    }
     return false;
 }
 

@@ -1,9 +1,11 @@
 #include "statement/struct_ns/build_plan.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
 #include "compiler/token_tests.h"
+#include "quenscript/foreign_layouts.h"
 #include "quenscript/helpers.h"
 #include "quenscript/process.h"
 #include "quenscript/shared_scalars.h"
@@ -68,11 +70,12 @@ any copy_of_scalar(const any& literal) {
     return copied;
 }
 
-// The copy copy_no_return makes of a number or boolean literal, or the null
-// value for any other (which then takes the general copy, with its errors).
+// The copy copy_no_return makes of a number, boolean or null literal, or the
+// empty handle for any other (which then takes the general copy, with its errors).
 any scalar_copy(const any& literal) {
     const any::proxy* p = literal.content;
     if (!p || p->is_rvalue || p->protect_level > 2) return any();
+    if (p->data == null_holder) return make_null_pointer();
     const std::type_info& t = typeid(*p->data);
     if (&t == &typeid(any::holder<numeric>)) return copy_of_scalar<numeric>(literal);
     if (&t == &typeid(any::holder<bool>)) return copy_of_scalar<bool>(literal);
@@ -209,11 +212,27 @@ std::unique_ptr<build_plan> build_plan::learn_derived(const body_type& body, con
     return plan;
 }
 
+// The manager word of a std::function holding a shared_function in its own
+// store (foreign_layouts.h), learnt from a probe on first use.
+std::uintptr_t shared_manager_word() noexcept {
+    static const std::uintptr_t word = [] {
+        const function probe;
+        const decltype(callable::func) wrapped{shared_function{&probe}};
+        const shared_function* held = wrapped.target<shared_function>();
+        return held && held->target == &probe ? foreign::manager_if_first(wrapped, &probe) : foreign::unknown_word;
+    }();
+    return word;
+}
+
 // The member function callable the slot of a kept scope holds (nothing else
 // holds it): set to run f, it is what member_callable makes.
 [[gnu::always_inline]] inline bool reuse_callable(any& slot, const function* f) noexcept {
     if (!slot.content || &typeid(*slot.content->data) != &typeid(any::holder<callable>)) return false;
     callable& c = static_cast<any::holder<callable>*>(slot.content->data)->held;
+    // Most often it runs f already (the last instance of this struct), told by
+    // the wrapper's words without a call of its manager.
+    if (foreign::manager_of(c.func) == shared_manager_word() && foreign::first_pointer<function>(c.func) == f)
+        return true;
     if (shared_function* s = c.func.target<shared_function>())
         s->target = f;
     else
@@ -260,10 +279,18 @@ template <bool Own>
             // copy is that very holder: the kept record takes it (or holds it
             // already), and the holder it had goes, as put_copy would do.
             const any::proxy* p = static_cast<const token_value*>(st.token)->data.content;
-            if (p && !p->is_rvalue && p->protect_level <= 2 && is_shared_scalar(p->data) &&
-                reusable_scalar(slot.content)) {
-                if (slot.content->data != p->data) std::exchange(slot.content->data, p->data)->kill();
-                continue;
+            if (p && !p->is_rvalue && p->protect_level <= 2) {
+                if (is_shared_scalar(p->data) && reusable_scalar(slot.content)) {
+                    // A shared holder let go is kept: only a private one is killed.
+                    if (any::baseHolder* old = slot.content->data; old != p->data) {
+                        slot.content->data = p->data;
+                        if (!is_shared_scalar(old)) old->kill();
+                    }
+                    continue;
+                }
+                // A null literal, whose copy is a new record over the shared
+                // null holder: the kept one is that record already.
+                if (p->data == null_holder && reusable_null(slot.content)) continue;
             }
         }
         fill_step(rt, st, slot);

@@ -354,11 +354,13 @@ any on_member_site(runtime_type& rt, const node* n) {
             if (!call_args::fast(rt, trees.back().root, args.v[2])) [[unlikely]]
                 return member_site_general<Count>(rt, object, *found, args, 1, trees);
     } else if constexpr (Count != 0) {
-        // Unrolled: the roots read in turn from one iterator, the count known.
+        // Unrolled: the roots read in turn from one iterator, the count known;
+        // inline, as the reads of one or two (out of line, it was a call of its
+        // own with the iterator and the slots in memory).
         const expr_list& trees = static_cast<const token_arglist*>(n->right->data)->trees;
         auto it = trees.begin();
         std::size_t missed = Count;
-        [&]<std::size_t... I>(std::index_sequence<I...>) {
+        [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
             ((call_args::fast(rt, (it++)->root, args.v[1 + I]) || (missed = I, false)) && ...);
         }(std::make_index_sequence<Count>{});
         if (missed != Count) [[unlikely]]
