@@ -118,16 +118,116 @@ const any* leaf::member(runtime_type& rt, const runtime_type::node* n) {
     return o ? instance_member(*o, static_cast<token_id*>(m)->id) : nullptr;
 }
 
+namespace {
+
+// What a property read site met last: a receiver holder of exactly this type
+// finds the member in its type's extension table, in the slot the member's
+// identifier caches, holding this property, which has a direct routine.
+// Checked in full on every read (as the member call sites check theirs), so an
+// entry is never trusted beyond what the general lookup would find; one table
+// per thread, indexed by the member's token.
+struct property_site {
+    const token_base* site = nullptr;
+    const std::type_info* receiver = nullptr;
+    const std::shared_ptr<name_space>* ext = nullptr;
+    const any::baseHolder* property = nullptr;
+    direct_method_fn direct = nullptr;
+};
+
+constexpr std::size_t property_site_count = 128;
+
+// On the heap: a module's copy of the core has room in its thread-local block
+// for a pointer, not for a table.
+thread_local property_site* property_sites = nullptr;
+
+[[gnu::noinline, gnu::cold]] property_site* make_property_sites() {
+    struct owner {
+        std::unique_ptr<property_site[]> table{new property_site[property_site_count]};
+    };
+    thread_local owner kept;
+    property_sites = kept.table.get();
+    return property_sites;
+}
+
+[[gnu::always_inline]] inline property_site& property_site_of(const token_base* member) {
+    property_site* sites = property_sites;
+    if (!sites) [[unlikely]]
+        sites = make_property_sites();
+    const auto p = reinterpret_cast<std::uintptr_t>(member);
+    return sites[((p >> 4) ^ (p >> 11)) & (property_site_count - 1)];
+}
+
+// The direct routine of the property member names on o, when the site's entry
+// still holds for o; else nullptr.
+[[gnu::always_inline]] inline direct_method_fn remembered_property(const any& o, const token_base* member) noexcept {
+    if (!o.content) return nullptr;
+    const property_site& e = property_site_of(member);
+    const any::baseHolder* h = o.content->data;
+    if (e.site != member || e.receiver != &typeid(*h)) return nullptr;
+    const name_space* ns = e.ext->get();
+    const var_id& id = static_cast<const token_id*>(member)->id;
+    if (!ns || id.scope != ns->scope->identity()) return nullptr;
+    const any& f = ns->scope->slot(id.slot);
+    return f.content && f.content->data == e.property ? e.direct : nullptr;
+}
+
+// Remembers the property with a direct routine that the general read of
+// member on o has just found in the extension table of o's type.
+[[gnu::noinline]] void remember_property(const any& o, token_base* member) {
+    if (!o.content || member->type() != token_types::id || member_layouts_off()) return;
+    const member_rule rule = member_rule_of(o);
+    if (rule != member_rule::extension && rule != member_rule::hash_map) return;
+    const any::baseHolder* h = o.content->data;
+    const std::shared_ptr<name_space>& ext = h->get_ext();
+    if (!ext) return;
+    var_id& id = static_cast<token_id*>(member)->id;
+    if (id.scope != ext->scope->identity()) return;
+    const any& m = ext->scope->get_var(id);
+    if (!m.is<callable>() || m.unsafe_val<callable>().kind != callable::property) return;
+    const direct_method_fn direct = direct_method_of(m.content->data);
+    if (!direct) return;
+    property_site_of(member) = property_site{member, &typeid(*h), &ext, m.content->data, direct};
+}
+
+// The operator's own steps, then the site remembers a property it read.
+[[gnu::noinline]] any read_member_general(runtime_type& rt, const runtime_type::node* n) {
+    const runtime_type::node* r = n->right;
+    token_base* m = r ? r->data : nullptr;
+    any lv = rt.parse_expr(n->left);
+    if (static_cast<token_signal*>(n->data)->signal == signal_types::arrow) {
+        any v = rt.parse_arrow(lv, m);
+        if (lv.is<pointer>()) remember_property(lv.unsafe_val<pointer>().target, m);
+        return v;
+    }
+    any v = rt.parse_dot(lv, m);
+    remember_property(lv, m);
+    return v;
+}
+
+}  // namespace
+
 any leaf::on_member_read(runtime_type& rt, const runtime_type::node* n) {
     // What the operator's handler checks before its operands.
     qx_impl::check_stack();
-    if (const any* v = member(rt, n)) [[likely]]
-        return *v;
+    const signal_types s = static_cast<token_signal*>(n->data)->signal;
     const runtime_type::node* r = n->right;
-    any lv = rt.parse_expr(n->left);
-    if (static_cast<token_signal*>(n->data)->signal == signal_types::arrow)
-        return rt.parse_arrow(lv, r ? r->data : nullptr);
-    return rt.parse_dot(lv, r ? r->data : nullptr);
+    const token_base* m = r ? r->data : nullptr;
+    if ((s == signal_types::dot || s == signal_types::arrow) && m && m->type() == token_types::id &&
+        !member_layouts_off()) [[likely]] {
+        const any* o = leaf::value(rt, n->left);
+        if (o) o = member_object(*o, s == signal_types::arrow);
+        if (o) {
+            if (const any* v = instance_member(*o, static_cast<const token_id*>(m)->id)) [[likely]]
+                return *v;
+            // A property of a library value (a.size): its direct routine, as
+            // the general read runs it, on a handle of its own.
+            if (const direct_method_fn direct = remembered_property(*o, m)) {
+                any self = *o;
+                return direct(&self, 1);
+            }
+        }
+    }
+    return read_member_general(rt, n);
 }
 
 namespace {
