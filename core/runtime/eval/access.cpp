@@ -94,6 +94,24 @@ any& map_slot(const any& a, const any& key) {
 
 }  // namespace
 
+std::atomic<const void*> leaf::detail::plain_member_words[3] = {};
+
+bool leaf::detail::holds_member_function_slow(const any& v) noexcept {
+    const std::type_info& t = typeid(*v.content->data);
+    const int k = &t == &typeid(any::holder<array_type>)    ? 0
+                  : &t == &typeid(any::holder<structure>)   ? 1
+                  : &t == &typeid(any::holder<std::string>) ? 2
+                                                            : -1;
+    if (k >= 0) {
+        plain_member_words[k].store(foreign::first_word(v.content->data), std::memory_order_relaxed);
+        return false;
+    }
+    // This core's numbers and pointers are no callables either.
+    if (&t == &typeid(any::holder<numeric>) || &t == &typeid(any::holder<pointer>)) return false;
+    if (&t != &typeid(any::holder<callable>) && !v.is<callable>()) return false;
+    return v.unsafe_val<callable>().kind == callable::member_function;
+}
+
 const any* leaf::element(runtime_type& rt, const runtime_type::node* n) {
     token_base* t = n ? n->data : nullptr;
     if (!t || t->type() != token_types::signal || static_cast<token_signal*>(t)->signal != signal_types::access)

@@ -5,6 +5,7 @@
 // on that way: an operator on anything else may run script code (an `equal`
 // member, a finalizer) that rebinds the name, so it gets its own handles.
 #pragma once
+#include <atomic>
 #include <typeinfo>
 
 #include "quenscript/foreign_layouts.h"
@@ -39,9 +40,19 @@ namespace qx::leaf {
     return s;
 }
 
+namespace detail {
+// The first words of this core's holders of arrays, instances and texts, the
+// common members besides numbers, learnt from the first of each that the long
+// test below met (a holder's first word names its exact type); null until
+// then, which no holder carries. Relaxed: every writer stores the same word.
+[[gnu::visibility("hidden")]] extern std::atomic<const void*> plain_member_words[3];
+// The long test, which learns those words.
+bool holds_member_function_slow(const any& v) noexcept;
+}  // namespace detail
+
 // Whether v holds a member function, which a member read binds to its object.
-// This copy's callables, numbers and pointers are told by the holder's type
-// alone; any other holder takes the general test.
+// This copy's numbers, pointers, booleans, arrays, instances and texts are told
+// by their holder's first word; any other holder takes the long test.
 [[gnu::always_inline]] inline bool holds_member_function(const any& v) noexcept {
     if (!v.content) return false;
     // A number of this core, the most common member, by its first word.
@@ -49,15 +60,12 @@ namespace qx::leaf {
     if (w == foreign::holders.number) [[likely]]
         return false;
     if (w == foreign::holders.pointer || w == foreign::holders.boolean) return false;
-    const std::type_info& t = typeid(*v.content->data);
-    // This core's arrays, instances and texts, the other common members, are
-    // no callables either, without the general test.
-    if (&t != &typeid(any::holder<callable>) &&
-        (&t == &typeid(any::holder<numeric>) || &t == &typeid(any::holder<pointer>) ||
-         &t == &typeid(any::holder<array_type>) || &t == &typeid(any::holder<structure>) ||
-         &t == &typeid(any::holder<std::string>) || !v.is<callable>()))
+    using detail::plain_member_words;
+    if (w == plain_member_words[0].load(std::memory_order_relaxed) ||
+        w == plain_member_words[1].load(std::memory_order_relaxed) ||
+        w == plain_member_words[2].load(std::memory_order_relaxed))
         return false;
-    return v.unsafe_val<callable>().kind == callable::member_function;
+    return detail::holds_member_function_slow(v);
 }
 
 // What the general member read of id in o reaches, read in place: the slot
