@@ -191,7 +191,7 @@ thread_local property_site* property_sites = nullptr;
 
 // Remembers the property with a direct routine that the general read of
 // member on o has just found in the extension table of o's type.
-[[gnu::noinline]] void remember_property(const any& o, token_base* member) {
+[[gnu::noinline, gnu::cold]] void remember_property(const any& o, token_base* member) {
     if (!o.content || member->type() != token_types::id || member_layouts_off()) return;
     const member_rule rule = member_rule_of(o);
     if (rule != member_rule::extension && rule != member_rule::hash_map) return;
@@ -208,7 +208,7 @@ thread_local property_site* property_sites = nullptr;
 }
 
 // The operator's own steps, then the site remembers a property it read.
-[[gnu::noinline]] any read_member_general(runtime_type& rt, const runtime_type::node* n) {
+[[gnu::noinline, gnu::cold]] any read_member_general(runtime_type& rt, const runtime_type::node* n) {
     const runtime_type::node* r = n->right;
     token_base* m = r ? r->data : nullptr;
     any lv = rt.parse_expr(n->left);
