@@ -299,6 +299,14 @@ public:
             count_binding(k[i].hash);
         }
     }
+    // forget_kept_names then bind_new_taking, for a scope that kept another
+    // layout's names (every slot empty, no index): two functions called in
+    // turn at one place. The storage is overwritten in place, ending as those
+    // two would leave it. False, with nothing done, when it lacks the room a
+    // fresh binding keeps for later names, or there is no layout to take.
+    // Out of line: inlined, it cost the call sites' common path more than it saved.
+    [[gnu::noinline]] bool rebind_other_taking(const kept_name* names, any* values, std::size_t n,
+                                               scope_identity layout) noexcept;
     // As rebind_taking for the n + 1 values first, values[0..n): first copied
     // (a member function's "this"), the rest moved.
     [[gnu::always_inline]] void rebind_taking(const any& first, any* values, std::size_t n) noexcept {

@@ -168,6 +168,11 @@ using bare_frame = call_frame<false>;
         scope.rebind_taking(args, n);
         return;
     }
+    // Another function's names kept here (two functions called in turn):
+    // overwritten in place rather than forgotten and bound anew.
+    if (scope.has_kept_names() && f->mArgKeys.size() == n &&
+        scope.rebind_other_taking(f->mArgKeys.data(), args, n, f->mLayout)) [[likely]]
+        return;
     scope.forget_kept_names();
     if (f->mArgKeys.size() == n && scope.size() == 0) [[likely]] {
         scope.bind_new_taking(f->mArgKeys.data(), args, n, f->mLayout);
