@@ -132,6 +132,22 @@ template <std::size_t Count, class Args>
     }
 }
 
+// The method the entry e found for the site n, when it still answers for
+// object and member: the receiver's holder type, the type's table and the
+// slot's holder as they were learnt. Null otherwise.
+[[gnu::always_inline]] inline const any* entry_method(const native_site& e, const node* n, token_base* member,
+                                                      const any& object) {
+    if (e.site != n || e.member != member || !object.content || e.receiver != &typeid(*object.content->data))
+        [[unlikely]]
+        return nullptr;
+    const var_id& id = static_cast<const token_id*>(member)->id;
+    const name_space* ns = e.table->get();
+    if (!ns || id.scope != ns->scope->identity()) [[unlikely]]
+        return nullptr;
+    const any& f = ns->scope->slot(id.slot);
+    return f.content && f.content->data == e.method ? &f : nullptr;
+}
+
 // The call at the site n of Count arguments on the receiver object: the
 // entry checked, then the routine found called on the object and the
 // arguments, both held in place. The routine and the holder are read before
@@ -144,24 +160,17 @@ template <std::size_t Count, bool Held>
 [[gnu::always_inline]] inline any call_at(runtime_type& rt, const node* n, const any& object) {
     token_base* member = n->left->right ? n->left->right->data : nullptr;
     const native_site& e = native_site_of(n);
-    if (e.site == n && e.member == member && object.content && e.receiver == &typeid(*object.content->data))
-        [[likely]] {
-        const var_id& id = static_cast<const token_id*>(member)->id;
-        if (const name_space* ns = e.table->get(); ns && id.scope == ns->scope->identity()) [[likely]] {
-            const any& f = ns->scope->slot(id.slot);
-            if (f.content && f.content->data == e.method) [[likely]] {
-                held_handles<Count + 1> args;
-                args.push(object);
-                if (const direct_method_fn direct = e.direct) {
-                    hold_arguments<Count>(rt, n, args);
-                    return direct(args.v, Count + 1);
-                }
-                const qx_impl::cni* native = e.native;
-                const callable_pin pin{f.unsafe_val<callable>(), e.method};
-                hold_arguments<Count>(rt, n, args);
-                return native->call_held(args.v, Count + 1);
-            }
+    if (const any* f = entry_method(e, n, member, object)) [[likely]] {
+        held_handles<Count + 1> args;
+        args.push(object);
+        if (const direct_method_fn direct = e.direct) {
+            hold_arguments<Count>(rt, n, args);
+            return direct(args.v, Count + 1);
         }
+        const qx_impl::cni* native = e.native;
+        const callable_pin pin{f->unsafe_val<callable>(), e.method};
+        hold_arguments<Count>(rt, n, args);
+        return native->call_held(args.v, Count + 1);
     }
     token_base* arguments = n->right ? n->right->data : nullptr;
     if constexpr (Held) {
@@ -213,27 +222,20 @@ int native_condition(runtime_type& rt, const node* n, any& other) {
         const any& object = rt.name_at(r);
         token_base* member = l->right ? l->right->data : nullptr;
         const native_site& e = native_site_of(n);
-        if (e.site == n && e.member == member && object.content &&
-            e.receiver == &typeid(*object.content->data)) [[likely]] {
-            const var_id& id = static_cast<const token_id*>(member)->id;
-            if (const name_space* ns = e.table->get(); ns && id.scope == ns->scope->identity()) [[likely]] {
-                const any& f = ns->scope->slot(id.slot);
-                if (f.content && f.content->data == e.method) [[likely]] {
-                    held_handles<Count + 1> args;
-                    args.push(object);
-                    if (const direct_method_fn direct = e.direct) {
-                        const direct_test_fn test = e.test;
-                        hold_arguments<Count>(rt, n, args);
-                        if (test) return test(args.v, Count + 1, other);
-                        other = direct(args.v, Count + 1);
-                        return -1;
-                    }
-                    const qx_impl::cni* native = e.native;
-                    const callable_pin pin{f.unsafe_val<callable>(), e.method};
-                    hold_arguments<Count>(rt, n, args);
-                    return native->call_test(args.v, Count + 1, other);
-                }
+        if (const any* f = entry_method(e, n, member, object)) [[likely]] {
+            held_handles<Count + 1> args;
+            args.push(object);
+            if (const direct_method_fn direct = e.direct) {
+                const direct_test_fn test = e.test;
+                hold_arguments<Count>(rt, n, args);
+                if (test) return test(args.v, Count + 1, other);
+                other = direct(args.v, Count + 1);
+                return -1;
             }
+            const qx_impl::cni* native = e.native;
+            const callable_pin pin{f->unsafe_val<callable>(), e.method};
+            hold_arguments<Count>(rt, n, args);
+            return native->call_test(args.v, Count + 1, other);
         }
     }
     other = rt.eval_node(n);

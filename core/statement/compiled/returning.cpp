@@ -253,6 +253,21 @@ bool run_entry_return(const std::vector<returning::step>& steps, runtime_type& i
     return true;
 }
 
+// The return after definitions: its value made in out's place (an empty handle
+// lets go of nothing), or handed to the entry's own routine when something is pending.
+[[gnu::always_inline]] inline bool finish_return(const body::entry& r, bool calm, runtime_type& inst, qx_impl::any& out) {
+    if (!calm) [[unlikely]] {
+        hand(r, inst, out);
+        return true;
+    }
+    try {
+        new (&out) any((*r.value)(inst));
+    } catch (const std::exception& ex) {
+        r.src->rethrow_positioned(ex);
+    }
+    return true;
+}
+
 // Definitions, then a return: as run_steps<true> runs them. Once nothing is
 // pending, a definition that ran no script code left nothing pending: the
 // next one's poll and step hook would do nothing and are skipped.
@@ -270,18 +285,7 @@ bool run_defines_return(const std::vector<returning::step>& steps, runtime_type&
         if (inst.return_flag) [[unlikely]]
             return false;
     }
-    const body::entry& r = *steps[last].e;
-    if (!calm) [[unlikely]] {
-        hand(r, inst, out);
-        return true;
-    }
-    try {
-        // Made in out's place: an empty handle lets go of nothing.
-        new (&out) any((*r.value)(inst));
-    } catch (const std::exception& ex) {
-        r.src->rethrow_positioned(ex);
-    }
-    return true;
+    return finish_return(*steps[last].e, calm, inst, out);
 }
 
 // run_defines_return for one definition: no loop.
@@ -296,17 +300,7 @@ bool run_define_return(const std::vector<returning::step>& steps, runtime_type& 
     }
     if (inst.return_flag) [[unlikely]]
         return false;
-    const body::entry& r = *steps[1].e;
-    if (!calm) [[unlikely]] {
-        hand(r, inst, out);
-        return true;
-    }
-    try {
-        new (&out) any((*r.value)(inst));
-    } catch (const std::exception& ex) {
-        r.src->rethrow_positioned(ex);
-    }
-    return true;
+    return finish_return(*steps[1].e, calm, inst, out);
 }
 
 // True when steps are one or more definitions, then a return.
