@@ -148,7 +148,8 @@ void to_string_operand(runtime_type& rt, const runtime_type::node* n, any& out, 
             const any::baseHolder* h = callee.content->data;
             const expr_tree& t = trees->front();
             if (!t.root) throw qv::error("E000E");
-            any v = qx::lvalue(rt.parse_expr(t.root));
+            any v;
+            read_direct_argument(rt, t.root, v);
             if (callee.content->data == h && v.is<numeric>() && v.unsafe_cval<numeric>().is_integer) [[likely]] {
                 // numeric_to_text of a whole number, which the routine gives.
                 const auto r = std::to_chars(text.digits, text.digits + sizeof text.digits,

@@ -56,13 +56,31 @@ static_assert(sizeof(direct_args) == (direct_capacity + 1) * sizeof(void*));
     return true;
 }
 
+// Reads the argument whose tree's root is e into the empty slot, as a call's
+// argument vector holds it (the value parse_expr gives, its temporary mark
+// cleared). The statement layer gives the reader of its call sites
+// (call_args.h), which reads the common shapes and the compiled arguments in
+// place; none given, parse_expr.
+using direct_argument_reader = void (*)(runtime_type& rt, const runtime_type::node* e, any& slot);
+inline constinit direct_argument_reader direct_argument = nullptr;
+
+// One argument at the root e into the empty slot, by direct_argument.
+[[gnu::always_inline]] inline void read_direct_argument(runtime_type& rt, const runtime_type::node* e, any& slot) {
+    if (const direct_argument_reader read = direct_argument) [[likely]] {
+        read(rt, e, slot);
+        return;
+    }
+    slot = qx::lvalue(rt.parse_expr(e));
+}
+
 // Evaluates the trees left to right into args, as a call's argument vector is
 // made (an empty tree is the same error).
 [[gnu::always_inline]] inline void eval_direct_arguments(runtime_type& rt, const expr_list* trees, direct_args& args) {
     if (!trees) return;
     for (const expr_tree& t : *trees) {
         if (!t.root) throw qv::error("E000E");
-        args.push(qx::lvalue(rt.parse_expr(t.root)));
+        read_direct_argument(rt, t.root, *::new (&args.v[args.n]) any());
+        ++args.n;
     }
 }
 
