@@ -9,11 +9,10 @@ any general(runtime_type& rt, const node* e) { return rt.parse_expr(e); }
 
 namespace {
 
-// A built-in function's argument, read as a script call's: the callee is
-// held already, so nothing an argument does can change what is called. The
+// A built-in function's argument read in place as a script call's; the
 // tree walk, the reference of tests, takes parse_expr alone.
-void read_built_in_argument(runtime_type& rt, const node* e, any& slot) {
-    if (compiled::tree_walk_only() || !fast(rt, e, slot)) put(slot, general(rt, e));
+bool read_built_in_argument(runtime_type& rt, const node* e, any& slot) {
+    return !compiled::tree_walk_only() && fast(rt, e, slot);
 }
 
 [[maybe_unused]] const bool reader_given = (direct_argument = read_built_in_argument, true);
