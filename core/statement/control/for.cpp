@@ -6,30 +6,46 @@
 
 namespace qx {
 
+statement_for::forms_of::forms_of(const statement_for& s)
+    : define(s.head[0]),
+      cond(s.head[1].root),
+      step(s.head[2].root),
+      pass(s.body, s.context.get()),
+      fused(cond, step, pass, s.scoped) {}
+
+namespace {
+
+// The passes, in the scope they run in.
+[[gnu::always_inline]] inline void run_passes(const statement_for::forms_of& f, runtime_type& inst, bool scoped) {
+    if (f.fused.run && f.fused.run(f.fused, inst) == compiled::counted::outcome::ended) return;
+    for (;;) {
+        current_process->poll_event();
+        if (!f.cond(inst)) return;
+        if (!f.pass.run_pass(inst)) return;
+        f.step(inst);
+        if (scoped) qx_impl::end_pass(inst.scopes);
+    }
+}
+
+}  // namespace
+
 void statement_for::run_impl() {
     debugger_step();
     // Here for the condition and the step; the body checks on every pass.
     qx_impl::check_stack();
     runtime_type& inst = runtime_of(context);
     qx_impl::enter_loop(inst);
+    const forms_of& f = forms.get(*this);
     // The loop variable lives in a scope of its own, below the body's scope.
     qx_impl::scope_guard variables(inst.scopes);
-    inst.parse_define_var(head[0].begin(), false, false);
-    qx_impl::optional_scope passes(inst.scopes, scoped);
-    const compiled::test& cond = test.get(head[1].root);
-    const compiled::line& next = step.get(head[2].root);
-    const compiled::body& b = pass.get(body, context.get());
-    const compiled::counted& f = fused.get(cond, next, b, scoped);
-    if (f.run && f.run(f, inst) == compiled::counted::outcome::ended) return;
-    for (;;) {
-        current_process->poll_event();
-        if (!cond(inst)) return;
-        if (!b.run_pass(inst)) return;
-        next(inst);
-        if (scoped) qx_impl::end_pass(inst.scopes);
+    f.define(inst);
+    if (!scoped) {
+        run_passes(f, inst, false);
+        return;
     }
+    qx_impl::scope_guard passes(inst.scopes);
+    run_passes(f, inst, true);
 }
-
 void statement_for::dump(std::ostream& os) const {
     os << "< BeginFor >\n< Iterator = ";
     qx_impl::dump_tree(head[0], os);
