@@ -123,10 +123,13 @@ template <class Test, class Loop, bool Quiet>
 }
 
 // A pass with the names read where they are bound, after which the records
-// are found (while finds are left).
+// are found (while finds are left), from the run's second such pass on: most
+// runs that end after one pass (a loop entered often for a pass or none) would
+// search for records they never read. ran: whether a pass ran as usual before.
 template <class Test, class Loop>
 [[gnu::always_inline]] inline pass_end usual_loop_pass(const counted& c, const test& t, const line* step,
-                                                       const body& b, found_pass& names, runtime_type& inst) {
+                                                       const body& b, found_pass& names, bool& ran,
+                                                       runtime_type& inst) {
     int go;
     if constexpr (std::is_same_v<Test, by_check>)
         go = t.check.load(std::memory_order_relaxed)(t, inst);
@@ -142,7 +145,8 @@ template <class Test, class Loop>
         if (const pass_end e = step_after(c, Loop::step::run(s, inst), inst); e != pass_end::next) [[unlikely]]
             return e;
     }
-    if (names.may_find()) names.find(t, step, b, inst);
+    if (ran && names.may_find()) names.find(t, step, b, inst);
+    ran = true;
     return pass_end::next;
 }
 
@@ -159,6 +163,7 @@ outcome run_loop(const counted& c, runtime_type& inst) {
     // Read once: the pass then needs no register for the loop itself.
     const bool scoped = c.scoped;
     found_pass names;
+    bool ran = false;
     for (;;) {
         // Each way returns where it ends: a join after the three costs the
         // quiet pass an instruction.
@@ -179,7 +184,7 @@ outcome run_loop(const counted& c, runtime_type& inst) {
                 if (e != pass_end::next) [[unlikely]]
                     return outcome_of(e);
             } else {
-                const pass_end e = usual_loop_pass<Test, Loop>(c, t, step, b, names, inst);
+                const pass_end e = usual_loop_pass<Test, Loop>(c, t, step, b, names, ran, inst);
                 if (e != pass_end::next) [[unlikely]]
                     return outcome_of(e);
             }
