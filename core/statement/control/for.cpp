@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "statement/compiled/pass.h"
 #include "statement/control/runner.h"
 
 namespace qx {
@@ -21,7 +22,7 @@ namespace {
     for (;;) {
         current_process->poll_event();
         if (!f.cond(inst)) return;
-        if (!f.pass.run_pass(inst)) return;
+        if (!compiled::run_pass_inline(f.pass, inst)) return;
         f.step(inst);
         if (scoped) qx_impl::end_pass(inst.scopes);
     }

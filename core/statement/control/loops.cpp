@@ -3,6 +3,7 @@
 #include <ostream>
 #include <type_traits>
 
+#include "statement/compiled/pass.h"
 #include "statement/control/runner.h"
 
 namespace qx {
@@ -45,7 +46,7 @@ void statement_while::run_impl() {
         if (f.fused.run && f.fused.run(f.fused, inst) == compiled::counted::outcome::ended) return;
         while (f.cond(inst)) {
             current_process->poll_event();
-            if (!f.pass.run_pass(inst)) return;
+            if (!compiled::run_pass_inline(f.pass, inst)) return;
             if (scoped) qx_impl::end_pass(inst.scopes);
         }
     });
@@ -63,7 +64,7 @@ void statement_loop::run_impl() {
     run_loop(*this, [](runtime_type& inst, const forms_of& f, auto scoped) {
         for (;;) {
             current_process->poll_event();
-            if (!f.pass.run_pass(inst)) return;
+            if (!compiled::run_pass_inline(f.pass, inst)) return;
             if (scoped) qx_impl::end_pass(inst.scopes);
         }
     });
@@ -79,7 +80,7 @@ void statement_loop_until::run_impl() {
     run_loop(*this, [](runtime_type& inst, const forms_of& f, auto scoped) {
         do {
             current_process->poll_event();
-            if (!f.pass.run_pass(inst)) return;
+            if (!compiled::run_pass_inline(f.pass, inst)) return;
             if (scoped) qx_impl::end_pass(inst.scopes);
         } while (!f.cond(inst));
     });
