@@ -160,7 +160,7 @@ template <class Test, class Loop>
 // for a body that may (may_run_quiet); the others run each pass checked,
 // without that test.
 template <class Test, class Loop, bool Quiet>
-[[gnu::noinline]] outcome found_loop(const counted& c, runtime_type& inst) {
+[[gnu::always_inline]] inline outcome found_loop(const counted& c, runtime_type& inst) {
     const test& t = *c.cond;
     const line* const step = c.step;
     const body& b = *c.pass;
