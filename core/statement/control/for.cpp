@@ -1,31 +1,57 @@
 #include "statement/control/for.h"
 
 #include <ostream>
+#include <type_traits>
 
+#include "statement/compiled/loop_steps.h"
 #include "statement/compiled/pass.h"
 #include "statement/control/runner.h"
 
 namespace qx {
+
+namespace {
+
+// The passes the loop statement runs itself (a loop that does not fuse, or
+// the rest of a fused run): a step by one or by a leaf inline, as a fused
+// loop's usual pass runs it, its form on a miss; any other step, its form.
+template <class Step>
+void general_passes(const statement_for::forms_of& f, runtime_type& inst, bool scoped) {
+    for (;;) {
+        current_process->poll_event();
+        if (!f.cond(inst)) return;
+        if (!compiled::run_pass_inline(f.pass, inst)) return;
+        if constexpr (std::is_void_v<Step>)
+            f.step(inst);
+        else if (!Step::run(f.step, inst)) [[unlikely]]
+            f.step(inst);
+        if (scoped) qx_impl::end_pass(inst.scopes);
+    }
+}
+
+struct passes_pick {
+    template <class Step>
+    statement_for::forms_of::passes_fn of() const {
+        return general_passes<Step>;
+    }
+    statement_for::forms_of::passes_fn other() const { return general_passes<void>; }
+};
+
+}  // namespace
 
 statement_for::forms_of::forms_of(const statement_for& s)
     : define(s.head[0]),
       cond(s.head[1].root),
       step(s.head[2].root),
       pass(s.body, s.context.get()),
-      fused(cond, step, pass, s.scoped) {}
+      fused(cond, step, pass, s.scoped),
+      passes(compiled::by_step(step.is, passes_pick{})) {}
 
 namespace {
 
 // The passes, in the scope they run in.
 [[gnu::always_inline]] inline void run_passes(const statement_for::forms_of& f, runtime_type& inst, bool scoped) {
     if (f.fused.run && f.fused.run(f.fused, inst) == compiled::counted::outcome::ended) return;
-    for (;;) {
-        current_process->poll_event();
-        if (!f.cond(inst)) return;
-        if (!compiled::run_pass_inline(f.pass, inst)) return;
-        f.step(inst);
-        if (scoped) qx_impl::end_pass(inst.scopes);
-    }
+    f.passes(f, inst, scoped);
 }
 
 }  // namespace

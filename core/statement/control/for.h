@@ -25,6 +25,10 @@ public:
         compiled::line step;
         compiled::body pass;
         compiled::counted fused;
+        // The passes the statement runs itself, for the step's shape
+        // (for.cpp); scoped: the passes have a scope.
+        using passes_fn = void (*)(const forms_of& f, runtime_type& inst, bool scoped);
+        passes_fn passes;
         explicit forms_of(const statement_for& s);
     };
     compiled::lazy<forms_of> forms;
