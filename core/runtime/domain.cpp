@@ -273,34 +273,36 @@ void domain_type::bind_new_general(const kept_name* names, const any* values, st
     bind_in_room<false>(names, values, n);
 }
 
+// Stored field by field: packed into vector registers, each key cost more.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-slp-vectorize")))
+#endif
 bool domain_type::rebind_other_taking(const kept_name* names, any* values, std::size_t n,
                                       scope_identity layout) noexcept {
     if (n > bind_room || layout == 0 || keys.capacity() < bind_room || slots.capacity() < bind_room) [[unlikely]]
         return false;
-    const std::size_t had = slots.size();
-    const std::size_t common = had < n ? had : n;
-    std::uint64_t bits = 0;
+    // The sizes first: slots past n are empty (dropping them releases
+    // nothing), new ones start empty; within the capacity tested above,
+    // nothing allocates or throws. Then one pass over the storage.
+    for (std::size_t i = slots.size(); i > n; --i) {
+        slots.pop_back();
+        keys.pop_back();
+    }
+    for (std::size_t i = slots.size(); i < n; ++i) {
+        slots.emplace_back();
+        keys.emplace_back();
+    }
     scope_key* k = keys.data();
     any* to = slots.data();
-    for (std::size_t i = 0; i < common; ++i) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < n; ++i) {
         const std::size_t hash = names[i].hash;
-        k[i] = scope_key{hash, i, names[i].text};
+        k[i].hash = hash;
+        k[i].index = i;
+        k[i].name = names[i].text;
         to[i].content = std::exchange(values[i].content, nullptr);
         bits |= name_bit(hash);
         count_binding(hash);
-    }
-    // Within the capacity tested above: nothing here allocates or throws.
-    for (std::size_t i = common; i < n; ++i) {
-        const std::size_t hash = names[i].hash;
-        keys.push_back(scope_key{hash, i, names[i].text});
-        slots.emplace_back(std::exchange(values[i].content, nullptr));
-        bits |= name_bit(hash);
-        count_binding(hash);
-    }
-    // Slots past n are empty: dropping them releases nothing.
-    while (slots.size() > n) {
-        slots.pop_back();
-        keys.pop_back();
     }
     name_bits = bits;
     serial = layout;

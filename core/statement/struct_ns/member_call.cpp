@@ -43,6 +43,12 @@ void learn_shared_words() noexcept {
     shared_manager = foreign::manager_if_first(probe, &probe_target);
 }
 
+// f when it runs with a script routine other than a named function's, else
+// nullptr: out of line, so that the common test is one compare, not four.
+[[gnu::noinline]] const function* other_script_member(const function* f) noexcept {
+    return script_routine(f->mCall) ? f : nullptr;
+}
+
 // The script function the callable runs when this core made it (its routine is
 // one of this core's), else nullptr.
 [[gnu::always_inline]] inline const function* script_member(const callable& c) noexcept {
@@ -59,7 +65,7 @@ void learn_shared_words() noexcept {
     const function::call_routine r = f->mCall;
     if (r == function::call_rr) [[likely]]
         return f;
-    return script_routine(r) ? f : nullptr;
+    return other_script_member(f);
 }
 
 // The record the member function was found in gives this callable: the
