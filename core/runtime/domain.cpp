@@ -280,7 +280,7 @@ __attribute__((optimize("no-tree-slp-vectorize")))
 #endif
 bool domain_type::rebind_other_count(const kept_name* names, any* values, scope_identity layout) noexcept {
     static_assert(N != 0 && N <= bind_room && bind_room == 6, "rebind_other_taking names a routine for each count");
-    if (layout == 0 || keys.capacity() < bind_room || slots.capacity() < bind_room) [[unlikely]]
+    if (layout == 0 || keys.capacity() < bind_room || slots.capacity() < bind_room || index) [[unlikely]]
         return false;
     // The sizes first: slots past N are empty (dropping them releases
     // nothing), new ones start empty; within the capacity tested above,

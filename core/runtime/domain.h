@@ -300,10 +300,11 @@ public:
         }
     }
     // forget_kept_names then bind_new_taking, for a scope that kept another
-    // layout's names (every slot empty, no index): two functions called in
-    // turn at one place. The storage is overwritten in place, ending as those
-    // two would leave it. False, with nothing done, when it lacks the room a
-    // fresh binding keeps for later names, or there is no layout to take.
+    // layout's names (every slot empty): two functions called in turn at one
+    // place; or for an empty scope. The storage is overwritten in place,
+    // ending as those two would leave it. False, with nothing done, when it
+    // lacks the room a fresh binding keeps for later names, has an index, or
+    // there is no layout to take.
     // Out of line, one routine per count: inlined, it cost the call sites'
     // common path more than it saved; a site whose count is known calls its
     // own, the names bound without a loop.

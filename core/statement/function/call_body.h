@@ -169,8 +169,10 @@ using bare_frame = call_frame<false>;
         return;
     }
     // Another function's names kept here (two functions called in turn):
-    // overwritten in place rather than forgotten and bound anew.
-    if (scope.has_kept_names() && f->mArgKeys.size() == n &&
+    // overwritten in place rather than forgotten and bound anew; an empty
+    // scope (a block's or a call's that kept nothing was here) is bound the
+    // same way, by the routine for the count.
+    if (f->mArgKeys.size() == n && (scope.has_kept_names() || scope.size() == 0) &&
         scope.rebind_other_taking(f->mArgKeys.data(), args, n, f->mLayout)) [[likely]]
         return;
     scope.forget_kept_names();
