@@ -26,11 +26,29 @@ inline args_type member_vector(const any& self, any* args, std::size_t n) {
     return function::call_taking(f, v.data(), v.size());
 }
 
-// The first call at a place: the general binding, over one array.
+// A call at a place the last call there left with other names (or none):
+// the general binding, over one array; on the stack for as many as a member
+// call site holds (a vector cost an allocation each time).
 [[gnu::noinline]] inline void bind_member_first(const function* f, scope_frame& frame, const any& self, any* args,
                                                 std::size_t n) {
-    args_type v = member_vector(self, args, n);
-    bind_positional(f, frame, v.data(), n + 1);
+    constexpr std::size_t held = 8;
+    if (n + 1 > held) [[unlikely]] {
+        args_type v = member_vector(self, args, n);
+        bind_positional(f, frame, v.data(), n + 1);
+        return;
+    }
+    // What the binding leaves is released first to last, as the vector's end released it.
+    struct in_order {
+        any v[held];
+        std::size_t n;
+        ~in_order() {
+            for (std::size_t i = 0; i < n; ++i) v[i].recycle();
+        }
+    } a;
+    a.n = n + 1;
+    a.v[0] = self;
+    for (std::size_t i = 0; i < n; ++i) a.v[i + 1] = std::move(args[i]);
+    bind_positional(f, frame, a.v, n + 1);
 }
 
 // call_positional<run_body<scope_frame>> for the arguments self, args[0..n).
