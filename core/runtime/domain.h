@@ -299,6 +299,15 @@ public:
             count_binding(k[i].hash);
         }
     }
+    // rebind_taking for a count the caller knows, N: one step per value, no loop.
+    template <std::size_t N>
+    [[gnu::always_inline]] void rebind_count_taking(any* values) noexcept {
+        any* to = slots.data();
+        const scope_key* k = keys.data();
+        [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+            ((to[I].content = std::exchange(values[I].content, nullptr), count_binding(k[I].hash)), ...);
+        }(std::make_index_sequence<N>{});
+    }
     // forget_kept_names then bind_new_taking, for a scope that kept another
     // layout's names (every slot empty): two functions called in turn at one
     // place; or for an empty scope. The storage is overwritten in place,
