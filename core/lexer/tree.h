@@ -22,9 +22,9 @@ struct tree_node {
     mutable T decoded_for{};
     // A name read here that the compiler proved to be bound by the running
     // function (or program) itself, fixed_depth scopes out of the innermost one
-    // (not_fixed: looked up by name). fixed_slot is where it was found last,
-    // trusted only while that slot still holds the name. Per node, not per
-    // token: a token may be shared by copies of a tree.
+    // (not_fixed: looked up by name). fixed_slot is where it was found last, trusted only while that slot still
+    // holds the name; per node, not per token: a token may be shared by copies of a tree. A call argument's root
+    // that is no name keeps its compiled form's index there instead (compiled/argument.cpp); zero in a new node.
     static constexpr std::uint8_t not_fixed = 0xFF;
     mutable std::uint32_t fixed_slot = 0;
     std::uint8_t fixed_depth = not_fixed;

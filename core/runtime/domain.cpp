@@ -273,39 +273,52 @@ void domain_type::bind_new_general(const kept_name* names, const any* values, st
     bind_in_room<false>(names, values, n);
 }
 
-bool domain_type::rebind_other_taking(const kept_name* names, any* values, std::size_t n,
-                                      scope_identity layout) noexcept {
-    if (n > bind_room || layout == 0 || keys.capacity() < bind_room || slots.capacity() < bind_room) [[unlikely]]
+// Stored field by field: packed into vector registers, each key cost more.
+template <std::size_t N>
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-slp-vectorize")))
+#endif
+bool domain_type::rebind_other_count(const kept_name* names, any* values, scope_identity layout) noexcept {
+    static_assert(N != 0 && N <= bind_room && bind_room == 6, "rebind_other_taking names a routine for each count");
+    if (layout == 0 || keys.capacity() < bind_room || slots.capacity() < bind_room || index) [[unlikely]]
         return false;
-    const std::size_t had = slots.size();
-    const std::size_t common = had < n ? had : n;
-    std::uint64_t bits = 0;
-    scope_key* k = keys.data();
-    any* to = slots.data();
-    for (std::size_t i = 0; i < common; ++i) {
-        const std::size_t hash = names[i].hash;
-        k[i] = scope_key{hash, i, names[i].text};
-        to[i].content = std::exchange(values[i].content, nullptr);
-        bits |= name_bit(hash);
-        count_binding(hash);
-    }
-    // Within the capacity tested above: nothing here allocates or throws.
-    for (std::size_t i = common; i < n; ++i) {
-        const std::size_t hash = names[i].hash;
-        keys.push_back(scope_key{hash, i, names[i].text});
-        slots.emplace_back(std::exchange(values[i].content, nullptr));
-        bits |= name_bit(hash);
-        count_binding(hash);
-    }
-    // Slots past n are empty: dropping them releases nothing.
-    while (slots.size() > n) {
+    // The sizes first: slots past N are empty (dropping them releases
+    // nothing), new ones start empty; within the capacity tested above,
+    // nothing allocates or throws. Then the names, unrolled.
+    for (std::size_t i = slots.size(); i > N; --i) {
         slots.pop_back();
         keys.pop_back();
     }
+    for (std::size_t i = slots.size(); i < N; ++i) {
+        slots.emplace_back();
+        keys.emplace_back();
+    }
+    scope_key* k = keys.data();
+    any* to = slots.data();
+    std::uint64_t bits = 0;
+    [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+        (([&] __attribute__((always_inline)) {
+             const std::size_t hash = names[I].hash;
+             k[I].hash = hash;
+             k[I].index = I;
+             k[I].name = names[I].text;
+             to[I].content = std::exchange(values[I].content, nullptr);
+             bits |= name_bit(hash);
+             count_binding(hash);
+         }()),
+         ...);
+    }(std::make_index_sequence<N>{});
     name_bits = bits;
     serial = layout;
     return true;
 }
+
+template bool domain_type::rebind_other_count<1>(const kept_name*, any*, scope_identity) noexcept;
+template bool domain_type::rebind_other_count<2>(const kept_name*, any*, scope_identity) noexcept;
+template bool domain_type::rebind_other_count<3>(const kept_name*, any*, scope_identity) noexcept;
+template bool domain_type::rebind_other_count<4>(const kept_name*, any*, scope_identity) noexcept;
+template bool domain_type::rebind_other_count<5>(const kept_name*, any*, scope_identity) noexcept;
+template bool domain_type::rebind_other_count<6>(const kept_name*, any*, scope_identity) noexcept;
 
 void domain_type::domain_add_var_local(std::string_view name, const any& value) {
     const std::size_t hash = std::hash<std::string_view>{}(name);

@@ -299,14 +299,38 @@ public:
             count_binding(k[i].hash);
         }
     }
+    // rebind_taking for a count the caller knows, N: one step per value, no loop.
+    template <std::size_t N>
+    [[gnu::always_inline]] void rebind_count_taking(any* values) noexcept {
+        any* to = slots.data();
+        const scope_key* k = keys.data();
+        [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+            ((to[I].content = std::exchange(values[I].content, nullptr), count_binding(k[I].hash)), ...);
+        }(std::make_index_sequence<N>{});
+    }
     // forget_kept_names then bind_new_taking, for a scope that kept another
-    // layout's names (every slot empty, no index): two functions called in
-    // turn at one place. The storage is overwritten in place, ending as those
-    // two would leave it. False, with nothing done, when it lacks the room a
-    // fresh binding keeps for later names, or there is no layout to take.
-    // Out of line: inlined, it cost the call sites' common path more than it saved.
-    [[gnu::noinline]] bool rebind_other_taking(const kept_name* names, any* values, std::size_t n,
-                                               scope_identity layout) noexcept;
+    // layout's names (every slot empty): two functions called in turn at one
+    // place; or for an empty scope. The storage is overwritten in place,
+    // ending as those two would leave it. False, with nothing done, when it
+    // lacks the room a fresh binding keeps for later names, has an index, or
+    // there is no layout to take.
+    // Out of line, one routine per count: inlined, it cost the call sites'
+    // common path more than it saved; a site whose count is known calls its
+    // own, the names bound without a loop.
+    [[gnu::always_inline]] bool rebind_other_taking(const kept_name* names, any* values, std::size_t n,
+                                                    scope_identity layout) noexcept {
+        switch (n) {
+            case 1: return rebind_other_count<1>(names, values, layout);
+            case 2: return rebind_other_count<2>(names, values, layout);
+            case 3: return rebind_other_count<3>(names, values, layout);
+            case 4: return rebind_other_count<4>(names, values, layout);
+            case 5: return rebind_other_count<5>(names, values, layout);
+            case 6: return rebind_other_count<6>(names, values, layout);
+            default: return false;
+        }
+    }
+    template <std::size_t N>
+    [[gnu::noinline]] bool rebind_other_count(const kept_name* names, any* values, scope_identity layout) noexcept;
     // As rebind_taking for the n + 1 values first, values[0..n): first copied
     // (a member function's "this"), the rest moved.
     [[gnu::always_inline]] void rebind_taking(const any& first, any* values, std::size_t n) noexcept {

@@ -32,23 +32,38 @@ any finish_builtin_direct(direct_method_fn fn, const any& callee, const any::bas
 }
 
 // A built-in function's direct call: its arguments evaluated in place, then
-// finish_builtin_direct.
+// finish_builtin_direct. The callee may be a name's record read in place:
+// the arguments read in place run no script code, so it stays what it was;
+// one that takes parse_expr may rebind the name or assign the record, so
+// the handle is copied right before it, as a call holds the callee it read
+// before its arguments.
 [[gnu::noinline]] any call_builtin_direct(runtime_type& rt, direct_method_fn fn, const any& callee,
                                           const expr_list* trees) {
     const any::baseHolder* h = callee.content->data;
+    const any* held = &callee;
+    any kept;
     direct_args args;
-    eval_direct_arguments(rt, trees, args);
-    return finish_builtin_direct(fn, callee, h, args);
+    eval_direct_arguments(rt, trees, args, [&]() noexcept {
+        if (held != &kept) {
+            kept = *held;
+            held = &kept;
+        }
+    });
+    return finish_builtin_direct(fn, *held, h, args);
 }
 
 // What a built-in call site met last: the callee's holder and its routine.
 // The holder is pinned (call_pins) while it is remembered, so no other holder
 // can take its address; comparing the address is then the whole check. One
 // small table per thread, indexed by the call's node.
+// With them the site's argument token and its trees when a direct call
+// holds them (direct_arguments_fit), else no routine.
 struct builtin_site {
     const void* site = nullptr;
     any::baseHolder* holder = nullptr;
     direct_method_fn fn = nullptr;
+    const token_base* arguments = nullptr;
+    const expr_list* trees = nullptr;
 };
 constexpr std::size_t builtin_site_count = 64;
 
@@ -89,32 +104,55 @@ thread_local builtin_site* builtin_sites = nullptr;
     return sites[((p >> 4) ^ (p >> 10)) & (builtin_site_count - 1)];
 }
 
-// The site met another callee: the full check of its holder's type.
-[[gnu::noinline]] direct_method_fn remember_builtin(builtin_site& e, const void* n, std::size_t k, const any& callee) {
-    const direct_method_fn fn = direct_function_of(k, callee);
-    if (!fn) return nullptr;
+// The site met another callee or arguments: the full check of the holder's
+// type, and whether a direct call holds the arguments.
+[[gnu::noinline]] const builtin_site& remember_builtin(builtin_site& e, const void* n, std::size_t k,
+                                                       const any& callee, token_base* arguments) {
+    static constexpr builtin_site none{};
+    direct_method_fn fn = direct_function_of(k, callee);
+    if (!fn) return none;
+    const expr_list* trees;
+    if (!direct_arguments_fit(arguments, trees)) fn = nullptr;
     any::baseHolder* h = callee.content->data;
     pin_site_holder(h);
     any::baseHolder* old = e.holder;
-    e = builtin_site{n, h, fn};
+    e = builtin_site{n, h, fn, arguments, trees};
     unpin_site_holder(old);
-    return fn;
+    return e;
+}
+
+// The entry that answers for the site n calling callee with arguments: the
+// one remembered, or the one found now.
+[[gnu::always_inline]] inline const builtin_site& builtin_entry(const void* n, std::size_t k, const any& callee,
+                                                                token_base* arguments) {
+    builtin_site& e = builtin_site_of(n);
+    if (e.site != n || e.holder != callee.content->data || e.arguments != arguments) [[unlikely]]
+        return remember_builtin(e, n, k, callee, arguments);
+    return e;
 }
 
 }  // namespace
 
 any runtime_type::parse_builtin_call(const node* n, std::size_t k) {
     qx_impl::check_stack();
-    any callee = parse_expr(n->left);
+    const node* l = n->left;
     token_base* arguments = n->right ? n->right->data : nullptr;
+    if (l && l->data && l->data->type() == token_types::id && !member_layouts_off()) [[likely]] {
+        // The name's record read in place, as its handler reads it: a direct
+        // call copies it only before an argument that may run script code.
+        const any& callee = name_at(l);
+        if (callee.content) [[likely]] {
+            const builtin_site& e = builtin_entry(n, k, callee, arguments);
+            if (e.fn) [[likely]]
+                return call_builtin_direct(*this, e.fn, callee, e.trees);
+        }
+        return parse_fcall(any(callee), arguments);
+    }
+    any callee = parse_expr(l);
     if (callee.content && !member_layouts_off()) [[likely]] {
-        builtin_site& e = builtin_site_of(n);
-        direct_method_fn fn = e.fn;
-        if (e.site != n || e.holder != callee.content->data) [[unlikely]]
-            fn = remember_builtin(e, n, k, callee);
-        const expr_list* trees;
-        if (fn && direct_arguments_fit(arguments, trees)) [[likely]]
-            return call_builtin_direct(*this, fn, callee, trees);
+        const builtin_site& e = builtin_entry(n, k, callee, arguments);
+        if (e.fn) [[likely]]
+            return call_builtin_direct(*this, e.fn, callee, e.trees);
     }
     return parse_fcall(callee, arguments);
 }
@@ -134,12 +172,10 @@ void to_string_operand(runtime_type& rt, const runtime_type::node* n, any& out, 
     any callee = rt.parse_expr(n->left);
     token_base* arguments = n->right ? n->right->data : nullptr;
     if (callee.content && !member_layouts_off()) [[likely]] {
-        builtin_site& e = builtin_site_of(n);
-        direct_method_fn fn = e.fn;
-        if (e.site != n || e.holder != callee.content->data) [[unlikely]]
-            fn = remember_builtin(e, n, to_string_index.load(std::memory_order_relaxed), callee);
-        const expr_list* trees;
-        if (fn && direct_arguments_fit(arguments, trees)) [[likely]] {
+        const builtin_site& e = builtin_entry(n, to_string_index.load(std::memory_order_relaxed), callee, arguments);
+        const direct_method_fn fn = e.fn;
+        const expr_list* trees = e.trees;
+        if (fn) [[likely]] {
             // fn is to_string's routine, the only one this site's index finds.
             if (!trees || trees->size() != 1) {
                 out = call_builtin_direct(rt, fn, callee, trees);
@@ -148,7 +184,8 @@ void to_string_operand(runtime_type& rt, const runtime_type::node* n, any& out, 
             const any::baseHolder* h = callee.content->data;
             const expr_tree& t = trees->front();
             if (!t.root) throw qv::error("E000E");
-            any v = qx::lvalue(rt.parse_expr(t.root));
+            any v;
+            read_direct_argument(rt, t.root, v);
             if (callee.content->data == h && v.is<numeric>() && v.unsafe_cval<numeric>().is_integer) [[likely]] {
                 // numeric_to_text of a whole number, which the routine gives.
                 const auto r = std::to_chars(text.digits, text.digits + sizeof text.digits,

@@ -56,13 +56,43 @@ static_assert(sizeof(direct_args) == (direct_capacity + 1) * sizeof(void*));
     return true;
 }
 
+// Reads the argument whose tree's root is e into the empty slot without
+// running script code, as a call's argument vector holds it (shared, its
+// temporary mark cleared): true; false, nothing done, for an argument that
+// takes parse_expr. The statement layer gives the reader of its call sites
+// (call_args.h: the common shapes and the compiled arguments); none given,
+// every argument takes parse_expr.
+using direct_argument_reader = bool (*)(runtime_type& rt, const runtime_type::node* e, any& slot);
+inline constinit direct_argument_reader direct_argument = nullptr;
+
+// What runs before an argument takes parse_expr, the only one that may run
+// script code: nothing by default.
+struct no_direct_hook {
+    void operator()() const noexcept {}
+};
+
+// One argument at the root e into the empty slot: by direct_argument, or
+// else (before_general run first) by parse_expr.
+template <class Hook = no_direct_hook>
+[[gnu::always_inline]] inline void read_direct_argument(runtime_type& rt, const runtime_type::node* e, any& slot,
+                                                        Hook&& before_general = {}) {
+    const direct_argument_reader read = direct_argument;
+    if (read && read(rt, e, slot)) [[likely]]
+        return;
+    before_general();
+    slot = qx::lvalue(rt.parse_expr(e));
+}
+
 // Evaluates the trees left to right into args, as a call's argument vector is
 // made (an empty tree is the same error).
-[[gnu::always_inline]] inline void eval_direct_arguments(runtime_type& rt, const expr_list* trees, direct_args& args) {
+template <class Hook = no_direct_hook>
+[[gnu::always_inline]] inline void eval_direct_arguments(runtime_type& rt, const expr_list* trees, direct_args& args,
+                                                         Hook&& before_general = {}) {
     if (!trees) return;
     for (const expr_tree& t : *trees) {
         if (!t.root) throw qv::error("E000E");
-        args.push(qx::lvalue(rt.parse_expr(t.root)));
+        read_direct_argument(rt, t.root, *::new (&args.v[args.n]) any(), before_general);
+        ++args.n;
     }
 }
 

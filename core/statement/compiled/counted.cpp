@@ -122,11 +122,11 @@ template <class Test, class Loop, bool Quiet>
     return pass_end::next;
 }
 
-// A pass with the names read where they are bound, after which the records
-// are found (while finds are left).
+// A pass with the names read where they are bound: what the loop statement's
+// pass does, its condition and step inline.
 template <class Test, class Loop>
-[[gnu::always_inline]] inline pass_end usual_loop_pass(const counted& c, const test& t, const line* step,
-                                                       const body& b, found_pass& names, runtime_type& inst) {
+[[gnu::always_inline]] inline pass_end plain_loop_pass(const counted& c, const test& t, const line* step,
+                                                       const body& b, runtime_type& inst) {
     int go;
     if constexpr (std::is_same_v<Test, by_check>)
         go = t.check.load(std::memory_order_relaxed)(t, inst);
@@ -142,17 +142,25 @@ template <class Test, class Loop>
         if (const pass_end e = step_after(c, Loop::step::run(s, inst), inst); e != pass_end::next) [[unlikely]]
             return e;
     }
-    if (names.may_find()) names.find(t, step, b, inst);
     return pass_end::next;
 }
 
-// The one pass loop of the fused for and while: poll, condition, body, step
-// (for), end of the pass. The names' records are found after a pass run as
-// usual, and read while they hold (found.h). Quiet: passes may run quiet, for
-// a body that may (may_run_quiet); the others run each pass checked, without
-// that test.
+// The same, after which the records are found (while finds are left).
+template <class Test, class Loop>
+[[gnu::always_inline]] inline pass_end usual_loop_pass(const counted& c, const test& t, const line* step,
+                                                       const body& b, found_pass& names, runtime_type& inst) {
+    const pass_end e = plain_loop_pass<Test, Loop>(c, t, step, b, inst);
+    if (e == pass_end::next && names.may_find()) names.find(t, step, b, inst);
+    return e;
+}
+
+// The passes after a run's first, which runs as usual: poll, condition, body,
+// step (for), end of the pass. The names' records are found after a pass run
+// as usual, and read while they hold (found.h). Quiet: passes may run quiet,
+// for a body that may (may_run_quiet); the others run each pass checked,
+// without that test.
 template <class Test, class Loop, bool Quiet>
-outcome run_loop(const counted& c, runtime_type& inst) {
+[[gnu::always_inline]] inline outcome found_loop(const counted& c, runtime_type& inst) {
     const test& t = *c.cond;
     const line* const step = c.step;
     const body& b = *c.pass;
@@ -186,6 +194,19 @@ outcome run_loop(const counted& c, runtime_type& inst) {
         }
         if (scoped) qx_impl::end_pass(inst.scopes);
     }
+}
+
+// The fused for and while. The first pass runs as usual, with no records: a
+// run that ends within it (a loop entered often for a pass or none) would set
+// up and search for records it never reads. The records are found after the
+// second.
+template <class Test, class Loop, bool Quiet>
+outcome run_loop(const counted& c, runtime_type& inst) {
+    if (Loop::polls_first) current_process->poll_event();
+    const pass_end e = plain_loop_pass<Test, Loop>(c, *c.cond, c.step, *c.pass, inst);
+    if (e != pass_end::next) return outcome_of(e);
+    if (c.scoped) qx_impl::end_pass(inst.scopes);
+    return found_loop<Test, Loop, Quiet>(c, inst);
 }
 
 // The fused for for a comparison and the step's shape; the checked passes'

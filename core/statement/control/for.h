@@ -6,6 +6,7 @@
 #include "statement/compiled/body.h"
 #include "statement/compiled/counted.h"
 #include "statement/compiled/forms.h"
+#include "statement/compiled/loop_head.h"
 #include "statement/compiled/scopes.h"
 #include "statement/statement.h"
 
@@ -16,10 +17,21 @@ public:
     // Definition, condition, step.
     std::array<expr_tree, 3> head;
     statement_list body;
-    compiled::lazy<compiled::test> test;
-    compiled::lazy<compiled::line> step;
-    compiled::lazy<compiled::body> pass;
-    compiled::lazy<compiled::counted> fused;
+    // Definition, condition, step, body and the fused loop, made together on
+    // the first run: one test on every later run.
+    struct forms_of {
+        compiled::loop_head define;
+        compiled::test cond;
+        compiled::line step;
+        compiled::body pass;
+        compiled::counted fused;
+        // The passes the statement runs itself, for the step's shape
+        // (for.cpp); scoped: the passes have a scope.
+        using passes_fn = void (*)(const forms_of& f, runtime_type& inst, bool scoped);
+        passes_fn passes;
+        explicit forms_of(const statement_for& s);
+    };
+    compiled::lazy<forms_of> forms;
     // The passes run in a scope of their own, above the loop variable's
     // (compiled/scopes.h).
     bool scoped;

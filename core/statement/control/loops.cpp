@@ -1,37 +1,52 @@
 #include "statement/control/loops.h"
 
 #include <ostream>
+#include <type_traits>
 
+#include "statement/compiled/pass.h"
 #include "statement/control/runner.h"
 
 namespace qx {
 
+statement_while::forms_of::forms_of(const statement_while& s)
+    : cond(s.condition.root), pass(s.body, s.context.get()), fused(cond, pass, s.scoped) {}
+
+statement_loop::forms_of::forms_of(const statement_loop& s) : pass(s.body, s.context.get()) {}
+
+statement_loop_until::forms_of::forms_of(const statement_loop_until& s)
+    : cond(s.condition.root), pass(s.body, s.context.get()) {}
+
 namespace {
 
-// What the three loops below do before their first pass, then passes(inst, b)
-// with b the compiled body: the step hook (what debugger_step() gives), the
+// What the three loops below do before their first pass, then passes(inst, f)
+// with f the loop's forms: the step hook (what debugger_step() gives), the
 // stack checked here for the condition (the body checks on every pass), stale
-// flags dropped, and the passes' scope, when they have one, pushed for the run.
+// flags dropped, and the passes' scope, when they have one, pushed for the
+// run. Scoped is the loop's own, known once: a loop without a scope keeps
+// nothing for one.
 template <class Loop, class Passes>
-[[gnu::always_inline]] inline void run_loop(Loop& loop, Passes passes) {
+[[gnu::always_inline]] inline void run_loop(Loop& loop, const Passes& passes) {
     step_hook(&loop);
     qx_impl::check_stack();
     runtime_type& inst = runtime_of(loop.context);
     qx_impl::enter_loop(inst);
-    qx_impl::optional_scope scope(inst.scopes, loop.scoped);
-    passes(inst, loop.pass.get(loop.body, loop.context.get()));
+    const auto& f = loop.forms.get(loop);
+    if (!loop.scoped) {
+        passes(inst, f, std::false_type{});
+        return;
+    }
+    qx_impl::scope_guard scope(inst.scopes);
+    passes(inst, f, std::true_type{});
 }
 
 }  // namespace
 
 void statement_while::run_impl() {
-    run_loop(*this, [this](runtime_type& inst, const compiled::body& b) {
-        const compiled::test& cond = test.get(condition.root);
-        const compiled::counted& f = fused.get(cond, b, scoped);
-        if (f.run && f.run(f, inst) == compiled::counted::outcome::ended) return;
-        while (cond(inst)) {
+    run_loop(*this, [](runtime_type& inst, const forms_of& f, auto scoped) {
+        if (f.fused.run && f.fused.run(f.fused, inst) == compiled::counted::outcome::ended) return;
+        while (f.cond(inst)) {
             current_process->poll_event();
-            if (!b.run_pass(inst)) return;
+            if (!compiled::run_pass_inline(f.pass, inst)) return;
             if (scoped) qx_impl::end_pass(inst.scopes);
         }
     });
@@ -46,10 +61,10 @@ void statement_while::dump(std::ostream& os) const {
 }
 
 void statement_loop::run_impl() {
-    run_loop(*this, [this](runtime_type& inst, const compiled::body& b) {
+    run_loop(*this, [](runtime_type& inst, const forms_of& f, auto scoped) {
         for (;;) {
             current_process->poll_event();
-            if (!b.run_pass(inst)) return;
+            if (!compiled::run_pass_inline(f.pass, inst)) return;
             if (scoped) qx_impl::end_pass(inst.scopes);
         }
     });
@@ -62,13 +77,12 @@ void statement_loop::dump(std::ostream& os) const {
 }
 
 void statement_loop_until::run_impl() {
-    run_loop(*this, [this](runtime_type& inst, const compiled::body& b) {
-        const compiled::test& cond = test.get(condition.root);
+    run_loop(*this, [](runtime_type& inst, const forms_of& f, auto scoped) {
         do {
             current_process->poll_event();
-            if (!b.run_pass(inst)) return;
+            if (!compiled::run_pass_inline(f.pass, inst)) return;
             if (scoped) qx_impl::end_pass(inst.scopes);
-        } while (!cond(inst));
+        } while (!f.cond(inst));
     });
 }
 

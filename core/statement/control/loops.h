@@ -13,9 +13,14 @@ class statement_while final : public statement_base {
 public:
     expr_tree condition;
     statement_list body;
-    compiled::lazy<compiled::test> test;
-    compiled::lazy<compiled::body> pass;
-    compiled::lazy<compiled::counted> fused;
+    // Condition, body and the fused loop, made together on the first run.
+    struct forms_of {
+        compiled::test cond;
+        compiled::body pass;
+        compiled::counted fused;
+        explicit forms_of(const statement_while& s);
+    };
+    compiled::lazy<forms_of> forms;
     // The passes run in a scope of their own (compiled/scopes.h).
     bool scoped;
 
@@ -36,7 +41,12 @@ public:
 class statement_loop final : public statement_base {
 public:
     statement_list body;
-    compiled::lazy<compiled::body> pass;
+    // The body, made on the first run.
+    struct forms_of {
+        compiled::body pass;
+        explicit forms_of(const statement_loop& s);
+    };
+    compiled::lazy<forms_of> forms;
     bool scoped;
 
     statement_loop(std::shared_ptr<context_type> ctx, std::uint64_t line, statement_list b)
@@ -54,8 +64,13 @@ class statement_loop_until final : public statement_base {
 public:
     expr_tree condition;
     statement_list body;
-    compiled::lazy<compiled::test> test;
-    compiled::lazy<compiled::body> pass;
+    // Condition and body, made together on the first run.
+    struct forms_of {
+        compiled::test cond;
+        compiled::body pass;
+        explicit forms_of(const statement_loop_until& s);
+    };
+    compiled::lazy<forms_of> forms;
     bool scoped;
 
     statement_loop_until(std::shared_ptr<context_type> ctx, std::uint64_t line, expr_tree cond, statement_list b)

@@ -6,8 +6,10 @@
 // its shared record, a member read (o.m, p->m, this.q->x) by its slot, an
 // element a[i] inside its array (names or constants; nothing grows), and a
 // sum, difference, product or remainder of two names or constants that are
-// numbers. Anything else, and any such shape meeting another type, takes
-// parse_expr, which then gives the value, the error and the effects.
+// numbers. Any other argument its compiled nodes read when they can
+// (statement/compiled/argument.h: they run no script code either); what they
+// do not read, and any shape meeting another type, takes parse_expr, which
+// then gives the value, the error and the effects.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "runtime/eval/direct_args.h"
 #include "runtime/eval/leaf.h"
 #include "runtime/runtime.h"
+#include "statement/compiled/argument.h"
 #include "statement/compiled/element.h"
 #include "statement/compiled/holds.h"
 
@@ -151,21 +154,9 @@ struct no_hook {
     void operator()() const noexcept {}
 };
 
-// One argument at e (a tree's root, never null: the site's arguments fit)
-// into the empty slot when it has one of the shapes read in place; false,
-// nothing done (or the error of an unbound name thrown), for any other. A
-// name first: most arguments are.
-[[gnu::always_inline]] inline bool fast(runtime_type& rt, const node* e, any& slot) {
-    const token_base* t = e->data;
-    if (t && t->type() == token_types::id) [[likely]] {
-        put(slot, rt.name_at(e));
-        return true;
-    }
-    if (!t) return false;
-    if (t->type() == token_types::value) {
-        put(slot, static_cast<const token_value*>(t)->data);
-        return true;
-    }
+// An operator's argument at e (the signal t) into the empty slot when it has
+// one of the shapes read in place; false, nothing done, for any other.
+[[gnu::always_inline]] inline bool operator_shape(runtime_type& rt, const node* e, const token_base* t, any& slot) {
     if (t->type() != token_types::signal) return false;
     // Tests in a row, not a switch: its table cost more than the one or two
     // tests most arguments (n - 1, i + 1) take.
@@ -198,6 +189,24 @@ struct no_hook {
         return true;
     }
     return false;
+}
+
+// One argument at e (a tree's root, never null: the site's arguments fit)
+// into the empty slot when it has one of the shapes read in place or its
+// compiled nodes read it; false, nothing done (or the error of an unbound
+// name thrown), for any other. A name first: most arguments are.
+[[gnu::always_inline]] inline bool fast(runtime_type& rt, const node* e, any& slot) {
+    const token_base* t = e->data;
+    if (t && t->type() == token_types::id) [[likely]] {
+        put(slot, rt.name_at(e));
+        return true;
+    }
+    if (!t) return false;
+    if (t->type() == token_types::value) {
+        put(slot, static_cast<const token_value*>(t)->data);
+        return true;
+    }
+    return operator_shape(rt, e, t, slot) || compiled::argument(rt, e, slot);
 }
 
 // One argument at e, by fast or else by the general path; before_general

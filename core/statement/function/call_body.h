@@ -65,7 +65,9 @@ namespace call_body {
 // depth at entry. The record is always the top one at the end: every record
 // is a frame's, and frames end in the reverse order of their start (a fiber
 // swaps its whole stack out and back), so the frame keeps no depth of it.
-template <bool WithScope>
+// Arity: the function's arity when the caller knows it (its count checked
+// against it), so that the scope's values go without a test per slot; 0: read.
+template <bool WithScope, std::size_t Arity = 0>
 class call_frame {
 public:
     [[gnu::always_inline]] call_frame(const function* f, process_context& p, runtime_type& inst)
@@ -103,7 +105,7 @@ public:
         process.frames.pop_back();
         // Normally exactly the call's own scope; more only if a callee failed to clean up.
         if constexpr (WithScope)
-            if (!scopes.pop_call_scope(scope_depth, kept_layout, fn->mArity)) [[unlikely]]
+            if (!scopes.pop_call_scope(scope_depth, kept_layout, Arity != 0 ? Arity : fn->mArity)) [[unlikely]]
                 pop_scopes_above(instance, scope_depth);
         instance.return_flag = saved_return;
         instance.break_flag = saved_break;
@@ -159,7 +161,8 @@ using bare_frame = call_frame<false>;
 }
 
 // Inlined into the call routines: a call of its own saved and restored six registers.
-[[gnu::always_inline]] inline void bind_positional(const function* f, scope_frame& frame, any* args, std::size_t n) {
+template <class Frame>
+[[gnu::always_inline]] inline void bind_positional(const function* f, Frame& frame, any* args, std::size_t n) {
     // The frame pushed it, and nothing ran since that could have popped it.
     domain_type& scope = frame.scopes.active().back();
     // The names of the last call here, kept: only the values move in. Only a
@@ -169,8 +172,10 @@ using bare_frame = call_frame<false>;
         return;
     }
     // Another function's names kept here (two functions called in turn):
-    // overwritten in place rather than forgotten and bound anew.
-    if (scope.has_kept_names() && f->mArgKeys.size() == n &&
+    // overwritten in place rather than forgotten and bound anew; an empty
+    // scope (a block's or a call's that kept nothing was here) is bound the
+    // same way, by the routine for the count.
+    if (f->mArgKeys.size() == n && (scope.has_kept_names() || scope.size() == 0) &&
         scope.rebind_other_taking(f->mArgKeys.data(), args, n, f->mLayout)) [[likely]]
         return;
     scope.forget_kept_names();

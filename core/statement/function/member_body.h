@@ -26,11 +26,29 @@ inline args_type member_vector(const any& self, any* args, std::size_t n) {
     return function::call_taking(f, v.data(), v.size());
 }
 
-// The first call at a place: the general binding, over one array.
+// A call at a place the last call there left with other names (or none):
+// the general binding, over one array; on the stack for as many as a member
+// call site holds (a vector cost an allocation each time).
 [[gnu::noinline]] inline void bind_member_first(const function* f, scope_frame& frame, const any& self, any* args,
                                                 std::size_t n) {
-    args_type v = member_vector(self, args, n);
-    bind_positional(f, frame, v.data(), n + 1);
+    constexpr std::size_t held = 8;
+    if (n + 1 > held) [[unlikely]] {
+        args_type v = member_vector(self, args, n);
+        bind_positional(f, frame, v.data(), n + 1);
+        return;
+    }
+    // What the binding leaves is released first to last, as the vector's end released it.
+    struct in_order {
+        any v[held];
+        std::size_t n;
+        ~in_order() {
+            for (std::size_t i = 0; i < n; ++i) v[i].recycle();
+        }
+    } a;
+    a.n = n + 1;
+    a.v[0] = self;
+    for (std::size_t i = 0; i < n; ++i) a.v[i + 1] = std::move(args[i]);
+    bind_positional(f, frame, a.v, n + 1);
 }
 
 // call_positional<run_body<scope_frame>> for the arguments self, args[0..n).
@@ -60,18 +78,43 @@ template <bool CheckStack>
     return run_body(f, frame);
 }
 
-// call_positional<run_body<scope_frame>, false> of the member function f
-// whose body is the return ret alone, over args[0..n) (the object first, n
-// the function's arity, as the caller checked), for a condition: what
-// ret->run_for_condition_in answers, the value into out when it is -1.
-[[gnu::always_inline]] inline int call_condition(const function* f, statement_return* ret, any* args, std::size_t n,
-                                                 any& out) {
+// call_positional<run_body<scope_frame>, false> over args[0..N), N known
+// at the site (a member call site's object and arguments): the scope's values
+// come and go without a loop.
+template <std::size_t N>
+[[gnu::always_inline]] inline any call_counted(const function* f, any* args) {
     check_script_thread();
     process_context& process = *current_process;
     process.poll_event();
-    scope_frame frame(f, process, runtime_of(f->mContext));
+    if (N != f->mArity) [[unlikely]]
+        wrong_count(f->mArity, N);
+    call_frame<true, N> frame(f, process, runtime_of(f->mContext));
     frame.announce();
-    bind_positional(f, frame, args, n);
+    domain_type& scope = frame.scopes.active().back();
+    if (scope.identity() == f->mLayout) [[likely]]
+        scope.rebind_count_taking<N>(args);
+    else
+        bind_positional(f, frame, args, N);
+    return run_body(f, frame);
+}
+
+// call_positional<run_body<scope_frame>, false> of the member function f
+// whose body is the return ret alone, over args[0..N) (the object first, N
+// the function's arity, as the caller checked), for a condition: what
+// ret->run_for_condition_in answers, the value into out when it is -1. The
+// count known, the scope's values come and go without a loop.
+template <std::size_t N>
+[[gnu::always_inline]] inline int call_condition(const function* f, statement_return* ret, any* args, any& out) {
+    check_script_thread();
+    process_context& process = *current_process;
+    process.poll_event();
+    call_frame<true, N> frame(f, process, runtime_of(f->mContext));
+    frame.announce();
+    domain_type& scope = frame.scopes.active().back();
+    if (scope.identity() == f->mLayout) [[likely]]
+        scope.rebind_count_taking<N>(args);
+    else
+        bind_positional(f, frame, args, N);
     return ret->run_for_condition_in(frame.instance, out);
 }
 

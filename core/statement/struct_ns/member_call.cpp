@@ -43,6 +43,12 @@ void learn_shared_words() noexcept {
     shared_manager = foreign::manager_if_first(probe, &probe_target);
 }
 
+// f when it runs with a script routine other than a named function's, else
+// nullptr: out of line, so that the common test is one compare, not four.
+[[gnu::noinline]] const function* other_script_member(const function* f) noexcept {
+    return script_routine(f->mCall) ? f : nullptr;
+}
+
 // The script function the callable runs when this core made it (its routine is
 // one of this core's), else nullptr.
 [[gnu::always_inline]] inline const function* script_member(const callable& c) noexcept {
@@ -59,7 +65,7 @@ void learn_shared_words() noexcept {
     const function::call_routine r = f->mCall;
     if (r == function::call_rr) [[likely]]
         return f;
-    return script_routine(r) ? f : nullptr;
+    return other_script_member(f);
 }
 
 // The record the member function was found in gives this callable: the
@@ -177,15 +183,16 @@ using node = runtime_type::node;
 }
 
 // The whole call of the script member function f, found in the record whose
-// holder is h, over args[0..n) with the object at args[0]: the site's frame is
+// holder is h, over args[0..N) with the object at args[0]: the site's frame is
 // the call's, as at a plain call site (call_site.cpp), the object bound the
 // way a call's first argument is.
+template <std::size_t N>
 [[gnu::always_inline]] inline any call_member_pinned(const function* f, const callable& c, any::baseHolder* h,
-                                                     any* args, std::size_t n) {
+                                                     any* args) {
     const callable_pin pin{c, h};
     if (f->mCall == function::call_rr) [[likely]]
-        return call_body::call_positional<call_body::run_body<call_body::scope_frame>, false>(f, args, n);
-    return function::call_taking(f, args, n);
+        return call_body::call_counted<N>(f, args);
+    return function::call_taking(f, args, N);
 }
 
 // The rest of a site of Count arguments from the argument at it (the one at
@@ -220,7 +227,7 @@ template <std::size_t Count>
     if (!f) [[unlikely]]
         return call_other_member(method, held_object, args.v + 1, Count);
     hold_object(args.v[0], held_object);
-    return call_member_pinned(f, c, method.content->data, args.v, Count + 1);
+    return call_member_pinned<Count + 1>(f, c, method.content->data, args.v);
 }
 
 any on_member_call_site(runtime_type& rt, const node* n);
@@ -235,7 +242,7 @@ template <std::size_t N>
     if (!f) [[unlikely]]
         return call_other_member(found, object, N > 1 ? args.v + 1 : nullptr, N - 1);
     hold_object(args.v[0], object);
-    return call_member_pinned(f, c, found.content->data, args.v, N);
+    return call_member_pinned<N>(f, c, found.content->data, args.v);
 }
 
 // How a site reads its receiver in place, without a handle of its own: a name
@@ -342,7 +349,7 @@ any on_member_site(runtime_type& rt, const node* n) {
             return call_other_member(*found, object, nullptr, 0);
         call_args::fixed<1> args;
         hold_object(args.v[0], object);
-        return call_member_pinned(f, c, found->content->data, args.v, 1);
+        return call_member_pinned<1>(f, c, found->content->data, args.v);
     }
     call_args::fixed<Count + 1> args;
     if constexpr (Count == 1 || Count == 2) {
@@ -532,7 +539,7 @@ int member_condition(runtime_type& rt, const node* n) {
     int answer;
     {
         const callable_pin pin{c, found->content->data};
-        answer = call_body::call_condition(f, ret, args.v, Count + 1, value);
+        answer = call_body::call_condition<Count + 1>(f, ret, args.v, value);
     }
     if (answer >= 0) [[likely]]
         return answer;
