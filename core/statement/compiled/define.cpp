@@ -33,19 +33,22 @@ define::define(const statement_var& s) : src(s), link(s.link) {
     if (!link && !has_operand) source.store(compile(value, nodes), std::memory_order_relaxed);
 }
 
-define::~define() { delete chain.load(std::memory_order_relaxed); }
+define::~define() {
+    delete chain.load(std::memory_order_relaxed);
+    any::release(spare.load(std::memory_order_relaxed));
+}
 
 [[gnu::always_inline]] inline any define::value_of(runtime_type& rt, bool& plain) const {
     if (has_operand) [[likely]] {
         if (!operand.ref.at) {
             plain = true;
-            return any(any::new_record(any::new_holder<numeric>(operand.c), 0));
+            return any(number_record(operand.c));
         }
         const any& rec = operand.ref.get(rt);
         if (rec.content && !rec.content->is_rvalue && rec.content->protect_level <= 2 &&
             holder_word(rec) == core_word<numeric>()) [[likely]] {
             plain = true;
-            return any(any::new_record(any::new_holder<numeric>(in_place::read_number(rec)), 0));
+            return any(number_record(in_place::read_number(rec)));
         }
         any v = rec;
         settle_defined(v, link);
@@ -58,7 +61,7 @@ define::~define() { delete chain.load(std::memory_order_relaxed); }
             switch (nv.k) {
                 case kind::number:
                     plain = true;
-                    return any(any::new_record(any::new_holder<numeric>(nv.n), 0));
+                    return any(number_record(nv.n));
                 case kind::boolean:
                     plain = true;
                     return any(any::new_record(any::new_holder<bool>(nv.b), 0));
@@ -91,12 +94,19 @@ bool define::run_general(runtime_type& rt) const {
     const link_of* l = chain.load(std::memory_order_acquire);
     if (!l) [[unlikely]]
         l = learn(s);
-    if (l && s.identity() == l->before) [[likely]] {
+    if (l && (s.identity() == l->before || opens_empty(*l, s))) [[likely]] {
         const std::size_t i = s.push_layout_name(l->kept, l->hash, std::exchange(v.content, nullptr), l->after);
         // Every run after the first binds the same slot under the same identity.
         if (id->scope != l->after || id->slot != i) [[unlikely]]
             cache_in(*id, l->after, i);
         return plain;
+    }
+    // A loop's later pass: the general definition rebinds the name where the
+    // first pass bound it, whatever the scope's identity since.
+    if (l && s.redefinable && s.at_kept_slot(l->slot, l->kept)) {
+        s.slot(l->slot) = std::move(v);
+        if (id->scope != s.identity() || id->slot != l->slot) cache_in(*id, s.identity(), l->slot);
+        return false;
     }
     general(rt, v);
     return false;
@@ -119,18 +129,20 @@ const define::link_of* define::learn(domain_type& s) const {
     if (tries.load(std::memory_order_relaxed) >= learn_limit) return nullptr;
     tries.fetch_add(1, std::memory_order_relaxed);
     // A layout as identity: exactly its names, in its slots. A name there
-    // already is the general definition's (its refusal included).
+    // already is the general definition's (its refusal included). An empty
+    // scope is learned as such, whatever its identity.
     const scope_identity before = s.identity();
     const std::size_t n = s.size();
-    if (!is_layout_identity(before) || s.has_index() || n + 1 > domain_type::small_limit || s.redefinable ||
-        s.refuse_redefinition || s.contains_hashed(*id))
+    const bool from_empty = n == 0;
+    if ((!from_empty && !is_layout_identity(before)) || s.has_index() || n + 1 > domain_type::small_limit ||
+        s.redefinable || s.refuse_redefinition || s.contains_hashed(*id))
         return nullptr;
     scope_key keys[domain_type::small_limit];
     for (std::size_t i = 0; i < n; ++i) keys[i] = s.key(i);
     keys[n] = scope_key{id->hashed(), n, id->kept()};
     const scope_identity after = layout_of(keys, n + 1);
     if (!after) return nullptr;
-    auto* fresh = new link_of{before, after, keys[n].name, keys[n].hash};
+    auto* fresh = new link_of{from_empty ? never_before : before, after, keys[n].name, keys[n].hash, n, from_empty};
     const link_of* seen = nullptr;
     if (chain.compare_exchange_strong(seen, fresh, std::memory_order_acq_rel)) return fresh;
     delete fresh;
