@@ -38,17 +38,18 @@ define::~define() {
     any::release(spare.load(std::memory_order_relaxed));
 }
 
+template <bool Spare>
 [[gnu::always_inline]] inline any define::value_of(runtime_type& rt, bool& plain) const {
     if (has_operand) [[likely]] {
         if (!operand.ref.at) {
             plain = true;
-            return any(number_record(operand.c));
+            return any(number_record<Spare>(operand.c));
         }
         const any& rec = operand.ref.get(rt);
         if (rec.content && !rec.content->is_rvalue && rec.content->protect_level <= 2 &&
             holder_word(rec) == core_word<numeric>()) [[likely]] {
             plain = true;
-            return any(number_record(in_place::read_number(rec)));
+            return any(number_record<Spare>(in_place::read_number(rec)));
         }
         any v = rec;
         settle_defined(v, link);
@@ -61,7 +62,7 @@ define::~define() {
             switch (nv.k) {
                 case kind::number:
                     plain = true;
-                    return any(number_record(nv.n));
+                    return any(number_record<Spare>(nv.n));
                 case kind::boolean:
                     plain = true;
                     return any(any::new_record(any::new_holder<bool>(nv.b), 0));
@@ -82,13 +83,14 @@ define::~define() {
 
 bool define::run(runtime_type& rt) const { return run_inline(rt); }
 
+template <bool Spare>
 bool define::run_general(runtime_type& rt) const {
     if (!id) [[unlikely]] {
         rt.parse_define_var(src.tree.begin(), false, link);
         return false;
     }
     bool plain = false;
-    any v = value_of(rt, plain);
+    any v = value_of<Spare>(rt, plain);
     // Read after the value: its evaluation may have pushed, popped or bound.
     domain_type& s = rt.scopes.innermost();
     const link_of* l = chain.load(std::memory_order_acquire);
@@ -148,5 +150,9 @@ const define::link_of* define::learn(domain_type& s) const {
     delete fresh;
     return seen;
 }
+
+// run_inline's two cases: a body that gives its records back, and any other.
+template bool define::run_general<false>(runtime_type& rt) const;
+template bool define::run_general<true>(runtime_type& rt) const;
 
 }  // namespace qx::compiled

@@ -42,7 +42,9 @@ public:
     // switched no fiber.
     bool run(runtime_type& rt) const;
     // run, its common case inline: a number read from a name, bound in the
-    // slot its link gives. Anything else is run's.
+    // slot its link gives. Anything else is run's. Spare: the body gives its
+    // records back (give_back), so a number is bound in the one given back.
+    template <bool Spare = false>
     [[gnu::always_inline]] bool run_inline(runtime_type& rt) const;
 
     // The layouts the scope had before and after a run that bound the name
@@ -90,9 +92,11 @@ private:
         return l.from_empty && s.size() == 0 && !s.has_index() && !s.redefinable && !s.refuse_redefinition;
     }
     // run for any value and scope.
+    template <bool Spare>
     bool run_general(runtime_type& rt) const;
     // The value, settled as settle_defined settles it.
     // plain: set when the value was a number copied in place, nothing run.
+    template <bool Spare>
     qx_impl::any value_of(runtime_type& rt, bool& plain) const;
     // What settle_defined does with the value.
     void settle(qx_impl::any& v) const;
@@ -124,11 +128,13 @@ private:
     mutable std::atomic<std::uint32_t> tries{0};
     // A record given back (give_back) for the next run, or null.
     mutable std::atomic<qx_impl::any::proxy*> spare{nullptr};
-    // A record of its own holding x: the spare one when there is one.
+    // A record of its own holding x: with Spare, the spare one when there is one.
+    template <bool Spare>
     [[gnu::always_inline]] qx_impl::any::proxy* number_record(const numeric& x) const {
         // Made first: nothing is taken when it fails.
         qx_impl::any::baseHolder* h = qx_impl::any::new_holder<numeric>(x);
-        // Read first: most definitions never have one, and a read costs less than an exchange.
+        if (!Spare) return qx_impl::any::new_record(h, 0);
+        // Read first: an exchange costs more than a read that finds none.
         qx_impl::any::proxy* p = spare.load(std::memory_order_relaxed);
         if (p && (p = spare.exchange(nullptr, std::memory_order_acquire))) {
             qx_impl::any::baseHolder* old = p->data;
@@ -142,6 +148,7 @@ private:
 
 // The value is read first, as run reads it; nothing it does here can run
 // script code or change a scope, so the scope is found after it as well.
+template <bool Spare>
 [[gnu::always_inline]] inline bool define::run_inline(runtime_type& rt) const {
     const link_of* l = chain.load(std::memory_order_acquire);
     if (l && name_operand) [[likely]] {
@@ -153,14 +160,14 @@ private:
             if (s.identity() == l->before || opens_empty(*l, s)) [[likely]] {
                 // A record of its own, over the shared holder of the value when there is one.
                 const std::size_t i =
-                    s.push_layout_name(l->kept, l->hash, number_record(in_place::read_number(rec)), l->after);
+                    s.push_layout_name(l->kept, l->hash, number_record<Spare>(in_place::read_number(rec)), l->after);
                 if (id->scope != l->after || id->slot != i) [[unlikely]]
                     cache_in(*id, l->after, i);
                 return true;
             }
         }
     }
-    return run_general(rt);
+    return run_general<Spare>(rt);
 }
 
 }  // namespace qx::compiled

@@ -342,7 +342,7 @@ bool run_defines_return(const std::vector<returning::step>& steps, runtime_type&
         const body::entry& e = *steps[i].e;
         try {
             if (!calm) enter(e);
-            calm = e.def->run_inline(inst) && (calm || quiet());
+            calm = e.def->run_inline<true>(inst) && (calm || quiet());
         } catch (const std::exception& ex) {
             e.src->rethrow_positioned(ex);
         }
@@ -361,7 +361,7 @@ bool run_define_return(const std::vector<returning::step>& steps, runtime_type& 
     bool calm;
     try {
         enter(e);
-        calm = e.def->run_inline(inst) && quiet();
+        calm = e.def->run_inline<true>(inst) && quiet();
     } catch (const std::exception& ex) {
         e.src->rethrow_positioned(ex);
     }
