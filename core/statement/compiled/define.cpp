@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "compiler/token_tests.h"
+#include "quenscript/builtin_rules.h"
 #include "quenscript/helpers.h"
+#include "quenscript/stack_guard.h"
 #include "runtime/layout.h"
 #include "statement/compiled/forms.h"
 #include "statement/compiled/holds.h"
@@ -115,11 +117,25 @@ bool define::run_general(runtime_type& rt) const {
 }
 
 // settle_defined: a var copies a number that is no temporary into a record
-// of its own, over the shared holder of its value when there is one.
+// of its own, over the shared holder of its value when there is one. A
+// record that nothing else holds is its own copy.
 void define::settle(any& v) const {
     if (!link && v.content && !v.content->is_rvalue && v.content->protect_level <= 2 &&
         holder_word(v) == core_word<numeric>()) [[likely]] {
+        if (v.content->refcount == 1 && v.content->protect_level == 0) return;
         v = any(any::new_record(any::new_holder<numeric>(in_place::read_number(v)), 0));
+        return;
+    }
+    // A pointer's copy, as its holder's duplicate makes it: the shared null
+    // holder, or a holder of its own sharing the target. The stack is checked
+    // as a copy checks it.
+    if (!link && v.content && !v.content->is_rvalue && v.content->protect_level <= 2 &&
+        holder_word(v) == core_word<pointer>()) {
+        qx_impl::check_stack();
+        if (v.content->refcount == 1 && v.content->protect_level == 0) return;
+        const pointer& p = static_cast<const any::holder<pointer>*>(v.content->data)->held;
+        any::baseHolder* h = p.target.content ? any::new_holder<pointer>(p) : null_holder;
+        v = any(any::new_record(h, 0));
         return;
     }
     settle_defined(v, link);
