@@ -70,7 +70,7 @@ template <bool Spare>
                     return any(any::new_record(any::new_holder<bool>(nv.b), 0));
                 case kind::record: {
                     any v = *nv.rec;
-                    settle(v);
+                    settle_inline(v);
                     return v;
                 }
             }
@@ -79,7 +79,7 @@ template <bool Spare>
             source.store(nullptr, std::memory_order_relaxed);
     }
     any v = rt.parse_expr(value);
-    settle(v);
+    settle_inline(v);
     return v;
 }
 
@@ -116,21 +116,12 @@ bool define::run_general(runtime_type& rt) const {
     return false;
 }
 
-// settle_defined: a var copies a number that is no temporary into a record
-// of its own, over the shared holder of its value when there is one. A
-// record that nothing else holds is its own copy.
+// The rest of settle_inline: a var copies a pointer as its holder's
+// duplicate does, to the shared null holder or a holder of its own sharing
+// the target, and checks the stack as a copy checks it. A record that nothing
+// else holds is its own copy.
 void define::settle(any& v) const {
-    if (!link && v.content && !v.content->is_rvalue && v.content->protect_level <= 2 &&
-        holder_word(v) == core_word<numeric>()) [[likely]] {
-        if (v.content->refcount == 1 && v.content->protect_level == 0) return;
-        v = any(any::new_record(any::new_holder<numeric>(in_place::read_number(v)), 0));
-        return;
-    }
-    // A pointer's copy, as its holder's duplicate makes it: the shared null
-    // holder, or a holder of its own sharing the target. The stack is checked
-    // as a copy checks it.
-    if (!link && v.content && !v.content->is_rvalue && v.content->protect_level <= 2 &&
-        holder_word(v) == core_word<pointer>()) {
+    if (!link && v.content && v.content->protect_level <= 2 && holder_word(v) == core_word<pointer>()) {
         qx_impl::check_stack();
         if (v.content->refcount == 1 && v.content->protect_level == 0) return;
         const pointer& p = static_cast<const any::holder<pointer>*>(v.content->data)->held;

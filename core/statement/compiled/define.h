@@ -98,8 +98,26 @@ private:
     // plain: set when the value was a number copied in place, nothing run.
     template <bool Spare>
     qx_impl::any value_of(runtime_type& rt, bool& plain) const;
-    // What settle_defined does with the value.
+    // What settle_defined does with the value: settle_inline's cases other
+    // than a temporary and a number.
     void settle(qx_impl::any& v) const;
+    // What settle_defined does with the value, its common cases inline: a
+    // temporary is taken as it is, for a var as for a link; a var copies a
+    // number into a record of its own, over the shared holder of its value
+    // when there is one. A record that nothing else holds is its own copy.
+    [[gnu::always_inline]] void settle_inline(qx_impl::any& v) const {
+        qx_impl::any::proxy* p = v.content;
+        if (p && p->is_rvalue) [[likely]] {
+            p->is_rvalue = false;
+            return;
+        }
+        if (!link && p && p->protect_level <= 2 && holder_word(v) == core_word<numeric>()) [[likely]] {
+            if (p->refcount == 1 && p->protect_level == 0) return;
+            v = qx_impl::any(qx_impl::any::new_record(qx_impl::any::new_holder<numeric>(in_place::read_number(v)), 0));
+            return;
+        }
+        settle(v);
+    }
     // Binds value as the general definition does: the scope did not carry before.
     void general(runtime_type& rt, qx_impl::any& value) const;
     // Learns the link for the scope s, when it holds a layout the name extends.
