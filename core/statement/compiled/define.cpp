@@ -83,7 +83,7 @@ template <bool Spare>
     return v;
 }
 
-bool define::run(runtime_type& rt) const { return run_inline(rt); }
+bool define::run(runtime_type& rt) const { return run_inline<false, true>(rt); }
 
 template <bool Spare>
 bool define::run_general(runtime_type& rt) const {

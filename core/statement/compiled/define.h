@@ -44,7 +44,9 @@ public:
     // run, its common case inline: a number read from a name, bound in the
     // slot its link gives. Anything else is run's. Spare: the body gives its
     // records back (give_back), so a number is bound in the one given back.
-    template <bool Spare = false>
+    // Passes: a loop's later pass binds the number where the first pass bound
+    // the name, as run_general binds it there.
+    template <bool Spare = false, bool Passes = false>
     [[gnu::always_inline]] bool run_inline(runtime_type& rt) const;
 
     // The layouts the scope had before and after a run that bound the name
@@ -166,7 +168,7 @@ private:
 
 // The value is read first, as run reads it; nothing it does here can run
 // script code or change a scope, so the scope is found after it as well.
-template <bool Spare>
+template <bool Spare, bool Passes>
 [[gnu::always_inline]] inline bool define::run_inline(runtime_type& rt) const {
     const link_of* l = chain.load(std::memory_order_acquire);
     if (l && name_operand) [[likely]] {
@@ -182,6 +184,13 @@ template <bool Spare>
                 if (id->scope != l->after || id->slot != i) [[unlikely]]
                     cache_in(*id, l->after, i);
                 return true;
+            }
+            if (Passes && s.redefinable) {
+                if (any* at = s.at_kept_slot(l->slot, l->kept)) {
+                    *at = any(number_record<false>(in_place::read_number(rec)));
+                    if (id->scope != s.identity() || id->slot != l->slot) cache_in(*id, s.identity(), l->slot);
+                    return false;
+                }
             }
         }
     }
