@@ -87,16 +87,21 @@ bool domain_manager::pop_other_call_scope(scope_stack& s, scope_identity layout,
     }
     // Every value out first, the scope left with the parameters' names and
     // empty slots; the values go once it is off the stack, first to last.
+    // The names past the parameters go, last first: their keys hold nothing
+    // to release, their slots are emptied first.
     any::proxy* held[domain_type::small_limit];
+    for (std::size_t i = n; i-- > count;) {
+        held[i] = std::exchange(d.slots.back().content, nullptr);
+        d.slots.pop_back();
+        d.keys.pop_back();
+    }
     any* from = d.slots.data();
-    for (std::size_t i = 0; i < n; ++i) held[i] = std::exchange(from[i].content, nullptr);
-    // The names past the parameters go: their keys hold nothing to release,
-    // their slots are empty already.
-    d.keys.erase(d.keys.begin() + count, d.keys.end());
-    d.slots.erase(d.slots.begin() + count, d.slots.end());
-    std::uint64_t bits = 0;
     const scope_key* k = d.keys.data();
-    for (std::size_t i = 0; i < count; ++i) bits |= domain_type::name_bit(k[i].hash);
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        held[i] = std::exchange(from[i].content, nullptr);
+        bits |= domain_type::name_bit(k[i].hash);
+    }
     d.name_bits = bits;
     d.serial = layout;
     d.redefinable = false;

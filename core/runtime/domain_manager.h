@@ -142,6 +142,25 @@ public:
     // go, the parameters' names stay for the next call. Any other is popped.
     [[gnu::noinline]] static bool pop_other_call_scope(scope_stack& s, scope_identity layout,
                                                        std::size_t count) noexcept;
+    // Drops the last k names of d, d going back to the layout it had before
+    // they were defined (push_layout_name): layout, whose names have the
+    // name bits bits. For a body that defined them, at its return, so that
+    // the call's end finds the scope of its parameters alone. Each value is
+    // handed to take(i, record), the last first (i counts from the first of
+    // the k), once its slot is gone: take must run no script code.
+    template <class Take>
+    [[gnu::always_inline]] static void cut_call_names(domain_type& d, std::size_t k, std::uint64_t bits,
+                                                      scope_identity layout, Take&& take) noexcept {
+        for (std::size_t i = k; i-- > 0;) {
+            any::proxy* p = std::exchange(d.slots.back().content, nullptr);
+            // An empty slot and a key hold nothing to release.
+            d.slots.pop_back();
+            d.keys.pop_back();
+            take(i, p);
+        }
+        d.name_bits = bits;
+        d.serial = layout;
+    }
     // Empties the innermost scope in place; it gets a new identity.
     void clear_domain();
 

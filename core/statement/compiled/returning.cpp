@@ -6,6 +6,7 @@
 #include "runtime/eval/number_pair.h"
 #include "statement/compiled/define.h"
 #include "statement/compiled/forms.h"
+#include "statement/compiled/holds.h"
 #include "statement/compiled/pass.h"
 #include "statement/control/block.h"
 #include "statement/control/runner.h"
@@ -268,39 +269,107 @@ bool run_entry_return(const std::vector<returning::step>& steps, runtime_type& i
     return true;
 }
 
+// The call's scope before a body's definitions: its layout and name bits.
+struct scope_before {
+    scope_identity layout;
+    std::uint64_t bits;
+};
+
+[[gnu::always_inline]] inline scope_before before_defines(runtime_type& inst) {
+    // The innermost scope: the stack is never empty while a statement runs.
+    const domain_type& s = inst.scopes.fixed_scope(0);
+    return {s.identity(), s.bits()};
+}
+
+// At most this many definitions are taken back at a return.
+constexpr std::size_t take_back_limit = 8;
+
+// Whether the links of the k definitions steps[0..k) lead from the layout
+// from to the layout to, each one's before the last one's after: the scope
+// there holds the names of from, then the k names in turn. Kept with the
+// return (steps[k]) once true: links are never replaced.
+[[gnu::noinline]] bool chains(const std::vector<returning::step>& steps, std::size_t k, scope_identity from,
+                              scope_identity to) noexcept {
+    if (k > take_back_limit || !is_layout_identity(from)) return false;
+    scope_identity at = from;
+    for (std::size_t i = 0; i < k; ++i) {
+        const define& d = *steps[i].e->def;
+        if (d.layout_before() != at) return false;
+        at = d.layout_after();
+    }
+    if (at != to) return false;
+    const returning::step& r = steps[k];
+    __atomic_store_n(&r.chain_from, from, __ATOMIC_RELAXED);
+    __atomic_store_n(&r.chain_to, to, __ATOMIC_RELAXED);
+    return true;
+}
+
+// Once the return's value is made, after the k definitions steps[0..k): their
+// names go and each record goes back to its definition (define::give_back),
+// when the scope is exactly the one before them (b) followed by those names,
+// and letting go of their values runs nothing (a number, a boolean, or a
+// record held elsewhere too). The call's end then finds its parameters alone,
+// and the next run binds the records again. Anything else is left to the
+// call's end. Nothing runs between this and the call's end.
+void take_back(const std::vector<returning::step>& steps, std::size_t k, runtime_type& inst,
+               scope_before b) noexcept {
+    const returning::step& r = steps[k];
+    domain_type& s = inst.scopes.fixed_scope(0);
+    if (!is_layout_identity(b.layout) || b.layout != __atomic_load_n(&r.chain_from, __ATOMIC_RELAXED) ||
+        s.identity() != __atomic_load_n(&r.chain_to, __ATOMIC_RELAXED)) [[unlikely]] {
+        if (!chains(steps, k, b.layout, s.identity())) return;
+    }
+    const std::size_t n = s.size();
+    for (std::size_t i = n - k; i < n; ++i) {
+        const any& v = s.slot(i);
+        if (v.content && v.content->refcount == 1 &&
+            !(v.content->data && (holder_word(v) == core_word<numeric>() || holder_word(v) == core_word<bool>())))
+            [[unlikely]]
+            return;
+    }
+    domain_manager::cut_call_names(s, k, b.bits, b.layout,
+                                   [&](std::size_t i, any::proxy* p) { steps[i].e->def->give_back(p); });
+}
+
 // Definitions, then a return: as run_steps<true> runs them. Once nothing is
 // pending, a definition that ran no script code left nothing pending: the
 // next one's poll and step hook would do nothing and are skipped.
 bool run_defines_return(const std::vector<returning::step>& steps, runtime_type& inst, qx_impl::any& out) {
     const std::size_t last = steps.size() - 1;
+    const scope_before b = before_defines(inst);
     bool calm = false;
     for (std::size_t i = 0; i < last; ++i) {
         const body::entry& e = *steps[i].e;
         try {
             if (!calm) enter(e);
-            calm = e.def->run_inline(inst) && (calm || quiet());
+            calm = e.def->run_inline<true>(inst) && (calm || quiet());
         } catch (const std::exception& ex) {
             e.src->rethrow_positioned(ex);
         }
         if (inst.return_flag) [[unlikely]]
             return false;
     }
-    return finish_return(*steps[last].e, calm, inst, out);
+    finish_return(*steps[last].e, calm, inst, out);
+    take_back(steps, last, inst, b);
+    return true;
 }
 
 // run_defines_return for one definition: no loop.
 bool run_define_return(const std::vector<returning::step>& steps, runtime_type& inst, qx_impl::any& out) {
     const body::entry& e = *steps[0].e;
+    const scope_before b = before_defines(inst);
     bool calm;
     try {
         enter(e);
-        calm = e.def->run_inline(inst) && quiet();
+        calm = e.def->run_inline<true>(inst) && quiet();
     } catch (const std::exception& ex) {
         e.src->rethrow_positioned(ex);
     }
     if (inst.return_flag) [[unlikely]]
         return false;
-    return finish_return(*steps[1].e, calm, inst, out);
+    finish_return(*steps[1].e, calm, inst, out);
+    take_back(steps, 1, inst, b);
+    return true;
 }
 
 // True when steps are one or more definitions, then a return.

@@ -49,6 +49,10 @@ public:
         how run;
         // how::if_integer_return: the return is of the name compared.
         bool returns_name;
+        // A return after definitions only: the layouts before the first of
+        // them and after the last, once their links were found to chain.
+        mutable scope_identity chain_from = 0;
+        mutable scope_identity chain_to = 0;
     };
 
     // A list nested in an if: stops once any flag is set, as a body's list does.
