@@ -238,10 +238,14 @@ bool eval_not(const expr& e, runtime_type& rt, value& out) {
 // leaf::member reads it (an instance of this copy whose layout the identifier
 // cached, no member function); anything else, and a pointer that is none,
 // the general path's.
+// A library value's property (a.size) where no instance's member is found:
+// read as property_read reads it.
 struct member_read final : expr {
     const expr* object;
     const var_id* id;
-    member_read(eval_fn f, const expr* object, const var_id* id) : expr(f), object(object), id(id) {}
+    const token_base* member;
+    member_read(eval_fn f, const expr* object, const token_base* member)
+        : expr(f), object(object), id(&static_cast<const token_id*>(member)->id), member(member) {}
 };
 
 template <bool Arrow>
@@ -253,7 +257,8 @@ bool eval_member(const expr& e, runtime_type& rt, value& out) {
     if constexpr (Arrow)
         if (!(o = qx::leaf::member_object(*o, true))) return false;
     const any* v = qx::leaf::instance_member(*o, *m.id);
-    if (!v) return false;
+    if (!v) [[unlikely]]
+        return property_read(*o, m.member, out);
     out.rec = v;
     out.k = kind::record;
     return true;
@@ -328,11 +333,18 @@ const expr* build_member(const node* n, signal_types s, arena& a, int depth) {
     if (place p; place::of(n, p)) return a.make<place_read>(p);
     const expr* object = build(n->left, a, depth + 1);
     if (!object) return nullptr;
-    return a.make<member_read>(s == signal_types::dot ? eval_member<false> : eval_member<true>, object,
-                               &static_cast<token_id*>(n->right->data)->id);
+    return a.make<member_read>(s == signal_types::dot ? eval_member<false> : eval_member<true>, object, n->right->data);
 }
 
 }  // namespace
+
+bool property_read(const any& o, const token_base* member, value& out) {
+    switch (qx::leaf::property_in_place(o, member, out.n, out.rec)) {
+        case 1: out.k = kind::number; return true;
+        case 2: out.k = kind::record; return true;
+        default: return false;
+    }
+}
 
 any& name_ref::get_slow(runtime_type& rt) const {
     if (depth != node::not_fixed) return rt.scopes.get_fixed(*id, depth, at->fixed_slot);

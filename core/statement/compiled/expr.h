@@ -2,11 +2,13 @@
 // or a boolean without a record, or the record a name or an element holds, read
 // in place. Only what can run no script code and change nothing is compiled:
 // constants, names, + - * / % ^, comparisons, unary minus, "!", "&&" and "||",
-// elements of arrays and members of structures read in place. So a node that
-// meets what it was not made for (another type, a division by zero, an index
-// out of range) answers false, having changed nothing, and its statement
-// evaluates the whole tree the general way, which gives the same values,
-// errors and effects.
+// elements of arrays and members of structures read in place, and the
+// properties of this core's arrays, texts, lists, maps and sets that read
+// their container alone (property_read). So a node that meets what it was
+// not made for (another type, a division by zero, an index out of range, an
+// empty array's back) answers false, having changed nothing, and its
+// statement evaluates the whole tree the general way, which gives the same
+// values, errors and effects.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -158,6 +160,13 @@ public:
 private:
     std::vector<std::unique_ptr<expr>> nodes;
 };
+
+// The property member (an identifier) of o, a library value that is no
+// instance (a.size, s.size, a.back), into out: a number, or an element of o
+// as a record. Only this core's own properties that read their container and
+// nothing else are read (leaf::property_kind): any other property, a module's
+// value, an empty array's end, is a miss, the general read's.
+[[gnu::noinline]] bool property_read(const any& o, const token_base* member, value& out);
 
 // The compiled form of the tree at n, or nullptr when any part of it is not
 // compiled (the whole tree then takes the general path).

@@ -23,6 +23,7 @@ struct place {
     name_ref base;
     leaf index;  // base[index] first, when indexed
     const var_id* ids[most_members] = {};
+    const token_base* last = nullptr;  // the last member's token, for a property read
     bool arrows[most_members] = {};
     bool indexed = false;
     std::uint8_t members = 0;
@@ -75,15 +76,32 @@ struct place {
     }
 };
 
-// A place read as a compiled node: the slot's record. One routine per count
-// of members and for an indexed place or not.
+// The place's last member read as a library value's property (a.size,
+// this.items.back, p->name.size): the value before it reached as reach_slot
+// reaches it, then property_read (expr.h). Out of line: members of
+// instances take reach alone.
+template <int N, int Ix>
+[[gnu::noinline]] bool place_property(const place& p, runtime_type& rt, value& out) {
+    const numeric* i = nullptr;
+    if constexpr (Ix == 1)
+        if (!(i = p.index.number(rt))) return false;
+    const any* o = p.reach_slot<N - 1, Ix>(p.base.get(rt), i);
+    if (o && p.arrows[N - 1]) o = qx::leaf::member_object(*o, true);
+    return o && property_read(*o, p.last, out);
+}
+
+// A place read as a compiled node: the slot's record (or a property of the
+// library value before its last member). One routine per count of members
+// and for an indexed place or not.
 struct place_read final : expr {
     place at;
     explicit place_read(const place& p) : expr(routine(p)), at(p) {}
     template <int N, int Ix>
     static bool eval_place(const expr& e, runtime_type& rt, value& out) {
-        const any* v = static_cast<const place_read&>(e).at.reach<N, Ix>(rt);
-        if (!v) return false;
+        const place& p = static_cast<const place_read&>(e).at;
+        const any* v = p.reach<N, Ix>(rt);
+        if (!v) [[unlikely]]
+            return place_property<N, Ix>(p, rt, out);
         out.rec = v;
         out.k = kind::record;
         return true;

@@ -34,8 +34,8 @@ result::pair_fn pair_for(const node* n) {
 }
 
 // The slot's record, as the member read hands it back, read as the place's
-// node reads it (N members, indexed or not by Ix); the evaluator's read where
-// that misses (it changed nothing).
+// node reads it (N members, indexed or not by Ix, or a property); the
+// evaluator's read where that misses (it changed nothing).
 template <int N, int Ix>
 any place_value(const result& f, runtime_type& rt) {
     const place& p = static_cast<const place_read*>(f.place_node)->at;
@@ -47,6 +47,9 @@ any place_value(const result& f, runtime_type& rt) {
     }
     if (const any* v = p.reach<N, Ix>(p.base.get(rt), i)) [[likely]]
         return *v;
+    // A library value's property: a number as the new temporary its direct
+    // routine gives, an element as the handle it gives.
+    if (value v; place_property<N, Ix>(p, rt, v)) return v.k == kind::number ? number_pair::made(v.n) : *v.rec;
     return rt.parse_expr(f.root);
 }
 
