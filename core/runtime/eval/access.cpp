@@ -271,6 +271,16 @@ leaf::property_kind kind_of_property(const std::type_info& t, const std::string&
     return v;
 }
 
+// A list's, map's or set's size by its direct routine, which reads the
+// container alone: out of line, so that the reads in place need no frame.
+[[gnu::noinline]] int direct_size(const property_site& e, const any& o, numeric& n) {
+    any self = o;
+    const any v = e.direct(&self, 1);
+    if (!v.is<numeric>()) return 0;
+    n = v.unsafe_cval<numeric>();
+    return 1;
+}
+
 }  // namespace
 
 int leaf::property_in_place(const any& o, const token_base* member, numeric& n, const any*& rec) {
@@ -298,13 +308,7 @@ int leaf::property_in_place(const any& o, const token_base* member, numeric& n, 
             rec = &a.front();
             return 2;
         }
-        case property_kind::direct_size: {
-            any self = o;
-            const any v = e->direct(&self, 1);
-            if (!v.is<numeric>()) return 0;
-            n = v.unsafe_cval<numeric>();
-            return 1;
-        }
+        case property_kind::direct_size: return direct_size(*e, o, n);
         case property_kind::none: break;
     }
     return 0;

@@ -9,6 +9,7 @@
 #include "runtime/layout.h"
 #include "statement/compiled/element.h"
 #include "statement/compiled/member_place.h"
+#include "statement/compiled/null_test.h"
 
 namespace qx::compiled {
 
@@ -151,6 +152,36 @@ bool eval_compare(const expr& e, runtime_type& rt, value& out) {
     out.b = Test{}(*ln, *rn);
     out.k = kind::boolean;
     return true;
+}
+
+// x == null and x != null (Equal false), the null constant on either side:
+// answered by null_answer (null_test.h) from the record x gives, as the
+// general "==" answers it for this core's pointers, numbers and booleans; a
+// number or boolean without a record equals no null either. Anything else
+// (an instance, whose equality may run script code; an empty slot) is a miss.
+struct null_compare final : expr {
+    const expr* x;
+    null_compare(eval_fn f, const expr* x) : expr(f), x(x) {}
+};
+
+template <bool Equal>
+bool eval_null_compare(const expr& e, runtime_type& rt, value& out) {
+    value v;
+    if (!(*static_cast<const null_compare&>(e).x)(rt, v)) return false;
+    int r = 0;
+    if (v.k == kind::record) {
+        if (!v.rec->content) return false;
+        if ((r = null_answer(*v.rec)) < 0) return false;
+    }
+    out.b = Equal ? r != 0 : r == 0;
+    out.k = kind::boolean;
+    return true;
+}
+
+// The null literal at n.
+bool null_constant(const node* n) noexcept {
+    const any* v = constant_at(n);
+    return v && holder_word(*v) == core_word<pointer>() && !v->unsafe_cval<pointer>().target.content;
 }
 
 // a[i] on an array, i an integer inside it: the element, shared. Anything else
@@ -311,6 +342,14 @@ const expr* build(const node* n, arena& a, int depth) {
         const expr* x = build(n->right, a, depth + 1);
         return x ? a.make<unary>(f, x) : nullptr;
     }
+    if (s == signal_types::equal || s == signal_types::not_equal) {
+        const bool right = null_constant(n->right);
+        if (right || null_constant(n->left)) {
+            const expr* x = build(right ? n->left : n->right, a, depth + 1);
+            if (!x) return nullptr;
+            return a.make<null_compare>(s == signal_types::equal ? eval_null_compare<true> : eval_null_compare<false>, x);
+        }
+    }
     numeric c;
     if (by_c && number_constant(n->right, c)) {
         const expr* l = build(n->left, a, depth + 1);
@@ -337,14 +376,6 @@ const expr* build_member(const node* n, signal_types s, arena& a, int depth) {
 }
 
 }  // namespace
-
-bool property_read(const any& o, const token_base* member, value& out) {
-    switch (qx::leaf::property_in_place(o, member, out.n, out.rec)) {
-        case 1: out.k = kind::number; return true;
-        case 2: out.k = kind::record; return true;
-        default: return false;
-    }
-}
 
 any& name_ref::get_slow(runtime_type& rt) const {
     if (depth != node::not_fixed) return rt.scopes.get_fixed(*id, depth, at->fixed_slot);

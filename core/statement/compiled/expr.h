@@ -1,12 +1,12 @@
 // Expressions compiled once into small nodes that give unboxed values: a number
 // or a boolean without a record, or the record a name or an element holds, read
 // in place. Only what can run no script code and change nothing is compiled:
-// constants, names, + - * / % ^, comparisons, unary minus, "!", "&&" and "||",
-// elements of arrays and members of structures read in place, and the
-// properties of this core's arrays, texts, lists, maps and sets that read
-// their container alone (property_read). So a node that meets what it was
-// not made for (another type, a division by zero, an index out of range, an
-// empty array's back) answers false, having changed nothing, and its
+// constants, names, + - * / % ^, comparisons of numbers and with null, unary
+// minus, "!", "&&" and "||", elements of arrays and members of structures read
+// in place, and the properties of this core's arrays, texts, lists, maps and
+// sets that read their container alone (property_read). So a node that meets
+// what it was not made for (another type, a division by zero, an index out of
+// range, an empty array's back) answers false, having changed nothing, and its
 // statement evaluates the whole tree the general way, which gives the same
 // values, errors and effects.
 #pragma once
@@ -22,6 +22,7 @@
 #include "quenscript/numeric.h"
 #include "quenscript/value_types.h"
 #include "runtime/eval/in_place.h"
+#include "runtime/eval/leaf.h"
 #include "runtime/runtime.h"
 #include "statement/compiled/holds.h"
 
@@ -166,7 +167,12 @@ private:
 // as a record. Only this core's own properties that read their container and
 // nothing else are read (leaf::property_kind): any other property, a module's
 // value, an empty array's end, is a miss, the general read's.
-[[gnu::noinline]] bool property_read(const any& o, const token_base* member, value& out);
+[[gnu::always_inline]] inline bool property_read(const any& o, const token_base* member, value& out) {
+    const int r = qx::leaf::property_in_place(o, member, out.n, out.rec);
+    if (!r) return false;
+    out.k = r == 1 ? kind::number : kind::record;
+    return true;
+}
 
 // The compiled form of the tree at n, or nullptr when any part of it is not
 // compiled (the whole tree then takes the general path).

@@ -96,12 +96,21 @@ template <int N, int Ix>
 struct place_read final : expr {
     place at;
     explicit place_read(const place& p) : expr(routine(p)), at(p) {}
+    // reach<N, Ix> in two steps: the value before the last member, then the
+    // member, or the property when that value is no instance.
     template <int N, int Ix>
     static bool eval_place(const expr& e, runtime_type& rt, value& out) {
         const place& p = static_cast<const place_read&>(e).at;
-        const any* v = p.reach<N, Ix>(rt);
+        const numeric* i = nullptr;
+        if constexpr (Ix == 1)
+            if (!(i = p.index.number(rt))) return false;
+        const any* o = p.reach_slot<N - 1, Ix>(p.base.get(rt), i);
+        if (!o) return false;
+        if (p.arrows[N - 1] && !(o = place::pointer_target(*o))) return false;
+        const any* v = qx::leaf::instance_slot(*o, *p.ids[N - 1]);
         if (!v) [[unlikely]]
-            return place_property<N, Ix>(p, rt, out);
+            return property_read(*o, p.last, out);
+        if (qx::leaf::holds_member_function(*v)) return false;
         out.rec = v;
         out.k = kind::record;
         return true;

@@ -82,6 +82,16 @@ result::result(const node* n) : root(n) {
     }
 }
 
+any result::boolean_value(runtime_type& rt) const {
+    // What the operator's handler checks before its operands.
+    qx_impl::check_stack();
+    value v;
+    bool b;
+    if ((*boolean)(rt, v) && v.boolean(b)) [[likely]]
+        return qx::rvalue(any::make<bool>(b));
+    return rt.parse_expr(root);
+}
+
 void run_return(const result& f, runtime_type& rt) {
     frame_stack& frames = current_process->frames;
     if (frames.empty()) throw runtime_error("Return outside function.");
