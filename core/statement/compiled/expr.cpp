@@ -270,7 +270,7 @@ bool eval_not(const expr& e, runtime_type& rt, value& out) {
 // cached, no member function); anything else, and a pointer that is none,
 // the general path's.
 // A library value's property (a.size) where no instance's member is found:
-// read as property_read reads it.
+// read as property_read reads it, when the member is named as one.
 struct member_read final : expr {
     const expr* object;
     const var_id* id;
@@ -279,7 +279,7 @@ struct member_read final : expr {
         : expr(f), object(object), id(&static_cast<const token_id*>(member)->id), member(member) {}
 };
 
-template <bool Arrow>
+template <bool Arrow, bool Property>
 bool eval_member(const expr& e, runtime_type& rt, value& out) {
     const auto& m = static_cast<const member_read&>(e);
     value ov;
@@ -289,7 +289,7 @@ bool eval_member(const expr& e, runtime_type& rt, value& out) {
         if (!(o = qx::leaf::member_object(*o, true))) return false;
     const any* v = qx::leaf::instance_member(*o, *m.id);
     if (!v) [[unlikely]]
-        return property_read(*o, m.member, out);
+        return Property && property_read(*o, m.member, out);
     out.rec = v;
     out.k = kind::record;
     return true;
@@ -372,10 +372,20 @@ const expr* build_member(const node* n, signal_types s, arena& a, int depth) {
     if (place p; place::of(n, p)) return a.make<place_read>(p);
     const expr* object = build(n->left, a, depth + 1);
     if (!object) return nullptr;
-    return a.make<member_read>(s == signal_types::dot ? eval_member<false> : eval_member<true>, object, n->right->data);
+    const token_base* m = n->right->data;
+    const bool dot = s == signal_types::dot;
+    const expr::eval_fn f = property_name(m) ? (dot ? eval_member<false, true> : eval_member<true, true>)
+                                             : (dot ? eval_member<false, false> : eval_member<true, false>);
+    return a.make<member_read>(f, object, m);
 }
 
 }  // namespace
+
+bool property_name(const token_base* member) noexcept {
+    if (!member || member->type() != token_types::id) return false;
+    const std::string& name = static_cast<const token_id*>(member)->id.name;
+    return name == "size" || name == "back" || name == "front";
+}
 
 any& name_ref::get_slow(runtime_type& rt) const {
     if (depth != node::not_fixed) return rt.scopes.get_fixed(*id, depth, at->fixed_slot);

@@ -167,6 +167,10 @@ private:
 // as a record. Only this core's own properties that read their container and
 // nothing else are read (leaf::property_kind): any other property, a module's
 // value, an empty array's end, is a miss, the general read's.
+// Whether member names a property property_read may read (size, back,
+// front): a member read of any other name needs no try of it.
+bool property_name(const token_base* member) noexcept;
+
 [[gnu::always_inline]] inline bool property_read(const any& o, const token_base* member, value& out) {
     const int r = qx::leaf::property_in_place(o, member, out.n, out.rec);
     if (!r) return false;

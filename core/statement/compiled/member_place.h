@@ -96,32 +96,49 @@ template <int N, int Ix>
 struct place_read final : expr {
     place at;
     explicit place_read(const place& p) : expr(routine(p)), at(p) {}
-    // reach<N, Ix> in two steps: the value before the last member, then the
-    // member, or the property when that value is no instance.
-    template <int N, int Ix>
+    // reach<N, Ix> in two steps, the value before the last member, then the
+    // member. Property: the member names a property that nodes read
+    // (property_name), tried on that value where no instance's member is
+    // found, by a tail call that keeps nothing live across it.
+    template <int N, int Ix, bool Property>
     static bool eval_place(const expr& e, runtime_type& rt, value& out) {
         const place& p = static_cast<const place_read&>(e).at;
         const numeric* i = nullptr;
         if constexpr (Ix == 1)
             if (!(i = p.index.number(rt))) return false;
-        const any* o = p.reach_slot<N - 1, Ix>(p.base.get(rt), i);
-        if (!o) return false;
+        const any* o = &p.base.get(rt);
+        // A name's record is there: only a step may find none.
+        if constexpr (N > 1 || Ix == 1)
+            if (!(o = p.reach_slot<N - 1, Ix>(*o, i))) return false;
         if (p.arrows[N - 1] && !(o = place::pointer_target(*o))) return false;
         const any* v = qx::leaf::instance_slot(*o, *p.ids[N - 1]);
-        if (!v) [[unlikely]]
-            return property_read(*o, p.last, out);
+        if (!v) [[unlikely]] {
+            if constexpr (Property)
+                return property_of(*o, e, out);
+            return false;
+        }
         if (qx::leaf::holds_member_function(*v)) return false;
         out.rec = v;
         out.k = kind::record;
         return true;
     }
+    [[gnu::noinline]] static bool property_of(const any& o, const expr& e, value& out) {
+        return property_read(o, static_cast<const place_read&>(e).at.last, out);
+    }
+    template <bool Property>
+    static eval_fn routine_of(const place& p) noexcept {
+        if (p.members == 1) return p.indexed ? eval_place<1, 1, Property> : eval_place<1, 0, Property>;
+        return p.indexed ? eval_place<2, 1, Property> : eval_place<2, 0, Property>;
+    }
     static eval_fn routine(const place& p) noexcept {
-        if (p.members == 1) return p.indexed ? eval_place<1, 1> : eval_place<1, 0>;
-        return p.indexed ? eval_place<2, 1> : eval_place<2, 0>;
+        return property_name(p.last) ? routine_of<true>(p) : routine_of<false>(p);
     }
-    static bool reads_place(eval_fn f) noexcept {
-        return f == eval_place<1, 0> || f == eval_place<1, 1> || f == eval_place<2, 0> || f == eval_place<2, 1>;
+    template <bool Property>
+    static bool reads(eval_fn f) noexcept {
+        return f == eval_place<1, 0, Property> || f == eval_place<1, 1, Property> || f == eval_place<2, 0, Property> ||
+               f == eval_place<2, 1, Property>;
     }
+    static bool reads_place(eval_fn f) noexcept { return reads<false>(f) || reads<true>(f); }
 };
 
 // The place a node reads, or nullptr when it is no place_read.
