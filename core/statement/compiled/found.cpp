@@ -66,7 +66,7 @@ template <int N, bool Ix>
     const numeric* i = nullptr;
     if (Ix && !(i = p.index.number_at(at.r))) return false;
     const any* v = p.reach_slot<N, Ix>(*at.l, i);
-    if (!v) return found_assign_property<N, Ix>(p, at, i);
+    if (!v) return p.property && found_assign_property<N, Ix>(p, at, i);
     return assign_place_other(*at.target, *v);
 }
 template <int N, bool Ix>
@@ -78,7 +78,7 @@ bool found_assign_place(const line& f, const found_records& at) {
         return found_assign_place_whole<N, Ix>(f, at);
     const any* v = p.reach_slot<N, Ix>(*at.l, i);
     if (!v) [[unlikely]]
-        return found_assign_property<N, Ix>(p, at, i);
+        return p.property && found_assign_property<N, Ix>(p, at, i);
     if (writable(*at.target) && assign_calling_nothing(*at.target, *v)) [[likely]]
         return true;
     return assign_place_other(*at.target, *v);

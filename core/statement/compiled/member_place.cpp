@@ -33,6 +33,7 @@ bool place::of(const node* n, place& out) {
         p.arrows[k] = signal_at(m) == signal_types::arrow;
     }
     p.last = members[0]->right->data;
+    p.property = property_name(p.last);
     p.members = static_cast<std::uint8_t>(count);
     out = p;
     return true;

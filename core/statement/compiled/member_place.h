@@ -26,6 +26,7 @@ struct place {
     const token_base* last = nullptr;  // the last member's token, for a property read
     bool arrows[most_members] = {};
     bool indexed = false;
+    bool property = false;  // the last member is named as a property (property_name)
     std::uint8_t members = 0;
 
     // Fills out for a dot or arrow node of that shape; false for anything
@@ -96,13 +97,20 @@ template <int N, int Ix>
 struct place_read final : expr {
     place at;
     explicit place_read(const place& p) : expr(routine(p)), at(p) {}
-    // reach<N, Ix> in two steps, the value before the last member, then the
-    // member. Property: the member names a property that nodes read
-    // (property_name), tried on that value where no instance's member is
-    // found, by a tail call that keeps nothing live across it.
+    // reach<N, Ix>. Property: the member names a property that nodes read
+    // (property_name), tried where no instance's member is found: reach in
+    // two steps, the value before the last member, then the member or, by a
+    // tail call that keeps nothing live across it, the property.
     template <int N, int Ix, bool Property>
     static bool eval_place(const expr& e, runtime_type& rt, value& out) {
         const place& p = static_cast<const place_read&>(e).at;
+        if constexpr (!Property) {
+            const any* v = p.reach<N, Ix>(rt);
+            if (!v) return false;
+            out.rec = v;
+            out.k = kind::record;
+            return true;
+        }
         const numeric* i = nullptr;
         if constexpr (Ix == 1)
             if (!(i = p.index.number(rt))) return false;
@@ -131,7 +139,7 @@ struct place_read final : expr {
         return p.indexed ? eval_place<2, 1, Property> : eval_place<2, 0, Property>;
     }
     static eval_fn routine(const place& p) noexcept {
-        return property_name(p.last) ? routine_of<true>(p) : routine_of<false>(p);
+        return p.property ? routine_of<true>(p) : routine_of<false>(p);
     }
     template <bool Property>
     static bool reads(eval_fn f) noexcept {

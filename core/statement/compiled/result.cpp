@@ -33,6 +33,18 @@ result::pair_fn pair_for(const node* n) {
     }
 }
 
+// A place that is no instance's member: a library value's property, a
+// number as the new temporary its direct routine gives, an element as the
+// handle it gives; else the evaluator's read. Out of line: the member's
+// read keeps no frame for it.
+template <int N, int Ix>
+[[gnu::noinline]] any place_missed(const result& f, runtime_type& rt) {
+    const place& p = static_cast<const place_read*>(f.place_node)->at;
+    if (value v; p.property && place_property<N, Ix>(p, rt, v))
+        return v.k == kind::number ? number_pair::made(v.n) : *v.rec;
+    return rt.parse_expr(f.root);
+}
+
 // The slot's record, as the member read hands it back, read as the place's
 // node reads it (N members, indexed or not by Ix, or a property); the
 // evaluator's read where that misses (it changed nothing).
@@ -47,10 +59,7 @@ any place_value(const result& f, runtime_type& rt) {
     }
     if (const any* v = p.reach<N, Ix>(p.base.get(rt), i)) [[likely]]
         return *v;
-    // A library value's property: a number as the new temporary its direct
-    // routine gives, an element as the handle it gives.
-    if (value v; place_property<N, Ix>(p, rt, v)) return v.k == kind::number ? number_pair::made(v.n) : *v.rec;
-    return rt.parse_expr(f.root);
+    return place_missed<N, Ix>(f, rt);
 }
 
 result::pair_fn place_read_of(const place& p) noexcept {
