@@ -283,11 +283,22 @@ leaf::property_kind kind_of_property(const std::type_info& t, const std::string&
 
 }  // namespace
 
-int leaf::property_in_place(const any& o, const token_base* member, numeric& n, const any*& rec) {
+void leaf::property_memo_slot::keep(const property_memo& m) const noexcept {
+    if (p.load(std::memory_order_relaxed)) return;
+    auto* fresh = new (std::nothrow) property_memo(m);
+    if (!fresh) return;
+    const property_memo* seen = nullptr;
+    if (!p.compare_exchange_strong(seen, fresh, std::memory_order_acq_rel)) delete fresh;
+}
+
+int leaf::property_in_place(const any& o, const token_base* member, numeric& n, const any*& rec,
+                            const property_memo_slot* memo) {
     const property_site* e = property_entry(o, member);
     if (!e) [[unlikely]] {
         if (!(e = learn_property(o, member))) return 0;
     }
+    if (memo && e->kind != property_kind::none && e->kind != property_kind::direct_size)
+        memo->keep(property_memo{e->receiver, e->ext, e->property, e->kind});
     switch (e->kind) {
         case property_kind::array_size:
             n = numeric(static_cast<std::int64_t>(o.unsafe_cval<array_type>().size()));

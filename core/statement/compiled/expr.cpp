@@ -275,6 +275,7 @@ struct member_read final : expr {
     const expr* object;
     const var_id* id;
     const token_base* member;
+    qx::leaf::property_memo_slot memo;
     member_read(eval_fn f, const expr* object, const token_base* member)
         : expr(f), object(object), id(&static_cast<const token_id*>(member)->id), member(member) {}
 };
@@ -289,7 +290,7 @@ bool eval_member(const expr& e, runtime_type& rt, value& out) {
         if (!(o = qx::leaf::member_object(*o, true))) return false;
     const any* v = qx::leaf::instance_member(*o, *m.id);
     if (!v) [[unlikely]]
-        return Property && property_read(*o, m.member, out);
+        return Property && property_read(*o, m.member, out, &m.memo);
     out.rec = v;
     out.k = kind::record;
     return true;

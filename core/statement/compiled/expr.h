@@ -23,6 +23,7 @@
 #include "quenscript/value_types.h"
 #include "runtime/eval/in_place.h"
 #include "runtime/eval/leaf.h"
+#include "runtime/name_space.h"
 #include "runtime/runtime.h"
 #include "statement/compiled/holds.h"
 
@@ -171,8 +172,47 @@ private:
 // front): a member read of any other name needs no try of it.
 bool property_name(const token_base* member) noexcept;
 
-[[gnu::always_inline]] inline bool property_read(const any& o, const token_base* member, value& out) {
-    const int r = qx::leaf::property_in_place(o, member, out.n, out.rec);
+// The property the memo m holds read for o, as property_in_place reads it;
+// false, having read nothing, where m does not answer for o (another
+// receiver type, the table or its slot changed) or for an empty array's end.
+[[gnu::always_inline]] inline bool memo_read(const qx::leaf::property_memo& m, const any& o, const token_base* member,
+                                             value& out) noexcept {
+    using qx::leaf::property_kind;
+    if (!o.content || m.receiver != &typeid(*o.content->data)) return false;
+    const name_space* ns = m.ext->get();
+    const var_id& id = static_cast<const token_id*>(member)->id;
+    if (!ns || id.scope != ns->scope->identity()) return false;
+    const any& f = ns->scope->slot(id.slot);
+    if (!f.content || f.content->data != m.property) return false;
+    switch (m.kind) {
+        case property_kind::array_size:
+            out.n = numeric(static_cast<std::int64_t>(o.unsafe_cval<array_type>().size()));
+            out.k = kind::number;
+            return true;
+        case property_kind::text_size:
+            out.n = numeric(static_cast<std::int64_t>(o.unsafe_cval<std::string>().size()));
+            out.k = kind::number;
+            return true;
+        case property_kind::array_back:
+        case property_kind::array_front: {
+            const array_type& a = o.unsafe_cval<array_type>();
+            if (a.empty()) return false;
+            out.rec = m.kind == property_kind::array_back ? &a.back() : &a.front();
+            out.k = kind::record;
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// memo: the reading node's memo slot, tried first and filled by the first
+// read that finds an entry for it.
+[[gnu::always_inline]] inline bool property_read(const any& o, const token_base* member, value& out,
+                                                 const qx::leaf::property_memo_slot* memo = nullptr) {
+    if (memo)
+        if (const qx::leaf::property_memo* m = memo->get(); m && memo_read(*m, o, member, out)) [[likely]]
+            return true;
+    const int r = qx::leaf::property_in_place(o, member, out.n, out.rec, memo);
     if (!r) return false;
     out.k = r == 1 ? kind::number : kind::record;
     return true;

@@ -131,8 +131,10 @@ struct place_read final : expr {
         return true;
     }
     [[gnu::noinline]] static bool property_of(const any& o, const expr& e, value& out) {
-        return property_read(o, static_cast<const place_read&>(e).at.last, out);
+        const auto& r = static_cast<const place_read&>(e);
+        return property_read(o, r.at.last, out, &r.memo);
     }
+    qx::leaf::property_memo_slot memo;
     template <bool Property>
     static eval_fn routine_of(const place& p) noexcept {
         if (p.members == 1) return p.indexed ? eval_place<1, 1, Property> : eval_place<1, 0, Property>;
