@@ -499,7 +499,7 @@ bool found_assign_element_read(const line& f, const found_records& at) {
 [[gnu::noinline]] bool assign_property(const line& f, const any& o, const any& l) {
     const node* x = unwrap(f.root->right);
     value v;
-    return property_read(o, x->right->data, v) && store(l, v);
+    return property_read(o, x->right->data, v, &f.memo) && store(l, v);
 }
 
 template <bool Arrow, class Names>
