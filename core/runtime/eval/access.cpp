@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "quenscript/sequence_iterators.h"
 #include "quenscript/snapshot.h"
 #include "quenscript/stack_guard.h"
 #include "runtime/direct_methods.h"
@@ -150,6 +151,7 @@ struct property_site {
     const std::shared_ptr<name_space>* ext = nullptr;
     const any::baseHolder* property = nullptr;
     direct_method_fn direct = nullptr;
+    leaf::property_kind kind = leaf::property_kind::none;
 };
 
 constexpr std::size_t property_site_count = 128;
@@ -175,9 +177,9 @@ thread_local property_site* property_sites = nullptr;
     return sites[((p >> 4) ^ (p >> 11)) & (property_site_count - 1)];
 }
 
-// The direct routine of the property member names on o, when the site's entry
-// still holds for o; else nullptr.
-[[gnu::always_inline]] inline direct_method_fn remembered_property(const any& o, const token_base* member) noexcept {
+// The site's entry for the property member names on o, when it still holds
+// for o; else nullptr.
+[[gnu::always_inline]] inline const property_site* property_entry(const any& o, const token_base* member) noexcept {
     if (!o.content) return nullptr;
     const property_site& e = property_site_of(member);
     const any::baseHolder* h = o.content->data;
@@ -186,7 +188,34 @@ thread_local property_site* property_sites = nullptr;
     const var_id& id = static_cast<const token_id*>(member)->id;
     if (!ns || id.scope != ns->scope->identity()) return nullptr;
     const any& f = ns->scope->slot(id.slot);
-    return f.content && f.content->data == e.property ? e.direct : nullptr;
+    return f.content && f.content->data == e.property ? &e : nullptr;
+}
+
+// The direct routine of the property member names on o, when the site's entry
+// still holds for o; else nullptr.
+[[gnu::always_inline]] inline direct_method_fn remembered_property(const any& o, const token_base* member) noexcept {
+    const property_site* e = property_entry(o, member);
+    return e ? e->direct : nullptr;
+}
+
+// What a compiled node may make of the property: only this core's own
+// properties of its arrays, texts, lists, maps and sets, told by the
+// receiver's holder and the name (the extension tables are closed to
+// scripts, and only this core registers direct routines). Each of them reads
+// its container and nothing else.
+leaf::property_kind kind_of_property(const std::type_info& t, const std::string& name) noexcept {
+    using leaf::property_kind;
+    if (&t == &typeid(any::holder<array_type>)) {
+        if (name == "size") return property_kind::array_size;
+        if (name == "back") return property_kind::array_back;
+        if (name == "front") return property_kind::array_front;
+        return property_kind::none;
+    }
+    if (&t == &typeid(any::holder<std::string>)) return name == "size" ? property_kind::text_size : property_kind::none;
+    if (&t == &typeid(any::holder<list_type>) || &t == &typeid(any::holder<hash_map_type>) ||
+        &t == &typeid(any::holder<hash_set_type>))
+        return name == "size" ? property_kind::direct_size : property_kind::none;
+    return property_kind::none;
 }
 
 // Remembers the property with a direct routine that the general read of
@@ -204,7 +233,27 @@ thread_local property_site* property_sites = nullptr;
     if (!m.is<callable>() || m.unsafe_val<callable>().kind != callable::property) return;
     const direct_method_fn direct = direct_method_of(m.content->data);
     if (!direct) return;
-    property_site_of(member) = property_site{member, &typeid(*h), &ext, m.content->data, direct};
+    property_site_of(member) =
+        property_site{member, &typeid(*h), &ext, m.content->data, direct, kind_of_property(typeid(*h), id.name)};
+}
+
+// A node's read that the site's entry did not answer: the entry made as the
+// general read would make it, without reading anything but the extension
+// table (a name it does not hold is left alone: the general read's error).
+[[gnu::noinline, gnu::cold]] const property_site* learn_property(const any& o, const token_base* member) {
+    if (!o.content || member->type() != token_types::id || member_layouts_off()) return nullptr;
+    const member_rule rule = member_rule_of(o);
+    if (rule != member_rule::extension && rule != member_rule::hash_map) return nullptr;
+    const std::shared_ptr<name_space>& ext = o.content->data->get_ext();
+    if (!ext) return nullptr;
+    var_id& id = const_cast<token_id*>(static_cast<const token_id*>(member))->id;
+    domain_type& scope = *ext->scope;
+    if (id.scope != scope.identity()) {
+        if (!scope.contains_hashed(id)) return nullptr;
+        scope.get_var(id);  // caches the slot, as the general read does
+    }
+    remember_property(o, const_cast<token_base*>(member));
+    return property_entry(o, member);
 }
 
 // The operator's own steps, then the site remembers a property it read.
@@ -222,7 +271,59 @@ thread_local property_site* property_sites = nullptr;
     return v;
 }
 
+// A list's, map's or set's size by its direct routine, which reads the
+// container alone: out of line, so that the reads in place need no frame.
+[[gnu::noinline]] int direct_size(const property_site& e, const any& o, numeric& n) {
+    any self = o;
+    const any v = e.direct(&self, 1);
+    if (!v.is<numeric>()) return 0;
+    n = v.unsafe_cval<numeric>();
+    return 1;
+}
+
 }  // namespace
+
+void leaf::property_memo_slot::keep(const property_memo& m) const noexcept {
+    if (p.load(std::memory_order_relaxed)) return;
+    auto* fresh = new (std::nothrow) property_memo(m);
+    if (!fresh) return;
+    const property_memo* seen = nullptr;
+    if (!p.compare_exchange_strong(seen, fresh, std::memory_order_acq_rel)) delete fresh;
+}
+
+int leaf::property_in_place(const any& o, const token_base* member, numeric& n, const any*& rec,
+                            const property_memo_slot* memo) {
+    const property_site* e = property_entry(o, member);
+    if (!e) [[unlikely]] {
+        if (!(e = learn_property(o, member))) return 0;
+    }
+    if (memo && e->kind != property_kind::none && e->kind != property_kind::direct_size)
+        memo->keep(property_memo{e->receiver, e->ext, e->property, e->kind});
+    switch (e->kind) {
+        case property_kind::array_size:
+            n = numeric(static_cast<std::int64_t>(o.unsafe_cval<array_type>().size()));
+            return 1;
+        case property_kind::text_size:
+            n = numeric(static_cast<std::int64_t>(o.unsafe_cval<std::string>().size()));
+            return 1;
+        // An empty array is the general read's error.
+        case property_kind::array_back: {
+            const array_type& a = o.unsafe_cval<array_type>();
+            if (a.empty()) return 0;
+            rec = &a.back();
+            return 2;
+        }
+        case property_kind::array_front: {
+            const array_type& a = o.unsafe_cval<array_type>();
+            if (a.empty()) return 0;
+            rec = &a.front();
+            return 2;
+        }
+        case property_kind::direct_size: return direct_size(*e, o, n);
+        case property_kind::none: break;
+    }
+    return 0;
+}
 
 any leaf::on_member_read(runtime_type& rt, const runtime_type::node* n) {
     // What the operator's handler checks before its operands.

@@ -6,6 +6,8 @@
 // member, a finalizer) that rebinds the name, so it gets its own handles.
 #pragma once
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <typeinfo>
 
 #include "quenscript/foreign_layouts.h"
@@ -75,6 +77,56 @@ bool holds_member_function_slow(const any& v) noexcept;
     const any* v = instance_slot(o, id);
     return v && !holds_member_function(*v) ? v : nullptr;
 }
+
+// What a compiled node may make of a library property: this core's own
+// properties that read their container and nothing else, so that reading one
+// runs no script code and changes nothing (an error is read as a miss).
+enum class property_kind : std::uint8_t {
+    none,         // any other property: the general read's
+    array_size,   // read in place
+    text_size,    // read in place
+    array_back,   // the element itself; an empty array is a miss
+    array_front,  // the same
+    direct_size,  // a list's, map's or set's size, by its direct routine
+};
+
+// The property member (an identifier) of o, the receiver itself (a pointer's
+// target already taken), read for a compiled node where the general read
+// would run the property's direct routine on o: 1 with a number into n, 2
+// with a record into rec (an element of o, valid until anything but a
+// compiled node runs); 0 for anything else, having changed nothing but the
+// site's memory of the property, which the general read would also make.
+// A site's copy of the first entry it found for a property read in place (a
+// size of an array or text, an array's ends), kept by the site's node: a read
+// checks it as the table's entry is checked (the receiver's holder type, its
+// type's table, the slot, the property's holder) without finding the entry.
+struct property_memo {
+    const std::type_info* receiver = nullptr;
+    const std::shared_ptr<name_space>* ext = nullptr;
+    const any::baseHolder* property = nullptr;
+    property_kind kind = property_kind::none;
+};
+
+// A node's memo: set once, by the first read that found such an entry, and
+// then never changed, so that threads sharing the node read it whole.
+class property_memo_slot {
+public:
+    property_memo_slot() = default;
+    property_memo_slot(const property_memo_slot&) = delete;
+    property_memo_slot& operator=(const property_memo_slot&) = delete;
+    ~property_memo_slot() { delete p.load(std::memory_order_relaxed); }
+    [[gnu::always_inline]] const property_memo* get() const noexcept { return p.load(std::memory_order_acquire); }
+    // Keeps m unless a memo is kept already.
+    void keep(const property_memo& m) const noexcept;
+
+private:
+    mutable std::atomic<const property_memo*> p{nullptr};
+};
+
+// memo: the reading node's, which the first entry found for a property read
+// in place is kept in.
+int property_in_place(const any& o, const token_base* member, numeric& n, const any*& rec,
+                      const property_memo_slot* memo = nullptr);
 
 // o.m or p->m at n, a signal node (any other signal gives nullptr), where o
 // (or p) is such a leaf holding a structure (or a pointer to one) whose layout

@@ -9,6 +9,7 @@
 #include "runtime/layout.h"
 #include "statement/compiled/element.h"
 #include "statement/compiled/member_place.h"
+#include "statement/compiled/null_test.h"
 
 namespace qx::compiled {
 
@@ -153,6 +154,36 @@ bool eval_compare(const expr& e, runtime_type& rt, value& out) {
     return true;
 }
 
+// x == null and x != null (Equal false), the null constant on either side:
+// answered by null_answer (null_test.h) from the record x gives, as the
+// general "==" answers it for this core's pointers, numbers and booleans; a
+// number or boolean without a record equals no null either. Anything else
+// (an instance, whose equality may run script code; an empty slot) is a miss.
+struct null_compare final : expr {
+    const expr* x;
+    null_compare(eval_fn f, const expr* x) : expr(f), x(x) {}
+};
+
+template <bool Equal>
+bool eval_null_compare(const expr& e, runtime_type& rt, value& out) {
+    value v;
+    if (!(*static_cast<const null_compare&>(e).x)(rt, v)) return false;
+    int r = 0;
+    if (v.k == kind::record) {
+        if (!v.rec->content) return false;
+        if ((r = null_answer(*v.rec)) < 0) return false;
+    }
+    out.b = Equal ? r != 0 : r == 0;
+    out.k = kind::boolean;
+    return true;
+}
+
+// The null literal at n.
+bool null_constant(const node* n) noexcept {
+    const any* v = constant_at(n);
+    return v && holder_word(*v) == core_word<pointer>() && !v->unsafe_cval<pointer>().target.content;
+}
+
 // a[i] on an array, i an integer inside it: the element, shared. Anything else
 // (growth, a negative or fractional index, a map, a string) is general.
 bool eval_element(const expr& e, runtime_type& rt, value& out) {
@@ -238,13 +269,18 @@ bool eval_not(const expr& e, runtime_type& rt, value& out) {
 // leaf::member reads it (an instance of this copy whose layout the identifier
 // cached, no member function); anything else, and a pointer that is none,
 // the general path's.
+// A library value's property (a.size) where no instance's member is found:
+// read as property_read reads it, when the member is named as one.
 struct member_read final : expr {
     const expr* object;
     const var_id* id;
-    member_read(eval_fn f, const expr* object, const var_id* id) : expr(f), object(object), id(id) {}
+    const token_base* member;
+    qx::leaf::property_memo_slot memo;
+    member_read(eval_fn f, const expr* object, const token_base* member)
+        : expr(f), object(object), id(&static_cast<const token_id*>(member)->id), member(member) {}
 };
 
-template <bool Arrow>
+template <bool Arrow, bool Property>
 bool eval_member(const expr& e, runtime_type& rt, value& out) {
     const auto& m = static_cast<const member_read&>(e);
     value ov;
@@ -253,7 +289,8 @@ bool eval_member(const expr& e, runtime_type& rt, value& out) {
     if constexpr (Arrow)
         if (!(o = qx::leaf::member_object(*o, true))) return false;
     const any* v = qx::leaf::instance_member(*o, *m.id);
-    if (!v) return false;
+    if (!v) [[unlikely]]
+        return Property && property_read(*o, m.member, out, &m.memo);
     out.rec = v;
     out.k = kind::record;
     return true;
@@ -306,6 +343,14 @@ const expr* build(const node* n, arena& a, int depth) {
         const expr* x = build(n->right, a, depth + 1);
         return x ? a.make<unary>(f, x) : nullptr;
     }
+    if (s == signal_types::equal || s == signal_types::not_equal) {
+        const bool right = null_constant(n->right);
+        if (right || null_constant(n->left)) {
+            const expr* x = build(right ? n->left : n->right, a, depth + 1);
+            if (!x) return nullptr;
+            return a.make<null_compare>(s == signal_types::equal ? eval_null_compare<true> : eval_null_compare<false>, x);
+        }
+    }
     numeric c;
     if (by_c && number_constant(n->right, c)) {
         const expr* l = build(n->left, a, depth + 1);
@@ -328,11 +373,20 @@ const expr* build_member(const node* n, signal_types s, arena& a, int depth) {
     if (place p; place::of(n, p)) return a.make<place_read>(p);
     const expr* object = build(n->left, a, depth + 1);
     if (!object) return nullptr;
-    return a.make<member_read>(s == signal_types::dot ? eval_member<false> : eval_member<true>, object,
-                               &static_cast<token_id*>(n->right->data)->id);
+    const token_base* m = n->right->data;
+    const bool dot = s == signal_types::dot;
+    const expr::eval_fn f = property_name(m) ? (dot ? eval_member<false, true> : eval_member<true, true>)
+                                             : (dot ? eval_member<false, false> : eval_member<true, false>);
+    return a.make<member_read>(f, object, m);
 }
 
 }  // namespace
+
+bool property_name(const token_base* member) noexcept {
+    if (!member || member->type() != token_types::id) return false;
+    const std::string& name = static_cast<const token_id*>(member)->id.name;
+    return name == "size" || name == "back" || name == "front";
+}
 
 any& name_ref::get_slow(runtime_type& rt) const {
     if (depth != node::not_fixed) return rt.scopes.get_fixed(*id, depth, at->fixed_slot);

@@ -1,12 +1,14 @@
 // Expressions compiled once into small nodes that give unboxed values: a number
 // or a boolean without a record, or the record a name or an element holds, read
 // in place. Only what can run no script code and change nothing is compiled:
-// constants, names, + - * / % ^, comparisons, unary minus, "!", "&&" and "||",
-// elements of arrays and members of structures read in place. So a node that
-// meets what it was not made for (another type, a division by zero, an index
-// out of range) answers false, having changed nothing, and its statement
-// evaluates the whole tree the general way, which gives the same values,
-// errors and effects.
+// constants, names, + - * / % ^, comparisons of numbers and with null, unary
+// minus, "!", "&&" and "||", elements of arrays and members of structures read
+// in place, and the properties of this core's arrays, texts, lists, maps and
+// sets that read their container alone (property_read). So a node that meets
+// what it was not made for (another type, a division by zero, an index out of
+// range, an empty array's back) answers false, having changed nothing, and its
+// statement evaluates the whole tree the general way, which gives the same
+// values, errors and effects.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -20,6 +22,8 @@
 #include "quenscript/numeric.h"
 #include "quenscript/value_types.h"
 #include "runtime/eval/in_place.h"
+#include "runtime/eval/leaf.h"
+#include "runtime/name_space.h"
 #include "runtime/runtime.h"
 #include "statement/compiled/holds.h"
 
@@ -158,6 +162,61 @@ public:
 private:
     std::vector<std::unique_ptr<expr>> nodes;
 };
+
+// The property member (an identifier) of o, a library value that is no
+// instance (a.size, s.size, a.back), into out: a number, or an element of o
+// as a record. Only this core's own properties that read their container and
+// nothing else are read (leaf::property_kind): any other property, a module's
+// value, an empty array's end, is a miss, the general read's.
+// Whether member names a property property_read may read (size, back,
+// front): a member read of any other name needs no try of it.
+bool property_name(const token_base* member) noexcept;
+
+// The property the memo m holds read for o, as property_in_place reads it;
+// false, having read nothing, where m does not answer for o (another
+// receiver type, the table or its slot changed) or for an empty array's end.
+[[gnu::always_inline]] inline bool memo_read(const qx::leaf::property_memo& m, const any& o, const token_base* member,
+                                             value& out) noexcept {
+    using qx::leaf::property_kind;
+    if (!o.content || m.receiver != &typeid(*o.content->data)) return false;
+    const name_space* ns = m.ext->get();
+    const var_id& id = static_cast<const token_id*>(member)->id;
+    if (!ns || id.scope != ns->scope->identity()) return false;
+    const any& f = ns->scope->slot(id.slot);
+    if (!f.content || f.content->data != m.property) return false;
+    switch (m.kind) {
+        case property_kind::array_size:
+            out.n = numeric(static_cast<std::int64_t>(o.unsafe_cval<array_type>().size()));
+            out.k = kind::number;
+            return true;
+        case property_kind::text_size:
+            out.n = numeric(static_cast<std::int64_t>(o.unsafe_cval<std::string>().size()));
+            out.k = kind::number;
+            return true;
+        case property_kind::array_back:
+        case property_kind::array_front: {
+            const array_type& a = o.unsafe_cval<array_type>();
+            if (a.empty()) return false;
+            out.rec = m.kind == property_kind::array_back ? &a.back() : &a.front();
+            out.k = kind::record;
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// memo: the reading node's memo slot, tried first and filled by the first
+// read that finds an entry for it.
+[[gnu::always_inline]] inline bool property_read(const any& o, const token_base* member, value& out,
+                                                 const qx::leaf::property_memo_slot* memo = nullptr) {
+    if (memo)
+        if (const qx::leaf::property_memo* m = memo->get(); m && memo_read(*m, o, member, out)) [[likely]]
+            return true;
+    const int r = qx::leaf::property_in_place(o, member, out.n, out.rec, memo);
+    if (!r) return false;
+    out.k = r == 1 ? kind::number : kind::record;
+    return true;
+}
 
 // The compiled form of the tree at n, or nullptr when any part of it is not
 // compiled (the whole tree then takes the general path).

@@ -494,13 +494,23 @@ bool found_assign_element_read(const line& f, const found_records& at) {
 // numbers of this core's holder (no member function, then) are told by their
 // holders' first words, as are two pointers (assign_by_words), which is the test
 // in_place::assign_record makes by their types.
+// name = o.size and its kin, o a library value (property_read): the
+// property's number or element assigned as a node's value is.
+[[gnu::noinline]] bool assign_property(const line& f, const any& o, const any& l) {
+    const node* x = unwrap(f.root->right);
+    value v;
+    return property_read(o, x->right->data, v, &f.memo) && store(l, v);
+}
+
 template <bool Arrow, class Names>
 [[gnu::always_inline]] inline bool assign_member(const line& f, const Names& names) {
     const any* o = &names.l(f);
     if constexpr (Arrow)
         if (!(o = qx::leaf::member_object(*o, true))) return false;
     const any* v = qx::leaf::instance_slot(*o, *f.member);
-    if (!v || !v->content) [[unlikely]]
+    if (!v) [[unlikely]]
+        return assign_property(f, *o, names.target(f));
+    if (!v->content) [[unlikely]]
         return false;
     const any& l = names.target(f);
     if (!writable(l)) [[unlikely]]
@@ -533,8 +543,9 @@ bool found_assign_member(const line& f, const found_records& at) {
         o = &in_place::read_pointer(*o).target;
     }
     const any* v = qx::leaf::instance_slot(*o, *f.member);
+    // A library value's property: the whole step's.
     if (!v) [[unlikely]]
-        return false;
+        return assign_member_found<Arrow>(f, at);
     const any& l = *at.target;
     if (writable(l) && assign_calling_nothing(l, *v)) [[likely]]
         return true;

@@ -258,6 +258,7 @@ public:
     const expr* object = nullptr;
     leaf l, r;                        // name = l op r, name = r
     const var_id* member = nullptr;   // name = l.member, name = l->member
+    qx::leaf::property_memo_slot memo;  // name = l.member read as a property
     value fixed{};                    // name[r] = a number or boolean constant
     shape is = shape::general;
     mutable std::atomic<run_fn> run;

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "statement/compiled/element_store.h"
 #include "statement/compiled/member_place.h"
 
 // Built once per core flavour: run_entry calls the step hook under QX_DEBUGGER_HOOKS.
@@ -48,6 +49,17 @@ const place* place_source(const line& f) noexcept {
 [[gnu::noinline]] bool assign_place_other(const any& t, const any& v) {
     return !qx::leaf::holds_member_function(v) && assign_record(t, v);
 }
+// The place's last member read as a library value's property (place_property),
+// assigned as run_assign assigns a node's value.
+template <int N, bool Ix>
+[[gnu::noinline]] bool found_assign_property(const line& f, const found_records& at, const numeric* i) {
+    const auto& source = static_cast<const place_read&>(*f.source);
+    const place& p = source.at;
+    const any* o = p.reach_slot<N - 1, Ix>(*at.l, i);
+    if (o && p.arrows[N - 1]) o = qx::leaf::member_object(*o, true);
+    value v;
+    return o && property_read(*o, p.last, v, &source.memo) && store(*at.target, v);
+}
 // N: members, Ix: indexed. A number or pointer in the slot is no member
 // function: the cases that call nothing are told first, without a frame.
 template <int N, bool Ix>
@@ -56,7 +68,8 @@ template <int N, bool Ix>
     const numeric* i = nullptr;
     if (Ix && !(i = p.index.number_at(at.r))) return false;
     const any* v = p.reach_slot<N, Ix>(*at.l, i);
-    return v && assign_place_other(*at.target, *v);
+    if (!v) return p.property && found_assign_property<N, Ix>(f, at, i);
+    return assign_place_other(*at.target, *v);
 }
 template <int N, bool Ix>
 bool found_assign_place(const line& f, const found_records& at) {
@@ -66,7 +79,8 @@ bool found_assign_place(const line& f, const found_records& at) {
     if (Ix && !(i = p.index.quick_number_at(at.r))) [[unlikely]]
         return found_assign_place_whole<N, Ix>(f, at);
     const any* v = p.reach_slot<N, Ix>(*at.l, i);
-    if (!v) return false;
+    if (!v) [[unlikely]]
+        return p.property && found_assign_property<N, Ix>(f, at, i);
     if (writable(*at.target) && assign_calling_nothing(*at.target, *v)) [[likely]]
         return true;
     return assign_place_other(*at.target, *v);

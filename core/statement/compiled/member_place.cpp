@@ -32,6 +32,8 @@ bool place::of(const node* n, place& out) {
         p.ids[k] = &static_cast<token_id*>(m->right->data)->id;
         p.arrows[k] = signal_at(m) == signal_types::arrow;
     }
+    p.last = members[0]->right->data;
+    p.property = property_name(p.last);
     p.members = static_cast<std::uint8_t>(count);
     out = p;
     return true;

@@ -23,8 +23,10 @@ struct place {
     name_ref base;
     leaf index;  // base[index] first, when indexed
     const var_id* ids[most_members] = {};
+    const token_base* last = nullptr;  // the last member's token, for a property read
     bool arrows[most_members] = {};
     bool indexed = false;
+    bool property = false;  // the last member is named as a property (property_name)
     std::uint8_t members = 0;
 
     // Fills out for a dot or arrow node of that shape; false for anything
@@ -75,26 +77,78 @@ struct place {
     }
 };
 
-// A place read as a compiled node: the slot's record. One routine per count
-// of members and for an indexed place or not.
+// The place's last member read as a library value's property (a.size,
+// this.items.back, p->name.size): the value before it reached as reach_slot
+// reaches it, then property_read (expr.h). Out of line: members of
+// instances take reach alone.
+template <int N, int Ix>
+[[gnu::noinline]] bool place_property(const place& p, runtime_type& rt, value& out) {
+    const numeric* i = nullptr;
+    if constexpr (Ix == 1)
+        if (!(i = p.index.number(rt))) return false;
+    const any* o = p.reach_slot<N - 1, Ix>(p.base.get(rt), i);
+    if (o && p.arrows[N - 1]) o = qx::leaf::member_object(*o, true);
+    return o && property_read(*o, p.last, out);
+}
+
+// A place read as a compiled node: the slot's record (or a property of the
+// library value before its last member). One routine per count of members
+// and for an indexed place or not.
 struct place_read final : expr {
     place at;
     explicit place_read(const place& p) : expr(routine(p)), at(p) {}
-    template <int N, int Ix>
+    // reach<N, Ix>. Property: the member names a property that nodes read
+    // (property_name), tried where no instance's member is found: reach in
+    // two steps, the value before the last member, then the member or, by a
+    // tail call that keeps nothing live across it, the property.
+    template <int N, int Ix, bool Property>
     static bool eval_place(const expr& e, runtime_type& rt, value& out) {
-        const any* v = static_cast<const place_read&>(e).at.reach<N, Ix>(rt);
-        if (!v) return false;
+        const place& p = static_cast<const place_read&>(e).at;
+        if constexpr (!Property) {
+            const any* v = p.reach<N, Ix>(rt);
+            if (!v) return false;
+            out.rec = v;
+            out.k = kind::record;
+            return true;
+        }
+        const numeric* i = nullptr;
+        if constexpr (Ix == 1)
+            if (!(i = p.index.number(rt))) return false;
+        const any* o = &p.base.get(rt);
+        // A name's record is there: only a step may find none.
+        if constexpr (N > 1 || Ix == 1)
+            if (!(o = p.reach_slot<N - 1, Ix>(*o, i))) return false;
+        if (p.arrows[N - 1] && !(o = place::pointer_target(*o))) return false;
+        const any* v = qx::leaf::instance_slot(*o, *p.ids[N - 1]);
+        if (!v) [[unlikely]] {
+            if constexpr (Property)
+                return property_of(*o, e, out);
+            return false;
+        }
+        if (qx::leaf::holds_member_function(*v)) return false;
         out.rec = v;
         out.k = kind::record;
         return true;
     }
+    [[gnu::noinline]] static bool property_of(const any& o, const expr& e, value& out) {
+        const auto& r = static_cast<const place_read&>(e);
+        return property_read(o, r.at.last, out, &r.memo);
+    }
+    qx::leaf::property_memo_slot memo;
+    template <bool Property>
+    static eval_fn routine_of(const place& p) noexcept {
+        if (p.members == 1) return p.indexed ? eval_place<1, 1, Property> : eval_place<1, 0, Property>;
+        return p.indexed ? eval_place<2, 1, Property> : eval_place<2, 0, Property>;
+    }
     static eval_fn routine(const place& p) noexcept {
-        if (p.members == 1) return p.indexed ? eval_place<1, 1> : eval_place<1, 0>;
-        return p.indexed ? eval_place<2, 1> : eval_place<2, 0>;
+        return p.property ? routine_of<true>(p) : routine_of<false>(p);
     }
-    static bool reads_place(eval_fn f) noexcept {
-        return f == eval_place<1, 0> || f == eval_place<1, 1> || f == eval_place<2, 0> || f == eval_place<2, 1>;
+    template <bool Property>
+    static bool reads(eval_fn f) noexcept {
+        return f == eval_place<1, 0, Property> || f == eval_place<1, 1, Property> || f == eval_place<2, 0, Property> ||
+               f == eval_place<2, 1, Property>;
     }
+    static bool reads_place(eval_fn f) noexcept { return reads<false>(f) || reads<true>(f); }
 };
 
 // The place a node reads, or nullptr when it is no place_read.

@@ -13,6 +13,7 @@
 #include "runtime/eval/member_rule.h"
 #include "runtime/layout.h"
 #include "statement/compiled/forms.h"
+#include "statement/compiled/member_place.h"
 #include "statement/function/call_args.h"
 
 namespace qx::compiled {
@@ -37,6 +38,9 @@ struct native_site {
     direct_method_fn direct = nullptr;
     direct_test_fn test = nullptr;
     const qx_impl::cni* native = nullptr;
+    // The receiver as a member place (`this.items`, `p->v`), when it is one.
+    place receiver_at;
+    bool by_place = false;
 };
 
 constexpr std::size_t native_site_count = 256;
@@ -102,7 +106,8 @@ thread_local native_site* native_sites = nullptr;
     native_site& e = native_site_of(n);
     pin_holder(h);
     any::baseHolder* old = e.method;
-    e = native_site{n, member, &typeid(*receiver), &table, h, direct, direct ? direct_test_of(h) : nullptr, native};
+    e = native_site{n, member, &typeid(*receiver), &table, h, direct, direct ? direct_test_of(h) : nullptr, native, {}, false};
+    e.by_place = place::of(n->left->left, e.receiver_at);
     unpin_holder(old);
 }
 
@@ -157,9 +162,8 @@ template <std::size_t Count, class Args>
 // Held: object is a handle of the site's own, else a name's record, which an
 // argument may rebind (it is copied before any argument runs).
 template <std::size_t Count, bool Held>
-[[gnu::always_inline]] inline any call_at(runtime_type& rt, const node* n, const any& object) {
+[[gnu::always_inline]] inline any call_entry(runtime_type& rt, const node* n, const native_site& e, const any& object) {
     token_base* member = n->left->right ? n->left->right->data : nullptr;
-    const native_site& e = native_site_of(n);
     if (const any* f = entry_method(e, n, member, object)) [[likely]] {
         held_handles<Count + 1> args;
         args.push(object);
@@ -179,6 +183,12 @@ template <std::size_t Count, bool Held>
         const any held = object;
         return general_then_learn(rt, n, held, member, arguments);
     }
+}
+
+// The same, the site's entry found here.
+template <std::size_t Count, bool Held>
+[[gnu::always_inline]] inline any call_at(runtime_type& rt, const node* n, const any& object) {
+    return call_entry<Count, Held>(rt, n, native_site_of(n), object);
 }
 
 // The site a.name(...) of Count arguments, its receiver evaluated as the
@@ -203,6 +213,27 @@ any on_native_site(runtime_type& rt, const node* n) {
         const any object = rt.parse_expr(l->left);
         return call_at<Count, true>(rt, n, object);
     }
+}
+
+// The site a.name(...) of Count arguments whose receiver is a member place
+// of N members, indexed or not (Ix): read in place from the site's entry, as
+// the general member read reaches it, for a call as on a name's record. A
+// place that is not read in place (another layout, a member function, no
+// instance) is evaluated by the operator's handler, as before.
+template <std::size_t Count, int N, int Ix>
+any on_native_place(runtime_type& rt, const node* n) {
+    qx_impl::check_stack();
+    const node* l = n->left;
+    const token_base* head = l ? l->data : nullptr;
+    if (!head || head->type() != token_types::signal ||
+        static_cast<const token_signal*>(head)->signal != signal_types::dot) [[unlikely]]
+        return runtime_type::general_call()(rt, n);
+    const native_site& e = native_site_of(n);
+    if (e.site == n && e.by_place && e.receiver_at.members == N && e.receiver_at.indexed == (Ix == 1)) [[likely]]
+        if (const any* o = e.receiver_at.reach<N, Ix>(rt)) [[likely]]
+            return call_entry<Count, false>(rt, n, e, *o);
+    const any object = rt.parse_expr(l->left);
+    return call_at<Count, true>(rt, n, object);
 }
 
 // The site n as a condition, its receiver a name: as on_native_site<Count,
@@ -248,6 +279,17 @@ constexpr runtime_type::eval_handler native_sites_by_count[] = {
     on_native_site<0, Name>, on_native_site<1, Name>, on_native_site<2, Name>,
     on_native_site<3, Name>, on_native_site<4, Name>, on_native_site<5, Name>};
 
+template <int N, int Ix>
+constexpr runtime_type::eval_handler native_places_by_count[] = {
+    on_native_place<0, N, Ix>, on_native_place<1, N, Ix>, on_native_place<2, N, Ix>,
+    on_native_place<3, N, Ix>, on_native_place<4, N, Ix>, on_native_place<5, N, Ix>};
+
+// The handler for a site of count arguments whose receiver is the place p.
+runtime_type::eval_handler native_place_site(const place& p, std::size_t count) noexcept {
+    if (p.members == 1) return p.indexed ? native_places_by_count<1, 1>[count] : native_places_by_count<1, 0>[count];
+    return p.indexed ? native_places_by_count<2, 1>[count] : native_places_by_count<2, 0>[count];
+}
+
 constexpr native_condition_fn native_conditions_by_count[] = {
     native_condition<0>, native_condition<1>, native_condition<2>,
     native_condition<3>, native_condition<4>, native_condition<5>};
@@ -279,6 +321,7 @@ runtime_type::eval_handler native_site_for(const node* n) noexcept {
     if (count == no_member_fit || count >= std::size(native_sites_by_count<true>)) return runtime_type::general_call();
     const token_base* receiver = l->left ? l->left->data : nullptr;
     if (receiver && receiver->type() == token_types::id) return native_sites_by_count<true>[count];
+    if (place p; place::of(l->left, p)) return native_place_site(p, count);
     return native_sites_by_count<false>[count];
 }
 

@@ -33,9 +33,21 @@ result::pair_fn pair_for(const node* n) {
     }
 }
 
+// A place that is no instance's member: a library value's property, a
+// number as the new temporary its direct routine gives, an element as the
+// handle it gives; else the evaluator's read. Out of line: the member's
+// read keeps no frame for it.
+template <int N, int Ix>
+[[gnu::noinline]] any place_missed(const result& f, runtime_type& rt) {
+    const place& p = static_cast<const place_read*>(f.place_node)->at;
+    if (value v; p.property && place_property<N, Ix>(p, rt, v))
+        return v.k == kind::number ? number_pair::made(v.n) : *v.rec;
+    return rt.parse_expr(f.root);
+}
+
 // The slot's record, as the member read hands it back, read as the place's
-// node reads it (N members, indexed or not by Ix); the evaluator's read where
-// that misses (it changed nothing).
+// node reads it (N members, indexed or not by Ix, or a property); the
+// evaluator's read where that misses (it changed nothing).
 template <int N, int Ix>
 any place_value(const result& f, runtime_type& rt) {
     const place& p = static_cast<const place_read*>(f.place_node)->at;
@@ -47,7 +59,7 @@ any place_value(const result& f, runtime_type& rt) {
     }
     if (const any* v = p.reach<N, Ix>(p.base.get(rt), i)) [[likely]]
         return *v;
-    return rt.parse_expr(f.root);
+    return place_missed<N, Ix>(f, rt);
 }
 
 result::pair_fn place_read_of(const place& p) noexcept {
@@ -77,6 +89,16 @@ result::result(const node* n) : root(n) {
             boolean = e;
         }
     }
+}
+
+any result::boolean_value(runtime_type& rt) const {
+    // What the operator's handler checks before its operands.
+    qx_impl::check_stack();
+    value v;
+    bool b;
+    if ((*boolean)(rt, v) && v.boolean(b)) [[likely]]
+        return qx::rvalue(any::make<bool>(b));
+    return rt.parse_expr(root);
 }
 
 void run_return(const result& f, runtime_type& rt) {

@@ -27,6 +27,7 @@ public:
         if (constant) return *constant;
         if (pair) return pair(*this, rt);
         if (place) return place(*this, rt);
+        if (boolean) return boolean_value(rt);
         return rt.parse_expr(root);
     }
 
@@ -48,6 +49,11 @@ public:
     // wants the boolean alone (statement_return::run_for_condition_in); or nullptr.
     arena nodes;
     const expr* boolean = nullptr;
+
+private:
+    // The boolean's nodes, their answer in a new temporary as the operator
+    // gives it; the evaluator's value where they miss.
+    any boolean_value(runtime_type& rt) const;
 };
 
 // What statement_return::run_impl does after its step hook, its value from f:
