@@ -85,6 +85,16 @@ struct callable_pin {
     callable_pin& operator=(const callable_pin&) = delete;
 };
 
+// A call site that keeps the holder h of a callable across calls pins it as a
+// call does, and lets it go by this: a holder let go meanwhile goes now.
+inline void pin_callable_holder(qx_impl::any::baseHolder* h) noexcept { ++pins_held_by<callable>(h).state; }
+inline void unpin_callable_holder(qx_impl::any::baseHolder* h) noexcept {
+    if (!h) return;
+    call_pins& pins = pins_held_by<callable>(h);
+    --pins.state;
+    callable_pin::ended_released(pins, h);
+}
+
 // Runs a callable held in a value, keeping its holder for the whole call.
 inline qx_impl::any run_callable(const qx_impl::any& holding, args_type& args) {
     const callable& c = holding.unsafe_val<callable>();

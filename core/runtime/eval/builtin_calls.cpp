@@ -67,20 +67,6 @@ struct builtin_site {
 };
 constexpr std::size_t builtin_site_count = 64;
 
-void pin_site_holder(any::baseHolder* h) noexcept {
-    ++static_cast<any::holder<callable>*>(h)->held.pins.state;
-}
-
-// As the end of run_callable: a holder let go meanwhile goes now.
-void unpin_site_holder(any::baseHolder* h) noexcept {
-    if (!h) return;
-    call_pins& pins = static_cast<any::holder<callable>*>(h)->held.pins;
-    if (--pins.state == call_pins::released) {
-        pins.state = 0;
-        h->kill();
-    }
-}
-
 // On the heap, as the member call sites are.
 thread_local builtin_site* builtin_sites = nullptr;
 
@@ -88,7 +74,7 @@ thread_local builtin_site* builtin_sites = nullptr;
     struct owner {
         std::unique_ptr<builtin_site[]> table{new builtin_site[builtin_site_count]};
         ~owner() {
-            for (std::size_t i = 0; i < builtin_site_count; ++i) unpin_site_holder(table[i].holder);
+            for (std::size_t i = 0; i < builtin_site_count; ++i) unpin_callable_holder(table[i].holder);
         }
     };
     thread_local owner kept;
@@ -114,10 +100,10 @@ thread_local builtin_site* builtin_sites = nullptr;
     const expr_list* trees;
     if (!direct_arguments_fit(arguments, trees)) fn = nullptr;
     any::baseHolder* h = callee.content->data;
-    pin_site_holder(h);
+    pin_callable_holder(h);
     any::baseHolder* old = e.holder;
     e = builtin_site{n, h, fn, arguments, trees};
-    unpin_site_holder(old);
+    unpin_callable_holder(old);
     return e;
 }
 

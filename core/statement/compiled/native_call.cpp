@@ -45,18 +45,6 @@ struct native_site {
 
 constexpr std::size_t native_site_count = 256;
 
-void pin_holder(any::baseHolder* h) noexcept { ++static_cast<any::holder<callable>*>(h)->held.pins.state; }
-
-// As the end of run_callable: a holder let go meanwhile goes now.
-void unpin_holder(any::baseHolder* h) noexcept {
-    if (!h) return;
-    call_pins& pins = static_cast<any::holder<callable>*>(h)->held.pins;
-    if (--pins.state == call_pins::released) {
-        pins.state = 0;
-        h->kill();
-    }
-}
-
 // On the heap: a module's copy of the core has room for a pointer per thread,
 // not for a table.
 thread_local native_site* native_sites = nullptr;
@@ -65,7 +53,7 @@ thread_local native_site* native_sites = nullptr;
     struct owner {
         std::unique_ptr<native_site[]> table{new native_site[native_site_count]};
         ~owner() {
-            for (std::size_t i = 0; i < native_site_count; ++i) unpin_holder(table[i].method);
+            for (std::size_t i = 0; i < native_site_count; ++i) unpin_callable_holder(table[i].method);
         }
     };
     thread_local owner kept;
@@ -104,11 +92,11 @@ thread_local native_site* native_sites = nullptr;
     const qx_impl::cni* native = direct ? nullptr : qx_impl::native_target(c);
     if (!direct && !native) return;
     native_site& e = native_site_of(n);
-    pin_holder(h);
+    pin_callable_holder(h);
     any::baseHolder* old = e.method;
     e = native_site{n, member, &typeid(*receiver), &table, h, direct, direct ? direct_test_of(h) : nullptr, native, {}, false};
     e.by_place = place::of(n->left->left, e.receiver_at);
-    unpin_holder(old);
+    unpin_callable_holder(old);
 }
 
 // A call the site's entry did not answer: the general member call, as the
@@ -191,6 +179,14 @@ template <std::size_t Count, bool Held>
     return call_entry<Count, Held>(rt, n, native_site_of(n), object);
 }
 
+// Whether the call's head l is still a `.`: the token this site was decoded
+// for, unless a fold changed it.
+[[gnu::always_inline]] inline bool dot_head(const node* l) noexcept {
+    const token_base* head = l ? l->data : nullptr;
+    return head && head->type() == token_types::signal &&
+           static_cast<const token_signal*>(head)->signal == signal_types::dot;
+}
+
 // The site a.name(...) of Count arguments, its receiver evaluated as the
 // operator's handler evaluates it: a name (Name) read in place, anything else
 // into a handle.
@@ -199,10 +195,7 @@ any on_native_site(runtime_type& rt, const node* n) {
     // What the operator's handler checks before its operands.
     qx_impl::check_stack();
     const node* l = n->left;
-    const token_base* head = l ? l->data : nullptr;
-    // The head's token is the one this node was decoded for, unless a fold changed it.
-    if (!head || head->type() != token_types::signal ||
-        static_cast<const token_signal*>(head)->signal != signal_types::dot) [[unlikely]]
+    if (!dot_head(l)) [[unlikely]]
         return runtime_type::general_call()(rt, n);
     if constexpr (Name) {
         const node* r = l->left;
@@ -224,9 +217,7 @@ template <std::size_t Count, int N, int Ix>
 any on_native_place(runtime_type& rt, const node* n) {
     qx_impl::check_stack();
     const node* l = n->left;
-    const token_base* head = l ? l->data : nullptr;
-    if (!head || head->type() != token_types::signal ||
-        static_cast<const token_signal*>(head)->signal != signal_types::dot) [[unlikely]]
+    if (!dot_head(l)) [[unlikely]]
         return runtime_type::general_call()(rt, n);
     const native_site& e = native_site_of(n);
     if (e.site == n && e.by_place && e.receiver_at.members == N && e.receiver_at.indexed == (Ix == 1)) [[likely]]
@@ -245,11 +236,8 @@ template <std::size_t Count>
 int native_condition(runtime_type& rt, const node* n, any& other) {
     qx_impl::check_stack();
     const node* l = n->left;
-    const token_base* head = l ? l->data : nullptr;
     const node* r = l ? l->left : nullptr;
-    if (head && head->type() == token_types::signal &&
-        static_cast<const token_signal*>(head)->signal == signal_types::dot && r && r->data &&
-        r->data->type() == token_types::id) [[likely]] {
+    if (dot_head(l) && r && r->data && r->data->type() == token_types::id) [[likely]] {
         const any& object = rt.name_at(r);
         token_base* member = l->right ? l->right->data : nullptr;
         const native_site& e = native_site_of(n);
@@ -298,11 +286,8 @@ constexpr native_condition_fn native_conditions_by_count[] = {
 
 native_condition_fn native_condition_for(const node* n) noexcept {
     const node* l = n ? n->left : nullptr;
-    const token_base* head = l ? l->data : nullptr;
     const token_base* receiver = l && l->left ? l->left->data : nullptr;
-    if (tree_walk_only() || member_layouts_off() || !head || head->type() != token_types::signal ||
-        static_cast<const token_signal*>(head)->signal != signal_types::dot || !receiver ||
-        receiver->type() != token_types::id)
+    if (tree_walk_only() || member_layouts_off() || !dot_head(l) || !receiver || receiver->type() != token_types::id)
         return nullptr;
     const expr_list* trees;
     const std::size_t count = member_arguments_fit(n->right ? n->right->data : nullptr, trees);
@@ -312,10 +297,7 @@ native_condition_fn native_condition_for(const node* n) noexcept {
 
 runtime_type::eval_handler native_site_for(const node* n) noexcept {
     const node* l = n ? n->left : nullptr;
-    const token_base* head = l ? l->data : nullptr;
-    if (tree_walk_only() || member_layouts_off() || !head || head->type() != token_types::signal ||
-        static_cast<const token_signal*>(head)->signal != signal_types::dot)
-        return runtime_type::general_call();
+    if (tree_walk_only() || member_layouts_off() || !dot_head(l)) return runtime_type::general_call();
     const expr_list* trees;
     const std::size_t count = member_arguments_fit(n->right ? n->right->data : nullptr, trees);
     if (count == no_member_fit || count >= std::size(native_sites_by_count<true>)) return runtime_type::general_call();

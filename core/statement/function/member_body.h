@@ -78,6 +78,17 @@ template <bool CheckStack>
     return run_body(f, frame);
 }
 
+// Binds args[0..N) in the frame's scope: moved into the function's own kept
+// names without a loop, else as bind_positional binds them.
+template <std::size_t N, class Frame>
+[[gnu::always_inline]] inline void bind_counted(const function* f, Frame& frame, any* args) {
+    domain_type& scope = frame.scopes.active().back();
+    if (scope.identity() == f->mLayout) [[likely]]
+        scope.rebind_count_taking<N>(args);
+    else
+        bind_positional(f, frame, args, N);
+}
+
 // call_positional<run_body<scope_frame>, false> over args[0..N), N known
 // at the site (a member call site's object and arguments): the scope's values
 // come and go without a loop.
@@ -90,11 +101,7 @@ template <std::size_t N>
         wrong_count(f->mArity, N);
     call_frame<true, N> frame(f, process, runtime_of(f->mContext));
     frame.announce();
-    domain_type& scope = frame.scopes.active().back();
-    if (scope.identity() == f->mLayout) [[likely]]
-        scope.rebind_count_taking<N>(args);
-    else
-        bind_positional(f, frame, args, N);
+    bind_counted<N>(f, frame, args);
     return run_body(f, frame);
 }
 
@@ -110,11 +117,7 @@ template <std::size_t N>
     process.poll_event();
     call_frame<true, N> frame(f, process, runtime_of(f->mContext));
     frame.announce();
-    domain_type& scope = frame.scopes.active().back();
-    if (scope.identity() == f->mLayout) [[likely]]
-        scope.rebind_count_taking<N>(args);
-    else
-        bind_positional(f, frame, args, N);
+    bind_counted<N>(f, frame, args);
     return ret->run_for_condition_in(frame.instance, out);
 }
 
